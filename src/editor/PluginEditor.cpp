@@ -1,0 +1,56 @@
+#include "PluginEditor.h"
+
+#include "VuVOZIR2_ColorTheme.h"
+#include "panels/KwMeter.h"
+#include "panels/WaveformViewComponent.h"
+#include "plugin/PluginProcessor.h"
+
+Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (
+    Vuvozir2AudioProcessor& processor, KwMeter& masterLeft, KwMeter& masterRight, KwMeter& lowLeft, KwMeter& lowRight,
+    KwMeter& midLeft, KwMeter& midRight, KwMeter& highLeft, KwMeter& highRight, WaveformViewComponent& waveformView,
+    ModSigState& modSigState, const juce::Value& stateLoadingValue, const juce::Value& guiRefreshToggle)
+    : juce::AudioProcessorEditor (processor),
+      processorRef (processor),
+      meters { &masterLeft, &masterRight, &lowLeft, &lowRight, &midLeft, &midRight, &highLeft, &highRight },
+      waveform (waveformView),
+      modSignals (modSigState)
+{
+    stateLoading.referTo (stateLoadingValue);
+    refreshToggle.referTo (guiRefreshToggle);
+    refreshToggle.addListener (this);
+
+    for (auto* meter : meters)
+        addAndMakeVisible (meter);
+    addAndMakeVisible (waveform);
+
+    setSize (designWidth, designHeight);
+}
+
+Vuvozir2AudioProcessorEditor::~Vuvozir2AudioProcessorEditor()
+{
+    refreshToggle.removeListener (this);
+    // The meters and the sweep belong to the processor and must not keep a dead parent.
+    for (auto* meter : meters)
+        removeChildComponent (meter);
+    removeChildComponent (&waveform);
+}
+
+void Vuvozir2AudioProcessorEditor::paint (juce::Graphics& g)
+{
+    juce::SharedResourcePointer<VuVOZIR2_ColorTheme> theme;
+    g.fillAll (theme->getColour (0));
+}
+
+void Vuvozir2AudioProcessorEditor::resized()
+{
+    auto area = getLocalBounds().reduced (10);
+    auto meterArea = area.removeFromRight (8 * 12);
+    for (auto* meter : meters)
+        meter->setBounds (meterArea.removeFromLeft (12).reduced (2, 0));
+    waveform.setBounds (area.removeFromBottom (120).reduced (0, 4));
+}
+
+void Vuvozir2AudioProcessorEditor::valueChanged (juce::Value&)
+{
+    repaint();
+}

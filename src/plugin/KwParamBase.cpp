@@ -1,0 +1,92 @@
+#include "KwParamBase.h"
+
+#include "KwParameter.h"
+
+KwParamBase::KwParamBase()
+{
+    uiStateDefaults = { {
+        { "fxOrder1", "0_1_2_3_4" },
+        { "fxOrder2", "0_1_2_3_4" },
+        { "fxOrder3", "0_1_2_3_4" },
+        { "fxHideStates1", "0_1_1_1_1" },
+        { "fxHideStates2", "0_1_1_1_1" },
+        { "fxHideStates3", "0_1_1_1_1" },
+        { "bandViewPos1", "0.f" },
+        { "bandViewPos2", "0.f" },
+        { "bandViewPos3", "0.f" },
+        { "lockStates", "0_0_0_0" },
+    } };
+}
+
+KwParamBase::~KwParamBase()
+{
+    for (int id = 0; id < 16; ++id)
+        stopTimer (id);
+}
+
+void KwParamBase::makeMyParamState()
+{
+    jassert (valueTreeState != nullptr);
+    const int numRows = VuVOZIR2_ParamProfile::numParams;
+    paramIdsByIndex.resize (numRows);
+
+    for (int i = 0; i < numRows; ++i)
+    {
+        const auto& id = paramProfile.paramIds.getReference (i);
+        const auto& name = paramProfile.paramNames.getReference (i);
+
+        valueTreeState->createAndAddParameter (std::make_unique<KwParameter> (
+            juce::ParameterID { id, 1 }, name, paramProfile.paramRanges[i], paramProfile.paramDefaults[i],
+            paramProfile.paramTextFuncs[i], paramProfile.metaParamIndices.contains (i)));
+        valueTreeState->addParameterListener (id, this);
+        paramIdsByIndex.set (i, id);
+        parameterChanged (id, paramProfile.paramDefaults[i]);
+    }
+
+    valueTreeState->state = juce::ValueTree ("VUVOZIR2");
+
+    juce::ValueTree uiState ("uistate");
+    for (const auto& [key, value] : uiStateDefaults)
+        uiState.setProperty (key, value, nullptr);
+    valueTreeState->state.addChild (uiState, 0, nullptr);
+}
+
+void KwParamBase::setValueToValueTree (int paramIndex, float plainValue)
+{
+    if (! juce::isPositiveAndBelow (paramIndex, paramIdsByIndex.size()) || ! std::isfinite (plainValue))
+        return;
+
+    if (auto* param = valueTreeState->getParameter (paramIdsByIndex[paramIndex]))
+    {
+        const auto& range = param->getNormalisableRange();
+        const float normalised = juce::jlimit (0.0f, 1.0f, (plainValue - range.start) / (range.end - range.start));
+        param->setValueNotifyingHost (normalised);
+    }
+}
+
+juce::ValueTree KwParamBase::getUiStateTree() const
+{
+    if (valueTreeState == nullptr)
+        return {};
+    return valueTreeState->state.getChildWithName ("uistate");
+}
+
+juce::String KwParamBase::getUiStateText (const juce::String& stem, int band) const
+{
+    return getUiStateTree().getProperty (stem + juce::String (band + 1)).toString();
+}
+
+juce::String KwParamBase::getFxOrder (int band) const
+{
+    return getUiStateText ("fxOrder", band);
+}
+
+juce::String KwParamBase::getFxHideStates (int band) const
+{
+    return getUiStateText ("fxHideStates", band);
+}
+
+double KwParamBase::getViewPos (int band) const
+{
+    return getUiStateText ("bandViewPos", band).getDoubleValue();
+}

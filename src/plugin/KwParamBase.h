@@ -1,0 +1,37 @@
+#pragma once
+
+#include "KwValueTreeHandler.h"
+
+#include <array>
+#include <tuple>
+
+// Creates the 613 parameters and the state tree, makes the processor a listener of each
+// parameter and offers typed access to the "uistate" strings.
+class KwParamBase : public KwValueTreeHandler,
+                    public juce::MultiTimer,
+                    public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    static constexpr int numUiStates = 10;
+
+    KwParamBase();
+    ~KwParamBase() override;
+
+    juce::AudioProcessorValueTreeState* getValueTreeState() override { return valueTreeState.get(); }
+    void timerCallback (int) override {}
+    virtual void fxOrderIsChanged (int, std::array<int, 5>) {}
+
+    void makeMyParamState();
+    void setValueToValueTree (int paramIndex, float plainValue);
+
+    juce::String getFxOrder (int band) const;
+    juce::String getFxHideStates (int band) const;
+    double getViewPos (int band) const;
+
+    juce::ValueTree getUiStateTree() const;
+
+    std::array<std::tuple<juce::String, juce::String>, numUiStates> uiStateDefaults;
+
+private:
+    juce::String getUiStateText (const juce::String& stem, int band) const;
+};

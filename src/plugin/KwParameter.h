@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+// A linear float parameter of the store that never takes a non-finite value: a host or a
+// stored state that sends NaN or infinity leaves the parameter where it was, and values
+// outside 0..1 are clamped before they reach the range.
+class KwParameter final : public juce::RangedAudioParameter
+{
+public:
+    using TextFunction = std::function<juce::String (float, int)>;
+
+    KwParameter (const juce::ParameterID& id, const juce::String& name, juce::NormalisableRange<float> range,
+                 float plainDefault, TextFunction valueToText, bool isMeta);
+
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    juce::String getText (float normalisedValue, int maximumLength) const override;
+    float getValueForText (const juce::String& text) const override;
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+
+    float getPlainValue() const { return plainValue.load(); }
+
+private:
+    const juce::NormalisableRange<float> range;
+    const float plainDefault;
+    const TextFunction valueToText;
+    std::atomic<float> plainValue;
+};

@@ -1,0 +1,6 @@
+#include "KwValueTreeHandler.h"
+
+KwValueTreeHandler::KwValueTreeHandler()
+{
+    paramProfile.makeMyParamProfiles();
+}

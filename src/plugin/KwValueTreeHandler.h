@@ -1,0 +1,25 @@
+#pragma once
+
+#include "VuVOZIR2_ParamProfile.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Owns the parameter store, its undo manager and the parameter table.
+class KwValueTreeHandler
+{
+public:
+    KwValueTreeHandler();
+    virtual ~KwValueTreeHandler() = default;
+
+    virtual juce::AudioProcessorValueTreeState* getValueTreeState() = 0;
+
+protected:
+    std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
+
+public:
+    juce::UndoManager undoManager { 30000, 30 };
+    VuVOZIR2_ParamProfile paramProfile;
+    bool paramsReady = false;
+    juce::Array<juce::String> paramIdsByIndex;
+    juce::CriticalSection valueTreeLock;
+};

@@ -1,0 +1,6 @@
+#include "PluginSettingState.h"
+
+PluginSettingState::PluginSettingState()
+{
+    presetNameValue = juce::String ("Preset");
+}

@@ -1,0 +1,599 @@
+#include "HostCommands.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "pluginterfaces/vst2.x/aeffectx.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+
+namespace orvikhost
+{
+namespace
+{
+//==============================================================================
+// A transport that plays from bar 1 at a fixed tempo, advanced by the render loop.
+class SimplePlayHead : public juce::AudioPlayHead
+{
+public:
+    double bpm = 120.0;
+    bool playing = true;
+    double sampleRate = 48000.0;
+    juce::int64 samplePosition = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (playing);
+        info.setTimeInSamples (samplePosition);
+        info.setTimeInSeconds ((double) samplePosition / sampleRate);
+        info.setPpqPosition ((double) samplePosition / sampleRate * bpm / 60.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        return info;
+    }
+};
+
+juce::String dispatchString (AEffect* effect, int opcode, int index = 0)
+{
+    char text[256] = {};
+    effect->dispatcher (effect, opcode, index, 0, text, 0.0f);
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
+VstIntPtr dispatch (AEffect* effect, int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0)
+{
+    return effect->dispatcher (effect, opcode, index, value, ptr, opt);
+}
+
+juce::String fourCC (int code)
+{
+    juce::String s;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s += (juce::juce_wchar) ((code >> shift) & 0xff);
+    return s;
+}
+
+//==============================================================================
+// Test signals, all deterministic for a given seed.
+void fillSignal (const juce::String& kind, float* out, int numSamples, double rate, int channel, juce::uint32 seed,
+                 double frequency)
+{
+    juce::Random random ((juce::int64) seed * 7919 + channel);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double t = (double) i / rate;
+        float v = 0.0f;
+        if (kind == "noise")
+            v = (random.nextFloat() * 2.0f - 1.0f) * 0.5f;
+        else if (kind == "sine")
+            v = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * t);
+        else if (kind == "impulse")
+            v = i == 0 ? 1.0f : 0.0f;
+        else if (kind == "demo")
+        {
+            // Two bars at 120 bpm: a bass line, a soft chord and an off-beat hat.
+            const double beat = t * 2.0;
+            const int step = (int) beat;
+            const double phaseInBeat = beat - step;
+            static const double bassNotes[] = { 55.0, 55.0, 65.41, 73.42, 55.0, 82.41, 73.42, 65.41 };
+            const double bass = bassNotes[step % 8];
+            const double env = std::exp (-phaseInBeat * 3.0);
+            v = 0.35f * (float) (env * std::sin (juce::MathConstants<double>::twoPi * bass * t));
+            for (double f : { 220.0, 277.18, 329.63 })
+                v += 0.06f * (float) std::sin (juce::MathConstants<double>::twoPi * f * t + channel * 0.3);
+            const double hatPhase = std::fmod (beat + 0.5, 1.0);
+            if (hatPhase < 0.05)
+                v += (random.nextFloat() * 2.0f - 1.0f) * 0.15f * (float) (1.0 - hatPhase / 0.05);
+        }
+        out[i] = v;
+    }
+}
+
+bool readAudioFile (const juce::File& file, juce::AudioBuffer<float>& buffer, double& rate, int rawChannels)
+{
+    if (file.hasFileExtension ("f32"))
+    {
+        juce::MemoryBlock data;
+        if (! file.loadFileAsData (data) || rawChannels <= 0)
+            return false;
+        const int frames = (int) (data.getSize() / sizeof (float)) / rawChannels;
+        buffer.setSize (rawChannels, frames);
+        const auto* samples = static_cast<const float*> (data.getData());
+        for (int i = 0; i < frames; ++i)
+            for (int ch = 0; ch < rawChannels; ++ch)
+                buffer.setSample (ch, i, samples[i * rawChannels + ch]);
+        return true;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return false;
+    buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    rate = reader->sampleRate;
+    return true;
+}
+
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
+{
+    file.deleteFile();
+    if (file.hasFileExtension ("f32"))
+    {
+        juce::MemoryBlock data;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            {
+                const float v = buffer.getSample (ch, i);
+                data.append (&v, sizeof (float));
+            }
+        return file.replaceWithData (data.getData(), data.getSize());
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    if (stream == nullptr)
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+int findParameter (juce::AudioPluginInstance& plugin, const juce::String& key)
+{
+    const auto& params = plugin.getParameters();
+    if (key.containsOnly ("0123456789"))
+    {
+        const int index = key.getIntValue();
+        return juce::isPositiveAndBelow (index, params.size()) ? index : -1;
+    }
+    for (int i = 0; i < params.size(); ++i)
+        if (params[i]->getName (256) == key)
+            return i;
+    return -1;
+}
+
+struct Automation
+{
+    int index;
+    float value;
+    double seconds;
+};
+
+juce::String jsonString (const juce::String& s)
+{
+    return juce::JSON::toString (juce::var (s));
+}
+} // namespace
+
+//==============================================================================
+juce::String Options::get (const juce::String& flag, const juce::String& fallback) const
+{
+    const int i = args.indexOf (flag);
+    return (i >= 0 && i + 1 < args.size()) ? args[i + 1] : fallback;
+}
+
+juce::StringArray Options::getAll (const juce::String& flag) const
+{
+    juce::StringArray values;
+    for (int i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == flag)
+            values.add (args[i + 1]);
+    return values;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& path, double sampleRate, int blockSize,
+                                                       juce::String& error)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VSTPluginFormat());
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    for (auto* format : formats.getFormats())
+        format->findAllTypesForFile (types, juce::File (path).getFullPathName());
+
+    if (types.isEmpty())
+    {
+        error = "no VST2 plug-in found in the file";
+        return nullptr;
+    }
+    return formats.createPluginInstance (*types[0], sampleRate, blockSize, error);
+}
+
+bool applyParameterSettings (juce::AudioPluginInstance& plugin, const juce::StringArray& settings, juce::String& error)
+{
+    for (const auto& setting : settings)
+    {
+        const auto key = setting.upToLastOccurrenceOf ("=", false, false);
+        const int index = findParameter (plugin, key);
+        if (index < 0 || ! setting.containsChar ('='))
+        {
+            error = "unknown parameter setting: " + setting;
+            return false;
+        }
+        const auto valueText = setting.fromLastOccurrenceOf ("=", false, false).trim();
+        float value = valueText.getFloatValue();
+        if (valueText.equalsIgnoreCase ("nan"))
+            value = std::numeric_limits<float>::quiet_NaN();
+        else if (valueText.equalsIgnoreCase ("inf"))
+            value = std::numeric_limits<float>::infinity();
+        plugin.getParameters()[index]->setValue (value);
+    }
+    return true;
+}
+
+bool loadStateFile (juce::AudioPluginInstance& plugin, const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return false;
+    plugin.setStateInformation (data.getData(), (int) data.getSize());
+    return true;
+}
+
+bool saveStateFile (juce::AudioPluginInstance& plugin, const juce::File& file)
+{
+    juce::MemoryBlock data;
+    plugin.getStateInformation (data);
+    return file.replaceWithData (data.getData(), data.getSize());
+}
+
+//==============================================================================
+int printInfo (juce::AudioPluginInstance& plugin, const Options& options)
+{
+    auto* effect = static_cast<AEffect*> (plugin.getPlatformSpecificData());
+    if (effect == nullptr)
+        return 1;
+
+    const char* canDos[] = { "receiveVstTimeInfo", "conformsToWindowRules", "supportsViewDpiScaling", "bypass",
+                             "receiveVstEvents", "receiveVstMidiEvent", "receiveVstMidiEvents", "sendVstEvents",
+                             "sendVstMidiEvent", "sendVstMidiEvents", "openCloseAnyThread", "MPE" };
+
+    juce::DynamicObject::Ptr info = new juce::DynamicObject();
+    info->setProperty ("name", dispatchString (effect, effGetEffectName));
+    info->setProperty ("product", dispatchString (effect, effGetProductString));
+    info->setProperty ("vendor", dispatchString (effect, effGetVendorString));
+    info->setProperty ("uniqueId", effect->uniqueID);
+    info->setProperty ("uniqueIdText", fourCC (effect->uniqueID));
+    info->setProperty ("version", effect->version);
+    info->setProperty ("vendorVersion", (int) dispatch (effect, effGetVendorVersion));
+    info->setProperty ("category", (int) dispatch (effect, effGetPlugCategory));
+    info->setProperty ("numInputs", effect->numInputs);
+    info->setProperty ("numOutputs", effect->numOutputs);
+    info->setProperty ("numPrograms", effect->numPrograms);
+    info->setProperty ("numParams", effect->numParams);
+    info->setProperty ("programName", dispatchString (effect, effGetProgramNameIndexed, 0));
+    info->setProperty ("flags", (int) effect->flags);
+    info->setProperty ("hasEditor", (effect->flags & effFlagsHasEditor) != 0);
+    info->setProperty ("canReplacing", (effect->flags & effFlagsCanReplacing) != 0);
+    info->setProperty ("programChunks", (effect->flags & effFlagsProgramChunks) != 0);
+    info->setProperty ("isSynth", (effect->flags & effFlagsIsSynth) != 0);
+    info->setProperty ("noSoundInStop", (effect->flags & effFlagsNoSoundInStop) != 0);
+    info->setProperty ("canDoubleReplacing", (effect->flags & effFlagsCanDoubleReplacing) != 0);
+    info->setProperty ("initialDelay", effect->initialDelay);
+    info->setProperty ("latency", plugin.getLatencySamples());
+    info->setProperty ("tailSize", (int) dispatch (effect, effGetTailSize));
+    info->setProperty ("vstVersion", (int) dispatch (effect, effGetVstVersion));
+
+    juce::DynamicObject::Ptr canDoAnswers = new juce::DynamicObject();
+    for (const auto* name : canDos)
+        canDoAnswers->setProperty (name, (int) dispatch (effect, effCanDo, 0, 0, (void*) name));
+    info->setProperty ("canDo", canDoAnswers.get());
+
+    juce::Array<juce::var> params;
+    for (int i = 0; i < effect->numParams; ++i)
+    {
+        juce::DynamicObject::Ptr p = new juce::DynamicObject();
+        p->setProperty ("index", i);
+        p->setProperty ("name", dispatchString (effect, effGetParamName, i));
+        p->setProperty ("label", dispatchString (effect, effGetParamLabel, i));
+        p->setProperty ("text", dispatchString (effect, effGetParamDisplay, i));
+        p->setProperty ("value", effect->getParameter (effect, i));
+        params.add (p.get());
+    }
+    info->setProperty ("parameters", params);
+
+    if (options.has ("--json"))
+    {
+        std::cout << juce::JSON::toString (juce::var (info.get()), true) << std::endl;
+        return 0;
+    }
+
+    for (const auto& prop : info->getProperties())
+        if (prop.name.toString() != "parameters" && prop.name.toString() != "canDo")
+            std::cout << std::left << std::setw (20) << prop.name.toString() << prop.value.toString() << "\n";
+    for (const auto& prop : canDoAnswers->getProperties())
+        std::cout << "canDo " << std::left << std::setw (26) << prop.name.toString() << prop.value.toString() << "\n";
+    for (const auto& p : params)
+        std::cout << std::setw (4) << (int) p["index"] << "  " << std::setw (28) << p["name"].toString() << std::setw (28)
+                  << p["label"].toString() << p["text"].toString() << "\n";
+    return 0;
+}
+
+//==============================================================================
+int render (juce::AudioPluginInstance& plugin, const Options& options)
+{
+    double rate = options.get ("--rate", "48000").getDoubleValue();
+    const int fixedBlock = juce::jmax (1, options.get ("--block", "512").getIntValue());
+    const auto randomBlocks = options.get ("--block-random");
+    const auto seed = (juce::uint32) options.get ("--seed", "1").getIntValue();
+    const bool json = options.has ("--json");
+    juce::String error;
+
+    // Input: a file or a generated signal, main channels first, then the side-chain.
+    const int pluginIns = plugin.getTotalNumInputChannels();
+    const int pluginOuts = plugin.getTotalNumOutputChannels();
+    const int numChannels = juce::jmax (pluginIns, pluginOuts);
+    const bool audioCommand = options.args[0] == "render";
+
+    juce::AudioBuffer<float> input;
+    if (audioCommand)
+    {
+        if (options.has ("--in"))
+        {
+            if (! readAudioFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--in")), input,
+                                 rate, options.get ("--channels-in", "2").getIntValue()))
+            {
+                std::cerr << "cannot read input " << options.get ("--in") << "\n";
+                return 1;
+            }
+        }
+        else
+        {
+            const int length = (int) std::round (options.get ("--seconds", "2").getDoubleValue() * rate);
+            input.setSize (2, juce::jmax (0, length));
+            for (int ch = 0; ch < 2; ++ch)
+                fillSignal (options.get ("--signal", "demo"), input.getWritePointer (ch), length, rate, ch, seed,
+                            options.get ("--freq", "1000").getDoubleValue());
+        }
+    }
+
+    const int length = input.getNumSamples();
+    juce::AudioBuffer<float> sidechain (1, juce::jmax (1, length));
+    sidechain.clear();
+    if (audioCommand && options.has ("--sidechain"))
+    {
+        const auto kind = options.get ("--sidechain");
+        if (juce::File::getCurrentWorkingDirectory().getChildFile (kind).existsAsFile())
+        {
+            juce::AudioBuffer<float> sc;
+            double scRate = rate;
+            if (readAudioFile (juce::File::getCurrentWorkingDirectory().getChildFile (kind), sc, scRate, 1))
+                sidechain.copyFrom (0, 0, sc, 0, 0, juce::jmin (length, sc.getNumSamples()));
+        }
+        else
+            fillSignal (kind, sidechain.getWritePointer (0), length, rate, 2, seed + 101,
+                        options.get ("--freq", "1000").getDoubleValue());
+    }
+
+    // Block schedule.
+    int minBlock = fixedBlock, maxBlock = fixedBlock;
+    if (randomBlocks.isNotEmpty())
+    {
+        minBlock = juce::jmax (1, randomBlocks.upToFirstOccurrenceOf (":", false, false).getIntValue());
+        maxBlock = juce::jmax (minBlock, randomBlocks.fromFirstOccurrenceOf (":", false, false).getIntValue());
+    }
+
+    SimplePlayHead playHead;
+    playHead.bpm = options.get ("--bpm", "120").getDoubleValue();
+    playHead.playing = ! options.has ("--stopped");
+    playHead.sampleRate = rate;
+    plugin.setPlayHead (&playHead);
+
+    if (options.has ("--state-in") && ! loadStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--state-in"))))
+    {
+        std::cerr << "cannot read state " << options.get ("--state-in") << "\n";
+        return 1;
+    }
+    if (! applyParameterSettings (plugin, options.getAll ("--set"), error))
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
+
+    std::vector<Automation> automation;
+    for (const auto& a : options.getAll ("--automate"))
+    {
+        const int index = findParameter (plugin, a.upToFirstOccurrenceOf ("=", false, false));
+        if (index < 0)
+        {
+            std::cerr << "unknown automation: " << a << "\n";
+            return 1;
+        }
+        automation.push_back ({ index, a.fromFirstOccurrenceOf ("=", false, false).upToFirstOccurrenceOf ("@", false, false).getFloatValue(),
+                                a.fromFirstOccurrenceOf ("@", false, false).getDoubleValue() });
+    }
+    std::stable_sort (automation.begin(), automation.end(), [] (auto& x, auto& y) { return x.seconds < y.seconds; });
+
+    plugin.setRateAndBufferSizeDetails (rate, maxBlock);
+    plugin.prepareToPlay (rate, maxBlock);
+
+    juce::AudioBuffer<float> output (juce::jmax (1, pluginOuts), juce::jmax (1, length));
+    output.clear();
+    juce::AudioBuffer<float> block (numChannels, maxBlock);
+    juce::MidiBuffer midi;
+    juce::Random blockRandom ((juce::int64) seed);
+    std::vector<double> blockMicros;
+    size_t nextAutomation = 0;
+    const auto startTicks = juce::Time::getHighResolutionTicks();
+
+    for (int pos = 0; pos < length;)
+    {
+        const int n = juce::jmin (length - pos, minBlock == maxBlock ? maxBlock : minBlock + blockRandom.nextInt (maxBlock - minBlock + 1));
+        while (nextAutomation < automation.size() && automation[nextAutomation].seconds * rate <= pos)
+        {
+            const auto& a = automation[nextAutomation++];
+            plugin.getParameters()[a.index]->setValue (a.value);
+        }
+
+        block.setSize (numChannels, n, false, false, true);
+        block.clear();
+        for (int ch = 0; ch < juce::jmin (2, pluginIns); ++ch)
+            block.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), pos, n);
+        if (pluginIns > 2)
+            block.copyFrom (2, 0, sidechain, 0, pos, n);
+
+        playHead.samplePosition = pos;
+        const auto t0 = juce::Time::getHighResolutionTicks();
+        plugin.processBlock (block, midi);
+        const auto t1 = juce::Time::getHighResolutionTicks();
+        blockMicros.push_back (juce::Time::highResolutionTicksToSeconds (t1 - t0) * 1.0e6);
+
+        for (int ch = 0; ch < pluginOuts; ++ch)
+            output.copyFrom (ch, pos, block, ch, 0, n);
+        pos += n;
+    }
+
+    const double wallSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
+    plugin.releaseResources();
+
+    int nonFinite = 0, subnormal = 0;
+    float peak = 0.0f;
+    for (int ch = 0; ch < pluginOuts; ++ch)
+        for (int i = 0; i < length; ++i)
+        {
+            const float v = output.getSample (ch, i);
+            if (! std::isfinite (v))
+                ++nonFinite;
+            else
+            {
+                if (v != 0.0f && std::fpclassify (v) == FP_SUBNORMAL)
+                    ++subnormal;
+                peak = std::max (peak, std::abs (v));
+            }
+        }
+
+    if (options.has ("--out") && ! writeAudioFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--out")), output, rate))
+    {
+        std::cerr << "cannot write " << options.get ("--out") << "\n";
+        return 1;
+    }
+    if (options.has ("--state-out") && ! saveStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--state-out"))))
+    {
+        std::cerr << "cannot write state " << options.get ("--state-out") << "\n";
+        return 1;
+    }
+
+    auto sorted = blockMicros;
+    std::sort (sorted.begin(), sorted.end());
+    const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+    const double worst = sorted.empty() ? 0.0 : sorted.back();
+    double processSeconds = 0.0;
+    for (auto us : blockMicros)
+        processSeconds += us * 1.0e-6;
+    const double audioSeconds = (double) length / rate;
+    const double realtimeFactor = processSeconds > 0.0 ? audioSeconds / processSeconds : 0.0;
+
+    if (json)
+    {
+        juce::DynamicObject::Ptr r = new juce::DynamicObject();
+        r->setProperty ("samples", length);
+        r->setProperty ("blocks", (int) blockMicros.size());
+        r->setProperty ("sampleRate", rate);
+        r->setProperty ("peak", peak);
+        r->setProperty ("nonFinite", nonFinite);
+        r->setProperty ("subnormal", subnormal);
+        r->setProperty ("latency", plugin.getLatencySamples());
+        r->setProperty ("medianBlockMicros", median);
+        r->setProperty ("maxBlockMicros", worst);
+        r->setProperty ("realtimeFactor", realtimeFactor);
+        r->setProperty ("cpuPercent", audioSeconds > 0.0 ? 100.0 * processSeconds / audioSeconds : 0.0);
+        r->setProperty ("wallSeconds", wallSeconds);
+        std::cout << juce::JSON::toString (juce::var (r.get()), true) << std::endl;
+    }
+    else if (audioCommand)
+    {
+        std::cout << "rendered " << length << " samples at " << rate << " Hz in " << blockMicros.size() << " blocks; peak "
+                  << peak << (nonFinite > 0 ? "; NON-FINITE OUTPUT" : "") << "\n";
+        if (options.has ("--timing"))
+            std::cout << "block time median " << median << " us, max " << worst << " us; real-time factor "
+                      << realtimeFactor << " (" << (audioSeconds > 0 ? 100.0 * processSeconds / audioSeconds : 0.0)
+                      << "% of one core)\n";
+    }
+    return nonFinite > 0 ? 3 : 0;
+}
+
+//==============================================================================
+namespace
+{
+bool saveWindowScreenshot (juce::Component& window, const juce::File& file)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return false;
+
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (display, handle, &attributes);
+    auto* ximage = XGetImage (display, handle, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+    if (ximage == nullptr)
+    {
+        XCloseDisplay (display);
+        return false;
+    }
+
+    juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x)
+        {
+            const auto pixel = XGetPixel (ximage, x, y);
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                                                  (juce::uint8) (pixel & 0xff)));
+        }
+    XDestroyImage (ximage);
+    XCloseDisplay (display);
+
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    return stream.openedOk() && png.writeImageToStream (image, stream);
+}
+} // namespace
+
+int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
+{
+    const int repeats = juce::jmax (1, options.get ("--repeat", "1").getIntValue());
+    const int millis = (int) (options.get ("--seconds", "1").getDoubleValue() * 1000.0);
+
+    for (int r = 0; r < repeats; ++r)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+        if (editor == nullptr)
+        {
+            std::cerr << "the plug-in gave no editor\n";
+            return 1;
+        }
+
+        juce::DocumentWindow window ("orvikhost", juce::Colours::black, 0, false);
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (millis);
+
+        std::cout << "editor " << editor->getWidth() << "x" << editor->getHeight() << "\n";
+        if (options.has ("--screenshot") && r == repeats - 1
+            && ! saveWindowScreenshot (window, juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--screenshot"))))
+        {
+            std::cerr << "cannot take a screenshot\n";
+            return 1;
+        }
+        window.clearContentComponent();
+    }
+    return 0;
+}
+} // namespace orvikhost

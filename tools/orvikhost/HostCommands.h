@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The command-line host's work, callable without the command line so its steps stay small.
+namespace orvikhost
+{
+struct Options
+{
+    juce::StringArray args;
+
+    bool has (const juce::String& flag) const { return args.contains (flag); }
+    juce::String get (const juce::String& flag, const juce::String& fallback = {}) const;
+    juce::StringArray getAll (const juce::String& flag) const;
+};
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& path, double sampleRate, int blockSize,
+                                                       juce::String& error);
+
+int printInfo (juce::AudioPluginInstance& plugin, const Options& options);
+int render (juce::AudioPluginInstance& plugin, const Options& options);
+int openEditor (juce::AudioPluginInstance& plugin, const Options& options);
+
+bool applyParameterSettings (juce::AudioPluginInstance& plugin, const juce::StringArray& settings, juce::String& error);
+bool loadStateFile (juce::AudioPluginInstance& plugin, const juce::File& file);
+bool saveStateFile (juce::AudioPluginInstance& plugin, const juce::File& file);
+} // namespace orvikhost
