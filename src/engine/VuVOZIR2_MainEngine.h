@@ -23,6 +23,8 @@ public:
     int getLatencySamples() const;
 
     std::atomic<bool> latencyChanged { true };
+    // Quarter-note position while the host plays, -1 while it is stopped; read by tempo-locked nodes.
+    std::atomic<float> hostPpqPosition { 0.0f };
 
 private:
     juce::dsp::ProcessSpec spec { 10000.0, 10, 2 };
