@@ -96,7 +96,6 @@ void runScenario (benchmark::State& state, const Settings& settings)
     }
     // Seconds of processing per second of audio, as a percentage of one core, and its inverse.
     const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
-    state.counters["cpu%"] = benchmark::Counter (audioSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["rtf"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 
     // The worst block against the median, over a fixed run of blocks.
@@ -107,6 +106,10 @@ void runScenario (benchmark::State& state, const Settings& settings)
         rig.process();
         micros.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - t0).count());
     }
+    double total = 0.0;
+    for (auto us : micros)
+        total += us;
+    state.counters["cpu%"] = 100.0 * total * 1.0e-6 / ((double) micros.size() * blockSize / sampleRate);
     std::sort (micros.begin(), micros.end());
     const double median = micros[micros.size() / 2];
     state.counters["median_us"] = median;
