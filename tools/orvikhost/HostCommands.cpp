@@ -256,6 +256,13 @@ int printInfo (juce::AudioPluginInstance& plugin, const Options& options)
     if (effect == nullptr)
         return 1;
 
+    if (options.has ("--state-in")
+        && ! loadStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--state-in"))))
+    {
+        std::cerr << "cannot read state " << options.get ("--state-in") << "\n";
+        return 1;
+    }
+
     const char* canDos[] = { "receiveVstTimeInfo", "conformsToWindowRules", "supportsViewDpiScaling", "bypass",
                              "receiveVstEvents", "receiveVstMidiEvent", "receiveVstMidiEvents", "sendVstEvents",
                              "sendVstMidiEvent", "sendVstMidiEvents", "openCloseAnyThread", "MPE" };
@@ -529,18 +536,18 @@ namespace
 {
 bool saveWindowScreenshot (juce::Component& window, const juce::File& file)
 {
-    auto* peer = window.getPeer();
-    if (peer == nullptr)
-        return false;
-
+    // Read back the screen area of the window: the plug-in draws into its own child window,
+    // which a component snapshot of the host side would not contain.
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return false;
 
-    const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    const auto area = window.getScreenBounds();
     XWindowAttributes attributes {};
-    XGetWindowAttributes (display, handle, &attributes);
-    auto* ximage = XGetImage (display, handle, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+    attributes.width = area.getWidth();
+    attributes.height = area.getHeight();
+    auto* ximage = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
+                              (unsigned) area.getHeight(), AllPlanes, ZPixmap);
     if (ximage == nullptr)
     {
         XCloseDisplay (display);
