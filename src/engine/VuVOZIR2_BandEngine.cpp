@@ -100,6 +100,18 @@ void VuVOZIR2_BandEngine::parameterChanged (const juce::String& parameterID, flo
         unit->parameterChanged (parameterID, plainValue);
 }
 
+float VuVOZIR2_BandEngine::getStripValue (int stripIndex) const noexcept
+{
+    switch (stripIndex)
+    {
+        case stripIn: return inValue.load();
+        case stripWid: return widthValue.load();
+        case stripPan: return panValue.load();
+        case stripOut: return outValue.load();
+        default: return 0.5f;
+    }
+}
+
 bool VuVOZIR2_BandEngine::setPendingFxOrder (const FxOrder& order)
 {
     if (! isPermutation (order))

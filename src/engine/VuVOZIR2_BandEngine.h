@@ -74,6 +74,8 @@ public:
     VuVOZIR2_FxUnitEng& getUnit (int unitIndex) { return *units[unitIndex]; }
     const FxOrder& getCurrentFxOrder() const noexcept { return currentFxOrder; }
     const juce::StringArray& getStripParamIds() const noexcept { return stripParamIds; }
+    // The stored plain value of in, wid, pan or out (0.5 for any other index).
+    float getStripValue (int stripIndex) const noexcept;
     int getBandIndex() const noexcept { return band; }
     const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
 
