@@ -41,7 +41,7 @@ public:
     void setStateInformation (const void*, int) override {}
 
     //==============================================================================
-    // Called off the audio thread; copies the spec and sizes every work block.
+    // Called off the audio thread; takes the sample rate and block size and sizes every work block.
     virtual void prepare (const juce::dsp::ProcessSpec& newSpec) = 0;
 
     virtual void process (const juce::dsp::ProcessContextReplacing<float>&) {}

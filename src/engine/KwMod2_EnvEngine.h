@@ -27,7 +27,7 @@ public:
                        juce::dsp::AudioBlock<float>& sideChainIn, float ppq, bool isPlaying,
                        int numSamples) override;
 
-    // Ramp lengths from the current spec, ramps at their rest values. Construction calls it; a
+    // Ramp lengths from the current sample rate, ramps at their rest values. Construction calls it; a
     // further call before the first preparation changes nothing.
     void initialize() override;
     void parameterChanged (const juce::String&, float) override {}

@@ -76,8 +76,13 @@ struct FollowerRig
             float* outPtr[] = { out.data() + start };
 
             juce::dsp::AudioBlock<float> mainBlock (mainChannelsPtr, (size_t) mainChannels, (size_t) n);
-            juce::dsp::AudioBlock<float> sideBlock (sidePtr, side != nullptr ? 1 : 0, (size_t) n);
             juce::dsp::AudioBlock<float> outBlock (outPtr, 1, (size_t) n);
+
+            // Without a side-chain bus the block has no channel storage at all.
+            juce::dsp::AudioBlock<float> sideBlock;
+
+            if (side != nullptr)
+                sideBlock = juce::dsp::AudioBlock<float> (sidePtr, 1, (size_t) n);
 
             engine.processBlock (outBlock, mainBlock, sideBlock, 0.0f, false, n);
         }
