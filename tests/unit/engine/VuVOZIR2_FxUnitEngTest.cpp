@@ -336,6 +336,30 @@ TEST_F (FxUnitEngine, ReprepareDuringATypeChangeCompletesItWithAFreshNode)
     EXPECT_NEAR (run().back(), mixLaw (0.5f, false), 1.0e-5f);
 }
 
+TEST_F (FxUnitEngine, BuildOverlappingAReprepareIsNotSwappedInAgain)
+{
+    // The host prepares again just as the message thread starts the build of a change.
+    unit->setWorkerLauncher ([this] (std::function<void()> job)
+                             {
+                                 ++builds;
+                                 unit->prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+                                 std::thread worker (job);
+                                 worker.join();
+                             });
+    runBlocks (10);
+    set ("fxtype", 5.0f);
+    runBlocks (fadeBlocks);
+    ASSERT_EQ (builds, 1);
+
+    const auto* freshNode = &unit->getActiveNode();
+    EXPECT_EQ (unit->getActiveFxType(), 5);
+    runBlocks (10);
+
+    // The fresh node keeps playing, at full level: no second swap and no fade.
+    EXPECT_EQ (&unit->getActiveNode(), freshNode);
+    EXPECT_NEAR (run().back(), mixLaw (0.5f, false), 1.0e-5f);
+}
+
 TEST_F (FxUnitEngine, BlocksLongerThanPreparedAreProcessedWhole)
 {
     runBlocks (10);
