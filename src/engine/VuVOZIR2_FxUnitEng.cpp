@@ -223,6 +223,8 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec)
     stagedNode = std::make_unique<KwFxNode_None>();
     stagedNode->mainEngine = &mainEngine;
 
+    // A build already under way for this change must not be swapped in over the fresh node.
+    lastSwappedTicket = buildTicket.load();
     buildDueSample.store (-1);
     stagedTicket.store (-1);
     swapPending.store (false);
