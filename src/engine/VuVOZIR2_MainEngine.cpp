@@ -69,6 +69,18 @@ VuVOZIR2_MainEngine::VuVOZIR2_MainEngine (const ModDepRecords& modDepData, const
     startTimer (displayTimerId, displayPollMs);
 }
 
+VuVOZIR2_MainEngine::VuVOZIR2_MainEngine()
+    : VuVOZIR2_MainEngine (std::make_unique<ModDepRecords>())
+{
+}
+
+VuVOZIR2_MainEngine::VuVOZIR2_MainEngine (std::unique_ptr<ModDepRecords> records)
+    : VuVOZIR2_MainEngine (*records, BandMeters {}, nullptr, nullptr)
+{
+    // The units refer to the records, which stay where they are while the pointer moves.
+    ownRecords = std::move (records);
+}
+
 VuVOZIR2_MainEngine::~VuVOZIR2_MainEngine()
 {
     stopTimer (displayTimerId);

@@ -52,6 +52,9 @@ public:
     // and outlive the engine. Meters, sweep and levels may be null (nothing is fed then).
     VuVOZIR2_MainEngine (const ModDepRecords& modDepData, const BandMeters& bandMeters,
                          WaveformViewComponent* waveformView, ModSigState* modSigState);
+    // An engine with empty modulation records of its own and no displays: an owner for units
+    // and nodes that run outside a processor.
+    VuVOZIR2_MainEngine();
     ~VuVOZIR2_MainEngine() override;
 
     // Off the audio thread, never during a block.
@@ -113,6 +116,8 @@ public:
 private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    explicit VuVOZIR2_MainEngine (std::unique_ptr<ModDepRecords> records);
+
     struct Transport
     {
         float position = 0.0f;
@@ -139,6 +144,8 @@ private:
     void pushBandMeters();
     void pushModLevels();
 
+    // Only for an engine built without a processor; declared first so it goes last.
+    std::unique_ptr<ModDepRecords> ownRecords;
     juce::OwnedArray<VuVOZIR2_BandEngine> bands;
 
     VuVOZIR2_BandSplitter bandSplitter;
