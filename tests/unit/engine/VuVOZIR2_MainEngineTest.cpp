@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 
 using orvik_test::EngineRig;
 using orvik_test::ProbeNode;
@@ -747,4 +748,68 @@ TEST (MainEngineModulation, MixModulationUsesThePreviousBlocksMaximum)
     e.parameterChanged ("macro1", 0.5f);
     EXPECT_NEAR (runDc(), 1.0f, 1e-3f);
     EXPECT_NEAR (runDc(), std::pow (0.5f, 0.7f), 1e-3f);
+}
+
+//==============================================================================
+// Parameter threads, the message-thread timer and the audio thread at once: the output stays
+// finite and bounded (and a thread-sanitizer build sees no race).
+TEST (MainEngine, ParametersDisplaysAndAudioRunConcurrently)
+{
+    auto records = orvik_test::makeModDepRecords();
+    std::array<KwMeter, 6> meters;
+    VuVOZIR2_MainEngine::BandMeters pointers;
+    for (size_t i = 0; i < 6; ++i)
+        pointers[i] = &meters[i];
+    ModSigState levels;
+    VuVOZIR2_MainEngine e (*records, pointers, nullptr, &levels);
+    orvik_test::applyDefaults (e, records.get());
+    e.prepareMainEngine ({ 44100.0, 256, 2 });
+
+    VuVOZIR2_ParamProfile profile;
+    profile.makeMyParamProfiles();
+    juce::StringArray ids;
+    for (const auto& id : profile.paramIds)
+        if (! id.contains ("fxtype") && ! id.endsWith ("_byp"))
+            ids.add (id);
+
+    std::atomic<bool> running { true };
+    std::atomic<bool> finite { true };
+    std::thread audio ([&] {
+        auto buffer = noise (2, 256, 1);
+        for (int block = 0; block < 400; ++block)
+        {
+            auto in = buffer;
+            process (e, in, 0, 256);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    if (! std::isfinite (in.getSample (ch, i)) || std::abs (in.getSample (ch, i)) > 1.0e7f)
+                        finite.store (false);
+        }
+        running.store (false);
+    });
+    std::thread parameters ([&] {
+        juce::Random random (5);
+        while (running.load())
+        {
+            const auto& id = ids[random.nextInt (ids.size())];
+            const float value = random.nextFloat();
+            bool taken = false;
+            for (auto& record : *records)
+                taken = taken || record.isContain (id, value * 10.0f);
+            if (! taken)
+                e.parameterChanged (id, value);
+        }
+    });
+    juce::Random random (9);
+    while (running.load())
+    {
+        e.timerCallback (VuVOZIR2_MainEngine::displayTimerId);
+        std::array<int, 5> order { 0, 1, 2, 3, 4 };
+        std::swap (order[(size_t) random.nextInt (5)], order[(size_t) random.nextInt (5)]);
+        e.setBandOrder (random.nextInt (3), order);
+        e.setBandMute (random.nextInt (3), random.nextBool());
+    }
+    audio.join();
+    parameters.join();
+    EXPECT_TRUE (finite.load());
 }
