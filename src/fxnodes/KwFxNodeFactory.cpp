@@ -1,5 +1,6 @@
 #include "KwFxNodeFactory.h"
 
+#include <atomic>
 #include <cmath>
 
 // Node headers, one group per effect family in the order of the switch below.
@@ -28,8 +29,22 @@ int KwFxNodeFactory::toFxTypeIndex (float plainValue) noexcept
     return (int) plainValue;
 }
 
+namespace
+{
+std::atomic<KwFxNodeFactory::NodeOverride> nodeOverride { nullptr };
+} // namespace
+
+void KwFxNodeFactory::setNodeOverride (NodeOverride maker) noexcept
+{
+    nodeOverride.store (maker);
+}
+
 std::unique_ptr<KwFxUnitProcBase> KwFxNodeFactory::createNode (int fxTypeIndex)
 {
+    if (auto maker = nodeOverride.load())
+        if (auto node = maker (fxTypeIndex))
+            return node;
+
     switch (fxTypeIndex)
     {
         case 0: return std::make_unique<KwFxNode_None>();
