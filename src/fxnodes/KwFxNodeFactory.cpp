@@ -7,6 +7,7 @@
 
 // Delays:
 #include "KwFxNode_PingPongDelay.h"
+#include "KwFxNode_RevDelay.h"
 #include "KwFxNode_SimpleDelay.h"
 
 // Filters:
@@ -39,7 +40,7 @@ std::unique_ptr<KwFxUnitProcBase> KwFxNodeFactory::createNode (int fxTypeIndex)
         // Delays
         case 1: return std::make_unique<KwFxNode_SimpleDelay>();
         case 2: return std::make_unique<KwFxNode_PingPongDelay>();
-        case 3: return std::make_unique<KwFxNode_None>(); // KwFxNode_RevDelay
+        case 3: return std::make_unique<KwFxNode_RevDelay>();
         case 4: return std::make_unique<KwFxNode_None>(); // KwFxNode_MTapDelay
         case 5: return std::make_unique<KwFxNode_None>(); // KwFxNode_Haas
 
