@@ -6,6 +6,7 @@
 #include "KwFxNode_None.h"
 
 // Delays:
+#include "KwFxNode_Haas.h"
 #include "KwFxNode_MTapDelay.h"
 #include "KwFxNode_PingPongDelay.h"
 #include "KwFxNode_RevDelay.h"
@@ -43,7 +44,7 @@ std::unique_ptr<KwFxUnitProcBase> KwFxNodeFactory::createNode (int fxTypeIndex)
         case 2: return std::make_unique<KwFxNode_PingPongDelay>();
         case 3: return std::make_unique<KwFxNode_RevDelay>();
         case 4: return std::make_unique<KwFxNode_MTapDelay>();
-        case 5: return std::make_unique<KwFxNode_None>(); // KwFxNode_Haas
+        case 5: return std::make_unique<KwFxNode_Haas>();
 
         // Filters
         case 6: return std::make_unique<KwFxNode_None>(); // KwFxNode_SVF

@@ -76,8 +76,7 @@ void KwFxNode_MTapDelay::processBlock (const juce::dsp::ProcessContextReplacing<
 
     if (firstBlock)
     {
-        smoother->state[0] = left;
-        smoother->state[1] = right;
+        timeGlide.jumpTo (*smoother, left, right);
     }
 
     button3.setTargetValue (paramData.button (3) > 0.5f ? 1.0f : 0.0f);
@@ -121,7 +120,7 @@ void KwFxNode_MTapDelay::processBlock (const juce::dsp::ProcessContextReplacing<
     }
 
     auto times = smootherBlock.getSubBlock (0, (size_t) n);
-    smoother->processBlock (times, n);
+    timeGlide.process (*smoother, times, n);
 
     auto& hp = *hpFilter;
     auto& lp = *lpFilter;

@@ -33,6 +33,7 @@ private:
     std::array<FcractionalDelay, numLines> lines;
     float leftTimeTarget = 0.0f;
     float rightTimeTarget = 0.0f;
+    kw::fxnode::TimeGlide timeGlide;
     // Per channel: the filtered sum of input and feedback that enters line 1 at the next sample.
     std::array<float, 2> cascadeInput {};
     bool widthOn = false;

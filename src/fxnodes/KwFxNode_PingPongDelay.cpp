@@ -86,8 +86,7 @@ void KwFxNode_PingPongDelay::processBlock (const juce::dsp::ProcessContextReplac
 
     if (firstBlock)
     {
-        smoother->state[0] = left;
-        smoother->state[1] = right;
+        timeGlide.jumpTo (*smoother, left, right);
     }
 
     feedback.setTargetValue (modulatedKnob (paramData.knob (3), modActive[2], modSignals.getChannelPointer (2), n,
@@ -109,7 +108,7 @@ void KwFxNode_PingPongDelay::processBlock (const juce::dsp::ProcessContextReplac
     fillLineTimes (smootherBlock.getChannelPointer (0), left, modActive[0], modSignals.getChannelPointer (0), n);
     fillLineTimes (smootherBlock.getChannelPointer (1), right, modActive[1], modSignals.getChannelPointer (1), n);
     auto times = smootherBlock.getSubBlock (0, (size_t) n);
-    smoother->processBlock (times, n);
+    timeGlide.process (*smoother, times, n);
 
     // Fully crossed: each line is fed by the other one's output.
     processFeedbackDelayStage (*this, reads, io, n, true, feedbackGain, 1.0f, g);

@@ -104,8 +104,7 @@ void KwFxNode_RevDelay::processBlock (const juce::dsp::ProcessContextReplacing<f
 
     if (firstBlock)
     {
-        smoother->state[0] = left;
-        smoother->state[1] = right;
+        timeGlide.jumpTo (*smoother, left, right);
         segmentTime = { left, right };
         takeSegmentLength (0);
         takeSegmentLength (1);
@@ -160,7 +159,7 @@ void KwFxNode_RevDelay::processBlock (const juce::dsp::ProcessContextReplacing<f
     }
 
     auto times = smootherBlock.getSubBlock (0, (size_t) n);
-    smoother->processBlock (times, n);
+    timeGlide.process (*smoother, times, n);
 
     const auto cross = crossFeedback.getNextValue();
 

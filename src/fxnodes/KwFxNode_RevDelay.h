@@ -53,6 +53,7 @@ private:
     std::array<kw::fxnode::RingReadCache, 2> reads {};
     float leftTimeTarget = 0.0f;
     float rightTimeTarget = 0.0f;
+    kw::fxnode::TimeGlide timeGlide;
 
     kw::fxnode::BlockRamp writeGain { 1.0f };
     kw::fxnode::BlockRamp feedback { 0.5f };

@@ -85,8 +85,7 @@ void KwFxNode_SimpleDelay::processBlock (const juce::dsp::ProcessContextReplacin
 
     if (firstBlock)
     {
-        smoother->state[0] = left;
-        smoother->state[1] = right;
+        timeGlide.jumpTo (*smoother, left, right);
     }
 
     crossFeedback.setTargetValue (paramData.button (3));
@@ -135,7 +134,7 @@ void KwFxNode_SimpleDelay::processBlock (const juce::dsp::ProcessContextReplacin
     }
 
     auto times = smootherBlock.getSubBlock (0, (size_t) n);
-    smoother->processBlock (times, n);
+    timeGlide.process (*smoother, times, n);
 
     const auto cross = crossFeedback.getNextValue();
     processFeedbackDelayStage (*this, reads, io, n, nodeFlag, feedbackGain, cross, g);

@@ -221,7 +221,8 @@ TEST (KwFxNode_RevDelay, SegmentsFollowTheLastTimeAndOffsetAfterAnyChanges)
             rig.setModulation (1, nullptr);
             rig.setKnobs (row.knobs);
             rig.setButtons ({ row.sync, 0.0f, 0.0f, 0.0f });
-            rig.settle (3.0);
+            // Long enough for the read to finish its glide.
+            rig.settle (8.0);
 
             // Three impulses per segment on each side, the same in every segment.
             const auto leftSeconds = row.leftSeconds > 0.0f ? row.leftSeconds : kw::fxnode::freeDelayTime (row.knobs[0]);

@@ -279,3 +279,35 @@ TEST (KwFxNode_SimpleDelay, TimeChangeDipsTheWriteGainToPoint7AndBack)
         EXPECT_NEAR (rms (l2, after, after + (size_t) (0.2 * fs)) / before, 1.0, 0.04) << fs;
     }
 }
+
+TEST (KwFxNode_SimpleDelay, AfterATimeChangeTheEchoLandsOnTheNewTime)
+{
+    // The read glides to the new time; once settled the echo is where a fresh node puts it. In
+    // single precision the glide alone would stall short of it, by up to 2 ms at 192 kHz.
+    struct Row
+    {
+        float fromKnob, toKnob;
+        double seconds;
+    };
+
+    const Row rows[] = { { 0.5f, 1.0f, 1.0 }, { 1.0f, 0.5f, 0.1732062 }, { 0.0f, 0.9f, 0.7042261 } };
+
+    for (const auto fs : sampleRates)
+        for (const auto& row : rows)
+        {
+            const juce::ScopedNoDenormals noDenormals;
+            NodeTestRig rig (simpleDelay, fs);
+            rig.setKnobs ({ row.fromKnob, 0.5f, 0.0f, 1.0f });
+            rig.settle (1.0);
+            rig.setKnobs ({ row.toKnob, 0.5f, 0.0f, 1.0f });
+            rig.settle (10.0);
+
+            const auto length = (size_t) ((row.seconds + 0.05) * fs);
+            auto left = impulse (length);
+            auto right = impulse (length);
+            rig.run (left, right);
+            const auto found = echoOnsets (left, fs);
+            ASSERT_FALSE (found.empty());
+            EXPECT_NEAR ((double) found[0], row.seconds * fs, 1.5) << fs << " Hz, knob " << row.fromKnob << " to " << row.toKnob;
+        }
+}
