@@ -227,9 +227,9 @@ void KwFxNode_RevDelay::reverseSegments (juce::dsp::AudioBlock<float>& io, int n
 }
 
 void KwFxNode_RevDelay::processSimpleDelay (juce::dsp::AudioBlock<float>& io, int numSamples, float feedbackGain, float cross,
-                                            float writeGain) noexcept
+                                            float lineGain) noexcept
 {
-    processFeedbackDelayStage (*this, reads, io, numSamples, nodeFlag, feedbackGain, cross, writeGain);
+    processFeedbackDelayStage (*this, reads, io, numSamples, nodeFlag, feedbackGain, cross, lineGain);
 }
 
 void KwFxNode_RevDelay::setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState)

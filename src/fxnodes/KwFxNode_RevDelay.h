@@ -22,7 +22,7 @@ public:
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
     // The feedback delay stage over the reversed block, in place.
-    void processSimpleDelay (juce::dsp::AudioBlock<float>& io, int numSamples, float feedbackGain, float cross, float writeGain) noexcept;
+    void processSimpleDelay (juce::dsp::AudioBlock<float>& io, int numSamples, float feedbackGain, float cross, float lineGain) noexcept;
 
     // The longest time a channel can ask for: the right channel at 1.3 x a 1 s left time. Both
     // the feedback ring and the reverse buffer hold it.

@@ -45,18 +45,6 @@ struct RevRig
     const juce::ScopedNoDenormals noDenormals;
     NodeTestRig rig;
 };
-
-// Index of the largest magnitude in x.
-size_t peakIndex (const std::vector<float>& x)
-{
-    size_t at = 0;
-
-    for (size_t i = 1; i < x.size(); ++i)
-        if (std::abs (x[i]) > std::abs (x[at]))
-            at = i;
-
-    return at;
-}
 } // namespace
 
 TEST (KwFxNode_RevDelay, HalfSegmentsPlayBackwardsUnderTheSineWindow)

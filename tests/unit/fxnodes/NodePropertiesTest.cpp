@@ -283,7 +283,7 @@ TEST_P (NodeProperties, ProcessBlockAndResetNeitherAllocateNorFree)
 }
 
 INSTANTIATE_TEST_SUITE_P (AllNodes, NodeProperties, testing::Combine (testing::ValuesIn (nodeCases), testing::ValuesIn (sampleRates)),
-                          [] (const testing::TestParamInfo<NodeParam>& info)
+                          [] (const testing::TestParamInfo<NodeParam>& param)
                           {
-                              return std::string (std::get<0> (info.param).name) + "_" + std::to_string ((int) std::get<1> (info.param));
+                              return std::string (std::get<0> (param.param).name) + "_" + std::to_string ((int) std::get<1> (param.param));
                           });
