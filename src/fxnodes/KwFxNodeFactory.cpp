@@ -8,8 +8,13 @@
 // Delays:
 
 // Filters:
+#include "KwFxNode_Formant2.h"
+#include "KwFxNode_HpLp.h"
+#include "KwFxNode_SVF.h"
 
 // Modulation:
+#include "KwFxNode_Flanger.h"
+#include "KwFxNode_TrePan.h"
 
 // Shifters:
 
@@ -42,16 +47,16 @@ std::unique_ptr<KwFxUnitProcBase> KwFxNodeFactory::createNode (int fxTypeIndex)
         case 5: return std::make_unique<KwFxNode_None>(); // KwFxNode_Haas
 
         // Filters
-        case 6: return std::make_unique<KwFxNode_None>(); // KwFxNode_SVF
-        case 7: return std::make_unique<KwFxNode_None>(); // KwFxNode_HpLp
-        case 8: return std::make_unique<KwFxNode_None>(); // KwFxNode_Formant2
+        case 6: return std::make_unique<KwFxNode_SVF>();
+        case 7: return std::make_unique<KwFxNode_HpLp>();
+        case 8: return std::make_unique<KwFxNode_Formant2>();
         case 9: return std::make_unique<KwFxNode_None>(); // KwFxNode_Comb
 
         // Modulation
         case 10: return std::make_unique<KwFxNode_None>(); // KwFxNode_Chorus
-        case 11: return std::make_unique<KwFxNode_None>(); // KwFxNode_Flanger
+        case 11: return std::make_unique<KwFxNode_Flanger>();
         case 12: return std::make_unique<KwFxNode_None>(); // KwFxNode_Phaser
-        case 13: return std::make_unique<KwFxNode_None>(); // KwFxNode_TrePan
+        case 13: return std::make_unique<KwFxNode_TrePan>();
 
         // Shifters
         case 14: return std::make_unique<KwFxNode_None>(); // KwFxNode_PitchShifter
