@@ -34,11 +34,11 @@ void KwFxNode_Flanger::prepare (const juce::dsp::ProcessSpec& newSpec)
     createOnePole (spec);
     createPhasor (spec);
 
-    kwnode::setRampLength (rateRamp, 0.0005, spec.sampleRate);
-    kwnode::setRampLength (depthRamp, 0.005, spec.sampleRate);
-    kwnode::setRampLength (feedbackRamp, 0.0005, spec.sampleRate);
-    kwnode::setRampLength (signRamp, 0.0005, spec.sampleRate);
-    kwnode::setRampLength (delayRamp, 0.003, spec.sampleRate);
+    kw::fxnode::prepareRamp (rateRamp, spec.sampleRate, 0.0005);
+    kw::fxnode::prepareRamp (depthRamp, spec.sampleRate, 0.005);
+    kw::fxnode::prepareRamp (feedbackRamp, spec.sampleRate, 0.0005);
+    kw::fxnode::prepareRamp (signRamp, spec.sampleRate, 0.0005);
+    kw::fxnode::prepareRamp (delayRamp, spec.sampleRate, 0.003);
 
     const auto sampleRate = (float) spec.sampleRate;
     kwnode::setCutoff (*hpFilter, 500.0f);
@@ -75,7 +75,7 @@ void KwFxNode_Flanger::processBlock (const juce::dsp::ProcessContextReplacing<fl
                                                  numSamples, 0.0001f, 0.999999f));
     float ratePosition = 0.0f;
 
-    if (kwnode::advanceRamp (rateRamp, firstBlock, ratePosition))
+    if (kwnode::advanceOrFirst (rateRamp, firstBlock, ratePosition))
         phasor->setRate (std::exp (4.9618454f * ratePosition - 2.65926f)); // 0.07 Hz to 10 Hz
 
     depthRamp.setTargetValue (kwnode::blockValue (paramData.knob (2), kwnode::modChannel (modSignals, modActive, 2, numSamples),
@@ -141,6 +141,11 @@ void KwFxNode_Flanger::processBlock (const juce::dsp::ProcessContextReplacing<fl
     for (auto& last : lastOutput)
         if (std::abs (last) <= 1.0e-8f)
             last = 0.0f;
+
+    // Without this a loop filter whose step has underflowed holds a tiny constant state, and
+    // the comb keeps ringing at the bottom of the float range instead of falling silent.
+    hpFilter->snapToZero();
+    lpFilter->snapToZero();
 
     block.multiplyBy (4.0f);
 }

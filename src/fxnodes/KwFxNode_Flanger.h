@@ -27,11 +27,11 @@ public:
     static float sweepDepth (float depth) noexcept;
 
 private:
-    kwnode::LinearRamp rateRamp { 0.5f };
-    kwnode::LinearRamp depthRamp { 0.5f };
-    kwnode::LinearRamp feedbackRamp { 0.5f };
-    kwnode::LinearRamp signRamp { 1.0f };
-    kwnode::LinearRamp delayRamp { 0.5f };
+    kw::fxnode::BlockRamp rateRamp { 0.5f };
+    kw::fxnode::BlockRamp depthRamp { 0.5f };
+    kw::fxnode::BlockRamp feedbackRamp { 0.5f };
+    kw::fxnode::BlockRamp signRamp { 1.0f };
+    kw::fxnode::BlockRamp delayRamp { 0.5f };
 
     KwShapeTable shapeTable;
 

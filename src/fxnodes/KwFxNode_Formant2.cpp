@@ -50,12 +50,12 @@ void KwFxNode_Formant2::prepare (const juce::dsp::ProcessSpec& newSpec)
         band.smoothingTime = 0.03f;
     }
 
-    kwnode::setRampLength (smoothRamp, 0.0005, spec.sampleRate);
+    kw::fxnode::prepareRamp (smoothRamp, spec.sampleRate, 0.0005);
 
     for (auto& ramp : levelRamps)
-        kwnode::setRampLength (ramp, 0.003, spec.sampleRate);
+        kw::fxnode::prepareRamp (ramp, spec.sampleRate, 0.003);
 
-    kwnode::setRampLength (gainRamp, 0.0003, spec.sampleRate);
+    kw::fxnode::prepareRamp (gainRamp, spec.sampleRate, 0.0003);
 }
 
 void KwFxNode_Formant2::reset()
@@ -126,7 +126,7 @@ void KwFxNode_Formant2::processBlock (const juce::dsp::ProcessContextReplacing<f
 
     float smoothPosition = 0.0f;
 
-    if (kwnode::advanceRamp (smoothRamp, firstBlock, smoothPosition))
+    if (kwnode::advanceOrFirst (smoothRamp, firstBlock, smoothPosition))
         setSmoothingTime (smoothPosition);
 
     firstBlock = false;

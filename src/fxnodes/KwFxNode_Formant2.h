@@ -39,10 +39,10 @@ private:
     std::array<BpUnit, numBands> bands;
     std::array<float, numBands> bandFrequencies { 200.0f, 1000.0f, 3000.0f };
 
-    kwnode::LinearRamp smoothRamp { 0.0f };
-    std::array<kwnode::LinearRamp, numBands> levelRamps { kwnode::LinearRamp { 0.5f }, kwnode::LinearRamp { 0.5f },
-                                                          kwnode::LinearRamp { 0.5f } };
-    kwnode::LinearRamp gainRamp { 0.0f };
+    kw::fxnode::BlockRamp smoothRamp { 0.0f };
+    std::array<kw::fxnode::BlockRamp, numBands> levelRamps { kw::fxnode::BlockRamp { 0.5f }, kw::fxnode::BlockRamp { 0.5f },
+                                                          kw::fxnode::BlockRamp { 0.5f } };
+    kw::fxnode::BlockRamp gainRamp { 0.0f };
 
     juce::HeapBlock<char> workData;
     juce::dsp::AudioBlock<float> workBlock;

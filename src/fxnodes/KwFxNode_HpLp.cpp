@@ -7,9 +7,9 @@ void KwFxNode_HpLp::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     createOnePole (spec);
 
-    kwnode::setRampLength (hpRamp, 0.0005, spec.sampleRate);
-    kwnode::setRampLength (lpRamp, 0.0005, spec.sampleRate);
-    kwnode::setRampLength (gainRamp, 0.001, spec.sampleRate);
+    kw::fxnode::prepareRamp (hpRamp, spec.sampleRate, 0.0005);
+    kw::fxnode::prepareRamp (lpRamp, spec.sampleRate, 0.0005);
+    kw::fxnode::prepareRamp (gainRamp, spec.sampleRate, 0.001);
 
     const auto top = juce::jmin (18000.0f, 0.5f * (float) spec.sampleRate);
     lpFreqMin = 60.0f;
@@ -29,12 +29,12 @@ void KwFxNode_HpLp::reset()
 
 void KwFxNode_HpLp::setHighPassPosition (float position) noexcept
 {
-    kwnode::setCutoff (*hpFilter, kwnode::expRange (kwnode::limit (position, 0.00001f, 0.999999f), hpFreqMin, hpFreqMax));
+    kwnode::setCutoff (*hpFilter, kw::fxnode::expRangeMap (kwnode::limit (position, 0.00001f, 0.999999f), hpFreqMin, hpFreqMax));
 }
 
 void KwFxNode_HpLp::setLowPassPosition (float position) noexcept
 {
-    kwnode::setCutoff (*lpFilter, kwnode::expRange (kwnode::limit (position, 0.00001f, 0.999999f), lpFreqMin, lpFreqMax));
+    kwnode::setCutoff (*lpFilter, kw::fxnode::expRangeMap (kwnode::limit (position, 0.00001f, 0.999999f), lpFreqMin, lpFreqMax));
 }
 
 void KwFxNode_HpLp::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
@@ -63,10 +63,10 @@ void KwFxNode_HpLp::processBlock (const juce::dsp::ProcessContextReplacing<float
 
     float position = 0.0f;
 
-    if (kwnode::advanceRamp (hpRamp, firstBlock, position))
+    if (kwnode::advanceOrFirst (hpRamp, firstBlock, position))
         setHighPassPosition (position);
 
-    if (kwnode::advanceRamp (lpRamp, firstBlock, position))
+    if (kwnode::advanceOrFirst (lpRamp, firstBlock, position))
         setLowPassPosition (position);
 
     firstBlock = false;

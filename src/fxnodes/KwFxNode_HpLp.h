@@ -23,9 +23,9 @@ private:
     void setHighPassPosition (float position) noexcept;
     void setLowPassPosition (float position) noexcept;
 
-    kwnode::LinearRamp lpRamp { 1.0f };
-    kwnode::LinearRamp hpRamp { 0.0f };
-    kwnode::LinearRamp gainRamp { 1.0f };
+    kw::fxnode::BlockRamp lpRamp { 1.0f };
+    kw::fxnode::BlockRamp hpRamp { 0.0f };
+    kw::fxnode::BlockRamp gainRamp { 1.0f };
 
     JUCE_DECLARE_NON_COPYABLE (KwFxNode_HpLp)
 };

@@ -21,8 +21,8 @@ void KwFxNode_SVF::prepare (const juce::dsp::ProcessSpec& newSpec)
     twiceSampleRate = 2.0f * sampleRate;
     halfInvSampleRate = 0.5f / sampleRate;
 
-    kwnode::setRampLength (typeRamp, 0.0005, spec.sampleRate);
-    kwnode::setRampLength (resoRamp, 0.0005, spec.sampleRate);
+    kw::fxnode::prepareRamp (typeRamp, spec.sampleRate, 0.0005);
+    kw::fxnode::prepareRamp (resoRamp, spec.sampleRate, 0.0005);
 }
 
 void KwFxNode_SVF::reset()

@@ -43,8 +43,8 @@ private:
 
     float smoothedCutoff = 0.0f;
 
-    kwnode::LinearRamp typeRamp { 0.0f };
-    kwnode::LinearRamp resoRamp { 0.0f };
+    kw::fxnode::BlockRamp typeRamp { 0.0f };
+    kw::fxnode::BlockRamp resoRamp { 0.0f };
 
     KwShapeTable sqrtTable;
 

@@ -99,10 +99,10 @@ void KwFxNode_TrePan::prepare (const juce::dsp::ProcessSpec& newSpec)
     createOnePole (spec);
     createPhasor (spec);
 
-    kwnode::setRampLength (rateRamp, 0.001, spec.sampleRate);
-    kwnode::setRampLength (widthRamp, 0.0006, spec.sampleRate);
-    kwnode::setRampLength (hpRamp, 0.0005, spec.sampleRate);
-    kwnode::setRampLength (lpRamp, 0.0005, spec.sampleRate);
+    kw::fxnode::prepareRamp (rateRamp, spec.sampleRate, 0.001);
+    kw::fxnode::prepareRamp (widthRamp, spec.sampleRate, 0.0006);
+    kw::fxnode::prepareRamp (hpRamp, spec.sampleRate, 0.0005);
+    kw::fxnode::prepareRamp (lpRamp, spec.sampleRate, 0.0005);
 
     hpFreqMin = 25.0f;
     hpFreqMax = 1000.0f;
@@ -169,7 +169,7 @@ void KwFxNode_TrePan::processBlock (const juce::dsp::ProcessContextReplacing<flo
 
     float rate = 0.0f;
 
-    if (kwnode::advanceRamp (rateRamp, firstBlock, rate))
+    if (kwnode::advanceOrFirst (rateRamp, firstBlock, rate))
         phasor->setRate (juce::jmax (rate, 0.0f));
 
     widthRamp.setTargetValue (kwnode::blockValue (paramData.knob (2), kwnode::modChannel (modSignals, modActive, 2, numSamples),
@@ -181,11 +181,11 @@ void KwFxNode_TrePan::processBlock (const juce::dsp::ProcessContextReplacing<flo
 
     float position = 0.0f;
 
-    if (kwnode::advanceRamp (hpRamp, firstBlock, position))
-        kwnode::setCutoff (*hpFilter, kwnode::expRange (kwnode::limit (position, 0.00001f, 0.999999f), hpFreqMin, hpFreqMax));
+    if (kwnode::advanceOrFirst (hpRamp, firstBlock, position))
+        kwnode::setCutoff (*hpFilter, kw::fxnode::expRangeMap (kwnode::limit (position, 0.00001f, 0.999999f), hpFreqMin, hpFreqMax));
 
-    if (kwnode::advanceRamp (lpRamp, firstBlock, position))
-        kwnode::setCutoff (*lpFilter, kwnode::expRange (kwnode::limit (position, 0.00001f, 0.999999f), lpFreqMin, lpFreqMax));
+    if (kwnode::advanceOrFirst (lpRamp, firstBlock, position))
+        kwnode::setCutoff (*lpFilter, kw::fxnode::expRangeMap (kwnode::limit (position, 0.00001f, 0.999999f), lpFreqMin, lpFreqMax));
 
     firstBlock = false;
     block.multiplyBy (0.25f);

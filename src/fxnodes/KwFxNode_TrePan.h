@@ -36,10 +36,10 @@ public:
 private:
     void alignToHost (double hostPosition, float bpm) noexcept;
 
-    kwnode::LinearRamp rateRamp { 0.5f };
-    kwnode::LinearRamp widthRamp { 0.0f };
-    kwnode::LinearRamp hpRamp { 0.0f };
-    kwnode::LinearRamp lpRamp { 1.0f };
+    kw::fxnode::BlockRamp rateRamp { 0.5f };
+    kw::fxnode::BlockRamp widthRamp { 0.0f };
+    kw::fxnode::BlockRamp hpRamp { 0.0f };
+    kw::fxnode::BlockRamp lpRamp { 1.0f };
 
     bool syncOn = false;
     int shapeIndex = 0;

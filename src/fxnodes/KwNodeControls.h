@@ -1,14 +1,16 @@
 #pragma once
 
-#include "engine/KwFxUnitProcBase.h"
+#include "KwFxNodeBlocks.h"
 
 #include <cmath>
 
-// Small helpers the filter and modulation nodes share for reading their controls and moving
-// their ramps. Everything here runs on the audio thread and never allocates.
+// Helpers the filter and modulation nodes share on top of the common node blocks: reading a
+// knob with its modulation so that nothing out of range (NaN included) gets through, the
+// block ramps that set a coefficient only when they move, and per-sample gain ramps.
+// Everything here runs on the audio thread and never allocates.
 namespace kwnode
 {
-using LinearRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+using kw::fxnode::BlockRamp;
 
 // v limited to [lo, hi]. A NaN lands on lo, so a bad value can never reach a table index,
 // a filter coefficient or a delay position.
@@ -17,17 +19,10 @@ inline float limit (float v, float lo, float hi) noexcept
     return v >= lo ? (v <= hi ? v : hi) : lo;
 }
 
-// floor (seconds x sample rate) steps, counted in blocks or samples depending on how the
-// owner advances the ramp; the ramp lands on its target.
-inline void setRampLength (LinearRamp& ramp, double seconds, double sampleRate) noexcept
-{
-    ramp.reset ((int) std::floor (seconds * sampleRate));
-}
-
 // The value a block-rate ramp hands on this block: one step further while it moves, its
 // target on the node's first block. Returns false when neither holds; the consumer then
 // keeps whatever it derived from the ramp before.
-inline bool advanceRamp (LinearRamp& ramp, bool firstBlock, float& value) noexcept
+inline bool advanceOrFirst (BlockRamp& ramp, bool firstBlock, float& value) noexcept
 {
     if (ramp.isSmoothing())
     {
@@ -47,7 +42,7 @@ inline bool advanceRamp (LinearRamp& ramp, bool firstBlock, float& value) noexce
 // Multiplies the first numSamples samples of the first numChannels channels by a ramp that
 // moves one step per sample; a settled ramp is a plain gain.
 inline void multiplyByRamp (juce::dsp::AudioBlock<float>& block, int numChannels, int numSamples,
-                            LinearRamp& ramp) noexcept
+                            BlockRamp& ramp) noexcept
 {
     numChannels = juce::jmin (numChannels, (int) block.getNumChannels());
     numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
@@ -101,13 +96,6 @@ inline float blockValue (float knob, const float* mod, int numSamples, float mod
         return limit (knob + juce::FloatVectorOperations::findMaximum (mod, numSamples), modLo, modHi);
 
     return limit (knob, plainLo, plainHi);
-}
-
-// Position p (0 to 1) on an exponential frequency range.
-inline float expRange (float p, float lo, float hi) noexcept
-{
-    const auto logLo = std::log (lo);
-    return std::exp (logLo + (std::log (hi) - logLo) * p);
 }
 
 // Sets a one-pole's cutoff, kept just below half its sample rate: at or above it the

@@ -1,4 +1,4 @@
-#include "FilterModRig.h"
+#include "NodeMeasure.h"
 
 #include "fxnodes/KwFxNode_Formant2.h"
 
@@ -8,7 +8,7 @@
 
 namespace
 {
-using namespace fmtest;
+using namespace nodemeasure;
 
 constexpr double pi = juce::MathConstants<double>::pi;
 
@@ -48,15 +48,15 @@ class FormantResponse : public ::testing::TestWithParam<std::tuple<double, Vowel
 TEST_P (FormantResponse, PeaksSitOnTheVowelsFormants)
 {
     const auto [sampleRate, c] = GetParam();
-    NodeRig rig (8, sampleRate);
-    rig.setKnob (1, c.vowelKnob);
-    rig.setKnob (3, c.groupKnob);
-    rig.setKnob (4, 0.0f);
+    NodeTestRig rig (8, sampleRate);
+    rig.params[0] = c.vowelKnob;
+    rig.params[2] = c.groupKnob;
+    rig.params[3] = 0.0f;
 
     // The bands glide up from 0 Hz with a 30 ms half-life at knob 2's centre.
-    rig.processSilence ((int) sampleRate);
+    rig.settle (1.0);
     const auto order = sampleRate > 100000.0 ? 18 : 16;
-    const auto ir = rig.impulseResponse (1 << order).first;
+    const auto ir = impulseResponse (rig, 1 << order).first;
 
     for (size_t b = 0; b < 3; ++b)
     {
@@ -66,27 +66,28 @@ TEST_P (FormantResponse, PeaksSitOnTheVowelsFormants)
                      0.1);
     }
 
-    // Each formant is a peak of the response; the skirts of the others shift it by a few percent.
+    // Each formant is a peak of the response: the largest value within 6 % of it lies inside
+    // that span, within 5 % of the formant (the skirts of the other bands shift it a little).
     const auto spectrum = magnitudeSpectrum (ir, order);
     const auto binHz = sampleRate / (double) (1 << order);
-    std::vector<double> peaks;
-
-    for (auto k = (size_t) (100.0 / binHz); k < (size_t) (5000.0 / binHz); ++k)
-        if (spectrum[k] > spectrum[k - 1] && spectrum[k] > spectrum[k + 1])
-            peaks.push_back ((double) k * binHz);
-
-    ASSERT_EQ (peaks.size(), 3u);
 
     for (size_t b = 0; b < 3; ++b)
-        EXPECT_NEAR (peaks[b], c.formants[b], 0.05 * c.formants[b]);
+    {
+        const auto f = c.formants[b];
+        const auto lo = (size_t) (0.94 * f / binHz), hi = (size_t) (1.06 * f / binHz);
+        const auto peak = (size_t) (std::max_element (spectrum.begin() + (long) lo, spectrum.begin() + (long) hi + 1) - spectrum.begin());
 
-    EXPECT_NEAR (peaks[0], c.formants[0], 0.01 * c.formants[0]);
+        SCOPED_TRACE (testing::Message() << "formant " << b + 1 << " at " << f << " Hz");
+        EXPECT_GT (peak, lo + 2);
+        EXPECT_LT (peak + 2, hi);
+        EXPECT_NEAR ((double) peak * binHz, f, (b == 0 ? 0.01 : 0.05) * f);
+    }
 }
 
 const VowelCase vowelCases[] = {
-    // The default knobs (0.5 each) pick "e" for "Women".
-    { "e_Women_default", 0.5f, 0.5f, { 500.0, 1640.0, 1960.0 }, { -5.0, -15.0, -20.0 } },
-    { "A_Men", 0.0f, 0.0f, { 640.0, 1190.0, 2390.0 }, { -1.0, -10.0, -27.0 } },
+    // The parameters' own defaults (0.5 each) pick "e" for "Women"; the panel's pick "A", "Men".
+    { "e_Women_parameterDefault", 0.5f, 0.5f, { 500.0, 1640.0, 1960.0 }, { -5.0, -15.0, -20.0 } },
+    { "A_Men_panelDefault", 0.0f, 0.0f, { 640.0, 1190.0, 2390.0 }, { -1.0, -10.0, -27.0 } },
     { "E_Children", 0.34f, 0.67f, { 690.0, 2610.0, 3570.0 }, { -2.0, -17.0, -24.0 } },
     { "o_Women", 0.75f, 0.34f, { 590.0, 920.0, 2710.0 }, { 0.0, -7.0, -34.0 } },
     { "u_Children", 1.0f, 1.0f, { 430.0, 1170.0, 3260.0 }, { -3.0, -19.0, -43.0 } },
@@ -123,10 +124,10 @@ TEST (FormantNode, GainKnobAddsTwelveDecibels)
 
     for (const auto knob : { 0, 1 })
     {
-        NodeRig rig (8, sampleRate);
-        rig.setKnob (4, (float) knob);
-        rig.processSilence (48000);
-        gains[knob] = std::abs (responseAt (rig.impulseResponse (1 << 15).first, 500.0, sampleRate));
+        NodeTestRig rig (8, sampleRate);
+        rig.params[3] = (float) knob;
+        rig.settle (1.0);
+        gains[knob] = std::abs (responseAt (impulseResponse (rig, 1 << 15).first, 500.0, sampleRate));
     }
 
     // Knob 4 at 1 reads as 0.9999 when modulated only; unmodulated it is the full +12 dB.

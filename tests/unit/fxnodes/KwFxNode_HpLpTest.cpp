@@ -1,4 +1,4 @@
-#include "FilterModRig.h"
+#include "NodeMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace
 {
-using namespace fmtest;
+using namespace nodemeasure;
 
 constexpr double pi = juce::MathConstants<double>::pi;
 
@@ -37,14 +37,14 @@ class HpLpResponse : public ::testing::TestWithParam<std::tuple<double, HpLpCase
 TEST_P (HpLpResponse, CornersAndGainMatchTheKnobs)
 {
     const auto [sampleRate, c] = GetParam();
-    NodeRig rig (7, sampleRate);
-    rig.setKnob (1, c.hpKnob);
-    rig.setKnob (2, c.lpKnob);
-    rig.setKnob (3, c.gainKnob);
+    NodeTestRig rig (7, sampleRate);
+    rig.params[0] = c.hpKnob;
+    rig.params[1] = c.lpKnob;
+    rig.params[2] = c.gainKnob;
 
     // The position ramps move one step per block for floor (0.0005 fs) blocks.
-    rig.processSilence (rig.blockSize * ((int) (0.0005 * sampleRate) + 2));
-    const auto ir = rig.impulseResponse ((int) sampleRate);
+    rig.settle (512.0 * (std::floor (0.0005 * sampleRate) + 2.0) / sampleRate);
+    const auto ir = impulseResponse (rig, (int) sampleRate);
 
     for (const auto f : { c.hpCorner, c.lpCorner, std::sqrt (c.hpCorner * c.lpCorner), 0.5 * c.hpCorner, 2.0 * c.lpCorner })
     {
@@ -78,26 +78,27 @@ TEST (HpLpNode, GainChangeArrivesAfterOneMillisecondOfSamples)
     // Two nodes on the same tone, one already at +12 dB; the other's knob 3 jumps from 0 to 1.
     // Its gain then ramps per sample over floor (0.001 x 48000) = 48 samples.
     const auto sampleRate = 48000.0;
-    NodeRig moving (7, sampleRate, 1024), settled (7, sampleRate, 1024);
+    NodeTestRig moving (7, sampleRate, 1024), settled (7, sampleRate, 1024);
 
     for (auto* rig : { &moving, &settled })
     {
-        rig->setKnob (1, 0.0f);
-        rig->setKnob (2, 1.0f);
+        rig->params[0] = 0.0f;
+        rig->params[1] = 1.0f;
     }
 
-    moving.setKnob (3, 0.0f);
-    settled.setKnob (3, 1.0f);
+    moving.params[2] = 0.0f;
+    settled.params[2] = 1.0f;
 
     auto tone = sine (1000.0, sampleRate, 48000 + 1024, 0.1f);
-    std::vector<float> lead (tone.begin(), tone.begin() + 48000), leadCopy = lead;
-    moving.process (lead);
-    settled.process (leadCopy);
+    std::vector<float> lead (tone.begin(), tone.begin() + 48000), leadRight = lead;
+    auto leadCopy = lead, leadCopyRight = lead;
+    moving.run (lead, leadRight);
+    settled.run (leadCopy, leadCopyRight);
 
-    moving.setKnob (3, 1.0f);
-    std::vector<float> a (tone.begin() + 48000, tone.end()), b = a;
-    moving.process (a);
-    settled.process (b);
+    moving.params[2] = 1.0f;
+    std::vector<float> a (tone.begin() + 48000, tone.end()), aRight = a, b = a, bRight = a;
+    moving.run (a, aRight);
+    settled.run (b, bRight);
 
     const auto ratioAt = [&] (int n) { return a[(size_t) n] / b[(size_t) n]; };
     // Sample n carries the gain after n + 1 steps of (3.98107 - 1) / 48.

@@ -1,4 +1,4 @@
-#include "FilterModRig.h"
+#include "NodeMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace
 {
-using namespace fmtest;
+using namespace nodemeasure;
 
 constexpr double pi = juce::MathConstants<double>::pi;
 
@@ -56,18 +56,18 @@ class SvfResponse : public ::testing::TestWithParam<SvfCase>
 TEST_P (SvfResponse, MeasuredMagnitudeFollowsTheFilterLaw)
 {
     const auto c = GetParam();
-    NodeRig rig (6, c.sampleRate);
-    rig.setKnob (1, c.type);
-    rig.setKnob (2, c.cutoff);
-    rig.setKnob (3, c.reso);
+    NodeTestRig rig (6, c.sampleRate);
+    rig.params[0] = c.type;
+    rig.params[1] = c.cutoff;
+    rig.params[2] = c.reso;
 
     // Lets the per-sample cutoff glide (18 ms half-life) and the block ramps arrive.
-    rig.processSilence ((int) (0.6 * c.sampleRate));
+    rig.settle (0.6);
 
     const auto fc = cutoffFor (c.cutoff, c.sampleRate);
     const auto decaySeconds = 1.0 / (c.damping * 2.0 * pi * fc);
     const auto length = (int) (std::clamp (25.0 * decaySeconds, 0.05, 2.0) * c.sampleRate);
-    const auto ir = rig.impulseResponse (length);
+    const auto ir = impulseResponse (rig, length);
 
     for (const auto ratio : { 0.25, 0.5, 1.0, 2.0, 4.0 })
     {
@@ -116,12 +116,12 @@ TEST (SvfNode, BandPassPeakIsSetByResonance)
     // At the cutoff the band-pass gain is 1 / (2R): 0.5155 at knob 3 = 0, 8 at knob 3 = 1.
     for (const auto& [reso, peak] : { std::pair { 0.0f, 0.51546 }, std::pair { 1.0f, 8.0 } })
     {
-        NodeRig rig (6, 48000.0);
-        rig.setKnob (1, 0.5f);
-        rig.setKnob (2, 0.5f);
-        rig.setKnob (3, reso);
-        rig.processSilence (48000);
-        const auto ir = rig.impulseResponse (48000);
+        NodeTestRig rig (6, 48000.0);
+        rig.params[0] = 0.5f;
+        rig.params[1] = 0.5f;
+        rig.params[2] = reso;
+        rig.settle (1.0);
+        const auto ir = impulseResponse (rig, 48000);
         EXPECT_NEAR (std::abs (responseAt (ir.first, cutoffFor (0.5f, 48000.0), 48000.0)), peak, 0.002 * peak);
     }
 }
@@ -131,12 +131,12 @@ TEST (SvfNode, CutoffSpansThirtyFiveHertzToTwentyKilohertz)
     // The band-pass output peaks at the cutoff itself, found here as the largest bin.
     for (const auto& [knob, hertz] : { std::pair { 0.0f, 35.0 }, std::pair { 1.0f, 20000.0 } })
     {
-        NodeRig rig (6, 44100.0);
-        rig.setKnob (1, 0.5f);
-        rig.setKnob (2, knob);
-        rig.setKnob (3, 1.0f);
-        rig.processSilence (44100);
-        const auto spectrum = magnitudeSpectrum (rig.impulseResponse (1 << 17).first, 17);
+        NodeTestRig rig (6, 44100.0);
+        rig.params[0] = 0.5f;
+        rig.params[1] = knob;
+        rig.params[2] = 1.0f;
+        rig.settle (1.0);
+        const auto spectrum = magnitudeSpectrum (impulseResponse (rig, 1 << 17).first, 17);
         const auto peakBin = std::max_element (spectrum.begin(), spectrum.end()) - spectrum.begin();
         const auto peakHz = (double) peakBin * 44100.0 / (double) (1 << 17);
         EXPECT_NEAR (peakHz, hertz, 0.01 * hertz);

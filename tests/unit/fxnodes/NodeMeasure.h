@@ -1,0 +1,36 @@
+#pragma once
+
+#include "NodeTestRig.h"
+
+#include <complex>
+#include <utility>
+#include <vector>
+
+// Measurements on the output of an effect node: responses of the linear nodes from their
+// impulse responses, tones fitted in a window, peaks and arrival times.
+namespace nodemeasure
+{
+// Both channels' output for a unit impulse on both channels, `length` samples long.
+std::pair<std::vector<float>, std::vector<float>> impulseResponse (NodeTestRig& rig, int length);
+
+// Complex gain at `frequency` of an impulse response.
+std::complex<double> responseAt (const std::vector<float>& impulseResponse, double frequency, double sampleRate);
+
+// |H| on the bins of a 2^order point transform of an impulse response (zero-padded or cut),
+// bin k lying at k x sampleRate / 2^order.
+std::vector<float> magnitudeSpectrum (const std::vector<float>& impulseResponse, int order);
+
+// The tone at `frequency` in x[from..to) as a complex gain against sin (w n), n counted from
+// the start of x: a least-squares fit, exact for any window length.
+std::complex<double> toneIn (const std::vector<float>& x, double frequency, double sampleRate, int from, int to);
+
+std::vector<float> sine (double frequency, double sampleRate, int numSamples, float amplitude = 1.0f);
+
+double toDb (double gain);
+
+// Index of the largest magnitude in x[from..to).
+int peakIndex (const std::vector<float>& x, int from, int to);
+
+// Index of the first sample in x[from..to) whose magnitude exceeds `threshold`, or `to`.
+int firstAbove (const std::vector<float>& x, float threshold, int from, int to);
+} // namespace nodemeasure
