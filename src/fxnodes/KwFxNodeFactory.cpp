@@ -8,12 +8,15 @@
 // Delays:
 
 // Filters:
+#include "KwFxNode_Comb.h"
 #include "KwFxNode_Formant2.h"
 #include "KwFxNode_HpLp.h"
 #include "KwFxNode_SVF.h"
 
 // Modulation:
+#include "KwFxNode_Chorus.h"
 #include "KwFxNode_Flanger.h"
+#include "KwFxNode_Phaser.h"
 #include "KwFxNode_TrePan.h"
 
 // Shifters:
@@ -50,12 +53,12 @@ std::unique_ptr<KwFxUnitProcBase> KwFxNodeFactory::createNode (int fxTypeIndex)
         case 6: return std::make_unique<KwFxNode_SVF>();
         case 7: return std::make_unique<KwFxNode_HpLp>();
         case 8: return std::make_unique<KwFxNode_Formant2>();
-        case 9: return std::make_unique<KwFxNode_None>(); // KwFxNode_Comb
+        case 9: return std::make_unique<KwFxNode_Comb>();
 
         // Modulation
-        case 10: return std::make_unique<KwFxNode_None>(); // KwFxNode_Chorus
+        case 10: return std::make_unique<KwFxNode_Chorus>();
         case 11: return std::make_unique<KwFxNode_Flanger>();
-        case 12: return std::make_unique<KwFxNode_None>(); // KwFxNode_Phaser
+        case 12: return std::make_unique<KwFxNode_Phaser>();
         case 13: return std::make_unique<KwFxNode_TrePan>();
 
         // Shifters
