@@ -120,26 +120,46 @@ void KwFxNode_TrePan::alignToHost (double hostPosition, float bpm) noexcept
 {
     const auto cycles = (double) phasor->getRate() * (60.0 / (double) bpm) * hostPosition;
 
-    if (! std::isfinite (cycles))
+    if (! std::isfinite (cycles) || ! std::isfinite (phasor->phase))
         return;
 
     const auto target = (float) (cycles - std::floor (cycles));
-    const auto distance = std::abs (phasor->phase - target);
+
+    // Measured around the cycle: 0.98 and 0.02 are 0.04 apart. Taken as a plain difference the
+    // pull would point the wrong way whenever one of the two has just wrapped, and for an LFO
+    // that sweeps its cycle the pushes and pulls cancel, so it would never lock.
+    auto difference = target - phasor->phase;
+
+    if (difference >= 0.5f)
+        difference -= 1.0f;
+    else if (difference < -0.5f)
+        difference += 1.0f;
+
+    const auto distance = std::abs (difference);
 
     if (rateModulated)
     {
         if (distance < 0.001f)
             phasor->phase = target;
+
+        return;
     }
-    else if (distance < 0.01f)
+
+    if (distance < 0.01f)
     {
         phasor->phase = target;
+        return;
     }
-    else
-    {
-        // Pulled in by 3 % per block rather than jumped, so the swing never clicks.
-        phasor->phase = 0.97f * phasor->phase + 0.03f * target;
-    }
+
+    // Pulled in by 3 % per block rather than jumped, so the swing never clicks.
+    auto phase = phasor->phase + 0.03f * difference;
+
+    if (phase < 0.0f)
+        phase += 1.0f;
+    else if (phase >= 1.0f)
+        phase -= 1.0f;
+
+    phasor->phase = phase;
 }
 
 void KwFxNode_TrePan::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,

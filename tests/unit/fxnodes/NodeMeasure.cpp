@@ -12,6 +12,32 @@ std::pair<std::vector<float>, std::vector<float>> impulseResponse (NodeTestRig& 
     return { left, right };
 }
 
+int samplesUntilPhase (const KwFxUnitProcBase& node, double targetPhase)
+{
+    const auto& phasor = *node.phasor;
+    auto cycles = targetPhase - (double) phasor.phase;
+    cycles -= std::floor (cycles);
+    return (int) std::lround (cycles * (double) phasor.sampleRate / (double) phasor.getRate());
+}
+
+void silence (NodeTestRig& rig, int numSamples)
+{
+    std::vector<float> left ((size_t) std::max (numSamples, 0), 0.0f), right = left;
+    rig.run (left, right);
+}
+
+std::pair<std::vector<float>, std::vector<float>> impulseBeforePhase (NodeTestRig& rig, double targetPhase,
+                                                                      int leadSamples, int length)
+{
+    auto wait = samplesUntilPhase (*rig.node, targetPhase) - leadSamples;
+
+    if (wait < 0)
+        wait += (int) std::lround ((double) rig.node->phasor->sampleRate / (double) rig.node->phasor->getRate());
+
+    silence (rig, wait);
+    return impulseResponse (rig, length);
+}
+
 std::complex<double> responseAt (const std::vector<float>& impulseResponse, double frequency, double sampleRate)
 {
     const auto w = juce::MathConstants<double>::twoPi * frequency / sampleRate;

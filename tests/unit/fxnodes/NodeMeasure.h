@@ -13,6 +13,17 @@ namespace nodemeasure
 // Both channels' output for a unit impulse on both channels, `length` samples long.
 std::pair<std::vector<float>, std::vector<float>> impulseResponse (NodeTestRig& rig, int length);
 
+// Samples from now until the node's LFO phase reaches `targetPhase` (0..1), at its current rate.
+int samplesUntilPhase (const KwFxUnitProcBase& node, double targetPhase);
+
+// Processes `numSamples` samples of silence in blocks of up to the rig's maximum.
+void silence (NodeTestRig& rig, int numSamples);
+
+// Runs silence until `leadSamples` before the LFO phase `targetPhase`, then a unit impulse on
+// both channels, and returns what follows the impulse (impulse at index 0).
+std::pair<std::vector<float>, std::vector<float>> impulseBeforePhase (NodeTestRig& rig, double targetPhase,
+                                                                      int leadSamples, int length);
+
 // Complex gain at `frequency` of an impulse response.
 std::complex<double> responseAt (const std::vector<float>& impulseResponse, double frequency, double sampleRate);
 
