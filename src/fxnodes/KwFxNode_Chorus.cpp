@@ -70,27 +70,24 @@ void KwFxNode_Chorus::processBlock (const juce::dsp::ProcessContextReplacing<flo
 
     auto block = output.getSubBlock (0, (size_t) numSamples);
     const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+    const kwnode::BlockControls controls { paramData, modSignals, modActive, numSamples };
 
     widthRamp.setTargetValue (paramData.button (2) > 0.0f ? 0.9f : 0.1f);
-    rateRamp.setTargetValue (kwnode::blockValue (paramData.knob (1), kwnode::modChannel (modSignals, modActive, 1, numSamples),
-                                                 numSamples, 0.0001f, 0.9999f));
+    rateRamp.setTargetValue (controls.value (1, 0.0001f, 0.9999f));
 
-    const auto depthPosition = kwnode::blockValue (paramData.knob (2), kwnode::modChannel (modSignals, modActive, 2, numSamples),
-                                                   numSamples, 0.0001f, 0.9999f);
+    const auto depthPosition = controls.value (2, 0.0001f, 0.9999f);
     depthRamp.setTargetValue (0.15f + 0.6f * kw::fxnode::lawE (depthPosition));
 
-    hpRamp.setTargetValue (kwnode::blockValue (paramData.knob (3), kwnode::modChannel (modSignals, modActive, 3, numSamples),
-                                               numSamples, 0.0f, 1.0f));
-    lpRamp.setTargetValue (kwnode::blockValue (paramData.knob (4), kwnode::modChannel (modSignals, modActive, 4, numSamples),
-                                               numSamples, 0.0f, 1.0f));
+    hpRamp.setTargetValue (controls.value (3, 0.0f, 1.0f));
+    lpRamp.setTargetValue (controls.value (4, 0.0f, 1.0f));
 
     float position = 0.0f;
 
     if (kwnode::advanceOrFirst (hpRamp, firstBlock, position))
-        kwnode::setCutoff (*hpFilter, kw::fxnode::expRangeMap (kwnode::limit (position, 0.00001f, 0.999999f), hpFreqMin, hpFreqMax));
+        kwnode::setCutoffAt (*hpFilter, position, hpFreqMin, hpFreqMax);
 
     if (kwnode::advanceOrFirst (lpRamp, firstBlock, position))
-        kwnode::setCutoff (*lpFilter, kw::fxnode::expRangeMap (kwnode::limit (position, 0.00001f, 0.999999f), lpFreqMin, lpFreqMax));
+        kwnode::setCutoffAt (*lpFilter, position, lpFreqMin, lpFreqMax);
 
     const auto wasFirstBlock = firstBlock;
     firstBlock = false;

@@ -49,6 +49,7 @@ void KwFxNode_Comb::processBlock (const juce::dsp::ProcessContextReplacing<float
 
     auto block = output.getSubBlock (0, (size_t) numSamples);
     const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+    const kwnode::BlockControls controls { paramData, modSignals, modActive, numSamples };
 
     crossFeedback = paramData.button (3) > 0.5f;
 
@@ -58,7 +59,7 @@ void KwFxNode_Comb::processBlock (const juce::dsp::ProcessContextReplacing<float
         auto* positions = smootherBlock.getChannelPointer ((size_t) ch);
         juce::FloatVectorOperations::fill (positions, kwnode::limit (paramData.knob (ch + 1), 0.0f, 1.0f), numSamples);
 
-        if (const auto* mod = kwnode::modChannel (modSignals, modActive, ch + 1, numSamples))
+        if (const auto* mod = controls.mod (ch + 1))
             juce::FloatVectorOperations::add (positions, mod, numSamples);
 
         for (int i = 0; i < numSamples; ++i)
@@ -67,11 +68,10 @@ void KwFxNode_Comb::processBlock (const juce::dsp::ProcessContextReplacing<float
 
     smoother->processBlock (smootherBlock, numSamples);
 
-    feedbackRamp.setTargetValue (kwnode::blockValue (paramData.knob (3), kwnode::modChannel (modSignals, modActive, 3, numSamples),
-                                                     numSamples, 0.001f, 0.9999f));
+    feedbackRamp.setTargetValue (controls.value (3, 0.001f, 0.9999f));
 
     const auto tone = 0.1f + 0.8f * kwnode::limit (paramData.knob (4), 0.0f, 1.0f);
-    toneRamp.setTargetValue (kwnode::blockValue (tone, kwnode::modChannel (modSignals, modActive, 4, numSamples), numSamples,
+    toneRamp.setTargetValue (kwnode::blockValue (tone, controls.mod (4), numSamples,
                                                  0.1f, 0.9f, 0.1f, 0.9f));
 
     block.multiplyBy (0.5f);

@@ -67,24 +67,22 @@ void KwFxNode_Flanger::processBlock (const juce::dsp::ProcessContextReplacing<fl
 
     auto block = output.getSubBlock (0, (size_t) numSamples);
     const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+    const kwnode::BlockControls controls { paramData, modSignals, modActive, numSamples };
 
     widthOn = paramData.button (2) > 0.5f;
     signRamp.setTargetValue (paramData.button (3) == 0.0f ? 1.0f : -1.0f);
 
-    rateRamp.setTargetValue (kwnode::blockValue (paramData.knob (1), kwnode::modChannel (modSignals, modActive, 1, numSamples),
-                                                 numSamples, 0.0001f, 0.999999f));
+    rateRamp.setTargetValue (controls.value (1, 0.0001f, 0.999999f));
     float ratePosition = 0.0f;
 
     if (kwnode::advanceOrFirst (rateRamp, firstBlock, ratePosition))
         phasor->setRate (std::exp (4.9618454f * ratePosition - 2.65926f)); // 0.07 Hz to 10 Hz
 
-    depthRamp.setTargetValue (kwnode::blockValue (paramData.knob (2), kwnode::modChannel (modSignals, modActive, 2, numSamples),
-                                                  numSamples, 0.00001f, 0.999999f));
-    feedbackRamp.setTargetValue (kwnode::blockValue (paramData.knob (3), kwnode::modChannel (modSignals, modActive, 3, numSamples),
-                                                     numSamples, 0.0001f, 0.999999f, 0.0001f, 0.99999f));
+    depthRamp.setTargetValue (controls.value (2, 0.00001f, 0.999999f));
+    feedbackRamp.setTargetValue (controls.value (3, 0.0001f, 0.999999f, 0.0001f, 0.99999f));
 
     // Unmodulated, the delay knob keeps clear of the shortest delays; modulated it spans all.
-    if (auto* delayMod = kwnode::modChannel (modSignals, modActive, 4, numSamples))
+    if (auto* delayMod = controls.mod (4))
         delayRamp.setTargetValue (kwnode::blockValue (paramData.knob (4), delayMod, numSamples, 0.0001f, 0.999999f));
     else
         delayRamp.setTargetValue (0.1f + 0.899999f * kwnode::limit (paramData.knob (4), 0.0f, 1.0f));
@@ -114,7 +112,7 @@ void KwFxNode_Flanger::processBlock (const juce::dsp::ProcessContextReplacing<fl
 
     for (int i = 0; i < numSamples; ++i)
     {
-        writeIndex = (writeIndex - 1) & ringMask;
+        delayIndex = (delayIndex - 1) & ringMask;
         smoothedSweep = (smoothedSweep - sweep) * 0.997f + sweep;
 
         for (int ch = 0; ch < numChannels; ++ch)
@@ -124,14 +122,14 @@ void KwFxNode_Flanger::processBlock (const juce::dsp::ProcessContextReplacing<fl
 
             const auto x = lastOutput[ch] * feedback + audio[i];
             const auto highPassed = hpFilter->processSampleHighPass (ch, x);
-            line[writeIndex] = lpFilter->processSampleLowPass (ch, highPassed);
+            line[delayIndex] = lpFilter->processSampleLowPass (ch, highPassed);
 
             // Index + k holds the sample written k samples ago.
             const auto position = lfo[ch][i] * smoothedSweep + baseDelay;
             const auto k = (int) position;
             const auto fraction = position - (float) k;
-            const auto older = line[(writeIndex + k) & ringMask];
-            const auto tap = older + (line[(writeIndex + k + 1) & ringMask] - older) * fraction;
+            const auto older = line[(delayIndex + k) & ringMask];
+            const auto tap = older + (line[(delayIndex + k + 1) & ringMask] - older) * fraction;
 
             lastOutput[ch] = tap;
             audio[i] = tap;

@@ -40,7 +40,6 @@ private:
     float sweep = 0.0f;
     float smoothedSweep = 0.0f;
     float lastOutput[2] = { 0.0f, 0.0f };
-    int writeIndex = 0;
 
     JUCE_DECLARE_NON_COPYABLE (KwFxNode_Flanger)
 };

@@ -92,11 +92,10 @@ void KwFxNode_Formant2::processBlock (const juce::dsp::ProcessContextReplacing<f
 
     auto block = output.getSubBlock (0, (size_t) numSamples);
     const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+    const kwnode::BlockControls controls { paramData, modSignals, modActive, numSamples };
 
-    const auto group = groupIndex (kwnode::blockValue (paramData.knob (3), kwnode::modChannel (modSignals, modActive, 3, numSamples),
-                                                       numSamples, 0.0001f, 0.9999f));
-    const auto vowel = vowelIndex (kwnode::blockValue (paramData.knob (1), kwnode::modChannel (modSignals, modActive, 1, numSamples),
-                                                       numSamples, 0.0001f, 0.9999f));
+    const auto group = groupIndex (controls.value (3, 0.0001f, 0.9999f));
+    const auto vowel = vowelIndex (controls.value (1, 0.0001f, 0.9999f));
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -104,11 +103,9 @@ void KwFxNode_Formant2::processBlock (const juce::dsp::ProcessContextReplacing<f
         levelRamps[(size_t) b].setTargetValue (juce::Decibels::decibelsToGain (formantLevels[vowel][b]));
     }
 
-    smoothRamp.setTargetValue (kwnode::blockValue (paramData.knob (2), kwnode::modChannel (modSignals, modActive, 2, numSamples),
-                                                   numSamples, 0.0001f, 0.9999f));
+    smoothRamp.setTargetValue (controls.value (2, 0.0001f, 0.9999f));
 
-    const auto gainPosition = kwnode::blockValue (paramData.knob (4), kwnode::modChannel (modSignals, modActive, 4, numSamples),
-                                                  numSamples, 0.0001f, 0.9999f);
+    const auto gainPosition = controls.value (4, 0.0001f, 0.9999f);
     gainRamp.setTargetValue (std::pow (10.0f, 12.0f * gainPosition / 20.0f));
 
     block.multiplyBy (0.25f);

@@ -29,12 +29,12 @@ void KwFxNode_HpLp::reset()
 
 void KwFxNode_HpLp::setHighPassPosition (float position) noexcept
 {
-    kwnode::setCutoff (*hpFilter, kw::fxnode::expRangeMap (kwnode::limit (position, 0.00001f, 0.999999f), hpFreqMin, hpFreqMax));
+    kwnode::setCutoffAt (*hpFilter, position, hpFreqMin, hpFreqMax);
 }
 
 void KwFxNode_HpLp::setLowPassPosition (float position) noexcept
 {
-    kwnode::setCutoff (*lpFilter, kw::fxnode::expRangeMap (kwnode::limit (position, 0.00001f, 0.999999f), lpFreqMin, lpFreqMax));
+    kwnode::setCutoffAt (*lpFilter, position, lpFreqMin, lpFreqMax);
 }
 
 void KwFxNode_HpLp::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
@@ -51,14 +51,12 @@ void KwFxNode_HpLp::processBlock (const juce::dsp::ProcessContextReplacing<float
 
     auto block = output.getSubBlock (0, (size_t) numSamples);
     const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+    const kwnode::BlockControls controls { paramData, modSignals, modActive, numSamples };
 
-    hpRamp.setTargetValue (kwnode::blockValue (paramData.knob (1), kwnode::modChannel (modSignals, modActive, 1, numSamples),
-                                               numSamples, 0.00001f, 0.999999f));
-    lpRamp.setTargetValue (kwnode::blockValue (paramData.knob (2), kwnode::modChannel (modSignals, modActive, 2, numSamples),
-                                               numSamples, 0.00001f, 0.999999f));
+    hpRamp.setTargetValue (controls.value (1, 0.00001f, 0.999999f));
+    lpRamp.setTargetValue (controls.value (2, 0.00001f, 0.999999f));
 
-    const auto gainPosition = kwnode::blockValue (paramData.knob (3), kwnode::modChannel (modSignals, modActive, 3, numSamples),
-                                                  numSamples, 0.0f, 1.0f);
+    const auto gainPosition = controls.value (3, 0.0f, 1.0f);
     gainRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * gainPosition));
 
     float position = 0.0f;

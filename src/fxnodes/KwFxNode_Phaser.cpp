@@ -83,25 +83,23 @@ void KwFxNode_Phaser::processBlock (const juce::dsp::ProcessContextReplacing<flo
 
     auto block = output.getSubBlock (0, (size_t) numSamples);
     const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+    const kwnode::BlockControls controls { paramData, modSignals, modActive, numSamples };
 
     widthRamp.setTargetValue (paramData.button (2) > 0.0f ? 0.9f : 0.0f);
 
-    rateRamp.setTargetValue (kwnode::blockValue (paramData.knob (1), kwnode::modChannel (modSignals, modActive, 1, numSamples),
-                                                 numSamples, 0.0f, 1.0f));
+    rateRamp.setTargetValue (controls.value (1, 0.0f, 1.0f));
     float value = 0.0f;
 
     if (kwnode::advanceOrFirst (rateRamp, firstBlock, value))
         phasor->setRate (std::exp (5.2983174f * value - 2.9957323f)); // 0.05 x 200^v: 0.05 Hz to 10 Hz
 
-    depthRamp.setTargetValue (kwnode::blockValue (paramData.knob (2), kwnode::modChannel (modSignals, modActive, 2, numSamples),
-                                                  numSamples, 0.0f, 1.0f));
-    feedbackRamp.setTargetValue (kwnode::blockValue (paramData.knob (3), kwnode::modChannel (modSignals, modActive, 3, numSamples),
-                                                     numSamples, 0.001f, 1.0f));
+    depthRamp.setTargetValue (controls.value (2, 0.0f, 1.0f));
+    feedbackRamp.setTargetValue (controls.value (3, 0.001f, 1.0f));
 
     // Only the exponential map below limits the cutoff position, as both ends are meaningful.
     auto cutoff = paramData.knob (4);
 
-    if (const auto* mod = kwnode::modChannel (modSignals, modActive, 4, numSamples))
+    if (const auto* mod = controls.mod (4))
         cutoff += juce::FloatVectorOperations::findMaximum (mod, numSamples);
 
     if (paramData.button (4) > 0.0f)
@@ -116,10 +114,10 @@ void KwFxNode_Phaser::processBlock (const juce::dsp::ProcessContextReplacing<flo
     }
 
     if (kwnode::advanceOrFirst (hpRamp, firstBlock, value))
-        kwnode::setCutoff (*hpFilter, kw::fxnode::expRangeMap (kwnode::limit (value, 0.00001f, 0.999999f), hpFreqMin, hpFreqMax));
+        kwnode::setCutoffAt (*hpFilter, value, hpFreqMin, hpFreqMax);
 
     if (kwnode::advanceOrFirst (lpRamp, firstBlock, value))
-        kwnode::setCutoff (*lpFilter, kw::fxnode::expRangeMap (kwnode::limit (value, 0.00001f, 0.999999f), lpFreqMin, lpFreqMax));
+        kwnode::setCutoffAt (*lpFilter, value, lpFreqMin, lpFreqMax);
 
     firstBlock = false;
     block.multiplyBy (0.25f);

@@ -99,6 +99,7 @@ void KwFxNode_SVF::processBlock (const juce::dsp::ProcessContextReplacing<float>
 
     auto block = output.getSubBlock (0, (size_t) numSamples);
     const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+    const kwnode::BlockControls controls { paramData, modSignals, modActive, numSamples };
 
     auto* cutoffMod = kwnode::modChannel (modSignals, modActive, 2, numSamples);
 
@@ -108,10 +109,8 @@ void KwFxNode_SVF::processBlock (const juce::dsp::ProcessContextReplacing<float>
 
     cutoffKnob = paramData.knob (2);
 
-    resoRamp.setTargetValue (kwnode::blockValue (paramData.knob (3), kwnode::modChannel (modSignals, modActive, 3, numSamples),
-                                                 numSamples, 0.0001f, 0.9999f));
-    typeRamp.setTargetValue (kwnode::blockValue (paramData.knob (1), kwnode::modChannel (modSignals, modActive, 1, numSamples),
-                                                 numSamples, 0.0001f, 0.9999f));
+    resoRamp.setTargetValue (controls.value (3, 0.0001f, 0.9999f));
+    typeRamp.setTargetValue (controls.value (1, 0.0001f, 0.9999f));
 
     block.multiplyBy (0.25f);
 

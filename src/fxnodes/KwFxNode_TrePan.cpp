@@ -176,9 +176,10 @@ void KwFxNode_TrePan::processBlock (const juce::dsp::ProcessContextReplacing<flo
 
     auto block = output.getSubBlock (0, (size_t) numSamples);
     const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+    const kwnode::BlockControls controls { paramData, modSignals, modActive, numSamples };
 
     shapeIndex = kwnode::limit (paramData.button (2), 0.0f, 1.0f) >= 1.0f ? 1 : 0;
-    const auto* rateMod = kwnode::modChannel (modSignals, modActive, 1, numSamples);
+    const auto* rateMod = controls.mod (1);
     rateModulated = rateMod != nullptr;
     syncOn = paramData.button (1) > 0.0f;
     phasor->syncOn = syncOn;
@@ -192,20 +193,17 @@ void KwFxNode_TrePan::processBlock (const juce::dsp::ProcessContextReplacing<flo
     if (kwnode::advanceOrFirst (rateRamp, firstBlock, rate))
         phasor->setRate (juce::jmax (rate, 0.0f));
 
-    widthRamp.setTargetValue (kwnode::blockValue (paramData.knob (2), kwnode::modChannel (modSignals, modActive, 2, numSamples),
-                                                  numSamples, 0.0f, 1.0f));
-    hpRamp.setTargetValue (kwnode::blockValue (paramData.knob (3), kwnode::modChannel (modSignals, modActive, 3, numSamples),
-                                               numSamples, 0.0f, 1.0f));
-    lpRamp.setTargetValue (kwnode::blockValue (paramData.knob (4), kwnode::modChannel (modSignals, modActive, 4, numSamples),
-                                               numSamples, 0.0f, 1.0f));
+    widthRamp.setTargetValue (controls.value (2, 0.0f, 1.0f));
+    hpRamp.setTargetValue (controls.value (3, 0.0f, 1.0f));
+    lpRamp.setTargetValue (controls.value (4, 0.0f, 1.0f));
 
     float position = 0.0f;
 
     if (kwnode::advanceOrFirst (hpRamp, firstBlock, position))
-        kwnode::setCutoff (*hpFilter, kw::fxnode::expRangeMap (kwnode::limit (position, 0.00001f, 0.999999f), hpFreqMin, hpFreqMax));
+        kwnode::setCutoffAt (*hpFilter, position, hpFreqMin, hpFreqMax);
 
     if (kwnode::advanceOrFirst (lpRamp, firstBlock, position))
-        kwnode::setCutoff (*lpFilter, kw::fxnode::expRangeMap (kwnode::limit (position, 0.00001f, 0.999999f), lpFreqMin, lpFreqMax));
+        kwnode::setCutoffAt (*lpFilter, position, lpFreqMin, lpFreqMax);
 
     firstBlock = false;
     block.multiplyBy (0.25f);

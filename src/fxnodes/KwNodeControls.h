@@ -98,10 +98,33 @@ inline float blockValue (float knob, const float* mod, int numSamples, float mod
     return limit (knob, plainLo, plainHi);
 }
 
+// The knobs of one block together with their modulation.
+struct BlockControls
+{
+    const float* mod (int knob) const noexcept { return modChannel (modSignals, modActive, knob, numSamples); }
+
+    // Knob `knob` (1 to 4) by the block rule: modulated, limited to [modLo, modHi]; otherwise
+    // limited to [plainLo, plainHi].
+    float value (int knob, float modLo, float modHi, float plainLo = 0.0f, float plainHi = 1.0f) const noexcept
+    {
+        return blockValue (params.knob (knob), mod (knob), numSamples, modLo, modHi, plainLo, plainHi);
+    }
+
+    const ParamData& params;
+    const juce::dsp::AudioBlock<float>& modSignals;
+    const ModActiveFlags& modActive;
+    int numSamples;
+};
+
 // Sets a one-pole's cutoff, kept just below half its sample rate: at or above it the
 // prewarped coefficient turns negative or infinite and the filter runs away.
 inline void setCutoff (kw::kwdsp::OnePoleLp<float>& filter, float hz) noexcept
 {
     filter.setCutoff (limit (hz, 1.0f, 0.4999f * filter.sampleRate));
+}
+// Cutoff at `position` (limited to 0.00001 ... 0.999999) on the exponential range lo ... hi.
+inline void setCutoffAt (kw::kwdsp::OnePoleLp<float>& filter, float position, float lo, float hi) noexcept
+{
+    setCutoff (filter, kw::fxnode::expRangeMap (limit (position, 0.00001f, 0.999999f), lo, hi));
 }
 } // namespace kwnode

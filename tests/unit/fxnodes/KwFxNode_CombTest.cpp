@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace
 {
@@ -83,6 +84,35 @@ TEST (CombNode, RepeatsFollowTheCombDelayInTheSpectrum)
         const auto hi = (size_t) (((double) harmonic + 0.3) * spacing / binHz);
         const auto peak = std::max_element (spectrum.begin() + (long) lo, spectrum.begin() + (long) hi) - spectrum.begin();
         EXPECT_NEAR ((double) peak * binHz, harmonic * spacing, 0.1 * spacing) << "harmonic " << harmonic;
+    }
+}
+} // namespace
+
+namespace
+{
+TEST (CombNode, LoopLowPassStaysBelowHalfTheSampleRate)
+{
+    // Below 24 kHz the loop's fixed 12 kHz low-pass would sit above half the sample rate,
+    // where its coefficient exceeds 1 and the loop runs away; it is held just below instead.
+    for (const auto sampleRate : { 22050.0, 16000.0 })
+    {
+        NodeTestRig rig (9, sampleRate);
+        rig.setKnobs ({ 0.5f, 0.5f, 1.0f, 0.5f });
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        std::vector<float> left ((size_t) (5.0 * sampleRate)), right (left.size());
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = noise (rng);
+            right[i] = noise (rng);
+        }
+
+        rig.run (left, right);
+
+        for (const auto* output : { &left, &right })
+            for (auto x : *output)
+                ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 20.0f) << sampleRate << " Hz";
     }
 }
 } // namespace
