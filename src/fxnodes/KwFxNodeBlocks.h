@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KwFxUnitProcBase.h"
+#include "engine/kwdsp/KwSlide.h"
 #include "engine/kwdsp/OnePoleLp.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -176,6 +177,44 @@ inline void squareWithBlockSign (float* modulation, int numSamples) noexcept
         juce::FloatVectorOperations::negate (modulation, modulation, numSamples);
 }
 
+// The per-sample delay times glide through the node's slide (y += (x - y) c per sample) as
+// offsets from a base per channel, the channel's latest target. On absolute times a step of
+// c = 1 / (0.35 fs) of the remaining distance rounds away to nothing while the read is still
+// short of its time (by up to 2 ms at 192 kHz after a change to 1 s); near zero single
+// precision follows the glide to its end. In exact arithmetic the two are the same glide.
+struct TimeGlide
+{
+    // First block: the glide starts settled on the given times.
+    void jumpTo (kw::kwdsp::KwSlide<float>& slide, float left, float right) noexcept
+    {
+        base = { left, right };
+        slide.state[0] = slide.state[1] = 0.0f;
+    }
+
+    // Smooths the target times in channels 0 and 1 of `times` in place.
+    void process (kw::kwdsp::KwSlide<float>& slide, juce::dsp::AudioBlock<float>& times, int numSamples) noexcept
+    {
+        if (numSamples <= 0)
+            return;
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            auto* data = times.getChannelPointer (ch);
+            const auto newBase = data[numSamples - 1];
+            slide.state[ch] += base[ch] - newBase;
+            base[ch] = newBase;
+            juce::FloatVectorOperations::add (data, -newBase, numSamples);
+        }
+
+        slide.processBlock (times, numSamples);
+
+        for (size_t ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::add (times.getChannelPointer (ch), base[ch], numSamples);
+    }
+
+    std::array<float, 2> base {};
+};
+
 //==============================================================================
 // Write-gain dip
 
@@ -195,6 +234,43 @@ inline float nextWriteGain (BlockRamp& writeGain) noexcept
         writeGain.setTargetValue (1.0f);
 
     return g;
+}
+
+//==============================================================================
+// Loop filters of the delays
+
+// The switch picks which filter the position knob moves; the other one opens fully.
+inline void setLoopFilterTargets (BlockRamp& hpPosition, BlockRamp& lpPosition, float position, bool highPassMode) noexcept
+{
+    hpPosition.setTargetValue (highPassMode ? position : 0.0f);
+    lpPosition.setTargetValue (highPassMode ? 1.0f : position);
+}
+
+// Advances both position ramps one block; a cutoff is recomputed only while its ramp moves,
+// or on the node's first block. Filter A is the high-pass, filter B the low-pass.
+inline void advanceLoopFilters (KwFxUnitProcBase& node, BlockRamp& hpPosition, BlockRamp& lpPosition) noexcept
+{
+    float position = 0.0f;
+
+    if (advanceRamp (hpPosition, position) || node.firstBlock)
+        setCutoffFromPosition (*node.hpFilter, position, node.hpFreqMin, node.hpFreqMax);
+
+    if (advanceRamp (lpPosition, position) || node.firstBlock)
+        setCutoffFromPosition (*node.lpFilter, position, node.lpFreqMin, node.lpFreqMax);
+}
+
+// After a reset: both positions at their targets, cutoffs to match, states cleared.
+inline void jumpLoopFilters (KwFxUnitProcBase& node, BlockRamp& hpPosition, BlockRamp& lpPosition) noexcept
+{
+    if (node.hpFilter == nullptr || node.lpFilter == nullptr)
+        return;
+
+    hpPosition.setCurrentAndTargetValue (hpPosition.getTargetValue());
+    lpPosition.setCurrentAndTargetValue (lpPosition.getTargetValue());
+    setCutoffFromPosition (*node.hpFilter, hpPosition.getTargetValue(), node.hpFreqMin, node.hpFreqMax);
+    setCutoffFromPosition (*node.lpFilter, lpPosition.getTargetValue(), node.lpFreqMin, node.lpFreqMax);
+    node.hpFilter->reset();
+    node.lpFilter->reset();
 }
 
 //==============================================================================

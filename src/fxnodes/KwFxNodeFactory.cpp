@@ -6,6 +6,11 @@
 #include "KwFxNode_None.h"
 
 // Delays:
+#include "KwFxNode_Haas.h"
+#include "KwFxNode_MTapDelay.h"
+#include "KwFxNode_PingPongDelay.h"
+#include "KwFxNode_RevDelay.h"
+#include "KwFxNode_SimpleDelay.h"
 
 // Filters:
 #include "KwFxNode_Comb.h"
@@ -43,11 +48,11 @@ std::unique_ptr<KwFxUnitProcBase> KwFxNodeFactory::createNode (int fxTypeIndex)
         case 0: return std::make_unique<KwFxNode_None>();
 
         // Delays
-        case 1: return std::make_unique<KwFxNode_None>(); // KwFxNode_SimpleDelay
-        case 2: return std::make_unique<KwFxNode_None>(); // KwFxNode_PingPongDelay
-        case 3: return std::make_unique<KwFxNode_None>(); // KwFxNode_RevDelay
-        case 4: return std::make_unique<KwFxNode_None>(); // KwFxNode_MTapDelay
-        case 5: return std::make_unique<KwFxNode_None>(); // KwFxNode_Haas
+        case 1: return std::make_unique<KwFxNode_SimpleDelay>();
+        case 2: return std::make_unique<KwFxNode_PingPongDelay>();
+        case 3: return std::make_unique<KwFxNode_RevDelay>();
+        case 4: return std::make_unique<KwFxNode_MTapDelay>();
+        case 5: return std::make_unique<KwFxNode_Haas>();
 
         // Filters
         case 6: return std::make_unique<KwFxNode_SVF>();

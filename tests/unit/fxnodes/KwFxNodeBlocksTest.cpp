@@ -351,3 +351,42 @@ TEST (DelayRing, KeepsBothInterpolationPointsInsideTheRingForAnyTime)
     const auto nan = ring.impulseResponse (std::numeric_limits<float>::quiet_NaN(), 1000.0f, 10);
     EXPECT_FLOAT_EQ (nan[1], 1.0f);
 }
+
+//==============================================================================
+TEST (TimeGlide, FollowsTheSlideCurveAndArrivesExactly)
+{
+    for (const double sampleRate : { 44100.0, 48000.0, 192000.0 })
+    {
+        const auto fs = (float) sampleRate;
+        kw::kwdsp::KwSlide<float> slide;
+        slide.riseCoef = slide.fallCoef = 1.0f / (0.35f * fs);
+
+        TimeGlide glide;
+        glide.jumpTo (slide, 0.1732f, 0.5f);
+
+        constexpr int blockSize = 256;
+        std::vector<float> left (blockSize), right (blockSize);
+        float* channels[] = { left.data(), right.data() };
+        juce::dsp::AudioBlock<float> times (channels, 2, blockSize);
+        const auto blocksPerTimeConstant = (int) (0.35 * sampleRate) / blockSize;
+
+        auto run = [&] (int blocks)
+        {
+            for (int b = 0; b < blocks; ++b)
+            {
+                std::fill (left.begin(), left.end(), 1.0f);
+                std::fill (right.begin(), right.end(), 0.03f);
+                glide.process (slide, times, blockSize);
+            }
+        };
+
+        run (blocksPerTimeConstant);
+        const auto elapsed = (double) (blocksPerTimeConstant * blockSize) / (0.35 * sampleRate);
+        EXPECT_NEAR (left.back(), 1.0 - 0.8268 * std::exp (-elapsed), 2.0e-5) << sampleRate;
+        EXPECT_NEAR (right.back(), 0.03 + 0.47 * std::exp (-elapsed), 2.0e-5) << sampleRate;
+
+        run (blocksPerTimeConstant * 30);
+        EXPECT_EQ (left.back(), 1.0f) << sampleRate;
+        EXPECT_EQ (right.back(), 0.03f) << sampleRate;
+    }
+}

@@ -106,3 +106,22 @@ private:
     std::array<std::function<float (long long)>, 4> modulation {};
     long long samplesDone = 0;
 };
+
+// A node with the given controls, run over silence until its ramps, dips and glides have
+// settled, then over the given signals, which it returns processed.
+struct StereoSignal
+{
+    std::vector<float> left, right;
+};
+
+inline StereoSignal runSettled (int fxType, double sampleRate, std::array<float, 4> knobs, std::array<float, 4> buttons,
+                                StereoSignal input, float hostTempo = 120.0f, double settleSeconds = 1.5)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    NodeTestRig rig (fxType, sampleRate, 512, hostTempo);
+    rig.setKnobs (knobs);
+    rig.setButtons (buttons);
+    rig.settle (settleSeconds);
+    rig.run (input.left, input.right);
+    return input;
+}
