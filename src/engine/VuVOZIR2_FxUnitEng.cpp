@@ -6,7 +6,7 @@
 #include "plugin/VuVOZIR2_ParamProfile.h"
 
 #include <cmath>
-#include <new>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -127,9 +127,10 @@ bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket)
     {
         node = buildNode (fxType);
     }
-    catch (const std::bad_alloc&)
+    catch (const std::exception&)
     {
-        // The staged slot keeps what it had; the unit goes on with its active node.
+        // Memory ran out (or a library gave up) while building: an exception leaving the worker
+        // would end the process. The staged slot keeps what it had; the active node plays on.
         return false;
     }
 
@@ -223,6 +224,8 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec)
     stagedNode = std::make_unique<KwFxNode_None>();
     stagedNode->mainEngine = &mainEngine;
 
+    // A build already under way for this change must not be swapped in over the fresh node.
+    lastSwappedTicket = buildTicket.load();
     buildDueSample.store (-1);
     stagedTicket.store (-1);
     swapPending.store (false);

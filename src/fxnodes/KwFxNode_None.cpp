@@ -1,6 +1,10 @@
 #include "KwFxNode_None.h"
 
-void KwFxNode_None::prepare (const juce::dsp::ProcessSpec&) {}
+void KwFxNode_None::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+}
+
 void KwFxNode_None::reset() {}
 
 void KwFxNode_None::processBlock (const juce::dsp::ProcessContextReplacing<float>&, juce::dsp::AudioBlock<float>&,

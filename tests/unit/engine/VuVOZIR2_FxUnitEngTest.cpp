@@ -1,0 +1,591 @@
+#include "engine/ModDepData.h"
+#include "engine/VuVOZIR2_FxUnitEng.h"
+#include "engine/VuVOZIR2_MainEngine.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 480;   // 10 ms
+constexpr int fadeBlocks = 5;    // the 50 ms type fade
+constexpr int swapBlocks = 3;    // 30 ms from the build to the swap
+constexpr int onOffSamples = 48; // the 1 ms on/off crossfade
+
+// Output of the unit for a constant input of 1 once its mix ramps have settled.
+float mixLaw (float mix, bool emptyEffect)
+{
+    const auto gain = std::pow (1.0f - mix, 0.7f) + std::pow (mix, 0.7f);
+    return emptyEffect ? 0.82f * gain : gain;
+}
+
+class FxUnitEngine : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        modDeps.createParamMap (0, 0);
+        unit = std::make_unique<VuVOZIR2_FxUnitEng> (0, 0, modDeps, engine);
+        unit->setWorkerLauncher ([this] (std::function<void()> job)
+                                 {
+                                     ++builds;
+                                     std::thread worker ([this, &job]
+                                                         {
+                                                             buildThreads.push_back (std::this_thread::get_id());
+                                                             job();
+                                                         });
+                                     worker.join();
+                                 });
+        prepare (blockSize);
+    }
+
+    void prepare (int maxBlock, double rate = sampleRate)
+    {
+        unit->prepare ({ rate, (juce::uint32) maxBlock, 2 });
+        audio = juce::dsp::AudioBlock<float> (audioStorage, 2, (size_t) juce::jmax (maxBlock, 4096));
+    }
+
+    void set (const juce::String& control, float value)
+    {
+        unit->parameterChanged ("low_unit1_" + control, value);
+    }
+
+    // One block through the unit on the (test's) audio thread, then one poll of the message
+    // thread, as its timer would. Returns channel 0; channel 1 is checked to match.
+    std::vector<float> run (int n = blockSize, float level = 1.0f)
+    {
+        auto block = audio.getSubBlock (0, (size_t) n);
+        block.fill (level);
+        const juce::dsp::ProcessContextReplacing<float> context (block);
+
+        {
+            ScopedAudioThreadAllocationCheck check;
+            unit->process (context);
+            audioAllocations += check.getAllocationCount();
+            audioFrees += check.getDeallocationCount();
+        }
+
+        unit->timerCallback (VuVOZIR2_FxUnitEng::pollTimerId);
+
+        std::vector<float> out ((size_t) n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            out[(size_t) i] = block.getSample (0, i);
+            channelsMatch = channelsMatch && block.getSample (1, i) == out[(size_t) i];
+        }
+
+        return out;
+    }
+
+    void runBlocks (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            run();
+    }
+
+    static float peak (const std::vector<float>& v)
+    {
+        float p = 0.0f;
+
+        for (auto x : v)
+            p = juce::jmax (p, std::abs (x));
+
+        return p;
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ (audioAllocations, 0u);
+        EXPECT_EQ (audioFrees, 0u);
+        EXPECT_TRUE (channelsMatch);
+
+        for (const auto& id : buildThreads)
+            EXPECT_NE (id, std::this_thread::get_id());
+    }
+
+    ModDepData modDeps;
+    VuVOZIR2_MainEngine engine;
+    std::unique_ptr<VuVOZIR2_FxUnitEng> unit;
+    juce::HeapBlock<char> audioStorage;
+    juce::dsp::AudioBlock<float> audio;
+    std::size_t audioAllocations = 0, audioFrees = 0;
+    bool channelsMatch = true;
+    int builds = 0;
+    std::vector<std::thread::id> buildThreads;
+};
+} // namespace
+
+TEST_F (FxUnitEngine, EmptyUnitFollowsThePowerMixLaw)
+{
+    for (const auto mix : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+    {
+        set ("slider", mix);
+        runBlocks (10); // past the 80 ms mix ramp
+        const auto out = run();
+
+        for (const auto x : out)
+            ASSERT_NEAR (x, mixLaw (mix, true), 1.0e-5f) << "mix " << mix;
+    }
+
+    EXPECT_NEAR (mixLaw (0.5f, true), 1.01f, 0.001f);
+}
+
+TEST_F (FxUnitEngine, FirstBlocksAfterPreparationFadeInFromSilence)
+{
+    const auto out = run();
+
+    EXPECT_LT (out[0], 1.0f / (float) onOffSamples + 1.0e-6f);
+    EXPECT_LT (out[onOffSamples / 2], out[onOffSamples - 1]);
+    // Dry and wet start at 0.5 each, so the level right after the fade-in is the empty effect's.
+    EXPECT_NEAR (out[onOffSamples], 0.82f, 0.01f);
+}
+
+TEST_F (FxUnitEngine, SwitchingOffCrossfadesOverOneMillisecondAndEndsAtTheDryInput)
+{
+    runBlocks (10);
+    set ("onoff", 0.0f);
+    const auto out = run();
+    const auto processed = mixLaw (0.5f, true);
+
+    for (int i = 1; i < onOffSamples; ++i)
+    {
+        ASSERT_LE (out[(size_t) i], out[(size_t) i - 1]) << i;
+        ASSERT_GE (out[(size_t) i], 1.0f) << i;
+        ASSERT_LT (out[(size_t) i - 1] - out[(size_t) i], (processed - 1.0f) / (float) onOffSamples + 1.0e-6f) << i;
+    }
+
+    for (size_t i = onOffSamples; i < out.size(); ++i)
+        ASSERT_EQ (out[i], 1.0f) << i;
+
+    // Settled off: the input passes unchanged, whatever it is.
+    for (const auto level : { 0.3f, -0.77f })
+        for (const auto x : run (blockSize, level))
+            ASSERT_EQ (x, level);
+
+    // And back on over the same crossfade.
+    set ("onoff", 1.0f);
+    const auto on = run();
+    EXPECT_NEAR (on[0], 1.0f, 0.001f);
+    EXPECT_NEAR (on.back(), processed, 1.0e-5f);
+}
+
+TEST_F (FxUnitEngine, TypeChangeFadesOutBuildsOffTheAudioThreadSwapsAndFadesIn)
+{
+    runBlocks (10);
+    set ("fxtype", 5.0f);
+
+    // 50 ms fade-out of the whole output; the build waits for its end.
+    std::vector<float> fadeOut;
+
+    for (int b = 0; b < fadeBlocks; ++b)
+    {
+        EXPECT_EQ (builds, 0) << "block " << b;
+        const auto out = run();
+        fadeOut.insert (fadeOut.end(), out.begin(), out.end());
+    }
+
+    EXPECT_EQ (builds, 1);
+    EXPECT_EQ (unit->getCurrentFxType(), 5);
+    EXPECT_EQ (unit->getActiveFxType(), 0);
+    EXPECT_EQ (fadeOut.back(), 0.0f);
+
+    for (size_t i = 1; i < fadeOut.size(); ++i)
+        ASSERT_LE (fadeOut[i], fadeOut[i - 1]) << i;
+
+    // 30 ms after the build, silence; the old node is still the active one.
+    for (int b = 0; b < swapBlocks; ++b)
+    {
+        EXPECT_EQ (peak (run()), 0.0f) << "block " << b;
+        EXPECT_EQ (unit->getActiveFxType(), 0);
+    }
+
+    // The next block starts with the new node and fades in over 50 ms.
+    std::vector<float> fadeIn;
+
+    for (int b = 0; b < fadeBlocks; ++b)
+    {
+        const auto out = run();
+        fadeIn.insert (fadeIn.end(), out.begin(), out.end());
+        EXPECT_EQ (unit->getActiveFxType(), 5);
+    }
+
+    EXPECT_LT (fadeIn.front(), 0.001f);
+
+    for (size_t i = 1; i < fadeIn.size(); ++i)
+        ASSERT_GE (fadeIn[i], fadeIn[i - 1]) << i;
+
+    // The stand-in node for type 5 passes its input; without the empty effect's factor.
+    EXPECT_NEAR (fadeIn.back(), mixLaw (0.5f, false), 1.0e-4f);
+    EXPECT_EQ (builds, 1);
+}
+
+TEST_F (FxUnitEngine, OfSeveralQuickChangesOnlyTheLastIsBuilt)
+{
+    runBlocks (10);
+
+    for (const auto type : { 3.0f, 7.0f, 12.0f })
+    {
+        set ("fxtype", type);
+        run();
+    }
+
+    runBlocks (20);
+
+    EXPECT_EQ (builds, 1);
+    EXPECT_EQ (unit->getActiveFxType(), 12);
+    EXPECT_EQ (unit->getCurrentFxType(), 12);
+}
+
+TEST_F (FxUnitEngine, ChangeBetweenBuildAndSwapNeverPlaysTheEarlierNode)
+{
+    runBlocks (10);
+    set ("fxtype", 3.0f);
+    runBlocks (fadeBlocks);
+    ASSERT_EQ (builds, 1);
+    ASSERT_TRUE (unit->isSwapPending());
+
+    set ("fxtype", 9.0f);
+    bool silentUntilSwap = true;
+    std::vector<float> firstAudible;
+
+    for (int b = 0; b < 30; ++b)
+    {
+        const auto out = run();
+        EXPECT_NE (unit->getActiveFxType(), 3) << "block " << b;
+
+        if (unit->getActiveFxType() != 9)
+            silentUntilSwap = silentUntilSwap && peak (out) == 0.0f;
+        else if (firstAudible.empty())
+            firstAudible = out;
+    }
+
+    EXPECT_TRUE (silentUntilSwap);
+    EXPECT_EQ (unit->getActiveFxType(), 9);
+    EXPECT_EQ (builds, 2);
+    // The newer node comes in with a fade, not at full level.
+    ASSERT_FALSE (firstAudible.empty());
+    EXPECT_LT (firstAudible.front(), 0.001f);
+    EXPECT_LT (peak (firstAudible), mixLaw (0.5f, false) * (float) blockSize / (float) (fadeBlocks * blockSize) + 1.0e-4f);
+}
+
+TEST_F (FxUnitEngine, FxTypeOutsideTheTableGivesTheEmptyEffect)
+{
+    const float outside[] = { 23.0f, -1.0f, 1.0e9f, -1.0e9f, 40.5f, std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity() };
+
+    for (const auto value : outside)
+    {
+        set ("fxtype", 4.0f);
+        runBlocks (20);
+        ASSERT_EQ (unit->getActiveFxType(), 4);
+
+        set ("fxtype", value);
+        runBlocks (20);
+        EXPECT_EQ (unit->getActiveFxType(), 0) << value;
+        EXPECT_NEAR (run().back(), mixLaw (0.5f, true), 1.0e-5f) << value;
+    }
+
+    set ("fxtype", 3.7f);
+    runBlocks (20);
+    EXPECT_EQ (unit->getActiveFxType(), 3);
+}
+
+TEST_F (FxUnitEngine, ReprepareRebuildsTheNodesForTheNewSpec)
+{
+    set ("fxtype", 5.0f);
+    runBlocks (20);
+    ASSERT_EQ (unit->getActiveFxType(), 5);
+    EXPECT_EQ (unit->getActiveNode().spec.maximumBlockSize, (juce::uint32) blockSize);
+
+    prepare (2048, 96000.0);
+
+    EXPECT_EQ (unit->getActiveFxType(), 5);
+    EXPECT_EQ (unit->getActiveNode().spec.sampleRate, 96000.0);
+    EXPECT_EQ (unit->getActiveNode().spec.maximumBlockSize, 2048u);
+
+    for (int b = 0; b < 10; ++b)
+        run (2048);
+
+    EXPECT_NEAR (run (2048).back(), mixLaw (0.5f, false), 1.0e-5f);
+}
+
+TEST_F (FxUnitEngine, ReprepareDuringATypeChangeCompletesItWithAFreshNode)
+{
+    runBlocks (10);
+    set ("fxtype", 8.0f);
+    runBlocks (2);
+    ASSERT_EQ (builds, 0);
+
+    prepare (1024, 44100.0);
+
+    EXPECT_EQ (unit->getActiveFxType(), 8);
+    EXPECT_EQ (unit->getActiveNode().spec.sampleRate, 44100.0);
+    EXPECT_FALSE (unit->isBuildDue());
+    EXPECT_FALSE (unit->isSwapPending());
+
+    runBlocks (20);
+    EXPECT_EQ (builds, 0); // nothing left to build
+    EXPECT_NEAR (run().back(), mixLaw (0.5f, false), 1.0e-5f);
+}
+
+TEST_F (FxUnitEngine, BuildOverlappingAReprepareIsNotSwappedInAgain)
+{
+    // The host prepares again just as the message thread starts the build of a change.
+    unit->setWorkerLauncher ([this] (std::function<void()> job)
+                             {
+                                 ++builds;
+                                 unit->prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+                                 std::thread worker (job);
+                                 worker.join();
+                             });
+    runBlocks (10);
+    set ("fxtype", 5.0f);
+    runBlocks (fadeBlocks);
+    ASSERT_EQ (builds, 1);
+
+    const auto* freshNode = &unit->getActiveNode();
+    EXPECT_EQ (unit->getActiveFxType(), 5);
+    runBlocks (10);
+
+    // The fresh node keeps playing, at full level: no second swap and no fade.
+    EXPECT_EQ (&unit->getActiveNode(), freshNode);
+    EXPECT_NEAR (run().back(), mixLaw (0.5f, false), 1.0e-5f);
+}
+
+TEST_F (FxUnitEngine, BlocksLongerThanPreparedAreProcessedWhole)
+{
+    runBlocks (10);
+    const auto out = run (1500);
+
+    for (const auto x : out)
+        ASSERT_NEAR (x, mixLaw (0.5f, true), 1.0e-5f);
+}
+
+TEST_F (FxUnitEngine, WorkerThatCannotStartLeavesTheCurrentNodePlaying)
+{
+    int attempts = 0;
+    unit->setWorkerLauncher ([&attempts] (std::function<void()>)
+                             {
+                                 ++attempts;
+                                 throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
+                             });
+    runBlocks (10);
+    set ("fxtype", 6.0f);
+    runBlocks (40);
+
+    EXPECT_EQ (attempts, 1); // no retry loop of fades
+    EXPECT_EQ (unit->getActiveFxType(), 0);
+    EXPECT_EQ (unit->getCurrentFxType(), 0);
+    EXPECT_NEAR (run().back(), mixLaw (0.5f, true), 1.0e-5f); // faded back in
+
+    // Once threads can be started again, the next change goes through.
+    unit->setWorkerLauncher (nullptr);
+    set ("fxtype", 2.0f);
+    runBlocks (20);
+    EXPECT_EQ (unit->getActiveFxType(), 2);
+}
+
+TEST_F (FxUnitEngine, TypeChangeWhileOffWaitsUntilSwitchedOn)
+{
+    runBlocks (10);
+    set ("onoff", 0.0f);
+    runBlocks (2);
+    set ("fxtype", 4.0f);
+    runBlocks (20);
+
+    EXPECT_EQ (builds, 0);
+    EXPECT_EQ (unit->getActiveFxType(), 0);
+
+    for (const auto x : run (blockSize, 0.5f))
+        ASSERT_EQ (x, 0.5f);
+
+    set ("onoff", 1.0f);
+    runBlocks (20);
+    EXPECT_EQ (builds, 1);
+    EXPECT_EQ (unit->getActiveFxType(), 4);
+}
+
+TEST_F (FxUnitEngine, MixModulationMovesTheMixAndStaysInsideItsLimits)
+{
+    // Channel 0 (LFO 1) at 0.5, channel 1 (LFO 2) at 1.
+    juce::HeapBlock<char> sourceStorage;
+    juce::dsp::AudioBlock<float> sources (sourceStorage, 10, blockSize);
+    sources.clear();
+    sources.getSingleChannelBlock (0).fill (0.5f);
+    sources.getSingleChannelBlock (1).fill (1.0f);
+    unit->modSources = sources;
+
+    struct Case { int source; float depthKnob; float effectiveMix; };
+    const Case cases[] = { { 1, 0.0f, 1.0e-5f },     // 0.5 - 0.5, held above 0
+                           { 2, 1.0f, 0.999999f },   // 0.5 + 1, held below 1
+                           { 1, 0.75f, 0.5f + 0.5f * ModDepData::depthFromKnob (0.75f) } };
+
+    for (const auto& c : cases)
+    {
+        modDeps.isContain ("low_unit1_modsrc51", (float) c.source);
+        modDeps.isContain ("low_unit1_moddep51", c.depthKnob);
+        runBlocks (12);
+        EXPECT_NEAR (run().back(), mixLaw (c.effectiveMix, true), 1.0e-5f) << c.source << " " << c.depthKnob;
+    }
+}
+
+TEST_F (FxUnitEngine, NodesTakeTheHostTempo)
+{
+    set ("fxtype", 1.0f);
+    runBlocks (20);
+    EXPECT_EQ (unit->getActiveNode().tempo, 120.0f); // no tempo had arrived
+
+    unit->setHostTempo (90.0f);
+    run();
+    EXPECT_EQ (unit->getActiveNode().tempo, 90.0f);
+
+    unit->setHostTempo (7.0f);
+    set ("fxtype", 2.0f);
+    runBlocks (20);
+    EXPECT_EQ (unit->getActiveNode().tempo, 7.0f);
+}
+
+TEST_F (FxUnitEngine, IdsOfOtherUnitsAreIgnored)
+{
+    for (const auto* id : { "mid_unit1_fxtype", "low_unit2_fxtype", "master_fx_fxtype", "low_unit1_fxtyp" })
+        unit->parameterChanged (id, 5.0f);
+
+    unit->parameterChanged ("low_unit2_slider", 0.0f);
+    runBlocks (20);
+
+    EXPECT_EQ (builds, 0);
+    EXPECT_NEAR (run().back(), mixLaw (0.5f, true), 1.0e-5f);
+
+    VuVOZIR2_FxUnitEng master (3, 0, modDeps, engine);
+    master.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+    master.parameterChanged ("master_fx_slider", 1.0f);
+    master.parameterChanged ("master_fx_fxtype", 2.0f);
+    auto block = audio.getSubBlock (0, blockSize);
+
+    for (int b = 0; b < 20; ++b)
+    {
+        block.fill (1.0f);
+        master.process (juce::dsp::ProcessContextReplacing<float> (block));
+        master.timerCallback (VuVOZIR2_FxUnitEng::pollTimerId);
+    }
+
+    EXPECT_EQ (master.getActiveFxType(), 2);
+    EXPECT_NEAR (block.getSample (0, blockSize - 1), 1.0f, 1.0e-5f);
+}
+
+TEST_F (FxUnitEngine, AudioThreadNeverAllocatesAcrossManyTypeChanges)
+{
+    // TearDown checks the count; here every type is visited, with modulation running.
+    juce::HeapBlock<char> sourceStorage;
+    juce::dsp::AudioBlock<float> sources (sourceStorage, 10, blockSize);
+    sources.fill (0.25f);
+    unit->modSources = sources;
+    modDeps.isContain ("low_unit1_modsrc11", 3.0f);
+    modDeps.isContain ("low_unit1_moddep11", 0.9f);
+
+    for (int type = 22; type >= 0; --type)
+    {
+        set ("fxtype", (float) type);
+        runBlocks (type % 3 == 0 ? 3 : 12); // some changes land mid-fade or between build and swap
+        unit->setHostTempo (60.0f + (float) type);
+    }
+
+    runBlocks (20);
+    EXPECT_EQ (unit->getActiveFxType(), 0);
+}
+
+TEST (FxUnitEngineThreads, ConcurrentChangesNeverSwapWithoutAFade)
+{
+    // The three threads of a type change run freely: an audio thread, a parameter thread that
+    // changes the type every few blocks, and a message thread that polls. With a constant
+    // input, any swap at a level above silence shows as a jump between neighbouring samples
+    // (the empty effect's factor), far larger than a fade step.
+    ModDepData modDeps;
+    modDeps.createParamMap (0, 0);
+    VuVOZIR2_MainEngine engine;
+    VuVOZIR2_FxUnitEng unit (0, 0, modDeps, engine);
+    unit.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+
+    constexpr int numBlocks = 2000;
+    std::atomic<int> blocksDone { 0 };
+    std::atomic<bool> audioDone { false };
+    std::atomic<int> polls { 0 };
+    float largestStep = 0.0f;
+    std::size_t allocations = 0;
+
+    std::thread audioThread ([&]
+                             {
+                                 juce::HeapBlock<char> storage;
+                                 juce::dsp::AudioBlock<float> block (storage, 2, blockSize);
+                                 float previous = 0.0f;
+                                 ScopedAudioThreadAllocationCheck check;
+
+                                 for (int b = 0; b < numBlocks; ++b)
+                                 {
+                                     block.fill (1.0f);
+                                     unit.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+                                     // Skip the first blocks: the unit fades in after preparation.
+                                     for (int i = 0; i < blockSize; ++i)
+                                     {
+                                         const auto x = block.getSample (0, i);
+
+                                         if (b > 10)
+                                             largestStep = juce::jmax (largestStep, std::abs (x - previous));
+
+                                         previous = x;
+                                     }
+
+                                     blocksDone.store (b + 1);
+
+                                     // Paced like a real device against the poll: at least one
+                                     // whole poll of the message thread per block.
+                                     const auto target = polls.load() + 2;
+
+                                     while (polls.load() < target)
+                                         std::this_thread::yield();
+                                 }
+
+                                 allocations = check.getAllocationCount() + check.getDeallocationCount();
+                                 audioDone.store (true);
+                             });
+
+    std::thread parameterThread ([&]
+                                 {
+                                     juce::Random random (42);
+                                     int nextChange = 20;
+
+                                     while (! audioDone.load())
+                                     {
+                                         if (blocksDone.load() < nextChange)
+                                         {
+                                             std::this_thread::yield();
+                                             continue;
+                                         }
+
+                                         unit.parameterChanged ("low_unit1_fxtype", (float) random.nextInt (4));
+                                         nextChange += 1 + random.nextInt (15);
+                                     }
+                                 });
+
+    while (! audioDone.load())
+    {
+        unit.timerCallback (VuVOZIR2_FxUnitEng::pollTimerId);
+        polls.fetch_add (1);
+    }
+
+    audioThread.join();
+    parameterThread.join();
+
+    // A fade step is at most 1.24 / 2400; the empty effect's factor alone would jump by 0.18.
+    EXPECT_LT (largestStep, 0.001f);
+    EXPECT_EQ (allocations, 0u);
+}
