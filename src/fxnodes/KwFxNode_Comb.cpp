@@ -66,7 +66,9 @@ void KwFxNode_Comb::processBlock (const juce::dsp::ProcessContextReplacing<float
             positions[i] = kwnode::limit (positions[i], 0.001f, 0.999999f);
     }
 
-    smoother->processBlock (smootherBlock, numSamples);
+    // Glided as offsets from the latest positions, so they arrive in single precision; from
+    // construction the glide starts at position 0.
+    positionGlide.process (*smoother, smootherBlock, numSamples);
 
     feedbackRamp.setTargetValue (controls.value (3, 0.001f, 0.9999f));
 

@@ -33,6 +33,8 @@ private:
     kw::fxnode::BlockRamp feedbackRamp { 0.5f };
     kw::fxnode::BlockRamp toneRamp { 0.5f };
 
+    kw::fxnode::TimeGlide positionGlide;
+
     FcractionalDelay combLine;
     FcractionalDelay allpassLine;
 

@@ -39,15 +39,11 @@ TEST_P (CombSpacing, FirstRepeatArrivesOneCombDelayLater)
     rig.settle (5.0);
     const auto [left, right] = impulseResponse (rig, (int) (0.05 * sampleRate));
 
-    // The slide's single-precision state stops short of its target once a step falls below half
-    // a unit in the last place: up to 2^-25 x 0.35 fs of position, 15 ms x fs samples each.
-    const auto slideShortfall = 0.015 * sampleRate * std::ldexp (0.35 * sampleRate, -25);
-
     for (const auto& [output, seconds] : { std::pair { &left, c.leftSeconds }, std::pair { &right, c.rightSeconds } })
     {
         const auto expected = 1.0 + seconds * sampleRate;
         const auto peak = peakIndex (*output, 8, (int) (1.5 * expected));
-        EXPECT_NEAR ((double) peak, expected, 1.0 + 1.1 * slideShortfall) << "expected " << seconds * 1000.0 << " ms";
+        EXPECT_NEAR ((double) peak, expected, 1.5) << "expected " << seconds * 1000.0 << " ms";
     }
 }
 
