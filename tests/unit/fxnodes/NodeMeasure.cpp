@@ -61,25 +61,6 @@ std::vector<float> magnitudeSpectrum (const std::vector<float>& impulseResponse,
     return data;
 }
 
-std::complex<double> toneIn (const std::vector<float>& x, double frequency, double sampleRate, int from, int to)
-{
-    const auto w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
-    double ss = 0, sc = 0, cc = 0, xs = 0, xc = 0;
-
-    for (int n = from; n < to; ++n)
-    {
-        const auto s = std::sin (w * n), c = std::cos (w * n);
-        ss += s * s;
-        sc += s * c;
-        cc += c * c;
-        xs += x[(size_t) n] * s;
-        xc += x[(size_t) n] * c;
-    }
-
-    const auto det = ss * cc - sc * sc;
-    return { (xs * cc - xc * sc) / det, (xc * ss - xs * sc) / det };
-}
-
 std::vector<float> sine (double frequency, double sampleRate, int numSamples, float amplitude)
 {
     std::vector<float> x ((size_t) numSamples);

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Measurements on the output of an effect node: responses of the linear nodes from their
-// impulse responses, tones fitted in a window, peaks and arrival times.
+// impulse responses, impulses placed against the LFO, peaks and arrival times.
 namespace nodemeasure
 {
 // Both channels' output for a unit impulse on both channels, `length` samples long.
@@ -30,10 +30,6 @@ std::complex<double> responseAt (const std::vector<float>& impulseResponse, doub
 // |H| on the bins of a 2^order point transform of an impulse response (zero-padded or cut),
 // bin k lying at k x sampleRate / 2^order.
 std::vector<float> magnitudeSpectrum (const std::vector<float>& impulseResponse, int order);
-
-// The tone at `frequency` in x[from..to) as a complex gain against sin (w n), n counted from
-// the start of x: a least-squares fit, exact for any window length.
-std::complex<double> toneIn (const std::vector<float>& x, double frequency, double sampleRate, int from, int to);
 
 std::vector<float> sine (double frequency, double sampleRate, int numSamples, float amplitude = 1.0f);
 
