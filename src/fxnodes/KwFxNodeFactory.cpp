@@ -14,8 +14,16 @@
 #include "KwFxNode_SimpleDelay.h"
 
 // Filters:
+#include "KwFxNode_Comb.h"
+#include "KwFxNode_Formant2.h"
+#include "KwFxNode_HpLp.h"
+#include "KwFxNode_SVF.h"
 
 // Modulation:
+#include "KwFxNode_Chorus.h"
+#include "KwFxNode_Flanger.h"
+#include "KwFxNode_Phaser.h"
+#include "KwFxNode_TrePan.h"
 
 // Shifters:
 
@@ -62,16 +70,16 @@ std::unique_ptr<KwFxUnitProcBase> KwFxNodeFactory::createNode (int fxTypeIndex)
         case 5: return std::make_unique<KwFxNode_Haas>();
 
         // Filters
-        case 6: return std::make_unique<KwFxNode_None>(); // KwFxNode_SVF
-        case 7: return std::make_unique<KwFxNode_None>(); // KwFxNode_HpLp
-        case 8: return std::make_unique<KwFxNode_None>(); // KwFxNode_Formant2
-        case 9: return std::make_unique<KwFxNode_None>(); // KwFxNode_Comb
+        case 6: return std::make_unique<KwFxNode_SVF>();
+        case 7: return std::make_unique<KwFxNode_HpLp>();
+        case 8: return std::make_unique<KwFxNode_Formant2>();
+        case 9: return std::make_unique<KwFxNode_Comb>();
 
         // Modulation
-        case 10: return std::make_unique<KwFxNode_None>(); // KwFxNode_Chorus
-        case 11: return std::make_unique<KwFxNode_None>(); // KwFxNode_Flanger
-        case 12: return std::make_unique<KwFxNode_None>(); // KwFxNode_Phaser
-        case 13: return std::make_unique<KwFxNode_None>(); // KwFxNode_TrePan
+        case 10: return std::make_unique<KwFxNode_Chorus>();
+        case 11: return std::make_unique<KwFxNode_Flanger>();
+        case 12: return std::make_unique<KwFxNode_Phaser>();
+        case 13: return std::make_unique<KwFxNode_TrePan>();
 
         // Shifters
         case 14: return std::make_unique<KwFxNode_None>(); // KwFxNode_PitchShifter
