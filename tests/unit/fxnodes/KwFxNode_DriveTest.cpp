@@ -1,10 +1,10 @@
-#include "NodeTestRig.h"
+#include "NodeMeasureRig.h"
 
 #include "fxnodes/KwFxNode_Drive.h"
 
 #include <gtest/gtest.h>
 
-using namespace nodetest;
+using namespace nodemeasure;
 
 namespace
 {

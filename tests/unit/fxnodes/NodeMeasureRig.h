@@ -11,7 +11,7 @@
 
 // Drives one effect node the way its unit does: prepared once, then fed block by block with
 // its knobs, switches and modulation.
-namespace nodetest
+namespace nodemeasure
 {
 using Signal = std::vector<float>;
 
@@ -249,4 +249,4 @@ inline double dominantFrequency (const Signal& s, double sampleRate, double lo, 
 inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
 
 const std::vector<double> sampleRates { 44100.0, 48000.0, 192000.0 };
-} // namespace nodetest
+} // namespace nodemeasure
