@@ -1,0 +1,421 @@
+#include "VuVOZIR2_FxUnitEng.h"
+
+#include "ModDepData.h"
+#include "fxnodes/KwFxNodeFactory.h"
+#include "fxnodes/KwFxNode_None.h"
+#include "plugin/VuVOZIR2_ParamProfile.h"
+
+#include <cmath>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace
+{
+// Output factor of the empty effect, so an empty unit at mix 0.5 is close to unity.
+constexpr float emptyEffectGain = 0.82f;
+// Exponent of the dry/wet power law.
+constexpr float mixLawExponent = 0.7f;
+// Modulated mix stays strictly inside (0, 1).
+constexpr float modulatedMixMin = 1.0e-5f;
+constexpr float modulatedMixMax = 0.999999f;
+
+constexpr int numParamSlots = 11;
+constexpr int mixSlot = 8;
+constexpr int onOffSlot = 9;
+constexpr int fxTypeSlot = 10;
+
+void launchOnThread (std::function<void()> job)
+{
+    std::thread worker (std::move (job));
+    worker.join();
+}
+} // namespace
+
+VuVOZIR2_FxUnitEng::VuVOZIR2_FxUnitEng (int band, int unit, const ModDepData& modDeps, VuVOZIR2_MainEngine& engine)
+    : bandIndex (band),
+      unitIndex (unit),
+      modDepData (modDeps),
+      mainEngine (engine),
+      workerLauncher (launchOnThread)
+{
+    const auto prefix = VuVOZIR2_ParamProfile::unitPrefix (bandIndex, unitIndex);
+    static const char* const suffixes[numParamSlots] = { "knob1",   "knob2",   "knob3",   "knob4",  "button1", "button2",
+                                                         "button3", "button4", "slider",  "onoff",  "fxtype" };
+
+    for (int slot = 0; slot < numParamSlots; ++slot)
+        paramIndexMap.emplace (prefix + suffixes[slot], slot);
+
+    for (auto& value : paramValues)
+        value.store (0.0f);
+
+    dryGain.setCurrentAndTargetValue (0.5f);
+    wetGain.setCurrentAndTargetValue (0.5f);
+    onGain.setCurrentAndTargetValue (0.0f);
+    offGain.setCurrentAndTargetValue (0.0f);
+    typeFadeGain.setCurrentAndTargetValue (1.0f);
+
+    activeNode = std::make_unique<KwFxNode_None>();
+    stagedNode = std::make_unique<KwFxNode_None>();
+    activeNode->mainEngine = &mainEngine;
+    stagedNode->mainEngine = &mainEngine;
+
+    startTimer (pollTimerId, pollIntervalMs);
+}
+
+VuVOZIR2_FxUnitEng::~VuVOZIR2_FxUnitEng()
+{
+    stopTimer (pollTimerId);
+    const juce::ScopedLock lock (unitLock);
+    stagedNode.reset();
+    activeNode.reset();
+}
+
+void VuVOZIR2_FxUnitEng::setWorkerLauncher (WorkerLauncher newLauncher)
+{
+    workerLauncher = newLauncher != nullptr ? std::move (newLauncher) : WorkerLauncher (launchOnThread);
+}
+
+//==============================================================================
+void VuVOZIR2_FxUnitEng::parameterChanged (const juce::String& parameterID, float plainValue)
+{
+    const auto found = paramIndexMap.find (parameterID);
+
+    if (found == paramIndexMap.end())
+        return;
+
+    const auto slot = found->second;
+
+    if (slot < mixSlot)
+        paramValues[(size_t) slot].exchange (plainValue);
+    else if (slot == mixSlot)
+        mixValue.exchange (plainValue);
+    else if (slot == onOffSlot)
+        unitOn.exchange (plainValue > 0.0f); // the ramps follow on the audio thread
+    else if (slot == fxTypeSlot)
+        requestedFxType.exchange (KwFxNodeFactory::toFxTypeIndex (plainValue));
+}
+
+void VuVOZIR2_FxUnitEng::setHostTempo (float newTempo) noexcept
+{
+    tempo.store (newTempo);
+    tempoChanged = true;
+}
+
+//==============================================================================
+std::unique_ptr<KwFxUnitProcBase> VuVOZIR2_FxUnitEng::buildNode (int fxType) const
+{
+    auto node = KwFxNodeFactory::createNode (fxType);
+    const auto hostTempo = tempo.load();
+
+    node->tempo = hostTempo > 0.0f ? hostTempo : 120.0f;
+    node->mainEngine = &mainEngine;
+    node->prepare (spec);
+
+    if (node->phasor != nullptr)
+        node->phasor->setTempo (hostTempo > 0.0f ? juce::jmax (hostTempo, 10.0f) : 120.0f);
+
+    return node;
+}
+
+bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket)
+{
+    const juce::ScopedLock lock (unitLock);
+    std::unique_ptr<KwFxUnitProcBase> node;
+
+    try
+    {
+        node = buildNode (fxType);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The staged slot keeps what it had; the unit goes on with its active node.
+        return false;
+    }
+
+    // The previous staged node is never the active one, so freeing it here is safe.
+    stagedNode = std::move (node);
+    stagedTicket.store (ticket);
+
+    if (ticket >= 0)
+    {
+        swapDueSample.store (samplesProcessed.load() + swapDelaySamples);
+        swapPending.store (true);
+    }
+
+    return true;
+}
+
+bool VuVOZIR2_FxUnitEng::prepareFxEngine (int fxType)
+{
+    return buildStaged (fxType, -1);
+}
+
+void VuVOZIR2_FxUnitEng::timerCallback (int timerID)
+{
+    if (timerID == pollTimerId)
+        runDueBuild();
+}
+
+void VuVOZIR2_FxUnitEng::runDueBuild()
+{
+    auto due = buildDueSample.load();
+
+    if (due < 0 || samplesProcessed.load() < due)
+        return;
+
+    const auto ticket = buildTicket.load();
+
+    // A newer change moved the deadline: wait for it instead.
+    if (! buildDueSample.compare_exchange_strong (due, -1))
+        return;
+
+    bool built = false;
+
+    try
+    {
+        workerLauncher ([this, ticket, &built] { built = buildStaged (ticketType (ticket), ticket); });
+    }
+    catch (const std::system_error&)
+    {
+        built = false;
+    }
+
+    if (! built)
+        failedTicket.store (ticket);
+}
+
+//==============================================================================
+void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    const juce::ScopedLock lock (unitLock);
+
+    spec = newSpec;
+    const auto sampleRate = newSpec.sampleRate;
+    const auto maxBlock = (size_t) juce::jmax ((juce::uint32) 1, newSpec.maximumBlockSize);
+
+    dryBuffer = juce::dsp::AudioBlock<float> (dryBufferData, 4, maxBlock);
+    dryBuffer.clear();
+    modSignals = juce::dsp::AudioBlock<float> (modSignalsData, 6, maxBlock);
+    modSignals.clear();
+    modActive.fill (false);
+    lastModSamples = 0;
+
+    dryGain.reset ((int) std::floor (0.08 * sampleRate));
+    wetGain.reset ((int) std::floor (0.08 * sampleRate));
+    dryGain.setCurrentAndTargetValue (0.5f);
+    wetGain.setCurrentAndTargetValue (0.5f);
+
+    onGain.reset ((int) std::floor (0.001 * sampleRate));
+    offGain.reset ((int) std::floor (0.001 * sampleRate));
+    retargetOnOff (unitOn.load());
+
+    typeFadeGain.reset ((int) std::floor (0.05f * (float) sampleRate));
+    typeFadeGain.setCurrentAndTargetValue (1.0f);
+    fadeSamples = (std::int64_t) std::floor (0.05f * (float) sampleRate);
+    swapDelaySamples = (std::int64_t) std::floor (0.03f * (float) sampleRate);
+
+    // Nodes are sized for the spec they were prepared with, so both are built anew. A type
+    // change in flight is completed here: no audio runs, so there is nothing to fade.
+    const auto type = currentFxType.load();
+    activeNode = buildNode (type);
+    activeFxType.store (type);
+    stagedNode = std::make_unique<KwFxNode_None>();
+    stagedNode->mainEngine = &mainEngine;
+
+    buildDueSample.store (-1);
+    stagedTicket.store (-1);
+    swapPending.store (false);
+    failedTicket.store (-1);
+
+    prepared = true;
+}
+
+void VuVOZIR2_FxUnitEng::reset()
+{
+    activeNode->reset();
+}
+
+void VuVOZIR2_FxUnitEng::retargetOnOff (bool on) noexcept
+{
+    onGain.setTargetValue (on ? 1.0f : 0.0f);
+    offGain.setTargetValue (on ? 0.0f : 1.0f);
+    lastUnitOn = on;
+}
+
+//==============================================================================
+void VuVOZIR2_FxUnitEng::trySwap() noexcept
+{
+    if (! swapPending.load() || samplesProcessed.load() < swapDueSample.load() || buildDueSample.load() >= 0)
+        return;
+
+    // The worker holds the lock for a whole build; rather than wait, try again next block.
+    const juce::ScopedTryLock lock (unitLock);
+
+    if (! lock.isLocked())
+        return;
+
+    const auto staged = stagedTicket.load();
+    swapPending.store (false);
+
+    // Only the node built for the latest change goes in, and only once: a node for an earlier
+    // type, or a second build for the same change, would be heard without a fade.
+    if (staged != buildTicket.load() || staged == lastSwappedTicket)
+        return;
+
+    std::swap (activeNode, stagedNode);
+    activeFxType.store (ticketType (staged));
+    lastSwappedTicket = staged;
+    stagedTicket.store (-1);
+    typeFadeGain.setTargetValue (1.0f);
+    // The node was built with the tempo of its build; pass on any change since.
+    tempoChanged = tempo.load() > 0.0f;
+}
+
+void VuVOZIR2_FxUnitEng::checkFailedBuild() noexcept
+{
+    const auto failed = failedTicket.load();
+
+    if (failed < 0 || failed != buildTicket.load())
+        return;
+
+    // The new node could not be built: keep the current one and bring it back.
+    failedTicket.store (-1);
+    currentFxType.exchange (activeFxType.load());
+    typeFadeGain.setTargetValue (1.0f);
+}
+
+void VuVOZIR2_FxUnitEng::startTypeChange (int newType) noexcept
+{
+    acknowledgedFxType = newType;
+    currentFxType.exchange (newType);
+    ++ticketSerial;
+    buildTicket.store (ticketSerial * 64 + newType);
+    swapPending.exchange (false);
+    typeFadeGain.setTargetValue (0.0f);
+    // Published last: the message thread reads the ticket once it sees the deadline.
+    buildDueSample.store (samplesProcessed.load() + fadeSamples);
+}
+
+void VuVOZIR2_FxUnitEng::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    auto& outBlock = context.getOutputBlock();
+
+    if (context.usesSeparateInputAndOutputBlocks())
+        outBlock.copyFrom (context.getInputBlock());
+
+    if (! prepared)
+        return;
+
+    // Two copies of the input fit for at most two channels.
+    auto block = outBlock.getSubsetChannelBlock (0, juce::jmin ((size_t) 2, outBlock.getNumChannels()));
+    const auto total = (int) block.getNumSamples();
+    const auto maxBlock = (int) dryBuffer.getNumSamples();
+
+    // Longer blocks than prepared for run in pieces rather than overrunning the buffers.
+    for (int start = 0; start < total; start += maxBlock)
+    {
+        const auto length = juce::jmin (maxBlock, total - start);
+        auto piece = block.getSubBlock ((size_t) start, (size_t) length);
+        processChunk (piece, length);
+    }
+}
+
+void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int n)
+{
+    const auto c = block.getNumChannels();
+
+    // 1. Swap in a freshly built node at the block start.
+    trySwap();
+    checkFailedBuild();
+
+    const auto on = unitOn.load();
+
+    if (on != lastUnitOn)
+        retargetOnOff (on);
+
+    // 2. A unit that is off and settled passes the input on unprocessed.
+    if (on || onGain.isSmoothing())
+    {
+        // 3. Type change.
+        const auto requested = requestedFxType.load();
+
+        if (requested != acknowledgedFxType)
+            startTypeChange (requested);
+
+        // 4. Mix targets; a modulated mix follows the previous block's offsets.
+        // Outside 0..1 the power law has no value; inside, this changes nothing.
+        auto m = mixValue.load();
+        m = m >= 0.0f ? juce::jmin (m, 1.0f) : 0.0f;
+
+        if (modActive[4] && lastModSamples > 0)
+        {
+            m += juce::FloatVectorOperations::findMaximum (modSignals.getChannelPointer (4), lastModSamples);
+            m = juce::jlimit (modulatedMixMin, modulatedMixMax, m);
+        }
+
+        dryGain.setTargetValue (std::pow (1.0f - m, mixLawExponent));
+        wetGain.setTargetValue (std::pow (m, mixLawExponent));
+
+        // 5. Dry copies: one for the mix, one for the on/off crossfade.
+        auto mixCopy = dryBuffer.getSubsetChannelBlock (0, c).getSubBlock (0, (size_t) n);
+        auto fadeCopy = dryBuffer.getSubsetChannelBlock (c, c).getSubBlock (0, (size_t) n);
+        mixCopy.copyFrom (block);
+        fadeCopy.copyFrom (block);
+
+        // 6. Tempo.
+        if (tempoChanged)
+        {
+            tempoChanged = false;
+            const auto t = tempo.load();
+
+            if (t > 0.0f)
+            {
+                activeNode->tempo = t;
+
+                if (activeNode->phasor != nullptr)
+                    activeNode->phasor->setTempo (juce::jmax (t, 10.0f));
+            }
+        }
+
+        // 7. Modulation offsets of the five controls.
+        for (int k = 0; k < ModDepData::numControls; ++k)
+        {
+            auto out = modSignals.getSingleChannelBlock ((size_t) k).getSubBlock (0, (size_t) n);
+            modActive[(size_t) k] = processModSig (modSources, out, modDepData, k, n);
+        }
+
+        lastModSamples = n;
+
+        // 8. The node turns the block into its wet signal.
+        for (size_t i = 0; i < paramValues.size(); ++i)
+            paramData.values[i] = paramValues[i].load();
+
+        auto nodeSignals = modSignals.getSubBlock (0, (size_t) n);
+        const juce::dsp::ProcessContextReplacing<float> nodeContext (block);
+        activeNode->processBlock (nodeContext, nodeSignals, paramData, modActive, n);
+
+        // 9. Dry/wet mix.
+        block.multiplyBy (wetGain);
+        mixCopy.multiplyBy (dryGain);
+        block.add (mixCopy);
+
+        // 10. The empty effect's own level.
+        if (activeFxType.load() == 0)
+            block.multiplyBy (emptyEffectGain);
+
+        // 11. On/off crossfade against the unprocessed input.
+        if (onGain.isSmoothing())
+        {
+            block.multiplyBy (onGain);
+            fadeCopy.multiplyBy (offGain);
+            block.add (fadeCopy);
+        }
+    }
+
+    // 12. Output fade around a type change, on both paths.
+    if (typeFadeGain.isSmoothing() || typeFadeGain.getTargetValue() != 1.0f)
+        block.multiplyBy (typeFadeGain);
+
+    samplesProcessed.store (samplesProcessed.load() + n);
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "KwFxUnitProcBase.h"
+#include "KwProcBase.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+class ModDepData;
+class VuVOZIR2_MainEngine;
+
+// One effect unit of a band strip (or the master section): runs its effect node on the block,
+// mixes the wet signal with the dry input, crossfades on/off and changes its effect type
+// without clicks.
+//
+// A type change: the audio thread sees the new type, starts a 50 ms fade-out and records the
+// audio time at which the build is due. The message thread polls (timer 0); once the fade is
+// over it builds and prepares the node on a worker thread, and stamps it with the change it
+// was built for. 30 ms of audio later the audio thread swaps it in at a block start, if it is
+// still the node for the latest change, and fades in. The audio thread never allocates, frees
+// or waits for a lock: it only try-locks for the swap.
+class VuVOZIR2_FxUnitEng : public KwProcBase,
+                           public juce::MultiTimer
+{
+public:
+    // Runs a build job on a worker thread and waits for it; may throw std::system_error when
+    // no thread can be started.
+    using WorkerLauncher = std::function<void (std::function<void()> job)>;
+
+    static constexpr int pollTimerId = 0;
+    static constexpr int pollIntervalMs = 10;
+
+    VuVOZIR2_FxUnitEng (int band, int unit, const ModDepData& modDepData, VuVOZIR2_MainEngine& mainEngine);
+    ~VuVOZIR2_FxUnitEng() override;
+
+    // Off the audio thread, while no block runs. Rebuilds both nodes for the new spec, so no
+    // node ever runs with a stale rate or too small buffers; a type change in flight completes.
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void reset() override;
+    // Message thread: builds a node once its change is due.
+    void timerCallback (int timerID) override;
+
+    // Any thread; IDs that are not this unit's are ignored.
+    void parameterChanged (const juce::String& parameterID, float plainValue);
+
+    // Builds and prepares a node of the type into the staged slot under the unit lock. Runs on
+    // the worker thread. Returns false when the node could not be built (the unit is unchanged).
+    bool prepareFxEngine (int fxType);
+
+    // Audio thread (main engine): a new host tempo for the unit and its node.
+    void setHostTempo (float newTempo) noexcept;
+
+    void setWorkerLauncher (WorkerLauncher newLauncher);
+
+    // Observers for the engine and for tests.
+    int getActiveFxType() const noexcept { return activeFxType.load(); }
+    int getCurrentFxType() const noexcept { return currentFxType.load(); }
+    bool isBuildDue() const noexcept { return buildDueSample.load() >= 0; }
+    bool isSwapPending() const noexcept { return swapPending.load(); }
+    // Only while no block runs.
+    const KwFxUnitProcBase& getActiveNode() const noexcept { return *activeNode; }
+    const KwFxUnitProcBase& getStagedNode() const noexcept { return *stagedNode; }
+
+    // Written by the main engine: the host tempo (beats per minute, > 0 once written) with its
+    // change flag on the audio thread, and the view of its modulation signals when it prepares.
+    std::atomic<float> tempo { 0.0f };
+    bool tempoChanged = false;
+    juce::dsp::AudioBlock<float> modSources;
+
+private:
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    void processChunk (juce::dsp::AudioBlock<float>& block, int numSamples);
+    void trySwap() noexcept;
+    void checkFailedBuild() noexcept;
+    void startTypeChange (int newType) noexcept;
+    void retargetOnOff (bool on) noexcept;
+    std::unique_ptr<KwFxUnitProcBase> buildNode (int fxType) const;
+    bool buildStaged (int fxType, std::int64_t ticket);
+    void runDueBuild();
+
+    static int ticketType (std::int64_t ticket) noexcept { return (int) (ticket & 63); }
+
+    const int bandIndex;
+    const int unitIndex;
+    std::unordered_map<juce::String, int> paramIndexMap;
+
+    std::array<std::atomic<float>, 8> paramValues;
+    ParamData paramData;
+    std::atomic<float> mixValue { 0.5f };
+    std::atomic<bool> unitOn { true };
+    std::atomic<int> requestedFxType { 0 };
+    std::atomic<int> currentFxType { 0 };
+    std::atomic<int> activeFxType { 0 };
+    std::atomic<bool> swapPending { false };
+
+    // The latest type change the audio thread has seen: a serial number times 64 plus the type.
+    std::atomic<std::int64_t> buildTicket { 0 };
+    // Audio time (samples) from which the latest change may be built; -1 when none is waiting.
+    std::atomic<std::int64_t> buildDueSample { -1 };
+    // The change the staged node was built for (-1: none), and the audio time of its swap.
+    std::atomic<std::int64_t> stagedTicket { -1 };
+    std::atomic<std::int64_t> swapDueSample { 0 };
+    // A change whose node could not be built; the audio thread then keeps its node.
+    std::atomic<std::int64_t> failedTicket { -1 };
+    // Samples processed so far: the clock of the type-change timings.
+    std::atomic<std::int64_t> samplesProcessed { 0 };
+
+    // Audio-thread state.
+    int acknowledgedFxType = 0;
+    std::int64_t ticketSerial = 0;
+    std::int64_t lastSwappedTicket = -1;
+    bool lastUnitOn = true;
+    int lastModSamples = 0;
+
+    std::unique_ptr<KwFxUnitProcBase> activeNode;
+    std::unique_ptr<KwFxUnitProcBase> stagedNode;
+    juce::dsp::ProcessSpec spec { 1000.0, 10, 1 };
+    bool prepared = false;
+    std::int64_t fadeSamples = 50;
+    std::int64_t swapDelaySamples = 30;
+
+    Ramp dryGain, wetGain, onGain, offGain, typeFadeGain;
+
+    juce::HeapBlock<char> dryBufferData;
+    juce::dsp::AudioBlock<float> dryBuffer;
+    juce::HeapBlock<char> modSignalsData;
+    juce::dsp::AudioBlock<float> modSignals;
+
+    const ModDepData& modDepData;
+    ModActiveFlags modActive {};
+    VuVOZIR2_MainEngine& mainEngine;
+    juce::CriticalSection unitLock;
+    WorkerLauncher workerLauncher;
+
+    JUCE_DECLARE_NON_COPYABLE (VuVOZIR2_FxUnitEng)
+};
