@@ -1,10 +1,10 @@
 #include "DattoroDiffuser.h"
 
-#include "NodeMathStandIn.h"
+#include "KwFxNodeBlocks.h"
 
 #include <cmath>
 
-using namespace kw::fxstandin;
+using namespace kw::fxnode;
 
 namespace
 {
@@ -48,7 +48,7 @@ void DattoroDiffuser::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     preDelayLine.assign ((size_t) juce::jmax (1, (int) sampleRate), 0.0f);
     preDelayWritePos = 0;
-    setRampLength (preDelayRamp, 0.0005, sampleRate);
+    prepareRamp (preDelayRamp, sampleRate, 0.0005);
 
     reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "APF_For_Reverb.h"
+#include "KwFxNodeBlocks.h"
 #include "engine/kwdsp/OnePoleLp.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -28,7 +29,7 @@ public:
     static int preDelaySamplesFor (float position) noexcept;
 
 private:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = kw::fxnode::BlockRamp;
 
     double sampleRate = 44100.0;
     std::vector<float> preDelayLine;

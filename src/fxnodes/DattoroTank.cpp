@@ -1,10 +1,10 @@
 #include "DattoroTank.h"
 
-#include "NodeMathStandIn.h"
+#include "KwFxNodeBlocks.h"
 
 #include <cmath>
 
-using namespace kw::fxstandin;
+using namespace kw::fxnode;
 
 DattoroTank::DattoroTank()
 {
@@ -47,8 +47,8 @@ void DattoroTank::prepare (const juce::dsp::ProcessSpec& newSpec)
     damping.prepare (juce::jmax ((float) sampleRate, 1000.0f));
     setDampingCutoff (6500.0f);
 
-    setRampLength (decayRamp, 0.0007, sampleRate);
-    setRampLength (dampingRamp, 0.0004, sampleRate);
+    prepareRamp (decayRamp, sampleRate, 0.0007);
+    prepareRamp (dampingRamp, sampleRate, 0.0004);
     decayRamp.setCurrentAndTargetValue (initialDecay);
 
     reset();

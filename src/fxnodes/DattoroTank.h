@@ -2,6 +2,7 @@
 
 #include "APF_For_Reverb.h"
 #include "ModulatedAPF_For_Reverb.h"
+#include "KwFxNodeBlocks.h"
 #include "engine/kwdsp/OnePoleLp.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -31,7 +32,7 @@ public:
     static constexpr float initialDecay = 0.7942677f;
 
 private:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = kw::fxnode::BlockRamp;
 
     // A plain delay ring with reads k samples behind the write position.
     struct Delay

@@ -1,10 +1,10 @@
 #include "KwFxNode_Clipper.h"
 
-#include "NodeMathStandIn.h"
+#include "KwFxNodeBlocks.h"
 
 #include <cmath>
 
-using namespace kw::fxstandin;
+using namespace kw::fxnode;
 
 KwFxNode_Clipper::KwFxNode_Clipper() = default;
 KwFxNode_Clipper::~KwFxNode_Clipper() = default;
@@ -16,10 +16,10 @@ void KwFxNode_Clipper::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     createOnePole (spec);
 
-    setRampLength (gainRamp, 0.0005, fs);
-    setRampLength (lpPosRamp, 0.0005, fs);
-    setRampLength (hpPosRamp, 0.0005, fs);
-    setRampLength (levelRamp, 0.001, fs);
+    prepareRamp (gainRamp, fs, 0.0005);
+    prepareRamp (lpPosRamp, fs, 0.0005);
+    prepareRamp (hpPosRamp, fs, 0.0005);
+    prepareRamp (levelRamp, fs, 0.001);
 
     const auto halfRate = 0.5f * (float) fs;
     lpFreqMin = 60.0f;
@@ -66,6 +66,15 @@ void KwFxNode_Clipper::processBlock (const juce::dsp::ProcessContextReplacing<fl
     if (numSamples <= 0 || hpFilter == nullptr)
         return;
 
+    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
+    // modulated.
+    auto control = [&] (int k, float modLo, float modHi)
+    {
+        const auto index = (size_t) (k - 1);
+        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
+                              modLo, modHi, 0.0f, 1.0f);
+    };
+
     if (! modActive[0])
     {
         // 0.03 (about -30.5 dB) to 0.999
@@ -74,16 +83,14 @@ void KwFxNode_Clipper::processBlock (const juce::dsp::ProcessContextReplacing<fl
     else
     {
         // 0.1 (-20 dB) to 0.999
-        const auto v = knobValue (paramData, 1, modSignals, modActive, numSamples, 0.0001f, 0.999999f, 0.0f, 1.0f);
+        const auto v = control (1, 0.0001f, 0.999999f);
         gainRamp.setTargetValue (std::exp (2.3015847f * v - 2.3025851f));
     }
 
-    hpPosRamp.setTargetValue (knobValue (paramData, 2, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f));
-    lpPosRamp.setTargetValue (knobValue (paramData, 3, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f));
+    hpPosRamp.setTargetValue (control (2, 0.0f, 1.0f));
+    lpPosRamp.setTargetValue (control (3, 0.0f, 1.0f));
 
-    const auto levelPos = modActive[3]
-                              ? knobValue (paramData, 4, modSignals, modActive, numSamples, 0.0001f, 0.999999f, 0.0f, 1.0f)
-                              : paramData.knob (4);
+    const auto levelPos = control (4, 0.0001f, 0.999999f);
     levelRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * levelPos - 12.0f));
 
     auto moveCutoff = [this] (Ramp& ramp, kw::kwdsp::OnePoleLp<float>& filter, float lo, float hi)
@@ -97,7 +104,7 @@ void KwFxNode_Clipper::processBlock (const juce::dsp::ProcessContextReplacing<fl
         else
             return;
 
-        filter.setCutoff (expMap (juce::jlimit (0.00001f, 0.999999f, position), lo, hi));
+        setCutoffFromPosition (filter, position, lo, hi);
     };
 
     moveCutoff (hpPosRamp, *hpFilter, hpFreqMin, hpFreqMax);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KwFxNodeBlocks.h"
 #include "engine/KwFxUnitProcBase.h"
 
 // Input gain into a fixed waveshaper of fast sines, a fast arctangent and a Gaussian-like
@@ -23,7 +24,7 @@ public:
     static float shape (float m) noexcept;
 
 private:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = kw::fxnode::BlockRamp;
 
     Ramp gainRamp { 0.0f };
     Ramp lpPosRamp { 1.0f };

@@ -1,10 +1,10 @@
 #include "KwFxNode_Comp.h"
 
-#include "NodeMathStandIn.h"
+#include "KwFxNodeBlocks.h"
 
 #include <cmath>
 
-using namespace kw::fxstandin;
+using namespace kw::fxnode;
 
 KwFxNode_Comp::KwFxNode_Comp() = default;
 KwFxNode_Comp::~KwFxNode_Comp() = default;
@@ -17,10 +17,10 @@ void KwFxNode_Comp::prepare (const juce::dsp::ProcessSpec& newSpec)
     // Only its block is used, as scratch for the detector.
     createSmoother (spec, 0.1f);
 
-    setRampLength (thresholdRamp, 0.001, fs);
-    setRampLength (makeUpRamp, 0.001, fs);
-    setRampLength (attackRamp, 0.002, fs);
-    setRampLength (releaseRamp, 0.002, fs);
+    prepareRamp (thresholdRamp, fs, 0.001);
+    prepareRamp (makeUpRamp, fs, 0.001);
+    prepareRamp (attackRamp, fs, 0.002);
+    prepareRamp (releaseRamp, fs, 0.002);
 
     reset();
 }
@@ -49,7 +49,7 @@ float KwFxNode_Comp::coefficient (float seconds) const noexcept
 {
     // ln 0.367 = -1.00239: a one-pole move by this coefficient covers 1 - 0.367 of the
     // distance in the given time.
-    return fexp ((float) (-1.0023934841156006 / ((double) seconds * spec.sampleRate)));
+    return fastExp ((float) (-1.0023934841156006 / ((double) seconds * spec.sampleRate)));
 }
 
 void KwFxNode_Comp::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
@@ -65,7 +65,16 @@ void KwFxNode_Comp::processBlock (const juce::dsp::ProcessContextReplacing<float
     if (numSamples <= 0 || smoother == nullptr)
         return;
 
-    thresholdRamp.setTargetValue (knobValue (paramData, 1, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f));
+    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
+    // modulated.
+    auto control = [&] (int k, float modLo, float modHi)
+    {
+        const auto index = (size_t) (k - 1);
+        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
+                              modLo, modHi, 0.0f, 1.0f);
+    };
+
+    thresholdRamp.setTargetValue (control (1, 0.0f, 1.0f));
 
     if (thresholdRamp.isSmoothing() || firstBlock)
         threshold = juce::Decibels::decibelsToGain (thresholdDb (thresholdRamp.getNextValue()));
@@ -75,12 +84,12 @@ void KwFxNode_Comp::processBlock (const juce::dsp::ProcessContextReplacing<float
     exponent = invRatio - 1.0f;
     thresholdFactor = std::pow (threshold, 1.0f - invRatio);
 
-    attackRamp.setTargetValue (knobValue (paramData, 2, modSignals, modActive, numSamples, 0.00001f, 0.999999f, 0.0f, 1.0f));
+    attackRamp.setTargetValue (control (2, 0.00001f, 0.999999f));
 
     if (attackRamp.isSmoothing() || firstBlock)
         attackCoef = coefficient (attackSeconds (attackRamp.getNextValue()));
 
-    releaseRamp.setTargetValue (knobValue (paramData, 3, modSignals, modActive, numSamples, 0.0001f, 0.99999f, 0.0f, 1.0f));
+    releaseRamp.setTargetValue (control (3, 0.0001f, 0.99999f));
 
     if (releaseRamp.isSmoothing() || firstBlock)
     {
@@ -89,7 +98,7 @@ void KwFxNode_Comp::processBlock (const juce::dsp::ProcessContextReplacing<float
         fastReleaseCoef = coefficient (release / 4.0f);
     }
 
-    const auto makeUpPos = knobValue (paramData, 4, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f);
+    const auto makeUpPos = control (4, 0.0f, 1.0f);
     makeUpRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * makeUpPos));
 
     firstBlock = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KwFxNodeBlocks.h"
 #include "engine/KwFxUnitProcBase.h"
 
 // Feed-forward peak compressor, hard knee, 4:1 or 16:1 (button 1), with attack and release
@@ -26,7 +27,7 @@ public:
     static float releaseSeconds (float position) noexcept;
 
 private:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = kw::fxnode::BlockRamp;
 
     float coefficient (float seconds) const noexcept;
 

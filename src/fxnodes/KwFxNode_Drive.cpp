@@ -1,10 +1,10 @@
 #include "KwFxNode_Drive.h"
 
-#include "NodeMathStandIn.h"
+#include "KwFxNodeBlocks.h"
 
 #include <cmath>
 
-using namespace kw::fxstandin;
+using namespace kw::fxnode;
 
 KwFxNode_Drive::KwFxNode_Drive() = default;
 KwFxNode_Drive::~KwFxNode_Drive() = default;
@@ -16,10 +16,10 @@ void KwFxNode_Drive::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     createOnePole (spec);
 
-    setRampLength (driveRamp, 0.0005, fs);
-    setRampLength (hpPosRamp, 0.0005, fs);
-    setRampLength (lpPosRamp, 0.0005, fs);
-    setRampLength (levelRamp, 0.001, fs);
+    prepareRamp (driveRamp, fs, 0.0005);
+    prepareRamp (hpPosRamp, fs, 0.0005);
+    prepareRamp (lpPosRamp, fs, 0.0005);
+    prepareRamp (levelRamp, fs, 0.001);
 
     const auto halfRate = 0.5f * (float) fs;
     lpFreqMin = 60.0f;
@@ -55,6 +55,15 @@ void KwFxNode_Drive::processBlock (const juce::dsp::ProcessContextReplacing<floa
     if (numSamples <= 0 || hpFilter == nullptr)
         return;
 
+    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
+    // modulated.
+    auto control = [&] (int k, float modLo, float modHi)
+    {
+        const auto index = (size_t) (k - 1);
+        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
+                              modLo, modHi, 0.0f, 1.0f);
+    };
+
     if (! modActive[0])
     {
         // 0 to +29 dB
@@ -62,12 +71,12 @@ void KwFxNode_Drive::processBlock (const juce::dsp::ProcessContextReplacing<floa
     }
     else
     {
-        const auto d = knobValue (paramData, 1, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f);
+        const auto d = control (1, 0.0f, 1.0f);
         driveRamp.setTargetValue (1.0f + 29.0f * std::pow (d, 1.3f));
     }
 
-    hpPosRamp.setTargetValue (knobValue (paramData, 2, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f));
-    lpPosRamp.setTargetValue (knobValue (paramData, 3, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f));
+    hpPosRamp.setTargetValue (control (2, 0.0f, 1.0f));
+    lpPosRamp.setTargetValue (control (3, 0.0f, 1.0f));
 
     float levelDb;
 
@@ -95,7 +104,7 @@ void KwFxNode_Drive::processBlock (const juce::dsp::ProcessContextReplacing<floa
         else
             return;
 
-        filter.setCutoff (expMap (juce::jlimit (0.00001f, 0.999999f, position), lo, hi));
+        setCutoffFromPosition (filter, position, lo, hi);
     };
 
     moveCutoff (hpPosRamp, *hpFilter, hpFreqMin, hpFreqMax);

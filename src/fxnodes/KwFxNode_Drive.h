@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KwFxNodeBlocks.h"
 #include "engine/KwFxUnitProcBase.h"
 
 // Sine waveshaper overdrive: the drive scales the signal into one period of a sine, the
@@ -25,7 +26,7 @@ public:
     static float shape (float x) noexcept;
 
 private:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = kw::fxnode::BlockRamp;
 
     Ramp driveRamp { 0.0f };
     Ramp hpPosRamp { 0.0f };

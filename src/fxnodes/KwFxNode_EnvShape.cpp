@@ -1,10 +1,10 @@
 #include "KwFxNode_EnvShape.h"
 
-#include "NodeMathStandIn.h"
+#include "KwFxNodeBlocks.h"
 
 #include <cmath>
 
-using namespace kw::fxstandin;
+using namespace kw::fxnode;
 
 KwFxNode_EnvShape::KwFxNode_EnvShape() = default;
 KwFxNode_EnvShape::~KwFxNode_EnvShape() = default;
@@ -14,9 +14,9 @@ void KwFxNode_EnvShape::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const auto fs = spec.sampleRate;
 
-    setRampLength (gainRamp, 0.001, fs);
-    setRampLength (attackRamp, 0.0001, fs);
-    setRampLength (sustainRamp, 0.0001, fs);
+    prepareRamp (gainRamp, fs, 0.001);
+    prepareRamp (attackRamp, fs, 0.0001);
+    prepareRamp (sustainRamp, fs, 0.0001);
 
     decayCoef[0] = decayCoef[1] = 0.9996019f;
     attackCoef[2] = attackCoef[3] = 0.0398107f;
@@ -85,16 +85,25 @@ void KwFxNode_EnvShape::processBlock (const juce::dsp::ProcessContextReplacing<f
     if (numSamples <= 0)
         return;
 
+    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
+    // modulated.
+    auto control = [&] (int k, float modLo, float modHi)
+    {
+        const auto index = (size_t) (k - 1);
+        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
+                              modLo, modHi, 0.0f, 1.0f);
+    };
+
     // A ramp too short to take a step (at very low sample rates) jumps to its target; the
     // coefficients follow the jump too.
-    attackRamp.setTargetValue (knobValue (paramData, 1, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f));
+    attackRamp.setTargetValue (control (1, 0.0f, 1.0f));
 
     if (attackRamp.isSmoothing())
         setAttackEmphasis (attackRamp.getNextValue());
     else if (attackRamp.getTargetValue() != appliedAttack)
         setAttackEmphasis (attackRamp.getTargetValue());
 
-    sustainRamp.setTargetValue (knobValue (paramData, 2, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f));
+    sustainRamp.setTargetValue (control (2, 0.0f, 1.0f));
 
     if (sustainRamp.isSmoothing())
         setSustainEmphasis (sustainRamp.getNextValue());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KwFxNodeBlocks.h"
 #include "engine/KwFxUnitProcBase.h"
 
 // Transient shaper. Four envelope followers on the rectified sum of both channels form a fast
@@ -21,7 +22,7 @@ public:
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
 private:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = kw::fxnode::BlockRamp;
 
     void setAttackEmphasis (float a) noexcept;
     void setSustainEmphasis (float b) noexcept;

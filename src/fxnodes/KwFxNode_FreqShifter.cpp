@@ -1,10 +1,10 @@
 #include "KwFxNode_FreqShifter.h"
 
-#include "NodeMathStandIn.h"
+#include "KwFxNodeBlocks.h"
 
 #include <cmath>
 
-using namespace kw::fxstandin;
+using namespace kw::fxnode;
 
 void BqForHilbert::process (float* data, int channel, int numSamples) noexcept
 {
@@ -63,7 +63,7 @@ void KwFxNode_FreqShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     oscSampleRate = (float) fs;
     oscInvSampleRate = 1.0f / oscSampleRate;
-    setRampLength (oscSpeedRamp, 0.01, fs);
+    prepareRamp (oscSpeedRamp, fs, 0.01);
     oscIncrement = oscFrequency / oscSampleRate;
 
     for (auto& s : sections)
@@ -75,9 +75,9 @@ void KwFxNode_FreqShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
     branchA.clear();
     branchB.clear();
 
-    setRampLength (shiftRamp, 0.0001, fs);
-    setRampLength (nsbRamp, 0.0009, fs);
-    setRampLength (gainRamp, 0.001, fs);
+    prepareRamp (shiftRamp, fs, 0.0001);
+    prepareRamp (nsbRamp, fs, 0.0009);
+    prepareRamp (gainRamp, fs, 0.001);
 }
 
 void KwFxNode_FreqShifter::reset()
@@ -107,16 +107,18 @@ void KwFxNode_FreqShifter::processBlock (const juce::dsp::ProcessContextReplacin
     if (numSamples <= 0 || phasor == nullptr)
         return;
 
-    auto knob = [&] (int k)
+    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
+    // modulated.
+    auto control = [&] (int k, float modLo, float modHi)
     {
-        return modActive[(size_t) (k - 1)]
-                   ? knobValue (paramData, k, modSignals, modActive, numSamples, 0.0001f, 0.999999f, 0.0f, 1.0f)
-                   : paramData.knob (k);
+        const auto index = (size_t) (k - 1);
+        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
+                              modLo, modHi, 0.0f, 1.0f);
     };
 
-    shiftRamp.setTargetValue (knob (1));
-    nsbRamp.setTargetValue (knob (2));
-    gainRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * knob (3)));
+    shiftRamp.setTargetValue (control (1, 0.0001f, 0.999999f));
+    nsbRamp.setTargetValue (control (2, 0.0001f, 0.999999f));
+    gainRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * control (3, 0.0001f, 0.999999f)));
 
     // A ramp too short to take a step (at low sample rates) jumps to its target; the
     // oscillator follows the jump too.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KwFxNodeBlocks.h"
 #include "engine/KwFxUnitProcBase.h"
 
 // Second-order allpass section (a + b z^-1 + z^-2) / (1 + b z^-1 + a z^-2) for the Hilbert
@@ -42,7 +43,7 @@ public:
     static float shiftHz (float position) noexcept;
 
 private:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = kw::fxnode::BlockRamp;
 
     BqForHilbert sections[4] { { 0.94657f, -1.94632f },
                                { 0.06338f, -0.83774f },

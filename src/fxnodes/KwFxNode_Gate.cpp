@@ -1,10 +1,10 @@
 #include "KwFxNode_Gate.h"
 
-#include "NodeMathStandIn.h"
+#include "KwFxNodeBlocks.h"
 
 #include <cmath>
 
-using namespace kw::fxstandin;
+using namespace kw::fxnode;
 
 KwFxNode_Gate::KwFxNode_Gate() = default;
 KwFxNode_Gate::~KwFxNode_Gate() = default;
@@ -17,10 +17,10 @@ void KwFxNode_Gate::prepare (const juce::dsp::ProcessSpec& newSpec)
     // Only its block is used, as scratch for the detector.
     createSmoother (spec, 0.1f);
 
-    setRampLength (thresholdRamp, 0.001, fs);
-    setRampLength (makeUpRamp, 0.001, fs);
-    setRampLength (attackRamp, 0.002, fs);
-    setRampLength (releaseRamp, 0.002, fs);
+    prepareRamp (thresholdRamp, fs, 0.001);
+    prepareRamp (makeUpRamp, fs, 0.001);
+    prepareRamp (attackRamp, fs, 0.002);
+    prepareRamp (releaseRamp, fs, 0.002);
 
     reset();
 }
@@ -76,19 +76,28 @@ void KwFxNode_Gate::processBlock (const juce::dsp::ProcessContextReplacing<float
     if (numSamples <= 0 || smoother == nullptr)
         return;
 
+    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
+    // modulated.
+    auto control = [&] (int k, float modLo, float modHi)
+    {
+        const auto index = (size_t) (k - 1);
+        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
+                              modLo, modHi, 0.0f, 1.0f);
+    };
+
     const auto fs = spec.sampleRate;
 
-    thresholdRamp.setTargetValue (knobValue (paramData, 1, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f));
+    thresholdRamp.setTargetValue (control (1, 0.0f, 1.0f));
 
     if (thresholdRamp.isSmoothing() || firstBlock)
         threshold = juce::Decibels::decibelsToGain (thresholdDb (thresholdRamp.getNextValue()));
 
-    attackRamp.setTargetValue (knobValue (paramData, 2, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f));
+    attackRamp.setTargetValue (control (2, 0.0f, 1.0f));
 
     if (attackRamp.isSmoothing() || firstBlock)
         attackStepSize = (float) (1.0 / ((double) attackSeconds (attackRamp.getNextValue()) * fs));
 
-    releaseRamp.setTargetValue (knobValue (paramData, 3, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f));
+    releaseRamp.setTargetValue (control (3, 0.0f, 1.0f));
 
     if (releaseRamp.isSmoothing() || firstBlock)
     {
@@ -97,7 +106,7 @@ void KwFxNode_Gate::processBlock (const juce::dsp::ProcessContextReplacing<float
         holdLength = (int) std::nearbyint (releaseSamples);
     }
 
-    const auto makeUpPos = knobValue (paramData, 4, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f);
+    const auto makeUpPos = control (4, 0.0f, 1.0f);
     makeUpRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * makeUpPos));
 
     firstBlock = false;

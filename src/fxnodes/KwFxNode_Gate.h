@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KwFxNodeBlocks.h"
 #include "engine/KwFxUnitProcBase.h"
 
 // Noise gate: closed, opening, open and closing states with linear gain ramps, a hold equal
@@ -36,7 +37,7 @@ public:
     int getState() const noexcept { return state; }
 
 private:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = kw::fxnode::BlockRamp;
 
     // Returns true when the gate has reached full gain.
     bool attackStep() noexcept;

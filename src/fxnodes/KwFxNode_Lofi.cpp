@@ -1,10 +1,10 @@
 #include "KwFxNode_Lofi.h"
 
-#include "NodeMathStandIn.h"
+#include "KwFxNodeBlocks.h"
 
 #include <cmath>
 
-using namespace kw::fxstandin;
+using namespace kw::fxnode;
 
 KwFxNode_Lofi::KwFxNode_Lofi()
 {
@@ -23,10 +23,10 @@ void KwFxNode_Lofi::prepare (const juce::dsp::ProcessSpec& newSpec)
     createSmoother (spec, 0.1f);
     createOnePole (spec);
 
-    setRampLength (bitDepthRamp, 0.0003, fs);
-    setRampLength (holdRamp, 0.0003, fs);
-    setRampLength (hpPosRamp, 0.0005, fs);
-    setRampLength (lpPosRamp, 0.0005, fs);
+    prepareRamp (bitDepthRamp, fs, 0.0003);
+    prepareRamp (holdRamp, fs, 0.0003);
+    prepareRamp (hpPosRamp, fs, 0.0005);
+    prepareRamp (lpPosRamp, fs, 0.0005);
 
     const auto halfRate = 0.5f * (float) fs;
     lpFreqMin = 100.0f;
@@ -61,7 +61,7 @@ void KwFxNode_Lofi::updateFilters()
         else
             return;
 
-        filter.setCutoff (expMap (juce::jlimit (0.00001f, 0.999999f, position), lo, hi));
+        setCutoffFromPosition (filter, position, lo, hi);
     };
 
     moveCutoff (hpPosRamp, *hpFilter, hpFreqMin, hpFreqMax);
@@ -82,7 +82,16 @@ void KwFxNode_Lofi::processBlock (const juce::dsp::ProcessContextReplacing<float
     if (numSamples <= 0 || hpFilter == nullptr)
         return;
 
-    const auto depth = knobValue (paramData, 1, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f);
+    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
+    // modulated.
+    auto control = [&] (int k, float modLo, float modHi)
+    {
+        const auto index = (size_t) (k - 1);
+        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
+                              modLo, modHi, 0.0f, 1.0f);
+    };
+
+    const auto depth = control (1, 0.0f, 1.0f);
     bitDepthRamp.setTargetValue (2.0f + 14.0f * depth * depth);
 
     const auto fs = spec.sampleRate;
@@ -96,14 +105,14 @@ void KwFxNode_Lofi::processBlock (const juce::dsp::ProcessContextReplacing<float
     }
     else
     {
-        const auto y = knobValue (paramData, 2, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f);
+        const auto y = control (2, 0.0f, 1.0f);
         const auto rate = std::exp (std::log (holdRateLo) + y * (std::log (holdRateHi) - std::log (holdRateLo)));
         holdRamp.setTargetValue ((float) (fs / (double) rate));
         holdEnabled = true;
     }
 
-    hpPosRamp.setTargetValue (knobValue (paramData, 3, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f));
-    lpPosRamp.setTargetValue (knobValue (paramData, 4, modSignals, modActive, numSamples, 0.0f, 1.0f, 0.0f, 1.0f));
+    hpPosRamp.setTargetValue (control (3, 0.0f, 1.0f));
+    lpPosRamp.setTargetValue (control (4, 0.0f, 1.0f));
 
     updateFilters();
 

@@ -1,10 +1,10 @@
 #include "KwFxNode_PitchShifter.h"
 
-#include "NodeMathStandIn.h"
+#include "KwFxNodeBlocks.h"
 
 #include <cmath>
 
-using namespace kw::fxstandin;
+using namespace kw::fxnode;
 
 void DelayLinUnit::makeDelayLine()
 {
@@ -81,10 +81,10 @@ void KwFxNode_PitchShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
             line->sampleRate = (float) fs;
         }
 
-        setRampLength (c.rate, 0.007, fs);
+        prepareRamp (c.rate, fs, 0.007);
     }
 
-    setRampLength (gainRamp, 0.0006, fs);
+    prepareRamp (gainRamp, fs, 0.0006);
 }
 
 void KwFxNode_PitchShifter::reset() {}
@@ -117,12 +117,19 @@ void KwFxNode_PitchShifter::processBlock (const juce::dsp::ProcessContextReplaci
     if (numSamples <= 0)
         return;
 
+    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
+    // modulated.
+    auto control = [&] (int k, float modLo, float modHi)
+    {
+        const auto index = (size_t) (k - 1);
+        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
+                              modLo, modHi, 0.0f, 1.0f);
+    };
+
     for (int ch = 0; ch < 2; ++ch)
     {
         const auto knob = ch + 1;
-        const auto v = modActive[(size_t) ch]
-                           ? knobValue (paramData, knob, modSignals, modActive, numSamples, 0.0001f, 0.9999f, 0.0f, 1.0f)
-                           : paramData.knob (knob);
+        const auto v = control (knob, 0.0001f, 0.9999f);
         auto& c = channels[ch];
         c.rate.setTargetValue (shiftRate (v, paramData.button (knob) > 0.5f));
 
@@ -130,9 +137,7 @@ void KwFxNode_PitchShifter::processBlock (const juce::dsp::ProcessContextReplaci
             c.tap1Delay = centreDelay;
     }
 
-    const auto gainPos = modActive[2]
-                             ? knobValue (paramData, 3, modSignals, modActive, numSamples, 0.0001f, 0.9999f, 0.0f, 1.0f)
-                             : paramData.knob (3);
+    const auto gainPos = control (3, 0.0001f, 0.9999f);
     gainRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * gainPos));
 
     auto wet = block.getSubBlock (0, (size_t) numSamples);

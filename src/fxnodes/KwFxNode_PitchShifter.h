@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KwFxNodeBlocks.h"
 #include "engine/KwFxUnitProcBase.h"
 
 // One tap's delay line of the pitch shifter: a 5024-sample ring read with first-order
@@ -48,7 +49,7 @@ public:
     static float shiftRate (float knob, bool detune) noexcept;
 
 private:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = kw::fxnode::BlockRamp;
 
     static constexpr int wrapSpan = 5000;
     static constexpr int halfOffset = 2500;

@@ -1,10 +1,10 @@
 #include "KwFxNode_Reverb.h"
 
-#include "NodeMathStandIn.h"
+#include "KwFxNodeBlocks.h"
 
 #include <cmath>
 
-using namespace kw::fxstandin;
+using namespace kw::fxnode;
 
 KwFxNode_Reverb::KwFxNode_Reverb()
 {
@@ -21,7 +21,7 @@ void KwFxNode_Reverb::prepare (const juce::dsp::ProcessSpec& newSpec)
     diffuser.prepare (spec);
     tank.prepare (spec);
 
-    setRampLength (gainRamp, 0.001, spec.sampleRate);
+    prepareRamp (gainRamp, spec.sampleRate, 0.001);
 
     // Room for a one-channel block to run through the stereo tank.
     stereoScratch = juce::dsp::AudioBlock<float> (stereoScratchData, 2, spec.maximumBlockSize);
@@ -46,7 +46,7 @@ float KwFxNode_Reverb::decayFor (float position) noexcept
 float KwFxNode_Reverb::dampingFor (float position) noexcept
 {
     // (8^(1 - x) - 1) / 7; 2.0794415 is ln 8.
-    return (fexp ((1.0f - position) * 2.0794415f) - 1.0f) / 7.0f;
+    return (fastExp ((1.0f - position) * 2.0794415f) - 1.0f) / 7.0f;
 }
 
 void KwFxNode_Reverb::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
@@ -63,17 +63,19 @@ void KwFxNode_Reverb::processBlock (const juce::dsp::ProcessContextReplacing<flo
     if (numSamples <= 0 || stereoScratch.getNumChannels() < 2)
         return;
 
-    auto knob = [&] (int k)
+    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
+    // modulated.
+    auto control = [&] (int k, float modLo, float modHi)
     {
-        return modActive[(size_t) (k - 1)]
-                   ? knobValue (paramData, k, modSignals, modActive, numSamples, 0.0001f, 0.9999f, 0.0f, 1.0f)
-                   : paramData.knob (k);
+        const auto index = (size_t) (k - 1);
+        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
+                              modLo, modHi, 0.0f, 1.0f);
     };
 
-    diffuser.setPreDelayPosition (knob (1));
-    tank.setDecay (decayFor (knob (2)));
-    tank.setDampingPosition (dampingFor (knob (3)));
-    gainRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * knob (4)));
+    diffuser.setPreDelayPosition (control (1, 0.0001f, 0.9999f));
+    tank.setDecay (decayFor (control (2, 0.0001f, 0.9999f)));
+    tank.setDampingPosition (dampingFor (control (3, 0.0001f, 0.9999f)));
+    gainRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * control (4, 0.0001f, 0.9999f)));
 
     auto wet = block.getSubBlock (0, (size_t) numSamples);
     const auto mono = wet.getNumChannels() < 2;

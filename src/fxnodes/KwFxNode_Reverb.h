@@ -2,6 +2,7 @@
 
 #include "DattoroDiffuser.h"
 #include "DattoroTank.h"
+#include "KwFxNodeBlocks.h"
 #include "engine/KwFxUnitProcBase.h"
 
 // Plate reverb of Dattorro's figure-eight topology. Knob 1 pre-delay, knob 2 decay, knob 3
@@ -35,7 +36,7 @@ public:
     static constexpr int quietSamplesToClear = 16384;
 
 private:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = kw::fxnode::BlockRamp;
 
     DattoroDiffuser diffuser;
     DattoroTank tank;

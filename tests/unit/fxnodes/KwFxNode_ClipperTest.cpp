@@ -98,7 +98,7 @@ TEST_P (ClipperTest, DefaultsKeepATenthFullScaleNearlyLinear)
 
 TEST_P (ClipperTest, LevelSpansMinus12To0Db)
 {
-    for (const auto [knob, db] : { std::pair { 0.0f, -12.0 }, std::pair { 0.5f, -6.0 }, std::pair { 1.0f, 0.0 } })
+    for (const auto& [knob, db] : { std::pair { 0.0f, -12.0 }, std::pair { 0.5f, -6.0 }, std::pair { 1.0f, 0.0 } })
     {
         NodeRig rig (clipperType, fs());
         rig.setKnobs (0.0f, 0.0f, 1.0f, knob);

@@ -82,7 +82,7 @@ TEST_P (CompTest, ThresholdRangeIsMinus60ToPlus6Db)
 // glides to its target with the attack time constant.
 TEST_P (CompTest, AttackLaw)
 {
-    for (const auto [knob, ms] : { std::pair { 0.0f, 0.5 }, std::pair { 0.5f, 18.68 }, std::pair { 1.0f, 99.9 } })
+    for (const auto& [knob, ms] : { std::pair { 0.0f, 0.5 }, std::pair { 0.5f, 18.68 }, std::pair { 1.0f, 99.9 } })
     {
         NodeRig rig (compType, fs());
         rig.setKnobs (0.0f, knob, 0.5f, 0.0f);
@@ -105,7 +105,7 @@ TEST_P (CompTest, AttackLaw)
 // with the release time constant.
 TEST_P (CompTest, ReleaseLaw)
 {
-    for (const auto [knob, ms] : { std::pair { 0.0f, 8.0 }, std::pair { 0.5f, 189.3 }, std::pair { 1.0f, 998.97 } })
+    for (const auto& [knob, ms] : { std::pair { 0.0f, 8.0 }, std::pair { 0.5f, 189.3 }, std::pair { 1.0f, 998.97 } })
     {
         NodeRig rig (compType, fs());
         rig.setKnobs (0.3f, 0.0f, knob, 0.0f);
@@ -130,7 +130,7 @@ TEST_P (CompTest, DetectorTakesTheLargerSampleNotTheLargerMagnitude)
 {
     const auto knob = std::pow (48.0f / 66.0f, 1.0f / 0.7f); // -12 dB
 
-    for (const auto [left, right, compressed] : { std::tuple { -0.9f, -0.1f, false }, std::tuple { 0.9f, -0.1f, true } })
+    for (const auto& [left, right, compressed] : { std::tuple { -0.9f, -0.1f, false }, std::tuple { 0.9f, -0.1f, true } })
     {
         NodeRig rig (compType, fs());
         rig.setKnobs (knob, 0.0f, 0.0f, 0.0f);
@@ -143,7 +143,7 @@ TEST_P (CompTest, DetectorTakesTheLargerSampleNotTheLargerMagnitude)
 
 TEST_P (CompTest, MakeUpAddsUpTo12Db)
 {
-    for (const auto [knob, db] : { std::pair { 0.0f, 0.0 }, std::pair { 0.5f, 6.0 }, std::pair { 1.0f, 12.0 } })
+    for (const auto& [knob, db] : { std::pair { 0.0f, 0.0 }, std::pair { 0.5f, 6.0 }, std::pair { 1.0f, 12.0 } })
     {
         NodeRig rig (compType, fs());
         rig.setKnobs (1.0f, 0.5f, 0.5f, knob);

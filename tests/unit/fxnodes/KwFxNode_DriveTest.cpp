@@ -93,7 +93,7 @@ TEST_P (DriveTest, ModulatedDriveFollowsItsOwnLaw)
 
 TEST_P (DriveTest, LevelSpansMinus24To0Db)
 {
-    for (const auto [knob, db] : { std::pair { 0.0f, -24.0 }, std::pair { 0.5f, -12.0 }, std::pair { 1.0f, 0.0 } })
+    for (const auto& [knob, db] : { std::pair { 0.0f, -24.0 }, std::pair { 0.5f, -12.0 }, std::pair { 1.0f, 0.0 } })
     {
         NodeRig rig (driveType, fs());
         rig.setKnobs (0.0f, 0.0f, 1.0f, knob);

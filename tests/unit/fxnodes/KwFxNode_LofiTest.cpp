@@ -40,7 +40,7 @@ TEST_P (LofiTest, BitDepthSetsTheQuantiserStep)
 {
     for (const auto knob : { 0.0, 0.25, 0.45 })
     {
-        for (const auto [scale, expectSilence] : { std::pair { 0.97f, true }, std::pair { 1.03f, false } })
+        for (const auto& [scale, expectSilence] : { std::pair { 0.97f, true }, std::pair { 1.03f, false } })
         {
             NodeRig rig (lofiType, fs());
             rig.setKnobs ((float) knob, 1.0f, 0.0f, 1.0f);
