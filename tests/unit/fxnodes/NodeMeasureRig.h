@@ -246,6 +246,41 @@ inline double dominantFrequency (const Signal& s, double sampleRate, double lo, 
     return 0.5 * (a + b);
 }
 
+// Power-weighted mean frequency of the components between lo and hi (zero-padded FFT).
+inline double spectralCentroid (const Signal& s, double sampleRate, double lo, double hi, int start = 0, int length = -1)
+{
+    if (length < 0)
+        length = (int) s.size() - start;
+
+    int order = 1;
+    while ((1 << order) < 2 * length)
+        ++order;
+
+    const auto size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> data ((size_t) (2 * size), 0.0f);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto hann = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (length - 1));
+        data[(size_t) i] = (float) (hann * s[(size_t) (start + i)]);
+    }
+
+    fft.performFrequencyOnlyForwardTransform (data.data());
+
+    const auto binWidth = sampleRate / size;
+    double sum = 0.0, weighted = 0.0;
+
+    for (auto bin = (int) std::ceil (lo / binWidth); bin <= (int) (hi / binWidth) && bin < size / 2; ++bin)
+    {
+        const auto power = (double) data[(size_t) bin] * data[(size_t) bin];
+        sum += power;
+        weighted += power * bin * binWidth;
+    }
+
+    return sum > 0.0 ? weighted / sum : 0.0;
+}
+
 inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
 
 const std::vector<double> sampleRates { 44100.0, 48000.0, 192000.0 };
