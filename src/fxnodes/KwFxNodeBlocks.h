@@ -198,6 +198,43 @@ inline float nextWriteGain (BlockRamp& writeGain) noexcept
 }
 
 //==============================================================================
+// Loop filters of the delays
+
+// The switch picks which filter the position knob moves; the other one opens fully.
+inline void setLoopFilterTargets (BlockRamp& hpPosition, BlockRamp& lpPosition, float position, bool highPassMode) noexcept
+{
+    hpPosition.setTargetValue (highPassMode ? position : 0.0f);
+    lpPosition.setTargetValue (highPassMode ? 1.0f : position);
+}
+
+// Advances both position ramps one block; a cutoff is recomputed only while its ramp moves,
+// or on the node's first block. Filter A is the high-pass, filter B the low-pass.
+inline void advanceLoopFilters (KwFxUnitProcBase& node, BlockRamp& hpPosition, BlockRamp& lpPosition) noexcept
+{
+    float position = 0.0f;
+
+    if (advanceRamp (hpPosition, position) || node.firstBlock)
+        setCutoffFromPosition (*node.hpFilter, position, node.hpFreqMin, node.hpFreqMax);
+
+    if (advanceRamp (lpPosition, position) || node.firstBlock)
+        setCutoffFromPosition (*node.lpFilter, position, node.lpFreqMin, node.lpFreqMax);
+}
+
+// After a reset: both positions at their targets, cutoffs to match, states cleared.
+inline void jumpLoopFilters (KwFxUnitProcBase& node, BlockRamp& hpPosition, BlockRamp& lpPosition) noexcept
+{
+    if (node.hpFilter == nullptr || node.lpFilter == nullptr)
+        return;
+
+    hpPosition.setCurrentAndTargetValue (hpPosition.getTargetValue());
+    lpPosition.setCurrentAndTargetValue (lpPosition.getTargetValue());
+    setCutoffFromPosition (*node.hpFilter, hpPosition.getTargetValue(), node.hpFreqMin, node.hpFreqMax);
+    setCutoffFromPosition (*node.lpFilter, lpPosition.getTargetValue(), node.lpFreqMin, node.lpFreqMax);
+    node.hpFilter->reset();
+    node.lpFilter->reset();
+}
+
+//==============================================================================
 // Interpolated reads from the node's delay ring
 
 // Integer delay and fraction of one channel, recomputed only when its time moves.

@@ -6,6 +6,9 @@
 #include "KwFxNode_None.h"
 
 // Delays:
+#include "KwFxNode_PingPongDelay.h"
+#include "KwFxNode_RevDelay.h"
+#include "KwFxNode_SimpleDelay.h"
 
 // Filters:
 
@@ -44,9 +47,9 @@ std::unique_ptr<KwFxUnitProcBase> KwFxNodeFactory::createNode (int fxTypeIndex)
         case 0: return std::make_unique<KwFxNode_None>();
 
         // Delays
-        case 1: return std::make_unique<KwFxNode_None>(); // KwFxNode_SimpleDelay
-        case 2: return std::make_unique<KwFxNode_None>(); // KwFxNode_PingPongDelay
-        case 3: return std::make_unique<KwFxNode_None>(); // KwFxNode_RevDelay
+        case 1: return std::make_unique<KwFxNode_SimpleDelay>();
+        case 2: return std::make_unique<KwFxNode_PingPongDelay>();
+        case 3: return std::make_unique<KwFxNode_RevDelay>();
         case 4: return std::make_unique<KwFxNode_None>(); // KwFxNode_MTapDelay
         case 5: return std::make_unique<KwFxNode_None>(); // KwFxNode_Haas
 

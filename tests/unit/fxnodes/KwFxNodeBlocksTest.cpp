@@ -272,8 +272,8 @@ TEST (WriteGainDip, DipsToPointSevenAndReturnsEachOverTheRampLength)
 
         EXPECT_FLOAT_EQ (gains[(size_t) length - 1], 0.7f) << sampleRate;
         EXPECT_FLOAT_EQ (*std::min_element (gains.begin(), gains.end()), 0.7f);
-        EXPECT_LT (gains[(size_t) 2 * length - 2], 1.0f);
-        EXPECT_EQ (gains[(size_t) 2 * length - 1], 1.0f);
+        EXPECT_LT (gains[(size_t) (2 * length - 2)], 1.0f);
+        EXPECT_EQ (gains[(size_t) (2 * length - 1)], 1.0f);
         EXPECT_EQ (gains.back(), 1.0f);
 
         for (int i = 1; i < length; ++i)
