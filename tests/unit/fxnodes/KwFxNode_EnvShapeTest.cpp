@@ -139,3 +139,20 @@ TEST_P (EnvShapeTest, SilenceAfterSignalBecomesExactSilence)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, EnvShapeTest, ::testing::ValuesIn (sampleRates));
+
+// Below 10 kHz the 0.1 ms emphasis ramps have no step to take and jump; the followers'
+// coefficients must follow the jump.
+TEST (EnvShapeLowRate, EmphasisWorksAt8kHz)
+{
+    constexpr double fs = 8000.0;
+    const auto in = plucks (fs);
+
+    NodeRig rig (envShapeType, fs);
+    rig.setKnobs (1.0f, 0.5f, 0.0f, 0.0f);
+    rig.settleRamps();
+    const auto out = rig.run (in);
+
+    const auto start = (int) (0.5 * fs);
+    const auto onset = (int) (0.005 * fs);
+    EXPECT_GT (toDb (std::sqrt (energy (out.left, start, onset) / energy (in, start, onset))), 1.0);
+}

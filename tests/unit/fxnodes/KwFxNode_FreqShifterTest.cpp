@@ -108,3 +108,16 @@ TEST_P (FreqShifterTest, GainSpans0To12Db)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, FreqShifterTest, ::testing::ValuesIn (sampleRates));
+
+// Below 10 kHz the 0.1 ms shift ramp has no step to take and jumps; the oscillator must
+// follow the jump.
+TEST (FreqShifterLowRate, ShiftsAt8kHz)
+{
+    constexpr double fs = 8000.0;
+    NodeRig rig (freqShifterType, fs);
+    rig.setKnobs (0.75f, 0.0f, 0.0f, 0.0f);
+    rig.settleRamps();
+
+    const auto out = rig.run (sine (1000.0, fs, 16000, 0.25f));
+    EXPECT_NEAR (dominantFrequency (out.left, fs, 200.0, 3000.0, 4000, 8000), 1000.0 + shiftFor (0.75), 1.0);
+}

@@ -202,3 +202,20 @@ TEST_P (ReverbTest, GainSpans0To12Db)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, ReverbTest, ::testing::ValuesIn (sampleRates));
+
+// Under 30 kHz the damping's top (half the rate) and under 18 kHz the 9 kHz input band limit
+// reach the one-pole's stability edge; the reverb must stay stable there too.
+TEST (ReverbLowRates, StaysStableWhereTheCornersMeetHalfTheRate)
+{
+    for (const auto fs : { 16000.0, 22050.0 })
+    {
+        NodeRig rig (reverbType, fs);
+        rig.setKnobs (0.0f, 0.9f, 0.0f, 0.0f);
+        rig.settleRamps();
+
+        const auto out = rig.run (concat (noise ((int) fs, 0.8f), Signal ((size_t) (10 * fs), 0.0f)));
+        EXPECT_TRUE (allFiniteAndNormal (out.left)) << fs;
+        EXPECT_LT (peak (out.left), 10.0f) << fs;
+        EXPECT_LT (rms (out.left, (int) (10 * fs), (int) fs), rms (out.left, (int) fs, (int) fs)) << fs;
+    }
+}
