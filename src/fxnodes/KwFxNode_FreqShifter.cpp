@@ -69,9 +69,9 @@ void KwFxNode_FreqShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
     for (auto& s : sections)
         s.reset();
 
-    const auto numChannels = juce::jmax ((size_t) 1, (size_t) spec.numChannels);
-    branchA = juce::dsp::AudioBlock<float> (branchDataA, numChannels, spec.maximumBlockSize);
-    branchB = juce::dsp::AudioBlock<float> (branchDataB, numChannels, spec.maximumBlockSize);
+    // The sections hold states for two channels; blocks of one or two are served.
+    branchA = juce::dsp::AudioBlock<float> (branchDataA, 2, spec.maximumBlockSize);
+    branchB = juce::dsp::AudioBlock<float> (branchDataB, 2, spec.maximumBlockSize);
     branchA.clear();
     branchB.clear();
 
