@@ -26,12 +26,21 @@
 #include "KwFxNode_TrePan.h"
 
 // Shifters:
+#include "KwFxNode_FreqShifter.h"
+#include "KwFxNode_PitchShifter.h"
 
 // Nonlinear:
+#include "KwFxNode_Clipper.h"
+#include "KwFxNode_Drive.h"
+#include "KwFxNode_Lofi.h"
 
 // Dynamics:
+#include "KwFxNode_Comp.h"
+#include "KwFxNode_EnvShape.h"
+#include "KwFxNode_Gate.h"
 
 // Reverb:
+#include "KwFxNode_Reverb.h"
 
 int KwFxNodeFactory::toFxTypeIndex (float plainValue) noexcept
 {
@@ -82,21 +91,21 @@ std::unique_ptr<KwFxUnitProcBase> KwFxNodeFactory::createNode (int fxTypeIndex)
         case 13: return std::make_unique<KwFxNode_TrePan>();
 
         // Shifters
-        case 14: return std::make_unique<KwFxNode_None>(); // KwFxNode_PitchShifter
-        case 15: return std::make_unique<KwFxNode_None>(); // KwFxNode_FreqShifter
+        case 14: return std::make_unique<KwFxNode_PitchShifter>();
+        case 15: return std::make_unique<KwFxNode_FreqShifter>();
 
         // Nonlinear
-        case 16: return std::make_unique<KwFxNode_None>(); // KwFxNode_Lofi
-        case 17: return std::make_unique<KwFxNode_None>(); // KwFxNode_Drive
-        case 18: return std::make_unique<KwFxNode_None>(); // KwFxNode_Clipper
+        case 16: return std::make_unique<KwFxNode_Lofi>();
+        case 17: return std::make_unique<KwFxNode_Drive>();
+        case 18: return std::make_unique<KwFxNode_Clipper>();
 
         // Dynamics
-        case 19: return std::make_unique<KwFxNode_None>(); // KwFxNode_Comp
-        case 20: return std::make_unique<KwFxNode_None>(); // KwFxNode_Gate
-        case 21: return std::make_unique<KwFxNode_None>(); // KwFxNode_EnvShape
+        case 19: return std::make_unique<KwFxNode_Comp>();
+        case 20: return std::make_unique<KwFxNode_Gate>();
+        case 21: return std::make_unique<KwFxNode_EnvShape>();
 
         // Reverb
-        case 22: return std::make_unique<KwFxNode_None>(); // KwFxNode_Reverb
+        case 22: return std::make_unique<KwFxNode_Reverb>();
 
         default: return std::make_unique<KwFxNode_None>();
     }

@@ -41,6 +41,15 @@ const NodeCase nodeCases[] = {
     { 11, "Flanger", { 0.5f, 0.5f, 0.5f, 0.5f }, 3.0 },
     { 12, "Phaser", { 0.5f, 0.5f, 0.5f, 0.5f }, 3.0 },
     { 13, "TrePan", { 0.5f, 0.0f, 0.0f, 1.0f }, 0.5 },
+    { 14, "PitchShifter", { 0.5f, 0.5f, 0.0f, 0.0f }, 0.2 },
+    { 15, "FreqShifter", { 0.5f, 0.0f, 0.0f, 0.0f }, 0.5 },
+    { 16, "Lofi", { 1.0f, 1.0f, 0.0f, 1.0f }, 0.5 },
+    { 17, "Overdrive", { 0.0f, 0.0f, 1.0f, 1.0f }, 0.5 },
+    { 18, "Clipper", { 0.0f, 0.0f, 1.0f, 1.0f }, 0.5 },
+    { 19, "Compressor", { 1.0f, 0.5f, 0.5f, 0.0f }, 0.1 },
+    { 20, "Gate", { 0.0f, 0.5f, 0.5f, 0.0f }, 0.1 },
+    { 21, "EnvShaper", { 0.5f, 0.5f, 0.0f, 0.0f }, 0.1 },
+    { 22, "Reverb", { 0.0f, 0.5f, 0.5f, 0.0f }, 10.0 },
 };
 
 const double sampleRates[] = { 44100.0, 48000.0, 192000.0 };
