@@ -22,7 +22,8 @@ void KwParameter::setValue (float newValue)
     if (! std::isfinite (newValue))
         return;
 
-    plainValue.store (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue)));
+    // Switches and choices hold whole steps, whatever a host sends in between.
+    plainValue.store (range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue))));
 }
 
 float KwParameter::getDefaultValue() const
