@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+// The ten modulation slots of one effect unit: per control (knob 1 to 4, then the mix) two
+// slots, each a source and a depth. Parameter threads write the slots; the audio thread reads
+// them once per block without a lock.
+class ModDepData
+{
+public:
+    static constexpr int numControls = 5;
+    static constexpr int numSlots = 2 * numControls;
+
+    ModDepData();
+    ~ModDepData();
+
+    // Fills the twenty IDs of the unit (band 0 to 2 with unit 0 to 4, or band 3 for the master
+    // unit): the ten depths, then the ten sources, each in slot order.
+    void createParamMap (int band, int unit);
+
+    // Takes the value when the ID is one of this record's; returns whether it was.
+    bool isContain (const juce::String& id, float plainValue);
+
+    // Depth law of a depth knob: the centre is no modulation, both ends full depth, and small
+    // deflections much weaker than linear.
+    static float depthFromKnob (float plainValue) noexcept;
+
+    std::atomic<float> depth[numSlots];
+    std::atomic<int> source[numSlots];
+    std::atomic<bool> active[numSlots];
+    juce::Array<juce::String> paramIds;
+
+private:
+    void updateActive (int slot) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE (ModDepData)
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+namespace kw::kwdsp
+{
+
+// Two-channel one-pole low-pass in trapezoidal (topology-preserving) form. The high-pass is
+// the input minus the low-pass output of the same state, so the two always sum to the input.
+template <typename SampleType>
+class OnePoleLp
+{
+public:
+    void prepare (SampleType newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        invSampleRate = SampleType (1) / newSampleRate;
+        updateCoef();
+    }
+
+    void setCutoff (SampleType newCutoff) noexcept
+    {
+        cutoff = newCutoff;
+        updateCoef();
+    }
+
+    // One sample of channel 0 or 1; returns the low-pass output. Call snapToZero after the block.
+    SampleType processSampleLowPass (int channel, SampleType x) noexcept
+    {
+        auto& s = state[channel];
+        const auto v = (x - s) * coef;
+        const auto lp = s + v;
+        s = lp + v;
+        return lp;
+    }
+
+    SampleType processSampleHighPass (int channel, SampleType x) noexcept
+    {
+        return x - processSampleLowPass (channel, x);
+    }
+
+    void processLowPass (juce::dsp::AudioBlock<SampleType>& block, int numSamples) noexcept
+    {
+        processInternal (block, numSamples, false);
+    }
+
+    void processHighPass (juce::dsp::AudioBlock<SampleType>& block, int numSamples) noexcept
+    {
+        processInternal (block, numSamples, true);
+    }
+
+    void reset() noexcept
+    {
+        state[0] = state[1] = SampleType (0);
+    }
+
+    // Tiny states would decay into subnormals; they carry nothing audible.
+    void snapToZero() noexcept
+    {
+        for (auto& s : state)
+            if (s >= SampleType (-1.0e-8) && s <= SampleType (1.0e-8))
+                s = SampleType (0);
+    }
+
+    SampleType sampleRate = SampleType (1000);
+    SampleType invSampleRate = SampleType (0);
+    SampleType state[2] = { SampleType (0), SampleType (0) };
+    SampleType coef = SampleType (0);
+    SampleType cutoff = SampleType (10);
+
+private:
+    void updateCoef() noexcept
+    {
+        // Bilinear prewarp, tan (pi * cutoff / sampleRate), written the long way so the single
+        // precision result matches the filters it replaces.
+        const auto twoPi = SampleType (6.2831855);
+        const auto g = std::tan (twoPi * cutoff * invSampleRate * SampleType (0.5))
+                       * (SampleType (2) * sampleRate) * invSampleRate * SampleType (0.5);
+        coef = g / (SampleType (1) + g);
+    }
+
+    void processInternal (juce::dsp::AudioBlock<SampleType>& block, int numSamples, bool highPass) noexcept
+    {
+        const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+        numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* data = block.getChannelPointer ((size_t) ch);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto lp = processSampleLowPass (ch, data[i]);
+                data[i] = highPass ? data[i] - lp : lp;
+            }
+        }
+
+        snapToZero();
+    }
+};
+
+} // namespace kw::kwdsp
