@@ -22,7 +22,6 @@ void KwParameter::setValue (float newValue)
     if (! std::isfinite (newValue))
         return;
 
-    // Switches and choices hold whole steps, whatever a host sends in between.
     plainValue.store (range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue))));
 }
 
