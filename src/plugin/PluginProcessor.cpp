@@ -426,10 +426,7 @@ void Vuvozir2AudioProcessor::fxOrderIsChanged (int band, std::array<int, 5> orde
         uiState.setProperty ("fxOrder" + juce::String (band + 1), kw::uistate::unitOrderText (order), nullptr);
 
     if (juce::isPositiveAndBelow (band, 3))
-    {
-        bandOrders[(size_t) band] = order;
         engine->setBandOrder (band, order);
-    }
 }
 
 void Vuvozir2AudioProcessor::queueStateLoad (std::unique_ptr<juce::XmlElement> state)

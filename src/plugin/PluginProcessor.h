@@ -128,8 +128,6 @@ private:
     std::array<ModDepData, numModDepData> modDepData;
     juce::StringArray modSlotParamIds;
     juce::StringArray muteSoloParamIds;
-    // The unit order each band runs, as last handed to the engine.
-    std::array<std::array<int, 5>, 3> bandOrders { { { 0, 1, 2, 3, 4 }, { 0, 1, 2, 3, 4 }, { 0, 1, 2, 3, 4 } } };
     ModSigState modSigState;
     std::unique_ptr<juce::XmlElement> pendingStateXml;
     std::atomic<bool> statePending { false };
