@@ -134,7 +134,9 @@ TEST_F (ProcessorRouting, AtMostOneBandIsEverSoloed)
             const bool muted = plain (p, muteId (b)) > 0.0f;
             solos += soloed ? 1 : 0;
             if (soloed)
+            {
                 EXPECT_FALSE (muted) << "step " << step;
+            }
             EXPECT_EQ (p.getEngine().isBandMuted (b), muted) << "step " << step;
         }
         EXPECT_LE (solos, 1) << "step " << step;

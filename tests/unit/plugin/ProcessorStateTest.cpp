@@ -282,9 +282,13 @@ TEST_F (ProcessorState, LockedStripsKeepTheirControlsOutsideTheWindow)
     {
         const bool isKept = std::find (std::begin (kept), std::end (kept), i) != std::end (kept);
         if (isKept)
+        {
             EXPECT_EQ (plain (p, i), p.paramProfile.paramRanges[i].start) << p.paramIdsByIndex[i];
+        }
         else if (! p.getParameters()[i]->isMetaParameter())
+        {
             EXPECT_EQ (plain (p, i), p.paramProfile.paramRanges[i].end) << p.paramIdsByIndex[i];
+        }
     }
     EXPECT_TRUE (p.isMasterBypassed());
 }
@@ -414,7 +418,9 @@ TEST_F (ProcessorState, FuzzedChunksNeverBreakTheState)
         const auto context = "round " + juce::String (round);
         expectSaneParameters (p, context);
         if (KwStateChunk::read (block.getData(), (int) block.getSize()) == nullptr)
+        {
             ASSERT_EQ (chunkOf (p), before) << context;
+        }
         if (HasFatalFailure())
             return;
     }

@@ -35,10 +35,8 @@ TEST (UiStateText, UnitOrdersAreReadOnlyWhenTheyArePermutations)
     {
         UnitOrder order { 9, 9, 9, 9, 9 };
         EXPECT_EQ (parseUnitOrder (c.text, order), c.valid) << c.text;
-        if (c.valid)
-            EXPECT_EQ (order, c.order) << c.text;
-        else
-            EXPECT_EQ (order, (UnitOrder { 9, 9, 9, 9, 9 })) << "a refused text must leave the order alone: " << c.text;
+        const auto expected = c.valid ? c.order : UnitOrder { 9, 9, 9, 9, 9 };
+        EXPECT_EQ (order, expected) << "a refused text leaves the order alone: " << c.text;
     }
 }
 
