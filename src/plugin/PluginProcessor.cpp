@@ -258,9 +258,14 @@ void Vuvozir2AudioProcessor::pushOutputMeters()
     if (! meterCopyReady.exchange (false))
         return;
 
+    const int channels = meterCopyBuffer.getNumChannels();
+    if (channels == 0)
+        return;
+
+    // A one-channel output shows on both master meters.
     meterCopyBusy.store (true);
-    for (int ch = 0; ch < juce::jmin (2, meterCopyBuffer.getNumChannels()); ++ch)
-        levelMeters[(size_t) ch].copySamples (meterCopyBuffer.getReadPointer (ch), meterCopyNumSamples);
+    levelMeters[0].copySamples (meterCopyBuffer.getReadPointer (0), meterCopyNumSamples);
+    levelMeters[1].copySamples (meterCopyBuffer.getReadPointer (channels > 1 ? 1 : 0), meterCopyNumSamples);
     meterCopyBusy.store (false);
 }
 
