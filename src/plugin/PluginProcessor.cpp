@@ -4,6 +4,7 @@
 #include "UiStateText.h"
 #include "editor/PluginEditor.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -342,9 +343,7 @@ void Vuvozir2AudioProcessor::parameterChanged (const juce::String& parameterID, 
     const int muteSoloIndex = muteSoloParamIds.indexOf (parameterID);
     if (muteSoloIndex >= 0)
     {
-        applyMuteSoloSwitch (muteSoloIndex / 2, muteSoloIndex % 2 == 1, newValue > 0.0f);
-        for (int band = 0; band < 3; ++band)
-            engine->setBandMute (band, bandMuteFlags[(size_t) band].load());
+        handleMuteSoloChange (muteSoloIndex);
     }
     else if (modSlotParamIds.contains (parameterID))
     {
@@ -372,6 +371,38 @@ void Vuvozir2AudioProcessor::offerToModDepData (const juce::String& parameterID,
         for (int unit = 0; unit < 5; ++unit)
             if (modDepData[(size_t) (band * 5 + unit)].isContain (parameterID, newValue))
                 return;
+}
+
+// The store calls us while it holds the changed parameter's listener lock, and a write-back
+// takes the lock of another switch; two threads each writing back the other's switch would
+// deadlock. So one thread at a time applies the rule, and a change that arrives meanwhile
+// is left for that thread: it takes the switch's value from the parameter when it gets there.
+void Vuvozir2AudioProcessor::handleMuteSoloChange (int switchIndex)
+{
+    pendingSwitches[(size_t) switchIndex].store (true);
+
+    while (! muteSoloBusy.exchange (true))
+    {
+        for (int i = 0; i < numMuteSoloSwitches; ++i)
+            if (pendingSwitches[(size_t) i].exchange (false))
+                applyMuteSoloSwitch (i / 2, i % 2 == 1, isSwitchOn (i));
+
+        for (int band = 0; band < 3; ++band)
+            engine->setBandMute (band, bandMuteFlags[(size_t) band].load());
+
+        muteSoloBusy.store (false);
+
+        if (std::none_of (pendingSwitches.begin(), pendingSwitches.end(), [] (const auto& p) { return p.load(); }))
+            break;
+    }
+}
+
+bool Vuvozir2AudioProcessor::isSwitchOn (int switchIndex) const
+{
+    const int band = switchIndex / 2;
+    const int index = switchIndex % 2 == 1 ? soloIndex (band) : muteIndex (band);
+    const auto* param = valueTreeState->getParameter (paramIdsByIndex[index]);
+    return param != nullptr && param->getValue() > 0.0f;
 }
 
 void Vuvozir2AudioProcessor::applyMuteSoloSwitch (int band, bool isSolo, bool on)

@@ -94,6 +94,8 @@ private:
     void checkLatency();
     void pushOutputMeters();
 
+    void handleMuteSoloChange (int switchIndex);
+    bool isSwitchOn (int switchIndex) const;
     void applyMuteSoloSwitch (int band, bool isSolo, bool on);
     void writeBackMute (int band, bool on);
     void writeBackSolo (int band, bool on);
@@ -128,6 +130,11 @@ private:
     std::array<ModDepData, numModDepData> modDepData;
     juce::StringArray modSlotParamIds;
     juce::StringArray muteSoloParamIds;
+    // Mute and solo changes waiting for the thread that applies the switch rule (in the order
+    // of muteSoloParamIds), and whether a thread is applying it.
+    static constexpr int numMuteSoloSwitches = 6;
+    std::array<std::atomic<bool>, numMuteSoloSwitches> pendingSwitches {};
+    std::atomic<bool> muteSoloBusy { false };
     ModSigState modSigState;
     std::unique_ptr<juce::XmlElement> pendingStateXml;
     std::atomic<bool> statePending { false };

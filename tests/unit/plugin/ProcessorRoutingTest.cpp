@@ -1,6 +1,7 @@
 #include "ProcessorTestSupport.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -141,6 +142,44 @@ TEST_F (ProcessorRouting, AtMostOneBandIsEverSoloed)
         }
         EXPECT_LE (solos, 1) << "step " << step;
     }
+}
+
+TEST_F (ProcessorRouting, SwitchesFromTwoThreadsNeitherDeadlockNorDisagree)
+{
+    // Host automation and the editor may flip switches at the same moment. Each thread's
+    // write-backs take the listener lock of another switch, so an unguarded rule deadlocks here
+    // (glibc aborts on the lock cycle; elsewhere the test hangs).
+    auto& p = *processor;
+    auto flipSwitches = [&p] (int seed)
+    {
+        juce::Random random (seed);
+        for (int n = 0; n < 4000; ++n)
+        {
+            const int band = random.nextInt (3);
+            set (p, random.nextBool() ? soloId (band) : muteId (band), random.nextBool() ? 1.0f : 0.0f);
+        }
+    };
+    std::thread first (flipSwitches, 1), second (flipSwitches, 2);
+    first.join();
+    second.join();
+
+    int solos = 0;
+    for (int band = 0; band < 3; ++band)
+    {
+        const bool muted = p.getParameters()[indexOf (p, muteId (band))]->getValue() > 0.0f;
+        const bool soloed = p.getParameters()[indexOf (p, soloId (band))]->getValue() > 0.0f;
+        solos += soloed ? 1 : 0;
+        EXPECT_FALSE (soloed && muted) << band;
+        EXPECT_EQ (p.getEngine().isBandMuted (band), muted) << band;
+    }
+    EXPECT_LE (solos, 1);
+
+    // And the rule still answers the next change in full.
+    set (p, soloId (2), 0.0f);
+    set (p, soloId (2), 1.0f);
+    EXPECT_EQ (plain (p, muteId (0)), 1.0f);
+    EXPECT_EQ (plain (p, muteId (1)), 1.0f);
+    EXPECT_EQ (plain (p, muteId (2)), 0.0f);
 }
 
 TEST_F (ProcessorRouting, ModulationSlotsReachOnlyTheirOwnRecord)
