@@ -2,6 +2,8 @@
 
 #include "KwParameter.h"
 
+#include <cmath>
+
 KwParamBase::KwParamBase()
 {
     uiStateDefaults = { {
@@ -53,7 +55,8 @@ void KwParamBase::makeMyParamState()
 
 void KwParamBase::setValueToValueTree (int paramIndex, float plainValue)
 {
-    if (! juce::isPositiveAndBelow (paramIndex, paramIdsByIndex.size()) || ! std::isfinite (plainValue))
+    // NaN has no place in any range; infinities clamp to the range's ends like any other value.
+    if (! juce::isPositiveAndBelow (paramIndex, paramIdsByIndex.size()) || std::isnan (plainValue))
         return;
 
     if (auto* param = valueTreeState->getParameter (paramIdsByIndex[paramIndex]))
@@ -88,5 +91,7 @@ juce::String KwParamBase::getFxHideStates (int band) const
 
 double KwParamBase::getViewPos (int band) const
 {
-    return getUiStateText ("bandViewPos", band).getDoubleValue();
+    // The text may come from a state file: "nan" or "inf" must not become a scroll position.
+    const double position = getUiStateText ("bandViewPos", band).getDoubleValue();
+    return std::isfinite (position) ? position : 0.0;
 }

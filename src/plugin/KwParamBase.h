@@ -3,6 +3,7 @@
 #include "KwValueTreeHandler.h"
 
 #include <array>
+#include <atomic>
 #include <tuple>
 
 // Creates the 613 parameters and the state tree, makes the processor a listener of each
@@ -31,6 +32,12 @@ public:
     juce::ValueTree getUiStateTree() const;
 
     std::array<std::tuple<juce::String, juce::String>, numUiStates> uiStateDefaults;
+
+protected:
+    // The last mute and solo seen of the low, mid and high band. Atomic because host
+    // automation and the message thread may both report switches.
+    std::array<std::atomic<bool>, 3> bandMuteFlags {};
+    std::array<std::atomic<bool>, 3> bandSoloFlags {};
 
 private:
     juce::String getUiStateText (const juce::String& stem, int band) const;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-KwParameter::KwParameter (const juce::ParameterID& id, const juce::String& name, juce::NormalisableRange<float> r,
+KwParameter::KwParameter (const juce::ParameterID& id, const juce::String& parameterName, juce::NormalisableRange<float> r,
                           float defaultValue, TextFunction text, bool isMeta)
-    : juce::RangedAudioParameter (id, name, juce::AudioProcessorParameterWithIDAttributes().withLabel (name).withMeta (isMeta)),
+    : juce::RangedAudioParameter (id, parameterName, juce::AudioProcessorParameterWithIDAttributes().withLabel (parameterName).withMeta (isMeta)),
       range (r),
       plainDefault (r.snapToLegalValue (defaultValue)),
       valueToText (std::move (text)),

@@ -1,6 +1,12 @@
 #include "PluginProcessor.h"
 
+#include "KwStateChunk.h"
+#include "UiStateText.h"
 #include "editor/PluginEditor.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 namespace
 {
@@ -8,6 +14,57 @@ constexpr float outputTrim = 0.98f;
 constexpr float outputClip = 30.0f;
 constexpr int latencyCheckInterval = 256;
 constexpr int meterPollMs = 5;
+
+#ifdef JucePlugin_VersionString
+const char* const versionText = JucePlugin_VersionString;
+#else
+const char* const versionText = "1.2.2";
+#endif
+
+const char* const bandPrefixes[] = { "low_", "mid_", "high_" };
+
+// The twenty modulation-slot suffixes of one effect unit: depths, then sources.
+const char* const modSlotSuffixes[] = { "moddep11", "moddep12", "moddep21", "moddep22", "moddep31", "moddep32",
+                                        "moddep41", "moddep42", "moddep51", "moddep52", "modsrc11", "modsrc12",
+                                        "modsrc21", "modsrc22", "modsrc31", "modsrc32", "modsrc41", "modsrc42",
+                                        "modsrc51", "modsrc52" };
+
+// Host index of the mute and solo switch of band 0 to 2: the second and third row of its strip.
+int muteIndex (int band)
+{
+    return VuVOZIR2_ParamProfile::rowsPerBand * band + 1;
+}
+
+int soloIndex (int band)
+{
+    return VuVOZIR2_ParamProfile::rowsPerBand * band + 2;
+}
+
+// The strip parameters a lock keeps through a load: input, width, pan and output of a band
+// strip, input, pan and output of the master strip.
+int lockedStripOf (int paramIndex)
+{
+    for (int band = 0; band < 3; ++band)
+    {
+        const int first = VuVOZIR2_ParamProfile::rowsPerBand * band + 4;
+        if (paramIndex >= first && paramIndex < first + 4)
+            return band;
+    }
+    const int masterFirst = VuVOZIR2_ParamProfile::masterStripRow + 3;
+    if (paramIndex >= masterFirst && paramIndex < masterFirst + 3)
+        return 3;
+    return -1;
+}
+
+// A stored value read back: a text that is not a number counts as 0, and the value is
+// brought into float range before narrowing (the parameter's range clamps it further).
+float readStoredValue (const juce::String& text)
+{
+    double value = text.getDoubleValue();
+    if (std::isnan (value))
+        value = 0.0;
+    return (float) juce::jlimit (-(double) FLT_MAX, (double) FLT_MAX, value);
+}
 } // namespace
 
 juce::AudioProcessor::BusesProperties Vuvozir2AudioProcessor::makeBuses()
@@ -21,6 +78,8 @@ juce::AudioProcessor::BusesProperties Vuvozir2AudioProcessor::makeBuses()
 Vuvozir2AudioProcessor::Vuvozir2AudioProcessor()
     : juce::AudioProcessor (makeBuses())
 {
+    fillIdLists();
+
     for (int band = 0; band < 3; ++band)
         for (int unit = 0; unit < 5; ++unit)
             modDepData[(size_t) (band * 5 + unit)].createParamMap (band, unit);
@@ -32,11 +91,14 @@ Vuvozir2AudioProcessor::Vuvozir2AudioProcessor()
                                           &levelMeters[6], &levelMeters[7] },
         &waveformView, &modSigState);
 
+    // Every default reaches its owner through parameterChanged before the host sees the plug-in.
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager);
     makeMyParamState();
     paramsReady = true;
 
-    startTimer (startupWindowTimer, 2000);
+    readSettingFile();
+
+    startTimer (startupWindowTimer, startupWindowMs);
     startTimer (outputMeterTimer, meterPollMs);
 }
 
@@ -44,6 +106,25 @@ Vuvozir2AudioProcessor::~Vuvozir2AudioProcessor()
 {
     for (int id = 0; id < 16; ++id)
         stopTimer (id);
+}
+
+void Vuvozir2AudioProcessor::fillIdLists()
+{
+    for (const auto* band : bandPrefixes)
+    {
+        muteSoloParamIds.add (juce::String (band) + "bandctrl_mute");
+        muteSoloParamIds.add (juce::String (band) + "bandctrl_solo");
+    }
+
+    for (const auto* band : bandPrefixes)
+        for (int unit = 1; unit <= 5; ++unit)
+            for (const auto* suffix : modSlotSuffixes)
+                modSlotParamIds.add (juce::String (band) + "unit" + juce::String (unit) + "_" + suffix);
+    for (const auto* suffix : modSlotSuffixes)
+        modSlotParamIds.add (juce::String ("master_fx_") + suffix);
+    for (const auto* point : { "xover_lowmid_", "xover_midhigh_" })
+        for (const auto* slot : { "modsrc1", "modsrc2", "moddep1", "moddep2" })
+            modSlotParamIds.add (juce::String (point) + slot);
 }
 
 bool Vuvozir2AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -76,6 +157,7 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     presetFadeGain.reset ((int) std::floor ((float) sampleRate * 0.1f));
     presetFadeGain.setCurrentAndTargetValue (1.0f);
+    presetFadeRequest.store (noFadeRequest);
     latencyCheckCountdown = 0;
 }
 
@@ -83,6 +165,10 @@ void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 {
     const juce::ScopedNoDenormals noDenormals;
     const int total = buffer.getNumSamples();
+
+    const int fadeRequest = presetFadeRequest.exchange (noFadeRequest);
+    if (fadeRequest != noFadeRequest)
+        presetFadeGain.setTargetValue ((float) fadeRequest);
 
     // A host that sends more than it announced gets its block processed in prepared-size pieces.
     for (int start = 0; start < total; start += maxBlockSize)
@@ -177,9 +263,14 @@ void Vuvozir2AudioProcessor::pushOutputMeters()
     if (! meterCopyReady.exchange (false))
         return;
 
+    const int channels = meterCopyBuffer.getNumChannels();
+    if (channels == 0)
+        return;
+
+    // A one-channel output shows on both master meters.
     meterCopyBusy.store (true);
-    for (int ch = 0; ch < juce::jmin (2, meterCopyBuffer.getNumChannels()); ++ch)
-        levelMeters[(size_t) ch].copySamples (meterCopyBuffer.getReadPointer (ch), meterCopyNumSamples);
+    levelMeters[0].copySamples (meterCopyBuffer.getReadPointer (0), meterCopyNumSamples);
+    levelMeters[1].copySamples (meterCopyBuffer.getReadPointer (channels > 1 ? 1 : 0), meterCopyNumSamples);
     meterCopyBusy.store (false);
 }
 
@@ -187,26 +278,204 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
 {
     switch (timerId)
     {
+        case modifiedMarkerTimer:
+            stopTimer (modifiedMarkerTimer);
+            markPresetModified();
+            break;
+
         case outputMeterTimer:
             pushOutputMeters();
+            if (modifiedMarkerRequested.exchange (false))
+                startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
             break;
+
         case startupWindowTimer:
             stopTimer (startupWindowTimer);
             initialRestore.store (false);
             break;
+
+        case applyQueuedStateTimer:
+            stopTimer (applyQueuedStateTimer);
+            loadStateFromXML (pendingStateXml.get());
+            startTimer (fadeInTimer, fadeInDelayMs);
+            break;
+
+        case fadeInTimer:
+            stopTimer (fadeInTimer);
+            requestPresetFade (1);
+            statePending.store (false);
+            break;
+
+        case stateLoadEndTimer:
+            stopTimer (stateLoadEndTimer);
+            stateLoadingValue = 0;
+            if (getActiveEditor() != nullptr)
+                guiRefreshToggle = guiRefreshToggle.toString().getIntValue() == 1 ? 0 : 1;
+            break;
+
         default:
             break;
     }
 }
 
+void Vuvozir2AudioProcessor::markPresetModified()
+{
+    auto name = presetNameValue.toString();
+    if (name.containsChar ('*'))
+        return;
+    if (name.isEmpty())
+        name = "Preset";
+    presetNameValue = name + "*";
+}
+
+void Vuvozir2AudioProcessor::requestModifiedMarker()
+{
+    // Host automation may arrive on the audio thread, which must not start timers.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
+    else
+        modifiedMarkerRequested.store (true);
+}
+
+void Vuvozir2AudioProcessor::requestPresetFade (int target)
+{
+    presetFadeRequest.store (target);
+}
+
 void Vuvozir2AudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (parameterID == "master_bandctrl_byp")
+    const int muteSoloIndex = muteSoloParamIds.indexOf (parameterID);
+    if (muteSoloIndex >= 0)
     {
-        masterBypassed.store (newValue >= 0.5f);
+        handleMuteSoloChange (muteSoloIndex);
+    }
+    else if (modSlotParamIds.contains (parameterID))
+    {
+        offerToModDepData (parameterID, newValue);
+    }
+    else if (parameterID == "master_bandctrl_byp")
+    {
+        masterBypassed.store (newValue > 0.0f);
+    }
+    else
+    {
+        engine->parameterChanged (parameterID, newValue);
+    }
+
+    if (! stateLoading.load() && paramsReady)
+        requestModifiedMarker();
+}
+
+void Vuvozir2AudioProcessor::offerToModDepData (const juce::String& parameterID, float newValue)
+{
+    // Master first, then mid, high and low; the crossover slots belong to no record.
+    if (modDepData[numModDepData - 1].isContain (parameterID, newValue))
+        return;
+    for (const int band : { 1, 2, 0 })
+        for (int unit = 0; unit < 5; ++unit)
+            if (modDepData[(size_t) (band * 5 + unit)].isContain (parameterID, newValue))
+                return;
+}
+
+// The store calls us while it holds the changed parameter's listener lock, and a write-back
+// takes the lock of another switch; two threads each writing back the other's switch would
+// deadlock. So one thread at a time applies the rule, and a change that arrives meanwhile
+// is left for that thread: it takes the switch's value from the parameter when it gets there.
+void Vuvozir2AudioProcessor::handleMuteSoloChange (int switchIndex)
+{
+    pendingSwitches[(size_t) switchIndex].store (true);
+
+    while (! muteSoloBusy.exchange (true))
+    {
+        for (int i = 0; i < numMuteSoloSwitches; ++i)
+            if (pendingSwitches[(size_t) i].exchange (false))
+                applyMuteSoloSwitch (i / 2, i % 2 == 1, isSwitchOn (i));
+
+        for (int band = 0; band < 3; ++band)
+            engine->setBandMute (band, bandMuteFlags[(size_t) band].load());
+
+        muteSoloBusy.store (false);
+
+        if (std::none_of (pendingSwitches.begin(), pendingSwitches.end(), [] (const auto& p) { return p.load(); }))
+            break;
+    }
+}
+
+bool Vuvozir2AudioProcessor::isSwitchOn (int switchIndex) const
+{
+    const int band = switchIndex / 2;
+    const int index = switchIndex % 2 == 1 ? soloIndex (band) : muteIndex (band);
+    const auto* param = valueTreeState->getParameter (paramIdsByIndex[index]);
+    return param != nullptr && param->getValue() > 0.0f;
+}
+
+void Vuvozir2AudioProcessor::applyMuteSoloSwitch (int band, bool isSolo, bool on)
+{
+    auto& mute = bandMuteFlags[(size_t) band];
+    auto& solo = bandSoloFlags[(size_t) band];
+
+    if (! isSolo)
+    {
+        if (mute.load() == on)
+            return;
+        mute.store (on);
+        if (solo.load())
+            writeBackSolo (band, false);
         return;
     }
-    engine->parameterChanged (parameterID, newValue);
+
+    if (solo.load() == on)
+        return;
+
+    for (int other = 0; other < 3; ++other)
+        if (other != band && bandSoloFlags[(size_t) other].load())
+            writeBackSolo (other, false);
+
+    solo.store (on);
+
+    if (mute.load())
+        writeBackMute (band, false);
+
+    for (int other = 0; other < 3; ++other)
+        if (other != band)
+            writeBackMute (other, on);
+}
+
+// A write-back sets the flag first, so the nested parameterChanged finds nothing left to do.
+void Vuvozir2AudioProcessor::writeBackMute (int band, bool on)
+{
+    bandMuteFlags[(size_t) band].store (on);
+    setValueToValueTree (muteIndex (band), on ? 1.0f : 0.0f);
+}
+
+void Vuvozir2AudioProcessor::writeBackSolo (int band, bool on)
+{
+    bandSoloFlags[(size_t) band].store (on);
+    setValueToValueTree (soloIndex (band), on ? 1.0f : 0.0f);
+}
+
+void Vuvozir2AudioProcessor::fxOrderIsChanged (int band, std::array<int, 5> order)
+{
+    // The band engine runs its units in the order given; anything but a permutation of 0 to 4
+    // would have it run a unit twice or one that does not exist.
+    if (! kw::uistate::isUnitOrder (order))
+        return;
+
+    auto uiState = getUiStateTree();
+    if (uiState.isValid())
+        uiState.setProperty ("fxOrder" + juce::String (band + 1), kw::uistate::unitOrderText (order), nullptr);
+
+    if (juce::isPositiveAndBelow (band, 3))
+        engine->setBandOrder (band, order);
+}
+
+void Vuvozir2AudioProcessor::queueStateLoad (std::unique_ptr<juce::XmlElement> state)
+{
+    auto previous = std::exchange (pendingStateXml, std::move (state));
+    statePending.store (true);
+    requestPresetFade (0);
+    startTimer (applyQueuedStateTimer, applyQueuedStateDelayMs);
+    previous.reset();
 }
 
 juce::AudioProcessorEditor* Vuvozir2AudioProcessor::createEditor()
@@ -216,19 +485,109 @@ juce::AudioProcessorEditor* Vuvozir2AudioProcessor::createEditor()
                                              waveformView, modSigState, stateLoadingValue, guiRefreshToggle);
 }
 
+void Vuvozir2AudioProcessor::saveStateToXML (juce::XmlElement& xml)
+{
+    xml.setAttribute ("pluginVersion", (double) juce::String (versionText).getFloatValue());
+    xml.setAttribute ("presetName", presetNameValue.toString());
+    xml.setAttribute ("lastPresetFolder", currentPresetPath);
+
+    const auto uiState = getUiStateTree();
+    for (const auto& [key, initialText] : uiStateDefaults)
+        xml.setAttribute (key, uiState.getProperty (key).toString());
+
+    for (int i = 0; i < paramIdsByIndex.size(); ++i)
+    {
+        const auto& id = paramIdsByIndex.getReference (i);
+        if (const auto* raw = valueTreeState->getRawParameterValue (id))
+            xml.setAttribute (id, (double) raw->load());
+    }
+}
+
+juce::XmlElement Vuvozir2AudioProcessor::getXmlStateForSaveingPreset()
+{
+    juce::XmlElement xml (stateTag);
+    saveStateToXML (xml);
+    return xml;
+}
+
+void Vuvozir2AudioProcessor::loadStateFromXML (juce::XmlElement* xml, bool)
+{
+    if (xml != nullptr && xml->hasTagName (stateTag))
+        applyState (*xml);
+
+    stateLoading.store (false);
+    initialRestore.store (false);
+    startTimer (stateLoadEndTimer, stateLoadEndDelayMs);
+}
+
+void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml)
+{
+    using namespace kw::uistate;
+
+    stateLoadingValue = 1;
+    stateLoading.store (true);
+
+    presetNameValue = xml.hasAttribute ("presetName") ? xml.getStringAttribute ("presetName") : juce::String ("Preset");
+
+    // Read once: the window may close on the message thread while a host restores on another.
+    const bool restoreLocks = initialRestore.load();
+    auto uiState = getUiStateTree();
+
+    for (const auto& [key, initialText] : uiStateDefaults)
+    {
+        const bool isLockText = key == "lockStates";
+        if (isLockText && ! restoreLocks)
+            continue;
+
+        auto text = xml.hasAttribute (key) ? xml.getStringAttribute (key) : initialText;
+
+        // Texts of the wrong shape keep what the window already shows; a lock text is
+        // reduced to its four flags so nothing beyond the fourth token is kept.
+        UnitOrder order;
+        if (key.startsWith ("fxOrder") && ! parseUnitOrder (text, order))
+            continue;
+        if (key.startsWith ("fxHideStates") && ! isHideStatesText (text))
+            continue;
+        if (isLockText)
+            text = lockText (lockFlags (text));
+
+        uiState.setProperty (key, text, nullptr);
+    }
+
+    for (int band = 0; band < 3; ++band)
+    {
+        UnitOrder order;
+        if (parseUnitOrder (getFxOrder (band), order))
+            fxOrderIsChanged (band, order);
+    }
+
+    const auto locks = lockFlags (uiState.getProperty ("lockStates").toString());
+
+    for (int i = 0; i < paramIdsByIndex.size(); ++i)
+    {
+        const int strip = lockedStripOf (i);
+        if (! restoreLocks && strip >= 0 && locks[(size_t) strip])
+            continue;
+
+        // A state written before a parameter existed (or edited by hand) leaves that
+        // parameter at its default rather than at the bottom of its range.
+        const auto& id = paramIdsByIndex.getReference (i);
+        const float value = xml.hasAttribute (id) ? readStoredValue (xml.getStringAttribute (id))
+                                                  : paramProfile.paramDefaults[i];
+        setValueToValueTree (i, value);
+    }
+}
+
 void Vuvozir2AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = valueTreeState->copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    KwStateChunk::write (getXmlStateForSaveingPreset(), destData);
 }
 
 void Vuvozir2AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml != nullptr && xml->hasTagName (valueTreeState->state.getType()))
-        valueTreeState->replaceState (juce::ValueTree::fromXml (*xml));
+    // A chunk that is not a complete state changes nothing, not even the start-up window.
+    if (auto xml = KwStateChunk::read (data, sizeInBytes))
+        loadStateFromXML (xml.get());
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

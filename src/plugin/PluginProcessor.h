@@ -3,6 +3,7 @@
 #include "KwParamBase.h"
 #include "PluginSettingState.h"
 #include "editor/ModSigState.h"
+#include "engine/ModDepData.h"
 #include "engine/VuVOZIR2_MainEngine.h"
 #include "panels/KwMeter.h"
 #include "panels/WaveformViewComponent.h"
@@ -22,9 +23,18 @@ public:
         modifiedMarkerTimer = 2,
         outputMeterTimer = 4,
         startupWindowTimer = 5,
+        applyQueuedStateTimer = 6,
+        fadeInTimer = 7,
+        stateLoadEndTimer = 8,
     };
 
     static constexpr int numMeters = 8;
+    static constexpr int numModDepData = 16;
+    static constexpr int modifiedMarkerDelayMs = 300;
+    static constexpr int startupWindowMs = 2000;
+    static constexpr int applyQueuedStateDelayMs = 30;
+    static constexpr int fadeInDelayMs = 50;
+    static constexpr int stateLoadEndDelayMs = 100;
 
     Vuvozir2AudioProcessor();
     ~Vuvozir2AudioProcessor() override;
@@ -55,18 +65,45 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback (int timerId) override;
+    void fxOrderIsChanged (int band, std::array<int, 5> order) override;
+
+    // The state XML: preset name, current preset file, the ten "uistate" texts and the plain
+    // value of every parameter, in that order.
+    void saveStateToXML (juce::XmlElement& xml);
+    void loadStateFromXML (juce::XmlElement* xml, bool unused = false);
+    juce::XmlElement getXmlStateForSaveingPreset();
+
+    // Applies a state 30 ms later with the output faded around it; a later call replaces a
+    // state still waiting.
+    void queueStateLoad (std::unique_ptr<juce::XmlElement> state);
+    bool isStatePending() const { return statePending.load(); }
 
     VuVOZIR2_MainEngine& getEngine() { return *engine; }
     KwMeter& getMeter (int index) { return levelMeters[(size_t) index]; }
     WaveformViewComponent& getWaveformView() { return waveformView; }
     ModSigState& getModSigState() { return modSigState; }
+    const ModDepData& getModDepData (int index) const { return modDepData[(size_t) index]; }
     bool isMasterBypassed() const { return masterBypassed.load(); }
+    juce::Value& getStateLoadingValue() { return stateLoadingValue; }
+    juce::Value& getGuiRefreshToggle() { return guiRefreshToggle; }
 
 private:
     static BusesProperties makeBuses();
+    void fillIdLists();
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void checkLatency();
     void pushOutputMeters();
+
+    void handleMuteSoloChange (int switchIndex);
+    bool isSwitchOn (int switchIndex) const;
+    void applyMuteSoloSwitch (int band, bool isSolo, bool on);
+    void writeBackMute (int band, bool on);
+    void writeBackSolo (int band, bool on);
+    void offerToModDepData (const juce::String& parameterID, float newValue);
+    void requestModifiedMarker();
+    void markPresetModified();
+    void applyState (const juce::XmlElement& xml);
+    void requestPresetFade (int target);
 
     double currentSampleRate = 0.0;
     int maxBlockSize = 10;
@@ -75,15 +112,29 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     std::atomic<bool> masterBypassed { false };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> presetFadeGain { 1.0f };
-    bool stateLoading = false;
+    // The fade target set on the message thread, taken by the audio thread at its next block
+    // (the smoother itself is the audio thread's alone).
+    static constexpr int noFadeRequest = -1;
+    std::atomic<int> presetFadeRequest { noFadeRequest };
+    std::atomic<bool> stateLoading { false };
     std::atomic<bool> meterCopyBusy { false };
     std::atomic<bool> meterCopyReady { false };
+    // Raised by parameter changes on threads other than the message thread, which must not
+    // start timers; timer 4 turns it into the modified-marker timer.
+    std::atomic<bool> modifiedMarkerRequested { false };
     int latencyCheckCountdown = 0;
     int meterCopyNumSamples = 0;
     juce::AudioBuffer<float> meterCopyBuffer;
     std::array<KwMeter, numMeters> levelMeters;
     WaveformViewComponent waveformView;
     VuVOZIR2_MainEngine::ModDepRecords modDepData;
+    juce::StringArray modSlotParamIds;
+    juce::StringArray muteSoloParamIds;
+    // Mute and solo changes waiting for the thread that applies the switch rule (in the order
+    // of muteSoloParamIds), and whether a thread is applying it.
+    static constexpr int numMuteSoloSwitches = 6;
+    std::array<std::atomic<bool>, numMuteSoloSwitches> pendingSwitches {};
+    std::atomic<bool> muteSoloBusy { false };
     ModSigState modSigState;
     std::unique_ptr<juce::XmlElement> pendingStateXml;
     std::atomic<bool> statePending { false };

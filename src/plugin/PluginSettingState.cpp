@@ -1,6 +1,150 @@
 #include "PluginSettingState.h"
 
+#include <cmath>
+
+namespace
+{
+const char* const presetSubFolder = "Audio/Presets/KW-Plugins/KW-ORVIK2";
+const char* const fxUnitPresetSubFolder = "Audio/Presets/KW-Plugins/KW-ORVIK2_FxUnit";
+
+juce::File presetRoot()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // Linux has no machine-wide folder a user may write to; presets live with the user's data.
+    return juce::File ("~/.local/share");
+   #else
+    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
+   #endif
+}
+} // namespace
+
 PluginSettingState::PluginSettingState()
+    : fxUnitPresetFolder (getDefaultFxUnitPresetFolder().getFullPathName())
 {
     presetNameValue = juce::String ("Preset");
+    presetLocationValue = juce::String();
+}
+
+PluginSettingState::~PluginSettingState()
+{
+    folderChooser.reset();
+}
+
+juce::PropertiesFile::Options PluginSettingState::getSettingFileOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "KW-ORVIK2";
+    options.filenameSuffix = "ini";
+   #if JUCE_LINUX || JUCE_BSD
+    // The framework would put the folder straight into the home folder; settings belong in ~/.config.
+    options.folderName = ".config/KW-Plugins";
+   #else
+    options.folderName = "KW-Plugins";
+   #endif
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
+juce::File PluginSettingState::getSettingFile()
+{
+    return getSettingFileOptions().getDefaultFile();
+}
+
+juce::File PluginSettingState::getDefaultPresetFolder()
+{
+    return presetRoot().getChildFile (presetSubFolder);
+}
+
+juce::File PluginSettingState::getDefaultFxUnitPresetFolder()
+{
+    return presetRoot().getChildFile (fxUnitPresetSubFolder);
+}
+
+float PluginSettingState::clampScale (double scale)
+{
+    // A text that is not a number reads as 0, and so does "nan", which would pass any clamp.
+    if (std::isnan (scale))
+        scale = 0.0;
+    return (float) juce::jlimit ((double) minScaleFactor, (double) maxScaleFactor, scale);
+}
+
+void PluginSettingState::readSettingFile()
+{
+    appProperties.setStorageParameters (getSettingFileOptions());
+    auto* settings = appProperties.getUserSettings();
+    if (settings == nullptr)
+        return;
+
+    const auto location = settings->getValue ("presetLocation", getDefaultPresetFolder().getFullPathName());
+    if (location.isNotEmpty())
+        presetLocationValue = location;
+
+    const auto fxUnitLocation = settings->getValue ("presetLocation_fxunit", fxUnitPresetFolder);
+    if (fxUnitLocation.isNotEmpty())
+        fxUnitPresetFolder = fxUnitLocation;
+
+    openGlOnOff = settings->getBoolValue ("openglonoff", false);
+    const int width = settings->getIntValue ("window_width", defaultWindowWidth);
+    const int height = settings->getIntValue ("window_height", defaultWindowHeight);
+    windowScaleFactor = clampScale (settings->getDoubleValue ("window_scalefactor", 1.0));
+    resizeRightCorner = settings->getBoolValue ("resize_rightcorner", true);
+
+    // The pair is taken only when the stored width differs from the current one.
+    if (width != windowWidth)
+    {
+        windowWidth = width;
+        windowHeight = height;
+    }
+
+    resizeWidthMode = settings->getBoolValue ("resize_widthmode", false);
+    popupDispState = settings->getBoolValue ("popupdispstate", false);
+}
+
+void PluginSettingState::updateAndSaveSettingFile()
+{
+    auto* settings = appProperties.getUserSettings();
+    if (settings == nullptr)
+        return;
+
+    settings->setValue ("presetLocation", presetLocationValue.toString());
+    settings->setValue ("presetLocation_fxunit", fxUnitPresetFolder);
+    settings->setValue ("openglonoff", openGlOnOff);
+    settings->setValue ("window_width", windowWidth > 0 ? windowWidth : defaultWindowWidth);
+    settings->setValue ("window_height", windowWidth > 0 ? windowHeight : defaultWindowHeight);
+    settings->setValue ("window_scalefactor", (double) clampScale (windowScaleFactor));
+    settings->setValue ("resize_rightcorner", resizeRightCorner);
+    settings->setValue ("resize_widthmode", resizeWidthMode);
+    settings->setValue ("popupdispstate", popupDispState);
+
+    const juce::ScopedLock lock (settings->getLock());
+    settings->saveIfNeeded();
+}
+
+void PluginSettingState::selectPresetFolderLocation()
+{
+    // A folder text from a hand-edited settings file may be relative; the chooser then starts anywhere.
+    const auto location = presetLocationValue.toString();
+    const auto start = juce::File::isAbsolutePath (location) ? juce::File (location).getParentDirectory() : juce::File();
+    folderChooser = std::make_unique<juce::FileChooser> ("Select Preset Folder of KW-ORVIK2", start,
+                                                         juce::String(), true, false, nullptr);
+
+    folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                [this] (const juce::FileChooser& chooser)
+                                {
+                                    presetFolderChosen (chooser.getResult().getFullPathName());
+                                });
+}
+
+void PluginSettingState::presetFolderChosen (const juce::String& fullPath)
+{
+    if (fullPath.isEmpty())
+        return;
+
+    presetLocationValue = fullPath;
+    updateAndSaveSettingFile();
 }

@@ -1,17 +1,65 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
-// Settings-backed members of the processor and the preset identity of the current state.
+#include <atomic>
+#include <memory>
+
+// The per-user settings file shared by every instance (preset folders, window size and
+// scale, display flags), plus the preset identity of the current state and the start-up flag.
 class PluginSettingState
 {
 public:
-    PluginSettingState();
-    virtual ~PluginSettingState() = default;
+    static constexpr float minScaleFactor = 0.4f;
+    static constexpr float maxScaleFactor = 8.0f;
 
-    juce::Value presetNameValue;
+    PluginSettingState();
+    virtual ~PluginSettingState();
+
+    // Storage options of the settings file; the file lies where the framework puts user
+    // settings, under "KW-Plugins" (on Linux in ~/.config).
+    static juce::PropertiesFile::Options getSettingFileOptions();
+    static juce::File getSettingFile();
+
+    // Factory folders of whole-state and effect-unit presets.
+    static juce::File getDefaultPresetFolder();
+    static juce::File getDefaultFxUnitPresetFolder();
+
+    // Opens the settings file and takes every key into its member; keys the file lacks
+    // keep their defaults and nothing is written.
+    void readSettingFile();
+    // Writes every key from its member and saves at once when anything changed.
+    void updateAndSaveSettingFile();
+    // Lets the user pick the folder of whole-state presets; a cancelled choice changes nothing.
+    void selectPresetFolderLocation();
+    // The chooser's answer: an empty path is a cancel.
+    void presetFolderChosen (const juce::String& fullPath);
+
+    juce::ApplicationProperties appProperties;
+    bool openGlOnOff = false;
     juce::String currentPresetPath;
+    juce::String lastSaveFolder;
+    juce::Value presetNameValue;
+    juce::Value presetLocationValue;
+    juce::String fxUnitPresetFolder;
+    const int defaultWindowWidth = 838;
+    const int defaultWindowHeight = 497;
+    int windowWidth = defaultWindowWidth;
+    int windowHeight = defaultWindowHeight;
+    float windowScaleFactor = 1.0f;
+    bool resizeRightCorner = true;
+    bool resizeWidthMode = false;
     juce::String stateTag { "VUVOZIR2" };
+    // Read by whichever thread restores a state, closed on the message thread.
     std::atomic<bool> initialRestore { true };
+    bool popupDispState = false;
+    std::unique_ptr<juce::FileChooser> folderChooser;
+
     bool playHeadPassed = false;
+
+private:
+    static float clampScale (double scale);
+
+    JUCE_DECLARE_NON_COPYABLE (PluginSettingState)
 };

@@ -1,0 +1,55 @@
+#include "KwStateChunk.h"
+
+namespace
+{
+// The framework's chunk magic ("VC2!" read as a little-endian number).
+constexpr juce::uint32 chunkMagic = 0x21324356;
+constexpr int headerBytes = 8;
+// Room for the continuation bytes of a multi-byte character cut at the end of the text.
+constexpr int paddingBytes = 4;
+
+bool endsWithCompleteElement (const juce::String& text, const juce::String& tagName)
+{
+    const auto trimmed = text.trimEnd();
+    if (trimmed.endsWith ("/>"))
+        return true;
+    return trimmed.endsWithChar ('>') && trimmed.contains ("</" + tagName);
+}
+} // namespace
+
+void KwStateChunk::write (const juce::XmlElement& state, juce::MemoryBlock& destData)
+{
+    juce::AudioProcessor::copyXmlToBinary (state, destData);
+}
+
+std::unique_ptr<juce::XmlElement> KwStateChunk::read (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= headerBytes)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != chunkMagic)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return {};
+
+    const int textBytes = juce::jmin (sizeInBytes - headerBytes, length);
+    juce::MemoryBlock padded ((size_t) (textBytes + paddingBytes), true);
+    padded.copyFrom (bytes + headerBytes, 0, (size_t) textBytes);
+
+    return parseStateText (juce::String::fromUTF8 (static_cast<const char*> (padded.getData()), textBytes));
+}
+
+std::unique_ptr<juce::XmlElement> KwStateChunk::parseStateText (const juce::String& text)
+{
+    if (text.containsIgnoreCase ("<!DOCTYPE"))
+        return {};
+
+    juce::XmlDocument document (text);
+    auto element = document.getDocumentElement (true);
+    if (element == nullptr || ! endsWithCompleteElement (text, element->getTagName()))
+        return {};
+    return element;
+}

@@ -1,0 +1,129 @@
+#include "plugin/KwStateChunk.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock chunkOf (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+juce::XmlElement sampleState()
+{
+    juce::XmlElement xml ("VUVOZIR2");
+    xml.setAttribute ("presetName", "Warm & \"wide\" <1>");
+    xml.setAttribute ("low_bandctrl_in", 0.25);
+    xml.setAttribute ("low_unit1_fxtype", 5.0);
+    return xml;
+}
+} // namespace
+
+TEST (KwStateChunk, WritesTheFrameworkEnvelope)
+{
+    juce::MemoryBlock ours, framework;
+    KwStateChunk::write (sampleState(), ours);
+    juce::AudioProcessor::copyXmlToBinary (sampleState(), framework);
+    EXPECT_EQ (ours, framework);
+
+    const auto* bytes = static_cast<const juce::uint8*> (ours.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) ours.getSize() - 9);
+    EXPECT_EQ (bytes[ours.getSize() - 1], 0);
+}
+
+TEST (KwStateChunk, ReadsWhatItWrites)
+{
+    juce::MemoryBlock block;
+    KwStateChunk::write (sampleState(), block);
+    auto xml = KwStateChunk::read (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto expected = sampleState();
+    EXPECT_TRUE (xml->isEquivalentTo (&expected, false));
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "Warm & \"wide\" <1>");
+    EXPECT_EQ (xml->getStringAttribute ("low_unit1_fxtype"), "5.0");
+}
+
+TEST (KwStateChunk, RefusesDamagedChunks)
+{
+    juce::MemoryBlock good;
+    KwStateChunk::write (sampleState(), good);
+
+    auto withLength = [&] (juce::uint32 length)
+    {
+        auto block = good;
+        static_cast<juce::uint32*> (block.getData())[1] = juce::ByteOrder::swapIfBigEndian (length);
+        return block;
+    };
+    auto withMagic = [&] (juce::uint8 firstByte)
+    {
+        auto block = good;
+        static_cast<juce::uint8*> (block.getData())[0] = firstByte;
+        return block;
+    };
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "empty", juce::MemoryBlock() },
+        { "header only", juce::MemoryBlock (good.getData(), 8) },
+        { "wrong magic", withMagic (0x57) },
+        { "zero length", withLength (0) },
+        { "negative length", withLength (0x80000000u) },
+        { "not xml", chunkOf ("hello, this is not a state") },
+        { "cut inside the attributes", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
+        { "length shorter than the text", withLength ((juce::uint32) good.getSize() - 20) },
+        { "cut before the closing mark", juce::MemoryBlock (good.getData(), good.getSize() - 3) },
+        { "junk after the element", chunkOf ("<VUVOZIR2 a=\"1\"/>junk") },
+        { "unclosed element", chunkOf ("<VUVOZIR2 a=\"1\">") },
+        { "document type", chunkOf ("<!DOCTYPE x [<!ENTITY a \"&a;\">]><VUVOZIR2 a=\"&a;\"/>") },
+        { "lower-case document type", chunkOf ("<!doctype x><VUVOZIR2 a=\"1\"/>") },
+    };
+
+    for (const auto& [name, block] : cases)
+        EXPECT_EQ (KwStateChunk::read (block.getData(), (int) block.getSize()), nullptr) << name;
+
+    EXPECT_EQ (KwStateChunk::read (nullptr, 100), nullptr);
+    EXPECT_EQ (KwStateChunk::read (good.getData(), -5), nullptr);
+}
+
+TEST (KwStateChunk, AcceptsTheFrameworksLooseEnds)
+{
+    // A length past the end reads the bytes present; a length that stops at the zero byte is exact.
+    juce::MemoryBlock good;
+    KwStateChunk::write (sampleState(), good);
+    auto longer = good;
+    static_cast<juce::uint32*> (longer.getData())[1] = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 1000000);
+    EXPECT_NE (KwStateChunk::read (longer.getData(), (int) longer.getSize()), nullptr);
+
+    const auto padded = chunkOf ("  <VUVOZIR2 a=\"1\"/>  \n");
+    EXPECT_NE (KwStateChunk::read (padded.getData(), (int) padded.getSize()), nullptr);
+    const auto withChildren = chunkOf ("<VUVOZIR2 a=\"1\"><x/></VUVOZIR2>");
+    auto xml = KwStateChunk::read (withChildren.getData(), (int) withChildren.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("a"), "1");
+}
+
+TEST (KwStateChunk, DeepNestingDoesNotExhaustTheStack)
+{
+    const auto block = chunkOf ("<VUVOZIR2>" + juce::String::repeatedString ("<a>", 200000));
+    EXPECT_EQ (KwStateChunk::read (block.getData(), (int) block.getSize()), nullptr);
+}
+
+TEST (KwStateChunk, MultiByteCharacterCutAtTheEndIsNotReadPastTheBlock)
+{
+    // The last byte starts a four-byte character; the block ends there. Run under the address
+    // sanitizer this would catch a read past the block.
+    const char text[] = "<VUVOZIR2 presetName=\"\xF0";
+    juce::HeapBlock<char> block (8 + sizeof (text) - 1);
+    const juce::uint32 header[] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
+                                    juce::ByteOrder::swapIfBigEndian ((juce::uint32) (sizeof (text) - 1)) };
+    std::memcpy (block.get(), header, 8);
+    std::memcpy (block.get() + 8, text, sizeof (text) - 1);
+    EXPECT_EQ (KwStateChunk::read (block.get(), (int) (8 + sizeof (text) - 1)), nullptr);
+}

@@ -1,0 +1,174 @@
+#include "ScopedHome.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/PluginSettingState.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Settings = std::vector<std::pair<juce::String, juce::String>>;
+
+juce::File settingFile (const ScopedHome& home)
+{
+    return home.get().getChildFile (".config/KW-Plugins/KW-ORVIK2.ini");
+}
+
+void writeSettings (const Settings& settings)
+{
+    juce::PropertiesFile file (PluginSettingState::getSettingFileOptions());
+    for (const auto& [key, value] : settings)
+        file.setValue (key, value);
+    ASSERT_TRUE (file.save());
+}
+
+juce::StringPairArray readSettings()
+{
+    juce::PropertiesFile file (PluginSettingState::getSettingFileOptions());
+    return file.getAllProperties();
+}
+
+std::unique_ptr<PluginSettingState> readState()
+{
+    auto state = std::make_unique<PluginSettingState>();
+    state->readSettingFile();
+    return state;
+}
+} // namespace
+
+TEST (PluginSettingState, LivesInTheUsersConfigFolder)
+{
+    ScopedHome home;
+    EXPECT_EQ (PluginSettingState::getSettingFile(), settingFile (home));
+    EXPECT_EQ (PluginSettingState::getDefaultPresetFolder(),
+               home.get().getChildFile (".local/share/Audio/Presets/KW-Plugins/KW-ORVIK2"));
+    EXPECT_EQ (PluginSettingState::getDefaultFxUnitPresetFolder(),
+               home.get().getChildFile (".local/share/Audio/Presets/KW-Plugins/KW-ORVIK2_FxUnit"));
+}
+
+TEST (PluginSettingState, NoFileGivesDefaultsAndWritesNothing)
+{
+    ScopedHome home;
+    Vuvozir2AudioProcessor processor;
+    EXPECT_EQ (processor.presetLocationValue.toString(), PluginSettingState::getDefaultPresetFolder().getFullPathName());
+    EXPECT_EQ (processor.fxUnitPresetFolder, PluginSettingState::getDefaultFxUnitPresetFolder().getFullPathName());
+    EXPECT_EQ (processor.windowWidth, 838);
+    EXPECT_EQ (processor.windowHeight, 497);
+    EXPECT_EQ (processor.windowScaleFactor, 1.0f);
+    EXPECT_TRUE (processor.resizeRightCorner);
+    EXPECT_FALSE (processor.resizeWidthMode);
+    EXPECT_FALSE (processor.popupDispState);
+    EXPECT_FALSE (processor.openGlOnOff);
+    EXPECT_EQ (processor.presetNameValue.toString(), "Preset");
+    EXPECT_FALSE (settingFile (home).exists());
+    EXPECT_FALSE (PluginSettingState::getDefaultPresetFolder().exists()) << "folders are neither tested nor created";
+}
+
+TEST (PluginSettingState, ConstructionReadsTheFile)
+{
+    ScopedHome home;
+    writeSettings ({ { "window_scalefactor", "2.5" }, { "popupdispstate", "1" } });
+    Vuvozir2AudioProcessor processor;
+    EXPECT_EQ (processor.windowScaleFactor, 2.5f);
+    EXPECT_TRUE (processor.popupDispState);
+}
+
+TEST (PluginSettingState, ReadsEachKeyByItsRule)
+{
+    struct Case
+    {
+        const char* name;
+        Settings file;
+        std::function<void (const PluginSettingState&)> check;
+    };
+
+    const auto defaultFxFolder = [] { return PluginSettingState::getDefaultFxUnitPresetFolder().getFullPathName(); };
+    const Case cases[] = {
+        { "scale above 8", { { "window_scalefactor", "12" } }, [] (auto& s) { EXPECT_EQ (s.windowScaleFactor, 8.0f); } },
+        { "scale below 0.4", { { "window_scalefactor", "0.1" } }, [] (auto& s) { EXPECT_EQ (s.windowScaleFactor, 0.4f); } },
+        { "scale not a number", { { "window_scalefactor", "abc" } }, [] (auto& s) { EXPECT_EQ (s.windowScaleFactor, 0.4f); } },
+        { "scale nan", { { "window_scalefactor", "nan" } }, [] (auto& s) { EXPECT_EQ (s.windowScaleFactor, 0.4f); } },
+        { "scale inside", { { "window_scalefactor", "1.75" } }, [] (auto& s) { EXPECT_EQ (s.windowScaleFactor, 1.75f); } },
+        { "same width keeps the pair", { { "window_width", "838" }, { "window_height", "600" } },
+          [] (auto& s) { EXPECT_EQ (s.windowWidth, 838); EXPECT_EQ (s.windowHeight, 497); } },
+        { "new width takes the pair", { { "window_width", "1000" }, { "window_height", "600" } },
+          [] (auto& s) { EXPECT_EQ (s.windowWidth, 1000); EXPECT_EQ (s.windowHeight, 600); } },
+        { "empty preset folder", { { "presetLocation", "" } }, [] (auto& s) { EXPECT_EQ (s.presetLocationValue.toString(), ""); } },
+        { "chosen preset folder", { { "presetLocation", "/srv/presets" } },
+          [] (auto& s) { EXPECT_EQ (s.presetLocationValue.toString(), "/srv/presets"); } },
+        { "empty unit folder", { { "presetLocation_fxunit", "" } },
+          [defaultFxFolder] (auto& s) { EXPECT_EQ (s.fxUnitPresetFolder, defaultFxFolder()); } },
+        { "chosen unit folder", { { "presetLocation_fxunit", "/srv/units" } },
+          [] (auto& s) { EXPECT_EQ (s.fxUnitPresetFolder, "/srv/units"); } },
+        { "flags", { { "openglonoff", "1" }, { "resize_rightcorner", "0" }, { "resize_widthmode", "2" }, { "popupdispstate", "yes" } },
+          [] (auto& s)
+          {
+              EXPECT_TRUE (s.openGlOnOff);
+              EXPECT_FALSE (s.resizeRightCorner);
+              EXPECT_TRUE (s.resizeWidthMode);
+              EXPECT_FALSE (s.popupDispState);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScopedHome home;
+        writeSettings (c.file);
+        c.check (*readState());
+    }
+}
+
+TEST (PluginSettingState, FirstSaveWritesEveryKey)
+{
+    ScopedHome home;
+    writeSettings ({ { "someone_elses_key", "kept" }, { "window_width", "838" }, { "window_height", "600" } });
+    auto state = readState();
+    state->updateAndSaveSettingFile();
+
+    const auto saved = readSettings();
+    const std::pair<const char*, juce::String> expected[] = {
+        { "presetLocation", PluginSettingState::getDefaultPresetFolder().getFullPathName() },
+        { "presetLocation_fxunit", PluginSettingState::getDefaultFxUnitPresetFolder().getFullPathName() },
+        { "openglonoff", "0" },
+        { "window_width", "838" },
+        { "window_height", "497" },
+        { "window_scalefactor", "1.0" },
+        { "resize_rightcorner", "1" },
+        { "resize_widthmode", "0" },
+        { "popupdispstate", "0" },
+        { "someone_elses_key", "kept" },
+    };
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ (saved[key], value) << key;
+    EXPECT_EQ (saved.size(), 10);
+}
+
+TEST (PluginSettingState, ChosenFolderIsStoredAndSavedAtOnce)
+{
+    ScopedHome home;
+    auto state = readState();
+    state->presetFolderChosen ({});
+    EXPECT_FALSE (settingFile (home).exists()) << "a cancelled choice writes nothing";
+
+    state->presetFolderChosen ("/srv/my presets");
+    EXPECT_EQ (state->presetLocationValue.toString(), "/srv/my presets");
+    EXPECT_EQ (readSettings()["presetLocation"], "/srv/my presets");
+}
+
+TEST (PluginSettingState, InstancesKeepTheirOwnCopy)
+{
+    ScopedHome home;
+    auto first = readState();
+    auto second = readState();
+
+    first->popupDispState = true;
+    first->windowScaleFactor = 2.0f;
+    first->updateAndSaveSettingFile();
+    EXPECT_EQ (readSettings()["popupdispstate"], "1");
+    EXPECT_FALSE (second->popupDispState);
+
+    second->updateAndSaveSettingFile();
+    EXPECT_EQ (readSettings()["popupdispstate"], "0");
+    EXPECT_EQ (readSettings()["window_scalefactor"], "1.0");
+    EXPECT_TRUE (readState()->resizeRightCorner);
+}

@@ -1,0 +1,207 @@
+#include "ProcessorTestSupport.h"
+
+#include <cmath>
+#include <thread>
+
+// The processor's timers are driven by calling their handlers, in the order and at the moments
+// the message thread would; the audio in between is processed block by block.
+class ProcessorTimers : public ProcessorTest
+{
+protected:
+    static constexpr double sampleRate = 44100.0;
+    static constexpr int blockSize = 441; // 10 ms
+    static constexpr int fadeSteps = 4410; // 0.1 s
+
+    void SetUp() override
+    {
+        processor->prepareToPlay (sampleRate, blockSize);
+        // With the master bypass on, the output is the input times the preset fade alone.
+        set (*processor, "master_bandctrl_byp", 1.0f);
+        processor->stopTimer (Vuvozir2AudioProcessor::modifiedMarkerTimer);
+    }
+
+    // Processes n blocks of a constant 1.0 and appends the left output to `out`.
+    void run (int numBlocks)
+    {
+        juce::AudioBuffer<float> buffer (3, blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            buffer.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, blockSize);
+            processor->processBlock (buffer, midi);
+            for (int i = 0; i < blockSize; ++i)
+                out.push_back (buffer.getSample (0, i));
+        }
+    }
+
+    std::unique_ptr<juce::XmlElement> stateWith (const juce::String& name, float lowIn)
+    {
+        auto xml = std::make_unique<juce::XmlElement> ("VUVOZIR2");
+        xml->setAttribute ("presetName", name);
+        xml->setAttribute ("master_bandctrl_byp", 1.0);
+        xml->setAttribute ("low_bandctrl_in", (double) lowIn);
+        return xml;
+    }
+
+    // The largest jump between neighbouring output samples. A ramp step is 1/4410; the float
+    // sum of 4410 steps falls a little short, so its last step may run a little long.
+    float largestStep() const
+    {
+        float largest = 0.0f;
+        for (size_t i = 1; i < out.size(); ++i)
+            largest = std::max (largest, std::abs (out[i] - out[i - 1]));
+        return largest;
+    }
+
+    std::vector<float> out;
+};
+
+TEST_F (ProcessorTimers, QueuedLoadFadesOutAppliesAndFadesIn)
+{
+    auto& p = *processor;
+    p.queueStateLoad (stateWith ("Queued", 0.2f));
+    EXPECT_TRUE (p.isStatePending());
+    ASSERT_TRUE (p.isTimerRunning (Vuvozir2AudioProcessor::applyQueuedStateTimer));
+    EXPECT_EQ (p.getTimerInterval (Vuvozir2AudioProcessor::applyQueuedStateTimer), 30);
+
+    run (3);
+    EXPECT_NEAR (out.back(), 1.0f - 1323.0f / fadeSteps, 1.0e-4f);
+    EXPECT_EQ (plain (p, "low_bandctrl_in"), 0.5f) << "nothing is applied before timer 6";
+
+    p.timerCallback (Vuvozir2AudioProcessor::applyQueuedStateTimer);
+    EXPECT_EQ (plain (p, "low_bandctrl_in"), 0.2f);
+    EXPECT_EQ (p.presetNameValue.toString(), "Queued");
+    EXPECT_TRUE (p.isStatePending());
+    EXPECT_FALSE (p.isTimerRunning (Vuvozir2AudioProcessor::applyQueuedStateTimer));
+    ASSERT_TRUE (p.isTimerRunning (Vuvozir2AudioProcessor::fadeInTimer));
+    EXPECT_EQ (p.getTimerInterval (Vuvozir2AudioProcessor::fadeInTimer), 50);
+    ASSERT_TRUE (p.isTimerRunning (Vuvozir2AudioProcessor::stateLoadEndTimer));
+    EXPECT_EQ (p.getTimerInterval (Vuvozir2AudioProcessor::stateLoadEndTimer), 100);
+
+    run (5);
+    EXPECT_NEAR (out.back(), 1.0f - 3528.0f / fadeSteps, 1.0e-4f);
+
+    p.timerCallback (Vuvozir2AudioProcessor::fadeInTimer);
+    EXPECT_FALSE (p.isStatePending());
+
+    run (12);
+    EXPECT_NEAR (*std::min_element (out.begin(), out.end()), 0.2f, 1.0e-3f);
+    EXPECT_EQ (out.back(), 1.0f);
+    EXPECT_LE (largestStep(), 1.5f / fadeSteps) << "the output never steps";
+
+    EXPECT_EQ (p.getStateLoadingValue().getValue(), juce::var (1));
+    p.timerCallback (Vuvozir2AudioProcessor::stateLoadEndTimer);
+    EXPECT_EQ (p.getStateLoadingValue().getValue(), juce::var (0));
+    EXPECT_FALSE (p.isTimerRunning (Vuvozir2AudioProcessor::modifiedMarkerTimer));
+    EXPECT_EQ (p.presetNameValue.toString(), "Queued");
+}
+
+TEST_F (ProcessorTimers, TwoLoadsInQuickSuccessionApplyOnlyTheLast)
+{
+    auto& p = *processor;
+    p.queueStateLoad (stateWith ("First", 0.1f));
+    run (1);
+    p.queueStateLoad (stateWith ("Second", 0.3f));
+    EXPECT_EQ (p.getTimerInterval (Vuvozir2AudioProcessor::applyQueuedStateTimer), 30);
+    run (1);
+    EXPECT_NEAR (out.back(), 1.0f - 882.0f / fadeSteps, 1.0e-4f) << "the fade keeps gliding from where it was";
+
+    p.timerCallback (Vuvozir2AudioProcessor::applyQueuedStateTimer);
+    EXPECT_EQ (p.presetNameValue.toString(), "Second");
+    EXPECT_EQ (plain (p, "low_bandctrl_in"), 0.3f);
+    EXPECT_FALSE (p.isTimerRunning (Vuvozir2AudioProcessor::applyQueuedStateTimer));
+}
+
+TEST_F (ProcessorTimers, FadeThatReachedSilenceComesBackByItself)
+{
+    auto& p = *processor;
+    p.queueStateLoad (stateWith ("Late", 0.5f));
+    run (10);
+    EXPECT_EQ (out.back(), 0.0f);
+    run (1);
+    for (int i = 0; i < blockSize; ++i)
+        EXPECT_EQ (out[out.size() - (size_t) blockSize + (size_t) i], 0.0f);
+    run (11);
+    EXPECT_EQ (out.back(), 1.0f);
+    EXPECT_LE (largestStep(), 1.5f / fadeSteps);
+}
+
+TEST_F (ProcessorTimers, PreparationDropsAFadeInProgress)
+{
+    auto& p = *processor;
+    p.queueStateLoad (stateWith ("Dropped", 0.5f));
+    run (2);
+    EXPECT_LT (out.back(), 1.0f);
+    p.prepareToPlay (48000.0, blockSize);
+    out.clear();
+    run (1);
+    for (const float v : out)
+        EXPECT_EQ (v, 1.0f);
+}
+
+TEST_F (ProcessorTimers, ModifiedMarkerFollowsChangesOnce)
+{
+    auto& p = *processor;
+    set (p, "low_bandctrl_in", 0.3f);
+    ASSERT_TRUE (p.isTimerRunning (Vuvozir2AudioProcessor::modifiedMarkerTimer));
+    EXPECT_EQ (p.getTimerInterval (Vuvozir2AudioProcessor::modifiedMarkerTimer), 300);
+    EXPECT_EQ (p.presetNameValue.toString(), "Preset");
+    p.timerCallback (Vuvozir2AudioProcessor::modifiedMarkerTimer);
+    EXPECT_EQ (p.presetNameValue.toString(), "Preset*");
+    EXPECT_FALSE (p.isTimerRunning (Vuvozir2AudioProcessor::modifiedMarkerTimer));
+
+    set (p, "low_bandctrl_in", 0.4f);
+    p.timerCallback (Vuvozir2AudioProcessor::modifiedMarkerTimer);
+    EXPECT_EQ (p.presetNameValue.toString(), "Preset*");
+
+    const std::pair<const char*, const char*> names[] = { { "", "Preset*" }, { "a*b", "a*b" }, { "Bright", "Bright*" } };
+    for (const auto& [before, after] : names)
+    {
+        p.presetNameValue = juce::String (before);
+        set (p, "low_bandctrl_in", p.getValueTreeState()->getRawParameterValue ("low_bandctrl_in")->load() == 0.3f ? 0.6f : 0.3f);
+        p.timerCallback (Vuvozir2AudioProcessor::modifiedMarkerTimer);
+        EXPECT_EQ (p.presetNameValue.toString(), after) << before;
+    }
+}
+
+TEST_F (ProcessorTimers, ChangesFromOtherThreadsStartNoTimerThemselves)
+{
+    auto& p = *processor;
+    std::thread automation ([&] { set (p, "low_bandctrl_out", 0.8f); });
+    automation.join();
+    EXPECT_EQ (plain (p, "low_bandctrl_out"), 0.8f);
+    EXPECT_FALSE (p.isTimerRunning (Vuvozir2AudioProcessor::modifiedMarkerTimer));
+
+    p.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
+    ASSERT_TRUE (p.isTimerRunning (Vuvozir2AudioProcessor::modifiedMarkerTimer));
+    EXPECT_EQ (p.getTimerInterval (Vuvozir2AudioProcessor::modifiedMarkerTimer), 300);
+}
+
+TEST_F (ProcessorTimers, StartupWindowClosesAtItsTimer)
+{
+    auto& p = *processor;
+    EXPECT_TRUE (p.initialRestore.load());
+    p.timerCallback (Vuvozir2AudioProcessor::startupWindowTimer);
+    EXPECT_FALSE (p.initialRestore.load());
+    EXPECT_FALSE (p.isTimerRunning (Vuvozir2AudioProcessor::startupWindowTimer));
+}
+
+TEST_F (ProcessorTimers, LoadEndTogglesTheRefreshOnlyWhileAWindowIsOpen)
+{
+    auto& p = *processor;
+    juce::XmlElement xml ("VUVOZIR2");
+    p.loadStateFromXML (&xml);
+    p.timerCallback (Vuvozir2AudioProcessor::stateLoadEndTimer);
+    EXPECT_EQ (p.getStateLoadingValue().getValue(), juce::var (0));
+    EXPECT_TRUE (p.getGuiRefreshToggle().getValue().isVoid());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    p.timerCallback (Vuvozir2AudioProcessor::stateLoadEndTimer);
+    EXPECT_EQ (p.getGuiRefreshToggle().getValue(), juce::var (1));
+    p.timerCallback (Vuvozir2AudioProcessor::stateLoadEndTimer);
+    EXPECT_EQ (p.getGuiRefreshToggle().getValue(), juce::var (0));
+    editor.reset();
+}

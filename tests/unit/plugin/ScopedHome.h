@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+// Points HOME at a fresh temporary folder for the life of a test, so that settings files and
+// default preset folders (resolved through "~") never touch the real home folder.
+class ScopedHome
+{
+public:
+    ScopedHome()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvik-home", {}))
+    {
+        folder.createDirectory();
+        if (const char* home = std::getenv ("HOME"))
+            previous = std::string (home);
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHome()
+    {
+        if (previous.has_value())
+            ::setenv ("HOME", previous->c_str(), 1);
+        else
+            ::unsetenv ("HOME");
+        folder.deleteRecursively();
+    }
+
+    const juce::File& get() const { return folder; }
+
+private:
+    juce::File folder;
+    std::optional<std::string> previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedHome)
+};
