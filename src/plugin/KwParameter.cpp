@@ -22,7 +22,7 @@ void KwParameter::setValue (float newValue)
     if (! std::isfinite (newValue))
         return;
 
-    plainValue.store (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue)));
+    plainValue.store (range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue))));
 }
 
 float KwParameter::getDefaultValue() const

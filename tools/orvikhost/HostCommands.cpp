@@ -1,5 +1,7 @@
 #include "HostCommands.h"
 
+#include "AudioThreadAllocations.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <thread>
 
 namespace orvikhost
 {
@@ -256,6 +259,13 @@ int printInfo (juce::AudioPluginInstance& plugin, const Options& options)
     if (effect == nullptr)
         return 1;
 
+    if (options.has ("--state-in")
+        && ! loadStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--state-in"))))
+    {
+        std::cerr << "cannot read state " << options.get ("--state-in") << "\n";
+        return 1;
+    }
+
     const char* canDos[] = { "receiveVstTimeInfo", "conformsToWindowRules", "supportsViewDpiScaling", "bypass",
                              "receiveVstEvents", "receiveVstMidiEvent", "receiveVstMidiEvents", "sendVstEvents",
                              "sendVstMidiEvent", "sendVstMidiEvents", "openCloseAnyThread", "MPE" };
@@ -421,39 +431,85 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
 
     juce::AudioBuffer<float> output (juce::jmax (1, pluginOuts), juce::jmax (1, length));
     output.clear();
-    juce::AudioBuffer<float> block (numChannels, maxBlock);
-    juce::MidiBuffer midi;
-    juce::Random blockRandom ((juce::int64) seed);
+
+    // Random automation: every N samples, K parameters jump to random values (types, sources, all).
+    const int automationEvery = options.get ("--random-automation", "0").getIntValue();
+    const int automationCount = juce::jmax (1, options.get ("--automation-count", "8").getIntValue());
+    const int numParams = plugin.getParameters().size();
     std::vector<double> blockMicros;
-    size_t nextAutomation = 0;
     const auto startTicks = juce::Time::getHighResolutionTicks();
+    std::atomic<bool> audioDone { false };
 
-    for (int pos = 0; pos < length;)
-    {
-        const int n = juce::jmin (length - pos, minBlock == maxBlock ? maxBlock : minBlock + blockRandom.nextInt (maxBlock - minBlock + 1));
-        while (nextAutomation < automation.size() && automation[nextAutomation].seconds * rate <= pos)
+    // The audio callback runs on its own thread, as in a DAW; this thread stays the message thread.
+    std::thread audioThread ([&] {
+        juce::AudioBuffer<float> block (numChannels, maxBlock);
+        juce::MidiBuffer midi;
+        juce::Random blockRandom ((juce::int64) seed);
+        juce::Random automationRandom ((juce::int64) seed * 31 + 5);
+        size_t nextAutomation = 0;
+        int nextRandomAutomation = automationEvery;
+
+        for (int pos = 0; pos < length;)
         {
-            const auto& a = automation[nextAutomation++];
-            plugin.getParameters()[a.index]->setValue (a.value);
+            const int n = juce::jmin (length - pos, minBlock == maxBlock ? maxBlock : minBlock + blockRandom.nextInt (maxBlock - minBlock + 1));
+            while (nextAutomation < automation.size() && automation[nextAutomation].seconds * rate <= pos)
+            {
+                const auto& a = automation[nextAutomation++];
+                plugin.getParameters()[a.index]->setValue (a.value);
+            }
+            if (automationEvery > 0 && pos >= nextRandomAutomation)
+            {
+                nextRandomAutomation += automationEvery;
+                for (int k = 0; k < automationCount; ++k)
+                    plugin.getParameters()[automationRandom.nextInt (numParams)]->setValue (automationRandom.nextFloat());
+            }
+
+            block.setSize (numChannels, n, false, false, true);
+            block.clear();
+            for (int ch = 0; ch < juce::jmin (2, pluginIns); ++ch)
+                block.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), pos, n);
+            if (pluginIns > 2)
+                block.copyFrom (2, 0, sidechain, 0, pos, n);
+
+            playHead.samplePosition = pos;
+            const auto t0 = std::chrono::steady_clock::now();
+            {
+                const AudioThreadAllocations::Scope countAllocations;
+                plugin.processBlock (block, midi);
+            }
+            const auto t1 = std::chrono::steady_clock::now();
+            blockMicros.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
+
+            for (int ch = 0; ch < pluginOuts; ++ch)
+                output.copyFrom (ch, pos, block, ch, 0, n);
+            pos += n;
         }
+        audioDone.store (true);
+    });
 
-        block.setSize (numChannels, n, false, false, true);
-        block.clear();
-        for (int ch = 0; ch < juce::jmin (2, pluginIns); ++ch)
-            block.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), pos, n);
-        if (pluginIns > 2)
-            block.copyFrom (2, 0, sidechain, 0, pos, n);
+    // Optional concurrent parameter traffic: from a second thread and from the message thread.
+    std::thread paramThread;
+    if (options.has ("--param-thread"))
+        paramThread = std::thread ([&] {
+            juce::Random random ((juce::int64) seed * 17 + 3);
+            while (! audioDone.load())
+            {
+                plugin.getParameters()[random.nextInt (numParams)]->setValue (random.nextFloat());
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
 
-        playHead.samplePosition = pos;
-        const auto t0 = juce::Time::getHighResolutionTicks();
-        plugin.processBlock (block, midi);
-        const auto t1 = juce::Time::getHighResolutionTicks();
-        blockMicros.push_back (juce::Time::highResolutionTicksToSeconds (t1 - t0) * 1.0e6);
-
-        for (int ch = 0; ch < pluginOuts; ++ch)
-            output.copyFrom (ch, pos, block, ch, 0, n);
-        pos += n;
+    juce::Random messageRandom ((juce::int64) seed * 13 + 1);
+    while (! audioDone.load())
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        if (options.has ("--message-thread-params"))
+            for (int k = 0; k < 4; ++k)
+                plugin.getParameters()[messageRandom.nextInt (numParams)]->setValue (messageRandom.nextFloat());
     }
+    audioThread.join();
+    if (paramThread.joinable())
+        paramThread.join();
 
     const double wallSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
     plugin.releaseResources();
@@ -510,6 +566,8 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
         r->setProperty ("realtimeFactor", realtimeFactor);
         r->setProperty ("cpuPercent", audioSeconds > 0.0 ? 100.0 * processSeconds / audioSeconds : 0.0);
         r->setProperty ("wallSeconds", wallSeconds);
+        if (AudioThreadAllocations::isAvailable())
+            r->setProperty ("audioThreadAllocations", (int) AudioThreadAllocations::count());
         std::cout << juce::JSON::toString (juce::var (r.get()), true) << std::endl;
     }
     else if (audioCommand)
@@ -525,22 +583,75 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
 }
 
 //==============================================================================
+int openInstances (const juce::String& path, const Options& options)
+{
+    const int count = juce::jmax (1, options.get ("--count", "8").getIntValue());
+    const int rounds = juce::jmax (1, options.get ("--rounds", "3").getIntValue());
+    const double rate = options.get ("--rate", "48000").getDoubleValue();
+    const int block = juce::jmax (1, options.get ("--block", "256").getIntValue());
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+        for (int i = 0; i < count; ++i)
+        {
+            juce::String error;
+            auto instance = loadPlugin (path, rate, block, error);
+            if (instance == nullptr)
+            {
+                std::cerr << "instance " << i << ": " << error << "\n";
+                return 1;
+            }
+            instance->setRateAndBufferSizeDetails (rate, block);
+            instance->prepareToPlay (rate, block);
+            instances.push_back (std::move (instance));
+        }
+
+        juce::AudioBuffer<float> buffer (3, block);
+        juce::MidiBuffer midi;
+        juce::Random random (round);
+        for (int b = 0; b < 16; ++b)
+            for (auto& instance : instances)
+            {
+                for (int ch = 0; ch < 3; ++ch)
+                    for (int i = 0; i < block; ++i)
+                        buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+                instance->processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < block; ++i)
+                        if (! std::isfinite (buffer.getSample (ch, i)))
+                        {
+                            std::cerr << "non-finite output\n";
+                            return 3;
+                        }
+            }
+
+        // Close in an order other than opening, as hosts do when tracks are deleted.
+        for (size_t i = 0; i < instances.size(); i += 2)
+            instances[i].reset();
+        instances.clear();
+    }
+    std::cout << "opened and closed " << count * rounds << " instances\n";
+    return 0;
+}
+
+//==============================================================================
 namespace
 {
 bool saveWindowScreenshot (juce::Component& window, const juce::File& file)
 {
-    auto* peer = window.getPeer();
-    if (peer == nullptr)
-        return false;
-
+    // Read back the screen area of the window: the plug-in draws into its own child window,
+    // which a component snapshot of the host side would not contain.
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return false;
 
-    const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    const auto area = window.getScreenBounds();
     XWindowAttributes attributes {};
-    XGetWindowAttributes (display, handle, &attributes);
-    auto* ximage = XGetImage (display, handle, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+    attributes.width = area.getWidth();
+    attributes.height = area.getHeight();
+    auto* ximage = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
+                              (unsigned) area.getHeight(), AllPlanes, ZPixmap);
     if (ximage == nullptr)
     {
         XCloseDisplay (display);
@@ -570,13 +681,38 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
     const int repeats = juce::jmax (1, options.get ("--repeat", "1").getIntValue());
     const int millis = (int) (options.get ("--seconds", "1").getDoubleValue() * 1000.0);
 
-    for (int r = 0; r < repeats; ++r)
+    // Optionally keep audio running on its own thread while the window opens and closes.
+    std::atomic<bool> stopAudio { false };
+    std::thread audioThread;
+    if (options.has ("--with-audio"))
+    {
+        const int block = 256;
+        plugin.setRateAndBufferSizeDetails (48000.0, block);
+        plugin.prepareToPlay (48000.0, block);
+        audioThread = std::thread ([&] {
+            juce::AudioBuffer<float> buffer (juce::jmax (3, plugin.getTotalNumInputChannels()), block);
+            juce::MidiBuffer midi;
+            juce::Random random (5);
+            while (! stopAudio.load())
+            {
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    for (int i = 0; i < block; ++i)
+                        buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+                plugin.processBlock (buffer, midi);
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+    }
+
+    int result = 0;
+    for (int r = 0; r < repeats && result == 0; ++r)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
         if (editor == nullptr)
         {
             std::cerr << "the plug-in gave no editor\n";
-            return 1;
+            result = 1;
+            break;
         }
 
         juce::DocumentWindow window ("orvikhost", juce::Colours::black, 0, false);
@@ -590,10 +726,14 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
             && ! saveWindowScreenshot (window, juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--screenshot"))))
         {
             std::cerr << "cannot take a screenshot\n";
-            return 1;
+            result = 1;
         }
         window.clearContentComponent();
     }
-    return 0;
+
+    stopAudio.store (true);
+    if (audioThread.joinable())
+        audioThread.join();
+    return result;
 }
 } // namespace orvikhost

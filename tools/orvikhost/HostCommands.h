@@ -20,6 +20,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& path,
 int printInfo (juce::AudioPluginInstance& plugin, const Options& options);
 int render (juce::AudioPluginInstance& plugin, const Options& options);
 int openEditor (juce::AudioPluginInstance& plugin, const Options& options);
+int openInstances (const juce::String& path, const Options& options);
 
 bool applyParameterSettings (juce::AudioPluginInstance& plugin, const juce::StringArray& settings, juce::String& error);
 bool loadStateFile (juce::AudioPluginInstance& plugin, const juce::File& file);

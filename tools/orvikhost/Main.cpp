@@ -22,8 +22,11 @@ void printUsage()
                  "          --sidechain demo|noise|sine|impulse|silence|FILE --set INDEX|NAME=NORMALISED (repeatable)\n"
                  "          --automate INDEX=VALUE@SECONDS (repeatable) --bpm B --stopped\n"
                  "          --state-in FILE --state-out FILE --out FILE (.wav or .f32) --timing --json\n"
+                 "          --random-automation N --automation-count K (K random parameters every N samples)\n"
+                 "          --param-thread --message-thread-params (concurrent parameter changes)\n"
                  "  state   --state-in FILE --set ... --state-out FILE (no audio)\n"
-                 "  editor  --seconds S --screenshot FILE.png (needs an X server, e.g. Xvfb)\n";
+                 "  instances --count N --rounds R (open, run and close many instances)\n"
+                 "  editor  --seconds S --repeat N --with-audio --screenshot FILE.png (needs an X server, e.g. Xvfb)\n";
 }
 } // namespace
 
@@ -47,6 +50,9 @@ int main (int argc, char* argv[])
     XSetErrorHandler (nonFatalXError);
 
     const juce::ScopedJuceInitialiser_GUI juceInit;
+
+    if (command == "instances")
+        return orvikhost::openInstances (pluginPath, options);
 
     const double rate = options.get ("--rate", "48000").getDoubleValue();
     const int block = options.get ("--block", "512").getIntValue();

@@ -1,0 +1,327 @@
+#include "KwMod2_EnvEngine.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float stateFloor = 1.0e-8f;
+
+void snapToZero (float& state) noexcept
+{
+    if (std::abs (state) <= stateFloor)
+        state = 0.0f;
+}
+
+// Steps of the gain, amount and filter ramps: half a millisecond, counted in samples for the
+// gain and amount and in blocks for the filters.
+int shortRampSteps (double sampleRate) noexcept
+{
+    return (int) std::floor (sampleRate * 0.0005f);
+}
+} // namespace
+
+//==============================================================================
+void KwMod2_EnvEngine::OnePoleFilter::setSampleRate (float newSampleRate) noexcept
+{
+    sampleRate = std::max (newSampleRate, 1000.0f);
+    invSampleRate = 1.0f / sampleRate;
+}
+
+void KwMod2_EnvEngine::OnePoleFilter::setFrequency (float hz) noexcept
+{
+    // Below Nyquist: at very low sample rates the high-pass law reaches past it, where tan
+    // turns negative and the coefficient blows up.
+    frequency = std::min (hz, 0.45f * sampleRate);
+    const auto t = std::tan (juce::MathConstants<float>::pi * frequency * invSampleRate);
+    coefficient = t / (1.0f + t);
+}
+
+void KwMod2_EnvEngine::OnePoleFilter::processLowPass (float* samples, int numSamples) noexcept
+{
+    auto s = state;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto v = (samples[i] - s) * coefficient;
+        const auto low = s + v;
+        s = low + v;
+        samples[i] = low;
+    }
+
+    state = s;
+}
+
+void KwMod2_EnvEngine::OnePoleFilter::processHighPass (float* samples, int numSamples) noexcept
+{
+    auto s = state;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = samples[i];
+        const auto v = (x - s) * coefficient;
+        const auto low = s + v;
+        s = low + v;
+        samples[i] = x - low;
+    }
+
+    state = s;
+}
+
+void KwMod2_EnvEngine::OnePoleFilter::snapState() noexcept
+{
+    snapToZero (state);
+}
+
+//==============================================================================
+float KwMod2_EnvEngine::highPassFrequency (float x) noexcept
+{
+    return 20.0f * std::pow (50.0f, x);
+}
+
+float KwMod2_EnvEngine::lowPassFrequency (float x, float lowestFrequency, float filterSampleRate) noexcept
+{
+    const auto top = std::min (15000.0f, 0.409f * filterSampleRate);
+    return lowestFrequency * std::pow (top / lowestFrequency, x);
+}
+
+float KwMod2_EnvEngine::attackTime (float x) noexcept
+{
+    constexpr float ln20 = 2.9957323f;
+    return (juce::dsp::FastMathApproximations::exp (x * ln20) - 1.0f) / 19.0f * 0.24f + 0.01f;
+}
+
+float KwMod2_EnvEngine::releaseTime (float x) noexcept
+{
+    constexpr float ln20 = 2.9957323f;
+    return (juce::dsp::FastMathApproximations::exp (x * ln20) - 1.0f) / 19.0f * 0.785f + 0.015f;
+}
+
+float KwMod2_EnvEngine::gainFactor (float x) noexcept
+{
+    return std::pow (10.0f, 16.0f * x / 20.0f);
+}
+
+float KwMod2_EnvEngine::delayTime (float x) noexcept
+{
+    return 0.499f * std::pow (x, 1.5f);
+}
+
+//==============================================================================
+KwMod2_EnvEngine::KwMod2_EnvEngine (EnvData& data, int /*index*/)
+    : settings (&data)
+{
+    initialize();
+}
+
+KwMod2_EnvEngine::~KwMod2_EnvEngine() = default;
+
+void KwMod2_EnvEngine::initialize()
+{
+    const auto steps = shortRampSteps (spec.sampleRate);
+
+    for (auto* ramp : { &gainRamp, &amountRamp, &highPassValue, &lowPassValue })
+        ramp->reset (steps);
+
+    delayTimeRamp.reset (delayRampSteps);
+
+    gainRamp.setCurrentAndTargetValue (1.0f);
+    amountRamp.setCurrentAndTargetValue (1.0f);
+    highPassValue.setCurrentAndTargetValue (0.0f);
+    lowPassValue.setCurrentAndTargetValue (1.0f);
+    delayTimeRamp.setCurrentAndTargetValue (0.0f);
+
+    detectors.setSampleRate ((float) spec.sampleRate);
+    highPass.setSampleRate ((float) spec.sampleRate);
+    lowPass.setSampleRate ((float) spec.sampleRate);
+}
+
+void KwMod2_EnvEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+
+    workCapacity = (int) spec.maximumBlockSize;
+    workBlock = juce::dsp::AudioBlock<float> (workMemory, 2, (size_t) workCapacity);
+    workBlock.clear();
+
+    const auto sampleRate = (float) spec.sampleRate;
+    detectors.setSampleRate (sampleRate);
+
+    delay.prepare (sampleRate);
+
+    const auto steps = shortRampSteps (spec.sampleRate);
+
+    for (auto* ramp : { &gainRamp, &amountRamp, &highPassValue, &lowPassValue })
+        ramp->reset (steps);
+
+    delayTimeRamp.reset (delayRampSteps);
+    delay.setDelayTime (delayTimeRamp.getCurrentValue());
+
+    highPass.setSampleRate (sampleRate);
+    lowPass.setSampleRate (sampleRate);
+    highPassCoefValue = highPassValue.getTargetValue();
+    lowPassCoefValue = lowPassValue.getTargetValue();
+    highPass.setFrequency (highPassFrequency (highPassCoefValue));
+    lowPass.setFrequency (lowPassFrequency (lowPassCoefValue, preparedLowPassBottom, lowPass.sampleRate));
+
+    reset();
+}
+
+void KwMod2_EnvEngine::reset()
+{
+    workBlock.clear();
+    envelope = 0.0f;
+    highPass.state = 0.0f;
+    lowPass.state = 0.0f;
+}
+
+//==============================================================================
+void KwMod2_EnvEngine::updateFilterFrequencies() noexcept
+{
+    // A glide moves the coefficient one step per block. The value is also compared with the
+    // one the coefficient came from, because a ramp without steps (below 2 kHz) jumps without
+    // ever gliding.
+    auto advance = [] (LinearRamp& ramp, float& coefValue)
+    {
+        const auto value = ramp.isSmoothing() ? ramp.getNextValue() : ramp.getCurrentValue();
+
+        if (value == coefValue)
+            return false;
+
+        coefValue = value;
+        return true;
+    };
+
+    if (advance (highPassValue, highPassCoefValue))
+        highPass.setFrequency (highPassFrequency (highPassCoefValue));
+
+    if (advance (lowPassValue, lowPassCoefValue))
+        lowPass.setFrequency (lowPassFrequency (lowPassCoefValue, glidingLowPassBottom, lowPass.sampleRate));
+}
+
+void KwMod2_EnvEngine::fillDetectorInput (juce::dsp::AudioBlock<float>& source, float* dest,
+                                          int numSamples) const noexcept
+{
+    const auto numChannels = (int) source.getNumChannels();
+    const auto available = numChannels > 0 ? std::min (numSamples, (int) source.getNumSamples()) : 0;
+
+    if (available > 0)
+    {
+        if (numChannels == 1)
+        {
+            juce::FloatVectorOperations::copyWithMultiply (dest, source.getChannelPointer (0), 0.9f, available);
+        }
+        else
+        {
+            constexpr float stereoScale = 0.9f * 0.707f;
+            juce::FloatVectorOperations::copyWithMultiply (dest, source.getChannelPointer (0), stereoScale, available);
+            juce::FloatVectorOperations::addWithMultiply (dest, source.getChannelPointer (1), stereoScale, available);
+        }
+    }
+
+    // No channel to listen to (side-chain on without a side-chain bus) is silence.
+    if (available < numSamples)
+        juce::FloatVectorOperations::clear (dest + available, numSamples - available);
+}
+
+void KwMod2_EnvEngine::processBlock (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& mainIn,
+                                     juce::dsp::AudioBlock<float>& sideChainIn, float, bool, int numSamples)
+{
+    const auto n = std::min ({ numSamples, workCapacity, (int) out.getNumSamples() });
+
+    if (n <= 0 || out.getNumChannels() == 0)
+        return;
+
+    // 1. Settings, each read once.
+    highPassValue.setTargetValue (settings->hp.load());
+    lowPassValue.setTargetValue (settings->lp.load());
+
+    delayTimeRamp.setTargetValue (delayTime (settings->delay.load()));
+    delay.setDelayTime (delayTimeRamp.getNextValue());
+
+    detectors.setAtkSec (attackTime (settings->atk.load()));
+    detectors.setRelSec (releaseTime (settings->rel.load()));
+
+    gainRamp.setTargetValue (gainFactor (settings->gain.load()));
+    amountRamp.setTargetValue (settings->amp.load());
+
+    const auto smth = settings->smth.load();
+    smoothG = smth > 0.0f ? std::pow (smth, 0.1f) * 0.019909978f + 0.98f : 0.0f;
+    smoothM = 1.0f - smoothG;
+
+    sideChainOn = settings->sc.load();
+    const auto inverted = settings->inv.load();
+
+    // 2. Filter glides.
+    updateFilterFrequencies();
+
+    auto* detector = workBlock.getChannelPointer (1);
+    auto* rectified = workBlock.getChannelPointer (0);
+    auto* output = out.getChannelPointer (0);
+
+    // 3. to 6. Detector input, band limiting, rectification and delay.
+    fillDetectorInput (sideChainOn ? sideChainIn : mainIn, detector, n);
+    highPass.processHighPass (detector, n);
+    lowPass.processLowPass (detector, n);
+    juce::FloatVectorOperations::abs (rectified, detector, n);
+    delay.process (rectified, n);
+
+    // 7. Pre-smoother, then attack/release on 2.25 times its level.
+    const auto attackCoef = detectors.getAttackCoef();
+    const auto releaseCoef = detectors.getReleaseCoef();
+    auto pre = preSmootherState;
+    auto env = envelope;
+
+    for (int i = 0; i < n; ++i)
+    {
+        pre = preSmootherCoef * rectified[i] + (1.0f - preSmootherCoef) * pre;
+        const auto p = 2.25f * pre;
+        const auto c = p > env ? attackCoef : releaseCoef;
+        env = p + (env - p) * c;
+        output[i] = env;
+    }
+
+    preSmootherState = pre;
+    envelope = env;
+
+    // 8. Output smoother; g = 0 passes the envelope through.
+    auto y = smoothState;
+
+    for (int i = 0; i < n; ++i)
+    {
+        y = smoothG * y + smoothM * output[i];
+        output[i] = y;
+    }
+
+    smoothState = y;
+
+    // 9. to 11. Gain, clip, amount.
+    auto applyRamp = [output, n] (LinearRamp& ramp)
+    {
+        if (ramp.isSmoothing())
+        {
+            for (int i = 0; i < n; ++i)
+                output[i] *= ramp.getNextValue();
+        }
+        else
+        {
+            juce::FloatVectorOperations::multiply (output, ramp.getTargetValue(), n);
+        }
+    };
+
+    applyRamp (gainRamp);
+    juce::FloatVectorOperations::clip (output, output, 0.0f, 0.99999f, n);
+    applyRamp (amountRamp);
+
+    // 12. Inversion.
+    if (inverted)
+    {
+        juce::FloatVectorOperations::negate (output, output, n);
+        juce::FloatVectorOperations::add (output, 1.0f, n);
+    }
+
+    snapToZero (envelope);
+    snapToZero (preSmootherState);
+    snapToZero (smoothState);
+    highPass.snapState();
+    lowPass.snapState();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+
+// Plain delay line without feedback over a ring of half a second. The ring is allocated by
+// prepare; process only moves samples through it.
+template <typename SampleType>
+class KwNoFbDelay
+{
+public:
+    // Off the audio thread: allocates and clears the ring.
+    void prepare (float newSampleRate)
+    {
+        sampleRate = std::max (newSampleRate, 1000.0f);
+        ringSize = (int) (sampleRate * 0.5f);
+        storage.allocate ((size_t) ringSize, true);
+        writePosition = ringSize - 1;
+        setDelayTime (delayTime);
+    }
+
+    // One sample fewer than the time gives, so that the longest delay (0.499 s) stays inside
+    // the ring.
+    void setDelayTime (float seconds) noexcept
+    {
+        delayTime = seconds;
+        const auto samples = (int) (seconds * sampleRate) - 1;
+        delaySamples = juce::jlimit (0, std::max (ringSize - 1, 0), samples);
+    }
+
+    int getDelaySamples() const noexcept { return delaySamples; }
+    float getDelayTime() const noexcept { return delayTime; }
+    int getRingSize() const noexcept { return ringSize; }
+
+    // In place. A delay of 0 hands back the sample just written.
+    void process (SampleType* samples, int numSamples) noexcept
+    {
+        if (ringSize <= 0)
+            return;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            storage[writePosition] = samples[i];
+
+            auto readPosition = writePosition - delaySamples;
+            if (readPosition < 0)
+                readPosition += ringSize;
+
+            samples[i] = storage[readPosition];
+
+            if (++writePosition >= ringSize)
+                writePosition = 0;
+        }
+    }
+
+private:
+    float sampleRate = 1000.0f;
+    juce::HeapBlock<SampleType> storage;
+    int ringSize = 0;
+    int writePosition = 0;
+    int delaySamples = 0;
+    float delayTime = 0.0f;
+};

@@ -1,0 +1,275 @@
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+juce::AudioProcessor::BusesLayout layout (std::vector<Set> ins, std::vector<Set> outs)
+{
+    juce::AudioProcessor::BusesLayout l;
+    for (auto& s : ins)
+        l.inputBuses.add (s);
+    for (auto& s : outs)
+        l.outputBuses.add (s);
+    return l;
+}
+
+void fillNoise (juce::AudioBuffer<float>& buffer, int seed, float amplitude = 0.5f)
+{
+    juce::Random random (seed);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * amplitude);
+}
+
+void setParam (Vuvozir2AudioProcessor& p, const juce::String& id, float normalised)
+{
+    p.getValueTreeState()->getParameter (id)->setValueNotifyingHost (normalised);
+}
+} // namespace
+
+TEST (ProcessorIdentity, FixedAnswers)
+{
+    Vuvozir2AudioProcessor p;
+    EXPECT_EQ (p.getName(), "KW-ORVIK2");
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    p.setCurrentProgram (3);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    EXPECT_TRUE (p.getProgramName (7).isEmpty());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getParameters().size(), 613);
+    EXPECT_EQ (p.getTotalNumInputChannels(), 3);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+}
+
+TEST (ProcessorIdentity, BusLayoutRules)
+{
+    Vuvozir2AudioProcessor p;
+    const Set mono = Set::mono(), stereo = Set::stereo(), off = Set::disabled(), three = Set::createLCR();
+    const struct
+    {
+        std::vector<Set> ins, outs;
+        bool accepted;
+    } cases[] = {
+        { { stereo, mono }, { stereo }, true },
+        { { mono, mono }, { stereo }, true },
+        { { stereo, off }, { stereo }, true },
+        { { stereo, stereo }, { stereo }, true },
+        { { stereo }, { stereo }, true },
+        { { three, mono }, { stereo }, false },
+        { { stereo, mono }, { mono }, false },
+        { { stereo, mono }, { three }, false },
+        { { off, mono }, { stereo }, false },
+        { { stereo, mono }, { off }, false },
+        { { stereo, mono }, {}, false },
+        { {}, { stereo }, false },
+    };
+    for (size_t i = 0; i < std::size (cases); ++i)
+        EXPECT_EQ (p.isBusesLayoutSupported (layout (cases[i].ins, cases[i].outs)), cases[i].accepted) << "case " << i;
+}
+
+TEST (ProcessorParameters, StoreFollowsTheTable)
+{
+    Vuvozir2AudioProcessor p;
+    const auto& params = p.getParameters();
+    for (int i = 0; i < params.size(); ++i)
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        ASSERT_NE (param, nullptr);
+        EXPECT_EQ (param->paramID, p.paramProfile.paramIds[i]);
+        EXPECT_EQ (param->getName (100), p.paramProfile.paramNames[i]);
+        EXPECT_EQ (param->getLabel(), p.paramProfile.paramNames[i]);
+        EXPECT_EQ (param->isMetaParameter(), p.paramProfile.metaParamIndices.contains (i)) << i;
+        EXPECT_FLOAT_EQ (param->convertFrom0to1 (param->getValue()), p.paramProfile.paramDefaults[i]) << i;
+    }
+    EXPECT_EQ (params[4]->getCurrentValueAsText(), "0dB");
+    EXPECT_EQ (params[537]->getCurrentValueAsText(), "0.447Hz");
+}
+
+TEST (ProcessorParameters, StateTreeStartsWithTheUiStrings)
+{
+    Vuvozir2AudioProcessor p;
+    const auto state = p.getValueTreeState()->state;
+    EXPECT_EQ (state.getType().toString(), "VUVOZIR2");
+    const auto ui = state.getChild (0);
+    EXPECT_EQ (ui.getType().toString(), "uistate");
+    EXPECT_EQ (ui.getNumProperties(), 10);
+    EXPECT_EQ (p.getFxOrder (0), "0_1_2_3_4");
+    EXPECT_EQ (p.getFxHideStates (2), "0_1_1_1_1");
+    EXPECT_EQ (p.getViewPos (1), 0.0);
+    EXPECT_EQ (ui.getProperty ("lockStates").toString(), "0_0_0_0");
+
+    p.getValueTreeState()->state.removeChild (ui, nullptr);
+    EXPECT_EQ (p.getFxOrder (0), "");
+    EXPECT_EQ (p.getFxHideStates (0), "");
+    EXPECT_EQ (p.getViewPos (0), 0.0);
+}
+
+TEST (ProcessorParameters, SetByIndexTakesPlainValues)
+{
+    Vuvozir2AudioProcessor p;
+    p.setValueToValueTree (4, 0.75f);
+    EXPECT_FLOAT_EQ (p.getParameters()[4]->getValue(), 0.75f);
+    p.setValueToValueTree (9, 5.0f);
+    EXPECT_FLOAT_EQ (p.getParameters()[9]->getValue(), 5.0f / 22.0f);
+    p.setValueToValueTree (9, 40.0f);
+    EXPECT_FLOAT_EQ (p.getParameters()[9]->getValue(), 1.0f);
+    p.setValueToValueTree (-1, 0.0f);
+    p.setValueToValueTree (613, 0.0f);
+}
+
+TEST (ProcessorParameters, HostValuesOutsideTheRangeAreClampedAndNaNIgnored)
+{
+    Vuvozir2AudioProcessor p;
+    auto* param = p.getParameters()[5];
+    const struct
+    {
+        float sent, expected;
+    } cases[] = { { 0.3f, 0.3f }, { -1.0f, 0.0f }, { 7.0f, 1.0f }, { std::nanf (""), 1.0f },
+                  { INFINITY, 1.0f }, { -INFINITY, 1.0f }, { 0.25f, 0.25f } };
+    for (const auto& c : cases)
+    {
+        param->setValue (c.sent);
+        EXPECT_FLOAT_EQ (param->getValue(), c.expected) << c.sent;
+        EXPECT_TRUE (std::isfinite (param->getValue()));
+    }
+    auto* choice = p.getParameters()[9];
+    choice->setValue (0.51f);
+    EXPECT_FLOAT_EQ (choice->getValue() * 22.0f, 11.0f);
+}
+
+namespace
+{
+struct RoadFixture : ::testing::Test
+{
+    void prepare (double rate, int block)
+    {
+        p.setRateAndBufferSizeDetails (rate, block);
+        p.prepareToPlay (rate, block);
+    }
+
+    // Runs `input` (two main channels plus side-chain) through the processor in blocks.
+    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input, int block)
+    {
+        juce::AudioBuffer<float> out (3, input.getNumSamples());
+        out.makeCopyOf (input);
+        juce::MidiBuffer midi;
+        for (int pos = 0; pos < input.getNumSamples(); pos += block)
+        {
+            const int n = std::min (block, input.getNumSamples() - pos);
+            juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 3, pos, n);
+            p.processBlock (view, midi);
+        }
+        return out;
+    }
+
+    Vuvozir2AudioProcessor p;
+};
+} // namespace
+
+TEST_F (RoadFixture, DefaultOutputIsTheTrimmedInput)
+{
+    const struct
+    {
+        double rate;
+        int block;
+    } cases[] = { { 22050, 1 }, { 44100, 64 }, { 48000, 512 }, { 96000, 4096 }, { 192000, 8192 } };
+    for (const auto& c : cases)
+    {
+        Vuvozir2AudioProcessor fresh;
+        fresh.setRateAndBufferSizeDetails (c.rate, c.block);
+        fresh.prepareToPlay (c.rate, c.block);
+        juce::AudioBuffer<float> in (3, 20000);
+        fillNoise (in, c.block);
+        juce::AudioBuffer<float> buffer;
+        buffer.makeCopyOf (in);
+        juce::MidiBuffer midi;
+        for (int pos = 0; pos < in.getNumSamples(); pos += c.block)
+        {
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 3, pos, std::min (c.block, in.getNumSamples() - pos));
+            fresh.processBlock (view, midi);
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < in.getNumSamples(); ++i)
+                ASSERT_FLOAT_EQ (buffer.getSample (ch, i), in.getSample (ch, i) * 0.98f) << c.rate << " " << c.block;
+    }
+}
+
+TEST_F (RoadFixture, OutputIsClippedAtThirty)
+{
+    prepare (48000, 16);
+    juce::AudioBuffer<float> in (3, 4);
+    const float samples[] = { 40.0f, -35.0f, 10.0f, 1.0e9f };
+    for (int i = 0; i < 4; ++i)
+        in.setSample (0, i, samples[i]), in.setSample (1, i, -samples[i]), in.setSample (2, i, 0.0f);
+    const auto out = run (in, 16);
+    const float expected[] = { 30.0f, -30.0f, 9.8f, 30.0f };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ (out.getSample (0, i), expected[i]);
+        EXPECT_FLOAT_EQ (out.getSample (1, i), -expected[i]);
+    }
+}
+
+TEST_F (RoadFixture, MasterBypassPassesTheDryInput)
+{
+    prepare (44100, 256);
+    setParam (p, "master_bandctrl_byp", 1.0f);
+    ASSERT_TRUE (p.isMasterBypassed());
+    juce::AudioBuffer<float> in (3, 3000);
+    fillNoise (in, 7);
+    const auto out = run (in, 256);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < in.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (ch, i), in.getSample (ch, i));
+
+    setParam (p, "master_bandctrl_byp", 0.0f);
+    const auto trimmed = run (in, 256);
+    EXPECT_FLOAT_EQ (trimmed.getSample (0, 100), in.getSample (0, 100) * 0.98f);
+}
+
+TEST_F (RoadFixture, BlocksLongerThanAnnouncedAreProcessedWhole)
+{
+    prepare (48000, 64);
+    juce::AudioBuffer<float> in (3, 5000);
+    fillNoise (in, 3);
+    const auto out = run (in, 5000);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < in.getNumSamples(); ++i)
+            ASSERT_FLOAT_EQ (out.getSample (ch, i), in.getSample (ch, i) * 0.98f);
+}
+
+TEST_F (RoadFixture, FiniteInputGivesFiniteOutput)
+{
+    prepare (96000, 128);
+    juce::AudioBuffer<float> in (3, 1024);
+    fillNoise (in, 11, 1.0e30f);
+    in.setSample (0, 5, std::numeric_limits<float>::max());
+    in.setSample (1, 6, std::numeric_limits<float>::denorm_min());
+    const auto out = run (in, 128);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < in.getNumSamples(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (out.getSample (ch, i)));
+            ASSERT_LE (std::abs (out.getSample (ch, i)), 30.0f);
+        }
+}
+
+TEST_F (RoadFixture, SamePreparationTwiceChangesNothing)
+{
+    prepare (48000, 512);
+    juce::AudioBuffer<float> in (3, 512);
+    fillNoise (in, 5);
+    run (in, 512);
+    prepare (48000, 256);
+    const auto out = run (in, 512);
+    EXPECT_FLOAT_EQ (out.getSample (0, 511), in.getSample (0, 511) * 0.98f);
+}

@@ -1,0 +1,160 @@
+// Speed and memory of the whole audio side at 48 kHz and 512-sample blocks.
+// Reports the share of one core per second of audio ("cpu%") and the real-time factor.
+#include "plugin/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <malloc.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+using Settings = std::vector<std::pair<juce::String, float>>; // parameter ID, plain value
+
+void apply (Vuvozir2AudioProcessor& p, const Settings& settings)
+{
+    auto* store = p.getValueTreeState();
+    for (const auto& [id, plain] : settings)
+        if (auto* param = store->getParameter (id))
+            param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+// Effect types chosen for the full load: the delays, reverb, pitch shifter and modulation effects.
+const int heavyTypes[] = { 22, 14, 10, 11, 12, 3, 4, 8, 15, 19, 1, 2, 9, 13, 16, 22 };
+
+Settings fullLoad()
+{
+    Settings s;
+    int k = 0;
+    for (int band = 0; band < 4; ++band)
+        for (int unit = 0; unit < (band < 3 ? 5 : 1); ++unit, ++k)
+        {
+            const auto prefix = VuVOZIR2_ParamProfile::unitPrefix (band, unit);
+            s.push_back ({ prefix + "fxtype", (float) heavyTypes[k] });
+            // Knob 1 and the mix follow an LFO, knob 2 an envelope follower.
+            s.push_back ({ prefix + "modsrc11", (float) (1 + k % 4) });
+            s.push_back ({ prefix + "moddep11", 0.8f });
+            s.push_back ({ prefix + "modsrc21", (float) (5 + k % 2) });
+            s.push_back ({ prefix + "moddep21", 0.3f });
+            s.push_back ({ prefix + "modsrc51", (float) (1 + (k + 1) % 4) });
+            s.push_back ({ prefix + "moddep51", 0.7f });
+        }
+    s.push_back ({ "eq_onoff", 1.0f });
+    s.push_back ({ "eq_low_gain", 0.7f });
+    s.push_back ({ "master_bandctrl_lim", 1.0f });
+    s.push_back ({ "xover_lowmid_modsrc1", 1.0f });
+    s.push_back ({ "xover_lowmid_moddep1", 0.8f });
+    for (int n = 1; n <= 4; ++n)
+        s.push_back ({ "lfo_unit" + juce::String (n) + "_wave", (float) (n % 7) });
+    return s;
+}
+
+struct Rig
+{
+    explicit Rig (const Settings& settings)
+    {
+        apply (processor, settings);
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        juce::Random random (1);
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                input.setSample (ch, i, (random.nextFloat() - 0.5f) * 0.5f);
+        // Let type changes finish: builds run on the message thread between blocks.
+        for (int i = 0; i < 40; ++i)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            process();
+        }
+    }
+
+    void process()
+    {
+        buffer.makeCopyOf (input, true);
+        processor.processBlock (buffer, midi);
+    }
+
+    Vuvozir2AudioProcessor processor;
+    juce::AudioBuffer<float> input { 3, blockSize };
+    juce::AudioBuffer<float> buffer { 3, blockSize };
+    juce::MidiBuffer midi;
+};
+
+
+void runScenario (benchmark::State& state, const Settings& settings)
+{
+    Rig rig (settings);
+    for (auto _ : state)
+    {
+        rig.process();
+        benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
+    }
+    // Seconds of processing per second of audio, as a percentage of one core, and its inverse.
+    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    state.counters["rtf"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+
+    // The worst block against the median, over a fixed run of blocks.
+    std::vector<double> micros;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        rig.process();
+        micros.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - t0).count());
+    }
+    double total = 0.0;
+    for (auto us : micros)
+        total += us;
+    state.counters["cpu%"] = 100.0 * total * 1.0e-6 / ((double) micros.size() * blockSize / sampleRate);
+    std::sort (micros.begin(), micros.end());
+    const double median = micros[micros.size() / 2];
+    state.counters["median_us"] = median;
+    state.counters["worst_us"] = micros.back();
+    state.counters["worst/median"] = median > 0.0 ? micros.back() / median : 0.0;
+}
+
+void BM_Default (benchmark::State& state)
+{
+    runScenario (state, {});
+}
+
+void BM_SingleType (benchmark::State& state)
+{
+    runScenario (state, { { "low_unit1_fxtype", (float) state.range (0) } });
+}
+
+void BM_FullLoad (benchmark::State& state)
+{
+    runScenario (state, fullLoad());
+}
+
+void BM_MemoryPerInstance (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        const auto before = mallinfo2().uordblks;
+        auto p = std::make_unique<Vuvozir2AudioProcessor>();
+        p->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        p->prepareToPlay (sampleRate, blockSize);
+        state.counters["MiB"] = (double) (mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+    }
+}
+} // namespace
+
+BENCHMARK (BM_Default)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_SingleType)->DenseRange (1, 22)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FullLoad)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_MemoryPerInstance)->Iterations (1);
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
