@@ -1,29 +1,578 @@
 #include "VuVOZIR2_MainEngine.h"
 
-VuVOZIR2_MainEngine::VuVOZIR2_MainEngine() = default;
-VuVOZIR2_MainEngine::~VuVOZIR2_MainEngine() = default;
+#include "editor/ModSigState.h"
+#include "panels/KwMeter.h"
+#include "panels/WaveformViewComponent.h"
 
-void VuVOZIR2_MainEngine::prepareMainEngine (const juce::dsp::ProcessSpec& newSpec)
-{
-    spec = newSpec;
-    latencyChanged.store (true);
-}
+#include <cmath>
 
-void VuVOZIR2_MainEngine::processMainEngine (juce::dsp::AudioBlock<float>&, juce::dsp::AudioBlock<float>&, int)
+namespace
 {
-}
+// Master strip ramp length, 1.5 ms.
+constexpr float masterRampSeconds = 0.0015f;
+// Modulation levels are published every 40 ms of audio.
+constexpr float modLevelSeconds = 0.04f;
+// Offset that makes the first level differ from its previous content on practically every
+// update, so its listeners hear about it even while the LFO stands still.
+constexpr float modLevelJitter = 0.000001f;
 
-void VuVOZIR2_MainEngine::parameterChanged (const juce::String& parameterID, float plainValue)
+const char* const bandWords[] = { "low_", "mid_", "high_" };
+const char* const stripWords[] = { "lim", "mute", "solo", "byp", "in", "wid", "pan", "out" };
+const char* const unitWords[] = { "onoff", "fxtype", "slider" };
+const char* const lfoWords[] = { "_wave", "_rate", "_sync", "_ph", "_inv", "_offst",
+                                 "_jit",  "_squ",  "_sat",  "_wid", "_smth" };
+const char* const envWords[] = { "_hp", "_lp", "_atk", "_rel", "_gain", "_smth", "_amp", "_delay", "_inv", "_sc" };
+
+void addUnitIds (juce::StringArray& list, const juce::String& prefix)
 {
-    if (parameterID == "master_bandctrl_lim")
+    for (auto* word : unitWords)
+        list.add (prefix + word);
+    for (int k = 1; k <= 4; ++k)
     {
-        limiterOn.store (plainValue >= 0.5f);
-        latencyChanged.store (true);
+        list.add (prefix + "knob" + juce::String (k));
+        list.add (prefix + "button" + juce::String (k));
     }
+}
+} // namespace
+
+//==============================================================================
+VuVOZIR2_MainEngine::VuVOZIR2_MainEngine (const ModDepRecords& modDepData, const BandMeters& meters,
+                                          WaveformViewComponent* sweep, ModSigState* levels)
+    : waveformView (sweep),
+      bandMeters (meters),
+      modSigState (levels)
+{
+    random.setSeedRandomly();
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto first = (size_t) (b * numUnitsPerBand);
+        bands.add (new VuVOZIR2_BandEngine (b, modDepData[first], modDepData[first + 1], modDepData[first + 2],
+                                            modDepData[first + 3], modDepData[first + 4], *this));
+    }
+
+    for (int k = 0; k < numLfos; ++k)
+        lfoEngines.add (new KwMod2_LfoEngine (lfoData[(size_t) k], k));
+
+    for (int e = 0; e < numEnvs; ++e)
+        envEngines.add (new KwMod2_EnvEngine (envData[(size_t) e], e));
+
+    macroEngine = std::make_unique<KwMod2_MacroEngine> (&macroValues);
+    masterUnit = std::make_unique<VuVOZIR2_FxUnitEng> (3, 0, modDepData[numModDepRecords - 1], *this);
+
+    for (auto* ramp : { &masterInGain, &masterOutGain, &masterPanGainL, &masterPanGainR })
+        ramp->setCurrentAndTargetValue (1.0f);
+
+    createParamMap();
+
+    // The displays are polled rather than pushed, so the audio thread never touches a timer.
+    startTimer (displayTimerId, displayPollMs);
+}
+
+VuVOZIR2_MainEngine::VuVOZIR2_MainEngine()
+    : VuVOZIR2_MainEngine (std::make_unique<ModDepRecords>())
+{
+}
+
+VuVOZIR2_MainEngine::VuVOZIR2_MainEngine (std::unique_ptr<ModDepRecords> records)
+    : VuVOZIR2_MainEngine (*records, BandMeters {}, nullptr, nullptr)
+{
+    // The units refer to the records, which stay where they are while the pointer moves.
+    ownRecords = std::move (records);
+}
+
+VuVOZIR2_MainEngine::~VuVOZIR2_MainEngine()
+{
+    stopTimer (displayTimerId);
+    bands.clear (true);
+}
+
+//==============================================================================
+void VuVOZIR2_MainEngine::createParamMap()
+{
+    modSourceParamIds.clear();
+    for (int n = 1; n <= numLfos; ++n)
+    {
+        for (auto* word : lfoWords)
+            modSourceParamIds.add ("lfo_unit" + juce::String (n) + word);
+        if (n <= numEnvs)
+            for (auto* word : envWords)
+                modSourceParamIds.add ("env_unit" + juce::String (n) + word);
+        if (n == 1)
+            for (int m = 1; m <= KwMod2_MacroEngine::numMacros; ++m)
+                modSourceParamIds.add ("macro" + juce::String (m));
+    }
+
+    xoverParamIds = juce::StringArray ("xover_lowmid", "xover_midhigh");
+
+    masterStripParamIds.clear();
+    for (auto* word : { "lim", "mute", "byp", "in", "pan", "out" })
+        masterStripParamIds.add (juce::String ("master_bandctrl_") + word);
+
+    masterUnitParamIds.clear();
+    addUnitIds (masterUnitParamIds, "master_fx_");
+
+    juce::StringArray* bandLists[] = { &lowBandParamIds, &midBandParamIds, &highBandParamIds };
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto& list = *bandLists[b];
+        list.clear();
+        for (auto* word : stripWords)
+            list.add (juce::String (bandWords[b]) + "bandctrl_" + word);
+    }
+    for (int u = 1; u <= numUnitsPerBand; ++u)
+        for (int b = 0; b < numBands; ++b)
+            addUnitIds (*bandLists[b], juce::String (bandWords[b]) + "unit" + juce::String (u) + "_");
+
+    bandAndUnitParamIds.clear();
+    for (auto* list : { &masterUnitParamIds, &lowBandParamIds, &midBandParamIds, &highBandParamIds })
+        bandAndUnitParamIds.addArray (*list);
+
+    for (int k = 0; k < numLfos; ++k)
+        lfoData[(size_t) k].createParamMap (k);
+    for (int e = 0; e < numEnvs; ++e)
+        envData[(size_t) e].createParamMap (e);
+
+    macroParamIds = juce::StringArray ("macro1", "macro2", "macro3", "macro4");
+    eqParamIds = juce::StringArray ("eq_low_freq", "eq_low_gain", "eq_mid_freq", "eq_mid_gain", "eq_high_freq",
+                                    "eq_high_gain", "eq_onoff");
+}
+
+void VuVOZIR2_MainEngine::parameterChanged (const juce::String& id, float value)
+{
+    if (bandAndUnitParamIds.contains (id))
+    {
+        if (midBandParamIds.contains (id))
+            bands[1]->parameterChanged (id, value);
+        else if (masterUnitParamIds.contains (id))
+            masterUnit->parameterChanged (id, value);
+        else if (highBandParamIds.contains (id))
+            bands[2]->parameterChanged (id, value);
+        else if (lowBandParamIds.contains (id))
+            bands[0]->parameterChanged (id, value);
+        return;
+    }
+
+    if (modSourceParamIds.contains (id))
+    {
+        for (auto& record : lfoData)
+            if (record.isContain (id, value))
+                return;
+        for (auto& record : envData)
+            if (record.isContain (id, value))
+                return;
+        const int macro = macroParamIds.indexOf (id);
+        if (macro >= 0)
+            macroValues[(size_t) macro].exchange (value);
+        return;
+    }
+
+    if (masterStripParamIds.contains (id))
+    {
+        if (id == "master_bandctrl_lim")
+        {
+            const bool on = value > 0.0f;
+            limiterOn.exchange (on);
+            latencyChanged.exchange (true);
+            if (! on)
+                limiterResetRequest.exchange (true);
+        }
+        else if (id == "master_bandctrl_in")
+            masterInValue.exchange (value);
+        else if (id == "master_bandctrl_pan")
+            masterPanValue.exchange (value);
+        else if (id == "master_bandctrl_out")
+            masterOutValue.exchange (value);
+        // The master mute and bypass have no stage here.
+        return;
+    }
+
+    const int eqPosition = eqParamIds.indexOf (id);
+    if (eqPosition >= 0)
+    {
+        eqValues.set (eqPosition, value);
+        return;
+    }
+
+    if (id == xoverParamIds[0])
+        lowMidFreq.exchange (VuVOZIR2_BandSplitter::lowMidFrequency (value));
+    else if (id == xoverParamIds[1])
+        midHighFreq.exchange (VuVOZIR2_BandSplitter::midHighFrequency (value));
+    else if (id == "mod_wndwsel")
+        modWindowSel.exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0f, 1000.0f, value) : 0);
+}
+
+//==============================================================================
+void VuVOZIR2_MainEngine::setBandMute (int band, bool muted)
+{
+    if (juce::isPositiveAndBelow (band, numBands))
+        bands[band]->effectiveMute.exchange (muted);
+}
+
+void VuVOZIR2_MainEngine::setBandOrder (int band, const std::array<int, 5>& order)
+{
+    if (juce::isPositiveAndBelow (band, numBands))
+        bands[band]->setPendingFxOrder (order);
+}
+
+bool VuVOZIR2_MainEngine::isBandMuted (int band) const
+{
+    return juce::isPositiveAndBelow (band, numBands) && bands[band]->effectiveMute.load();
+}
+
+std::array<int, 5> VuVOZIR2_MainEngine::getBandOrder (int band) const
+{
+    if (! juce::isPositiveAndBelow (band, numBands))
+        return { 0, 1, 2, 3, 4 };
+    return bands[band]->getLatestFxOrder();
 }
 
 int VuVOZIR2_MainEngine::getLatencySamples() const
 {
-    // No look-ahead stage yet, so nothing to report.
-    return 0;
+    return limiterOn.load() ? limiter.getLatencySamples() : 0;
+}
+
+//==============================================================================
+void VuVOZIR2_MainEngine::prepareMainEngine (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const int maxBlock = juce::jmax (1, (int) spec.maximumBlockSize);
+    const int numChannels = (int) spec.numChannels;
+    spec.maximumBlockSize = (juce::uint32) maxBlock;
+
+    bandSplitter.prepare (spec);
+    equaliser.prepare (spec);
+
+    masterUnit->prepare (spec);
+    for (auto* band : bands)
+        band->prepare (spec);
+
+    if (waveformView != nullptr)
+        waveformView->prepareBuffer (maxBlock);
+
+    modSignalBuffer = juce::dsp::AudioBlock<float> (modSignalData, (size_t) numModSignals, (size_t) maxBlock);
+    modSignalBuffer.clear();
+    // The storage moved, so every unit gets its view again.
+    masterUnit->modSources = modSignalBuffer;
+    for (auto* band : bands)
+        for (int u = 0; u < numUnitsPerBand; ++u)
+            band->getUnit (u).modSources = modSignalBuffer;
+
+    for (auto* lfo : lfoEngines)
+        lfo->prepare (spec);
+    for (auto* env : envEngines)
+        env->prepare (spec);
+    macroEngine->prepare (spec);
+
+    limiter.prepare (spec);
+
+    for (auto& buffer : bandBuffers)
+        buffer.setSize (numChannels, maxBlock, false, false, false);
+
+    {
+        const juce::ScopedLock sl (displayLock);
+        for (auto& slot : displaySlots)
+        {
+            slot.buffer.setSize (numBandMeters, maxBlock);
+            slot.buffer.clear();
+            slot.numSamples = 0;
+            slot.numChannels = 0;
+        }
+        displayWriteSlot = 0;
+        displayReadSlot = 1;
+        displaySharedSlot.store (2);
+    }
+
+    const int masterSteps = (int) std::floor ((double) masterRampSeconds * spec.sampleRate);
+    for (auto* ramp : { &masterInGain, &masterOutGain, &masterPanGainL, &masterPanGainR })
+        ramp->reset (masterSteps);
+
+    // 0.04 as a float times the rate, truncated: 1763 at 44.1 kHz, 1919 at 48 kHz.
+    modSigInterval = (int) ((double) modLevelSeconds * spec.sampleRate);
+
+    prepared = numChannels > 0;
+    // A new rate changes the look-ahead in samples; the processor reads it again.
+    latencyChanged.exchange (true);
+
+    reset();
+}
+
+void VuVOZIR2_MainEngine::reset()
+{
+    for (auto& buffer : bandBuffers)
+        buffer.clear();
+}
+
+//==============================================================================
+void VuVOZIR2_MainEngine::processMainEngine (juce::dsp::AudioBlock<float>& mainBlock,
+                                             juce::dsp::AudioBlock<float>& sideChainBlock, int numSamples)
+{
+    const int total = juce::jmin (numSamples, (int) mainBlock.getNumSamples());
+    if (! prepared || total <= 0 || mainBlock.getNumChannels() == 0)
+        return;
+
+    // Two channels at most, and no more than the buffers were prepared for.
+    const auto numChannels =
+        juce::jmin (mainBlock.getNumChannels(), (size_t) 2, (size_t) bandBuffers[0].getNumChannels());
+    auto main = mainBlock.getSubsetChannelBlock (0, numChannels);
+    const int maxBlock = (int) spec.maximumBlockSize;
+    const bool hasSideChain =
+        sideChainBlock.getNumChannels() > 0 && (int) sideChainBlock.getNumSamples() >= total;
+
+    // Longer blocks than prepared for run as several blocks rather than overrunning a buffer.
+    for (int start = 0; start < total; start += maxBlock)
+    {
+        const int n = juce::jmin (maxBlock, total - start);
+        auto mainPiece = main.getSubBlock ((size_t) start, (size_t) n);
+        auto sidePiece = hasSideChain ? sideChainBlock.getSubBlock ((size_t) start, (size_t) n)
+                                      : juce::dsp::AudioBlock<float>();
+        processChunk (mainPiece, sidePiece, n);
+    }
+}
+
+void VuVOZIR2_MainEngine::processChunk (juce::dsp::AudioBlock<float>& mainBlock,
+                                        juce::dsp::AudioBlock<float>& sideChainBlock, int n)
+{
+    const int numChannels = (int) mainBlock.getNumChannels();
+
+    // 1. Master strip targets.
+    masterInGain.setTargetValue (VuVOZIR2_BandEngine::gainFactor (masterInValue.load()));
+    masterOutGain.setTargetValue (VuVOZIR2_BandEngine::gainFactor (masterOutValue.load()));
+    const auto [panL, panR] = VuVOZIR2_BandEngine::panGains (masterPanValue.load());
+    masterPanGainL.setTargetValue (panL);
+    masterPanGainR.setTargetValue (panR);
+
+    // 2. Transport and tempo.
+    const auto transport = readTransport();
+
+    // 3. Modulation signals, from the input as it enters the engine.
+    renderModulation (mainBlock, sideChainBlock, transport, n);
+
+    // 4. Waveform sweep.
+    feedWaveform (n);
+
+    // 5. Master input gain.
+    mainBlock.multiplyBy (masterInGain);
+
+    // 6. Three-band split.
+    bandSplitter.process (mainBlock, bandBuffers[0], bandBuffers[1], bandBuffers[2], lowMidFreq.load(),
+                          midHighFreq.load(), n);
+
+    // 7. The first playing block after a stop starts the bands and the master unit afresh.
+    if (transport.playing && transportStopped)
+    {
+        for (auto* band : bands)
+            band->reset();
+        masterUnit->reset();
+        transportStopped = false;
+    }
+
+    // 8. Band strips.
+    for (int b = 0; b < numBands; ++b)
+    {
+        juce::dsp::AudioBlock<float> bandBlock (bandBuffers[(size_t) b].getArrayOfWritePointers(),
+                                                (size_t) numChannels, (size_t) n);
+        bands[b]->process (juce::dsp::ProcessContextReplacing<float> (bandBlock));
+    }
+
+    // 9. Sum.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* out = mainBlock.getChannelPointer ((size_t) ch);
+        juce::FloatVectorOperations::copy (out, bandBuffers[0].getReadPointer (ch), n);
+        juce::FloatVectorOperations::add (out, bandBuffers[1].getReadPointer (ch), n);
+        juce::FloatVectorOperations::add (out, bandBuffers[2].getReadPointer (ch), n);
+    }
+
+    const juce::dsp::ProcessContextReplacing<float> mainContext (mainBlock);
+
+    // 10. Master unit; 11. equaliser.
+    masterUnit->process (mainContext);
+    equaliser.process (mainContext);
+
+    // 12. Master pan: a single channel gets the left gain only.
+    auto left = mainBlock.getSingleChannelBlock (0);
+    left.multiplyBy (masterPanGainL);
+    if (numChannels == 2)
+    {
+        auto right = mainBlock.getSingleChannelBlock (1);
+        right.multiplyBy (masterPanGainR);
+    }
+
+    // 13. Master output gain.
+    mainBlock.multiplyBy (masterOutGain);
+
+    // 14. Limiter: one reset after it has been switched off.
+    if (limiterOn.load())
+        limiter.process (mainBlock);
+    else if (limiterResetRequest.exchange (false))
+        limiter.reset();
+
+    // 15. Band meters; 16. 17. modulation levels.
+    publishBandDisplay (numChannels, n);
+    publishModLevels (n);
+}
+
+VuVOZIR2_MainEngine::Transport VuVOZIR2_MainEngine::readTransport()
+{
+    Transport transport;
+    auto* head = getPlayHead();
+
+    if (head == nullptr)
+    {
+        // Without a play head the block counts as stopped; tempo and position stay.
+        transportStopped = true;
+        return transport;
+    }
+
+    double hostTempo = 120.0;
+    if (const auto info = head->getPosition())
+    {
+        if (const auto bpm = info->getBpm())
+            hostTempo = *bpm;
+        if (const auto ppq = info->getPpqPosition())
+            transport.position = (float) *ppq;
+        transport.playing = info->getIsPlaying();
+    }
+
+    hostPpqPosition.exchange (transport.playing ? transport.position : -1.0f);
+
+    const auto t = (float) hostTempo;
+    if (t > 0.0f && std::isfinite (t) && (double) t != tempo)
+    {
+        tempo = (double) t;
+        for (auto* band : bands)
+            for (int u = 0; u < numUnitsPerBand; ++u)
+                band->getUnit (u).setHostTempo (t);
+        masterUnit->setHostTempo (t);
+        for (auto* lfo : lfoEngines)
+            lfo->setBpm (t);
+    }
+
+    if (! transport.playing)
+        transportStopped = true;
+
+    return transport;
+}
+
+void VuVOZIR2_MainEngine::renderModulation (juce::dsp::AudioBlock<float>& mainBlock,
+                                            juce::dsp::AudioBlock<float>& sideChainBlock, const Transport& transport,
+                                            int n)
+{
+    for (int k = 0; k < numLfos; ++k)
+    {
+        auto out = modSignalBuffer.getSingleChannelBlock ((size_t) k).getSubBlock (0, (size_t) n);
+        lfoEngines[k]->processBlock (out, transport.position, transport.playing, n);
+    }
+
+    for (int e = 0; e < numEnvs; ++e)
+    {
+        auto out = modSignalBuffer.getSingleChannelBlock ((size_t) (numLfos + e)).getSubBlock (0, (size_t) n);
+        envEngines[e]->processBlock (out, mainBlock, sideChainBlock, transport.position, transport.playing, n);
+    }
+
+    auto macros = modSignalBuffer.getSubsetChannelBlock ((size_t) (numLfos + numEnvs), KwMod2_MacroEngine::numMacros)
+                      .getSubBlock (0, (size_t) n);
+    macroEngine->processBlock (macros, transport.position, transport.playing, n);
+}
+
+void VuVOZIR2_MainEngine::feedWaveform (int n)
+{
+    if (waveformView == nullptr || ! waveformView->feedEnabled.load())
+        return;
+
+    const int selected = modWindowSel.load();
+    if (juce::isPositiveAndBelow (selected, numLfos + numEnvs))
+    {
+        waveformView->fillBuffer (modSignalBuffer.getChannelPointer ((size_t) selected), n);
+        waveformFeeding = true;
+    }
+    else if (waveformFeeding)
+    {
+        // One silent block, so the sweep does not stand still on the last value.
+        waveformView->fillBuffer (nullptr, n);
+        waveformFeeding = false;
+    }
+}
+
+//==============================================================================
+void VuVOZIR2_MainEngine::publishBandDisplay (int numChannels, int n) noexcept
+{
+    auto& slot = displaySlots[(size_t) displayWriteSlot];
+    const int count = juce::jmin (n, slot.buffer.getNumSamples());
+
+    if (numChannels == 2)
+    {
+        for (int b = 0; b < numBands; ++b)
+            for (int ch = 0; ch < 2; ++ch)
+                slot.buffer.copyFrom (2 * b + ch, 0, bandBuffers[(size_t) b], ch, 0, count);
+        slot.numChannels = 6;
+    }
+    else
+    {
+        for (int b = 0; b < numBands; ++b)
+            slot.buffer.copyFrom (b, 0, bandBuffers[(size_t) b], 0, 0, count);
+        slot.numChannels = 3;
+    }
+    slot.numSamples = count;
+
+    displayWriteSlot = displaySharedSlot.exchange (displayWriteSlot | freshSlotFlag) & ~freshSlotFlag;
+}
+
+void VuVOZIR2_MainEngine::publishModLevels (int n) noexcept
+{
+    const float r = random.nextFloat();
+
+    modSigCountdown -= n;
+    if (modSigCountdown > 0)
+        return;
+
+    for (int k = numModSignals - 1; k >= 1; --k)
+        modSigLevels[(size_t) k].store (
+            juce::FloatVectorOperations::findMaximum (modSignalBuffer.getChannelPointer ((size_t) k), n));
+
+    const float first = juce::FloatVectorOperations::findMaximum (modSignalBuffer.getChannelPointer (0), n);
+    modSigLevels[0].store (juce::jmax (0.0f, first - r * modLevelJitter));
+    modSigSerial.fetch_add (1);
+    modSigCountdown = modSigInterval;
+}
+
+void VuVOZIR2_MainEngine::timerCallback (int timerID)
+{
+    if (timerID != displayTimerId)
+        return;
+
+    pushBandMeters();
+    pushModLevels();
+}
+
+void VuVOZIR2_MainEngine::pushBandMeters()
+{
+    const juce::ScopedLock sl (displayLock);
+
+    if ((displaySharedSlot.load() & freshSlotFlag) == 0)
+        return;
+
+    displayReadSlot = displaySharedSlot.exchange (displayReadSlot) & ~freshSlotFlag;
+    const auto& slot = displaySlots[(size_t) displayReadSlot];
+
+    for (int i = 0; i < numBandMeters; ++i)
+    {
+        if (bandMeters[(size_t) i] == nullptr || slot.numSamples <= 0)
+            continue;
+        // A one-channel engine shows the same signal on both meters of a band.
+        const int channel = slot.numChannels == 6 ? i : i / 2;
+        bandMeters[(size_t) i]->copySamples (slot.buffer.getReadPointer (channel), slot.numSamples);
+    }
+}
+
+void VuVOZIR2_MainEngine::pushModLevels()
+{
+    const auto serial = modSigSerial.load();
+    if (serial == modSigSerialSeen || modSigState == nullptr)
+        return;
+
+    modSigSerialSeen = serial;
+    for (int k = numModSignals - 1; k >= 0; --k)
+        modSigState->values[(size_t) k] = (double) modSigLevels[(size_t) k].load();
 }

@@ -1,33 +1,201 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
+#include "EnvData.h"
+#include "Kw3BandEQ.h"
+#include "KwAudioProcBase.h"
+#include "KwLimiter.h"
+#include "KwMod2_EnvEngine.h"
+#include "KwMod2_LfoEngine.h"
+#include "KwMod2_MacroEngine.h"
+#include "LfoData.h"
+#include "ModDepData.h"
+#include "VuVOZIR2_BandEngine.h"
+#include "VuVOZIR2_BandSplitter.h"
+#include "VuVOZIR2_FxUnitEng.h"
 
+#include <juce_events/juce_events.h>
+
+#include <array>
 #include <atomic>
+#include <cstdint>
 
-// The signal graph behind the processor. For now a pass-through that keeps the interface
-// the processor's block road relies on.
-class VuVOZIR2_MainEngine
+class KwMeter;
+class WaveformViewComponent;
+struct ModSigState;
+
+// The signal graph behind the processor: master input gain, the three-way crossover, the
+// three band strips, their sum, the master unit, the equaliser, master pan and output gain
+// and the look-ahead limiter, with the modulation sources that every unit reads.
+//
+// Display data leaves the audio thread without locks: the band blocks go through a triple
+// buffer and the modulation levels through atomics; engine timer 0 polls both on the
+// message thread and feeds the meters and ModSigState.
+class VuVOZIR2_MainEngine : public KwAudioProcBase,
+                            public juce::MultiTimer
 {
 public:
-    VuVOZIR2_MainEngine();
-    ~VuVOZIR2_MainEngine();
+    static constexpr int numBands = 3;
+    static constexpr int numUnitsPerBand = VuVOZIR2_BandEngine::numUnits;
+    static constexpr int numModDepRecords = numBands * numUnitsPerBand + 1;
+    static constexpr int numLfos = 4;
+    static constexpr int numEnvs = 2;
+    static constexpr int numModSignals = 10;
+    static constexpr int numBandMeters = 6;
+    static constexpr int displayTimerId = 0;
+    static constexpr int displayPollMs = 5;
 
+    using ModDepRecords = std::array<ModDepData, numModDepRecords>;
+    using BandMeters = std::array<KwMeter*, numBandMeters>;
+
+    // The records (low units 1-5, mid 1-5, high 1-5, master), the band meters (low L/R, mid
+    // L/R, high L/R), the waveform sweep and the modulation levels belong to the processor
+    // and outlive the engine. Meters, sweep and levels may be null (nothing is fed then).
+    VuVOZIR2_MainEngine (const ModDepRecords& modDepData, const BandMeters& bandMeters,
+                         WaveformViewComponent* waveformView, ModSigState* modSigState);
+    // An engine with empty modulation records of its own and no displays: an owner for units
+    // and nodes that run outside a processor.
+    VuVOZIR2_MainEngine();
+    ~VuVOZIR2_MainEngine() override;
+
+    // Off the audio thread, never during a block.
     void prepareMainEngine (const juce::dsp::ProcessSpec& newSpec);
+    // Audio thread: mainBlock in place (the input on entry, the output on return).
     void processMainEngine (juce::dsp::AudioBlock<float>& mainBlock, juce::dsp::AudioBlock<float>& sideChainBlock,
                             int numSamples);
-    void parameterChanged (const juce::String& parameterID, float plainValue);
-    void setPlayHead (juce::AudioPlayHead* newPlayHead) { playHead = newPlayHead; }
+
+    // Any thread: routes the ID to exactly the component that owns it.
+    void parameterChanged (const juce::String& parameterID, float plainValue) override;
+    void reset() override;
+    // Message thread: feeds the band meters and the modulation levels.
+    void timerCallback (int timerID) override;
+
+    // Band hand-overs from the processor: the mute that results from the mute and solo
+    // switches, and a new unit order (a permutation of 0 to 4) taken at the band's next block.
+    void setBandMute (int band, bool muted);
+    void setBandOrder (int band, const std::array<int, 5>& order);
+    bool isBandMuted (int band) const;
+    std::array<int, 5> getBandOrder (int band) const;
 
     const juce::dsp::ProcessSpec& getSpec() const { return spec; }
+    // The limiter's look-ahead while its switch is on, else 0.
     int getLatencySamples() const;
+    double getTempo() const noexcept { return tempo; }
+
+    VuVOZIR2_BandEngine& getBand (int band) { return *bands[band]; }
+    VuVOZIR2_FxUnitEng& getMasterUnit() { return *masterUnit; }
+    const juce::dsp::AudioBlock<float>& getModSignalBuffer() const noexcept { return modSignalBuffer; }
+    const juce::AudioBuffer<float>& getBandBuffer (int band) const { return bandBuffers[(size_t) band]; }
+    const KwLimiter& getLimiter() const noexcept { return limiter; }
+    const Kw3BandEQ& getEqualiser() const noexcept { return equaliser; }
+    const LfoData& getLfoData (int k) const { return lfoData[(size_t) k]; }
+    const EnvData& getEnvData (int k) const { return envData[(size_t) k]; }
+    const Kw3BandEQ::Values& getEqValues() const noexcept { return eqValues; }
+    float getMacroValue (int k) const { return macroValues[(size_t) k].load(); }
+    int getModWindowSel() const noexcept { return modWindowSel.load(); }
+    float getLowMidFreq() const noexcept { return lowMidFreq.load(); }
+    float getMidHighFreq() const noexcept { return midHighFreq.load(); }
+    float getMasterInValue() const noexcept { return masterInValue.load(); }
+    float getMasterPanValue() const noexcept { return masterPanValue.load(); }
+    float getMasterOutValue() const noexcept { return masterOutValue.load(); }
+    bool isLimiterOn() const noexcept { return limiterOn.load(); }
+    bool isLimiterResetRequested() const noexcept { return limiterResetRequest.load(); }
+    const VuVOZIR2_BandSplitter& getBandSplitter() const noexcept { return bandSplitter; }
+    int getModSigInterval() const noexcept { return modSigInterval; }
+    // Audio-thread view of the modulation levels last published (for tests and the timer).
+    float getPublishedModLevel (int k) const { return modSigLevels[(size_t) k].load(); }
+    std::uint32_t getModLevelSerial() const noexcept { return modSigSerial.load(); }
+
+    // The ID lists the routing goes by.
+    juce::StringArray eqParamIds, modSourceParamIds, xoverParamIds, masterStripParamIds, bandAndUnitParamIds,
+        masterUnitParamIds, lowBandParamIds, midBandParamIds, highBandParamIds, macroParamIds;
 
     std::atomic<bool> latencyChanged { true };
     // Quarter-note position while the host plays, -1 while it is stopped; read by tempo-locked nodes.
     std::atomic<float> hostPpqPosition { 0.0f };
 
 private:
-    juce::dsp::ProcessSpec spec { 10000.0, 10, 2 };
-    juce::AudioPlayHead* playHead = nullptr;
-    std::atomic<bool> limiterOn { false };
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    explicit VuVOZIR2_MainEngine (std::unique_ptr<ModDepRecords> records);
+
+    struct Transport
+    {
+        float position = 0.0f;
+        bool playing = false;
+    };
+
+    // The band blocks on their way to the meters: the audio thread fills one slot and swaps
+    // it in; the timer swaps the freshest one out. No slot is ever shared.
+    struct DisplaySlot
+    {
+        juce::AudioBuffer<float> buffer;
+        int numSamples = 0;
+        int numChannels = 0;
+    };
+
+    void createParamMap();
+    void processChunk (juce::dsp::AudioBlock<float>& mainBlock, juce::dsp::AudioBlock<float>& sideChainBlock, int n);
+    Transport readTransport();
+    void renderModulation (juce::dsp::AudioBlock<float>& mainBlock, juce::dsp::AudioBlock<float>& sideChainBlock,
+                           const Transport& transport, int n);
+    void feedWaveform (int n);
+    void publishBandDisplay (int numChannels, int n) noexcept;
+    void publishModLevels (int n) noexcept;
+    void pushBandMeters();
+    void pushModLevels();
+
+    // Only for an engine built without a processor; declared first so it goes last.
+    std::unique_ptr<ModDepRecords> ownRecords;
+    juce::OwnedArray<VuVOZIR2_BandEngine> bands;
+
+    VuVOZIR2_BandSplitter bandSplitter;
+    std::atomic<float> lowMidFreq { 255.0f }, midHighFreq { 4427.0f };
+    std::array<juce::AudioBuffer<float>, numBands> bandBuffers;
+
+    std::atomic<int> modWindowSel { 0 };
+    bool waveformFeeding = false;
+    bool transportStopped = false;
+
+    std::array<LfoData, numLfos> lfoData;
+    std::array<EnvData, numEnvs> envData;
+    KwMod2_MacroEngine::MacroValues macroValues {};
+    juce::OwnedArray<KwMod2_LfoEngine> lfoEngines;
+    juce::OwnedArray<KwMod2_EnvEngine> envEngines;
+    std::unique_ptr<KwMod2_MacroEngine> macroEngine;
+    juce::HeapBlock<char> modSignalData;
+    juce::dsp::AudioBlock<float> modSignalBuffer;
+    WaveformViewComponent* waveformView;
+
+    BandMeters bandMeters;
+    std::array<DisplaySlot, 3> displaySlots;
+    int displayWriteSlot = 0;
+    int displayReadSlot = 1;
+    // Index of the slot in the middle, plus freshSlotFlag when the audio thread put it there.
+    std::atomic<int> displaySharedSlot { 2 };
+    static constexpr int freshSlotFlag = 4;
+    // Guards the slots against a preparation on another thread; never taken on the audio thread.
+    juce::CriticalSection displayLock;
+
+    std::atomic<float> masterInValue { 0.5f }, masterOutValue { 0.5f }, masterPanValue { 0.5f };
+    Ramp masterInGain, masterOutGain, masterPanGainL, masterPanGainR;
+
+    std::atomic<bool> limiterOn { false }, limiterResetRequest { false };
+    KwLimiter limiter;
+
+    std::unique_ptr<VuVOZIR2_FxUnitEng> masterUnit;
+
+    Kw3BandEQ::Values eqValues;
+    Kw3BandEQ equaliser { eqValues };
+
+    ModSigState* modSigState;
+    int modSigCountdown = 0;
+    int modSigInterval = 10000;
+    juce::Random random;
+    std::array<std::atomic<float>, numModSignals> modSigLevels {};
+    std::atomic<std::uint32_t> modSigSerial { 0 };
+    std::uint32_t modSigSerialSeen = 0;
+
+    bool prepared = false;
+
+    JUCE_DECLARE_NON_COPYABLE (VuVOZIR2_MainEngine)
 };

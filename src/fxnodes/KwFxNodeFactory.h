@@ -16,4 +16,9 @@ public:
 
     // A new, unprepared node of the type; any index outside 0 to 22 gives the empty node.
     static std::unique_ptr<KwFxUnitProcBase> createNode (int fxTypeIndex);
+
+    // Tests put a probe node of their own in place of a type's node: the maker's node is used
+    // whenever it returns one. Null gives the registered nodes back.
+    using NodeOverride = std::unique_ptr<KwFxUnitProcBase> (*) (int fxTypeIndex);
+    static void setNodeOverride (NodeOverride maker) noexcept;
 };

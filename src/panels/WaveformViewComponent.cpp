@@ -35,12 +35,14 @@ void WaveformViewComponent::fillBuffer (const float* samples, int numSamples)
     {
         feedBuffer.clear();
         feedCount = 0;
+        silentBlocksTaken.fetch_add (1);
     }
     else
     {
         feedCount = juce::jlimit (0, feedBuffer.getNumSamples(), numSamples);
         feedBuffer.copyFrom (0, 0, samples, feedCount);
     }
+    blocksTaken.fetch_add (1);
     process();
 }
 

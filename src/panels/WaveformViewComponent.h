@@ -26,6 +26,10 @@ public:
 
     std::atomic<bool> feedEnabled { false };
 
+    // Blocks the sweep has taken from the engine, and how many of them were silence.
+    int getNumBlocksTaken() const noexcept { return blocksTaken.load(); }
+    int getNumSilentBlocksTaken() const noexcept { return silentBlocksTaken.load(); }
+
 private:
     juce::SharedResourcePointer<VuVOZIR2_ColorTheme> theme;
     juce::Colour drawColour;
@@ -34,4 +38,5 @@ private:
     int feedCount = 0;
     std::vector<float> sweep = std::vector<float> (pointsPerSweep, 0.0f);
     int sweepPos = 0;
+    std::atomic<int> blocksTaken { 0 }, silentBlocksTaken { 0 };
 };

@@ -21,7 +21,16 @@ juce::AudioProcessor::BusesProperties Vuvozir2AudioProcessor::makeBuses()
 Vuvozir2AudioProcessor::Vuvozir2AudioProcessor()
     : juce::AudioProcessor (makeBuses())
 {
-    engine = std::make_unique<VuVOZIR2_MainEngine>();
+    for (int band = 0; band < 3; ++band)
+        for (int unit = 0; unit < 5; ++unit)
+            modDepData[(size_t) (band * 5 + unit)].createParamMap (band, unit);
+    modDepData.back().createParamMap (3, 0);
+
+    engine = std::make_unique<VuVOZIR2_MainEngine> (
+        modDepData,
+        VuVOZIR2_MainEngine::BandMeters { &levelMeters[2], &levelMeters[3], &levelMeters[4], &levelMeters[5],
+                                          &levelMeters[6], &levelMeters[7] },
+        &waveformView, &modSigState);
 
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager);
     makeMyParamState();

@@ -83,6 +83,7 @@ private:
     juce::AudioBuffer<float> meterCopyBuffer;
     std::array<KwMeter, numMeters> levelMeters;
     WaveformViewComponent waveformView;
+    VuVOZIR2_MainEngine::ModDepRecords modDepData;
     ModSigState modSigState;
     std::unique_ptr<juce::XmlElement> pendingStateXml;
     std::atomic<bool> statePending { false };

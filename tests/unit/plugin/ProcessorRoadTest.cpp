@@ -173,6 +173,32 @@ struct RoadFixture : ::testing::Test
 
     Vuvozir2AudioProcessor p;
 };
+
+// The engine of a fresh processor, run directly: what the processor's road wraps.
+struct ReferenceEngine
+{
+    ReferenceEngine (double rate, int block)
+    {
+        ref.setRateAndBufferSizeDetails (rate, block);
+        ref.prepareToPlay (rate, block);
+    }
+
+    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input, int block)
+    {
+        juce::AudioBuffer<float> out;
+        out.makeCopyOf (input);
+        for (int pos = 0; pos < input.getNumSamples(); pos += block)
+        {
+            const int n = std::min (block, input.getNumSamples() - pos);
+            juce::dsp::AudioBlock<float> mainBlock (out.getArrayOfWritePointers(), 2, (size_t) pos, (size_t) n);
+            juce::dsp::AudioBlock<float> sideBlock (out.getArrayOfWritePointers() + 2, 1, (size_t) pos, (size_t) n);
+            ref.getEngine().processMainEngine (mainBlock, sideBlock, n);
+        }
+        return out;
+    }
+
+    Vuvozir2AudioProcessor ref;
+};
 } // namespace
 
 TEST_F (RoadFixture, DefaultOutputIsTheTrimmedInput)
@@ -197,25 +223,33 @@ TEST_F (RoadFixture, DefaultOutputIsTheTrimmedInput)
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 3, pos, std::min (c.block, in.getNumSamples() - pos));
             fresh.processBlock (view, midi);
         }
+        ReferenceEngine reference (c.rate, c.block);
+        const auto engineOut = reference.run (in, c.block);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < in.getNumSamples(); ++i)
-                ASSERT_FLOAT_EQ (buffer.getSample (ch, i), in.getSample (ch, i) * 0.98f) << c.rate << " " << c.block;
+                ASSERT_FLOAT_EQ (buffer.getSample (ch, i), engineOut.getSample (ch, i) * 0.98f) << c.rate << " " << c.block;
     }
 }
 
 TEST_F (RoadFixture, OutputIsClippedAtThirty)
 {
     prepare (48000, 16);
-    juce::AudioBuffer<float> in (3, 4);
-    const float samples[] = { 40.0f, -35.0f, 10.0f, 1.0e9f };
+    // 0.1 s of silence lets the units fade in, then spikes large enough to leave the engine above 30.
+    juce::AudioBuffer<float> in (3, 4804);
+    in.clear();
+    const float samples[] = { 200.0f, -200.0f, 10.0f, 1.0e9f };
     for (int i = 0; i < 4; ++i)
-        in.setSample (0, i, samples[i]), in.setSample (1, i, -samples[i]), in.setSample (2, i, 0.0f);
+        in.setSample (0, 4800 + i, samples[i]), in.setSample (1, 4800 + i, -samples[i]);
     const auto out = run (in, 16);
-    const float expected[] = { 30.0f, -30.0f, 9.8f, 30.0f };
-    for (int i = 0; i < 4; ++i)
+    ReferenceEngine reference (48000, 16);
+    const auto engineOut = reference.run (in, 16);
+    for (int i = 4800; i < 4804; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_FLOAT_EQ (out.getSample (ch, i), juce::jlimit (-30.0f, 30.0f, engineOut.getSample (ch, i) * 0.98f));
+    for (int i : { 4800, 4803 })
     {
-        EXPECT_FLOAT_EQ (out.getSample (0, i), expected[i]);
-        EXPECT_FLOAT_EQ (out.getSample (1, i), -expected[i]);
+        EXPECT_FLOAT_EQ (std::abs (out.getSample (0, i)), 30.0f);
+        EXPECT_FLOAT_EQ (std::abs (out.getSample (1, i)), 30.0f);
     }
 }
 
@@ -233,7 +267,11 @@ TEST_F (RoadFixture, MasterBypassPassesTheDryInput)
 
     setParam (p, "master_bandctrl_byp", 0.0f);
     const auto trimmed = run (in, 256);
-    EXPECT_FLOAT_EQ (trimmed.getSample (0, 100), in.getSample (0, 100) * 0.98f);
+    // The engine kept running under the bypass, so the reference runs the input twice too.
+    ReferenceEngine reference (44100, 256);
+    reference.run (in, 256);
+    const auto engineOut = reference.run (in, 256);
+    EXPECT_FLOAT_EQ (trimmed.getSample (0, 100), engineOut.getSample (0, 100) * 0.98f);
 }
 
 TEST_F (RoadFixture, BlocksLongerThanAnnouncedAreProcessedWhole)
@@ -242,9 +280,11 @@ TEST_F (RoadFixture, BlocksLongerThanAnnouncedAreProcessedWhole)
     juce::AudioBuffer<float> in (3, 5000);
     fillNoise (in, 3);
     const auto out = run (in, 5000);
+    ReferenceEngine reference (48000, 64);
+    const auto engineOut = reference.run (in, 64);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < in.getNumSamples(); ++i)
-            ASSERT_FLOAT_EQ (out.getSample (ch, i), in.getSample (ch, i) * 0.98f);
+            ASSERT_FLOAT_EQ (out.getSample (ch, i), engineOut.getSample (ch, i) * 0.98f);
 }
 
 TEST_F (RoadFixture, FiniteInputGivesFiniteOutput)
@@ -271,5 +311,8 @@ TEST_F (RoadFixture, SamePreparationTwiceChangesNothing)
     run (in, 512);
     prepare (48000, 256);
     const auto out = run (in, 512);
-    EXPECT_FLOAT_EQ (out.getSample (0, 511), in.getSample (0, 511) * 0.98f);
+    ReferenceEngine reference (48000, 512);
+    reference.run (in, 512);
+    const auto engineOut = reference.run (in, 512);
+    EXPECT_FLOAT_EQ (out.getSample (0, 511), engineOut.getSample (0, 511) * 0.98f);
 }

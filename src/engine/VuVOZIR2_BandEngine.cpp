@@ -1,0 +1,304 @@
+#include "VuVOZIR2_BandEngine.h"
+
+#include <cmath>
+
+namespace
+{
+// Ramp lengths of the strip, in seconds.
+constexpr float gainRampSeconds = 0.0015f;
+constexpr float widthRampSeconds = 0.001f;
+constexpr float muteRampSeconds = 0.002f;
+
+int rampSteps (float seconds, double sampleRate)
+{
+    return (int) std::floor (seconds * (float) sampleRate);
+}
+} // namespace
+
+BandShareData::BandShareData()
+{
+    static const char* const bandWords[] = { "low_", "mid_", "high_" };
+    static const char* const stripWords[] = { "lim", "mute", "solo", "byp", "in", "wid", "pan", "out" };
+
+    for (size_t b = 0; b < stripParamIds.size(); ++b)
+        for (auto* word : stripWords)
+            stripParamIds[b].add (juce::String (bandWords[b]) + "bandctrl_" + word);
+}
+
+//==============================================================================
+VuVOZIR2_BandEngine::VuVOZIR2_BandEngine (int bandIndex, const ModDepData& unit1, const ModDepData& unit2,
+                                          const ModDepData& unit3, const ModDepData& unit4, const ModDepData& unit5,
+                                          VuVOZIR2_MainEngine& owner)
+    : band (bandIndex),
+      mainEngine (owner)
+{
+    if (juce::isPositiveAndBelow (band, 3))
+        stripParamIds = sharedLists->stripParamIds[(size_t) band];
+
+    const ModDepData* records[] = { &unit1, &unit2, &unit3, &unit4, &unit5 };
+    for (int k = 0; k < numUnits; ++k)
+        units.add (new VuVOZIR2_FxUnitEng (band, k, *records[k], mainEngine));
+
+    for (auto* ramp : { &inGain, &outGain, &panGainL, &panGainR, &muteGain })
+        ramp->setCurrentAndTargetValue (1.0f);
+    widthSide.setCurrentAndTargetValue (0.5f);
+    widthMid.setCurrentAndTargetValue (0.5f);
+}
+
+VuVOZIR2_BandEngine::~VuVOZIR2_BandEngine()
+{
+    units.clear (true);
+}
+
+//==============================================================================
+float VuVOZIR2_BandEngine::gainFactor (float plainValue) noexcept
+{
+    const float dB = 32.0f * plainValue - 16.0f;
+    return dB > -100.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f;
+}
+
+std::pair<float, float> VuVOZIR2_BandEngine::panGains (float p) noexcept
+{
+    const float left = p > 0.5f ? 2.0f * (1.0f - p) : 1.0f;
+    const float right = p < 0.5f ? 2.0f * p : 1.0f;
+    return { left, right };
+}
+
+std::pair<float, float> VuVOZIR2_BandEngine::widthCoefficients (float w) noexcept
+{
+    // Above w = 1 the mid is lowered so the widened side does not raise the level.
+    const float k = (1.0f + w > 2.0f) ? 1.0f / (1.0f + w) : 0.5f;
+    return { k, w * k };
+}
+
+bool VuVOZIR2_BandEngine::isPermutation (const FxOrder& order) noexcept
+{
+    std::array<bool, numUnits> seen {};
+    for (auto unit : order)
+    {
+        if (! juce::isPositiveAndBelow (unit, numUnits) || seen[(size_t) unit])
+            return false;
+        seen[(size_t) unit] = true;
+    }
+    return true;
+}
+
+//==============================================================================
+void VuVOZIR2_BandEngine::parameterChanged (const juce::String& parameterID, float plainValue)
+{
+    switch (stripParamIds.indexOf (parameterID))
+    {
+        case stripByp: bypassed.exchange (plainValue > 0.0f); break;
+        case stripIn: inValue.exchange (plainValue); break;
+        case stripWid: widthValue.exchange (plainValue); break;
+        case stripPan: panValue.exchange (plainValue); break;
+        case stripOut: outValue.exchange (plainValue); break;
+        default: break; // lim has no effect; mute and solo are the processor's
+    }
+
+    for (auto* unit : units)
+        unit->parameterChanged (parameterID, plainValue);
+}
+
+float VuVOZIR2_BandEngine::getStripValue (int stripIndex) const noexcept
+{
+    switch (stripIndex)
+    {
+        case stripIn: return inValue.load();
+        case stripWid: return widthValue.load();
+        case stripPan: return panValue.load();
+        case stripOut: return outValue.load();
+        default: return 0.5f;
+    }
+}
+
+bool VuVOZIR2_BandEngine::setPendingFxOrder (const FxOrder& order)
+{
+    if (! isPermutation (order))
+        return false;
+
+    const juce::ScopedLock lock (bandLock);
+    pendingFxOrder = order;
+    fxOrderPending.exchange (true);
+    return true;
+}
+
+VuVOZIR2_BandEngine::FxOrder VuVOZIR2_BandEngine::getLatestFxOrder() const
+{
+    const juce::ScopedLock lock (bandLock);
+    return pendingFxOrder;
+}
+
+void VuVOZIR2_BandEngine::takePendingFxOrder() noexcept
+{
+    if (! fxOrderPending.load())
+        return;
+
+    // The writer holds the lock only while it copies five ints; should the audio thread
+    // meet it there, the order is taken at the next block instead of waiting.
+    const juce::ScopedTryLock lock (bandLock);
+    if (! lock.isLocked())
+        return;
+
+    currentFxOrder = pendingFxOrder;
+    fxOrderPending.exchange (false);
+}
+
+//==============================================================================
+void VuVOZIR2_BandEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+
+    for (auto* unit : units)
+        unit->prepare (spec);
+
+    const int numChannels = (int) spec.numChannels;
+    const int maxBlock = juce::jmax (1, (int) spec.maximumBlockSize);
+    if (dryCopy.getNumChannels() != numChannels || dryCopy.getNumSamples() != maxBlock)
+        dryCopy.setSize (numChannels, maxBlock);
+
+    const int gainSteps = rampSteps (gainRampSeconds, spec.sampleRate);
+    for (auto* ramp : { &inGain, &outGain, &panGainL, &panGainR })
+        ramp->reset (gainSteps);
+    muteGain.reset (rampSteps (muteRampSeconds, spec.sampleRate));
+
+    // Both coefficients at 0.5 pass the signal unchanged; the first block re-targets them
+    // from the present width.
+    const int widthSteps = rampSteps (widthRampSeconds, spec.sampleRate);
+    widthSide.reset (widthSteps);
+    widthMid.reset (widthSteps);
+    widthSide.setCurrentAndTargetValue (0.5f);
+    widthMid.setCurrentAndTargetValue (0.5f);
+    lastWidth = 1.0f;
+
+    prepared = true;
+    reset();
+}
+
+void VuVOZIR2_BandEngine::reset()
+{
+    dryCopy.clear();
+    for (auto* unit : units)
+        unit->reset();
+}
+
+//==============================================================================
+void VuVOZIR2_BandEngine::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    auto& outBlock = context.getOutputBlock();
+    if (context.usesSeparateInputAndOutputBlocks())
+        outBlock.copyFrom (context.getInputBlock());
+
+    if (! prepared)
+        return;
+
+    const auto numChannels = juce::jmin (outBlock.getNumChannels(), (size_t) dryCopy.getNumChannels());
+    auto block = outBlock.getSubsetChannelBlock (0, numChannels);
+    const auto total = block.getNumSamples();
+    const auto maxBlock = (size_t) dryCopy.getNumSamples();
+
+    // Longer blocks than prepared for run in pieces rather than overrunning the buffers.
+    for (size_t start = 0; start < total; start += maxBlock)
+    {
+        auto piece = block.getSubBlock (start, juce::jmin (maxBlock, total - start));
+        processChunk (piece);
+    }
+}
+
+void VuVOZIR2_BandEngine::processChunk (juce::dsp::AudioBlock<float>& block)
+{
+    const auto numChannels = (int) block.getNumChannels();
+    const auto n = (int) block.getNumSamples();
+    if (numChannels == 0 || n == 0)
+        return;
+
+    // 1. Targets, each value read once.
+    inGain.setTargetValue (gainFactor (inValue.load()));
+    outGain.setTargetValue (gainFactor (outValue.load()));
+
+    const float w = 2.0f * widthValue.load();
+    if (w != lastWidth)
+    {
+        lastWidth = w;
+        const auto [mid, side] = widthCoefficients (w);
+        widthSide.setTargetValue (side);
+        widthMid.setTargetValue (mid);
+    }
+    if (w != 1.0f)
+        widthActive = true;
+
+    const auto [panL, panR] = panGains (panValue.load());
+    panGainL.setTargetValue (panL);
+    panGainR.setTargetValue (panR);
+    muteGain.setTargetValue (effectiveMute.load() ? 0.0f : 1.0f);
+
+    // 2. A new unit order applies from this block on.
+    takePendingFxOrder();
+
+    // 3. Bypass copy.
+    const bool isBypassed = bypassed.load();
+    if (isBypassed && numChannels > 0 && n > 0)
+        for (int ch = 0; ch < numChannels; ++ch)
+            dryCopy.copyFrom (ch, 0, block.getChannelPointer ((size_t) ch), n);
+
+    // 4. Input gain.
+    block.multiplyBy (inGain);
+
+    // 5. The units, in the user's order, each in place.
+    const juce::dsp::ProcessContextReplacing<float> unitContext (block);
+    for (auto unitIndex : currentFxOrder)
+        units[unitIndex]->process (unitContext);
+
+    // 6. Width.
+    if (numChannels == 2 && (widthActive || widthMid.isSmoothing()))
+        applyWidth (block);
+
+    // 7. Pan: a single channel gets the left gain only.
+    auto left = block.getSingleChannelBlock (0);
+    left.multiplyBy (panGainL);
+    if (numChannels == 2)
+    {
+        auto right = block.getSingleChannelBlock (1);
+        right.multiplyBy (panGainR);
+    }
+
+    // 8. Output gain.
+    block.multiplyBy (outGain);
+
+    // 9. Bypass: the band's input before the input gain; the units still advanced.
+    if (isBypassed && numChannels > 0)
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::copy (block.getChannelPointer ((size_t) ch), dryCopy.getReadPointer (ch), n);
+
+    // 10. Mute, also of a bypassed band.
+    block.multiplyBy (muteGain);
+}
+
+void VuVOZIR2_BandEngine::applyWidth (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    float* l = block.getChannelPointer (0);
+    float* r = block.getChannelPointer (1);
+    const auto n = block.getNumSamples();
+
+    if (widthMid.isSmoothing() || widthSide.isSmoothing())
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float mid = (l[i] + r[i]) * widthMid.getNextValue();
+            const float side = (r[i] - l[i]) * widthSide.getNextValue();
+            l[i] = mid - side;
+            r[i] = mid + side;
+        }
+        return;
+    }
+
+    const float midCoef = widthMid.getTargetValue();
+    const float sideCoef = widthSide.getTargetValue();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float mid = (l[i] + r[i]) * midCoef;
+        const float side = (r[i] - l[i]) * sideCoef;
+        l[i] = mid - side;
+        r[i] = mid + side;
+    }
+}

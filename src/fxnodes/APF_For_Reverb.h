@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <vector>
+
+// Schroeder allpass of the plate reverb: a ring of L samples with gain g. Fields are set by
+// the owner, then makeDelayLine sizes and clears the line.
+template <typename SampleType>
+class APF_For_Reverb
+{
+public:
+    // L = trunc (sampleRate x seconds); the owners give lengths as whole samples over the
+    // rate, so a tiny tolerance absorbs the rounding of that quotient.
+    void makeDelayLine()
+    {
+        length = juce::jmax (1, (int) ((double) sampleRate * (double) seconds + 1.0e-3));
+        line.assign ((size_t) length + 1, SampleType (0));
+        // The first write lands in the spare last sample; writing then cycles over the ring.
+        writePos = length;
+    }
+
+    // Lengths in samples at the current sample rate.
+    void setLengthInSamples (int samples)
+    {
+        seconds = (float) ((double) samples / (double) sampleRate);
+        makeDelayLine();
+    }
+
+    SampleType processSample (SampleType x) noexcept
+    {
+        const auto m = line[(size_t) writePos];
+        const auto v = x - gain * m;
+        line[(size_t) writePos] = v;
+
+        if (++writePos >= length)
+            writePos = 0;
+
+        return m + gain * v;
+    }
+
+    void reset() noexcept
+    {
+        std::fill (line.begin(), line.end(), SampleType (0));
+    }
+
+    int getLength() const noexcept { return length; }
+
+    float sampleRate = 44100.0f;
+    float seconds = 0.001f;
+    SampleType gain = SampleType (0.5);
+
+private:
+    int length = 100;
+    std::vector<SampleType> line;
+    int writePos = 0;
+};

@@ -1,0 +1,137 @@
+#include "KwFxNode_Clipper.h"
+
+#include "KwFxNodeBlocks.h"
+
+#include <cmath>
+
+using namespace kw::fxnode;
+
+KwFxNode_Clipper::KwFxNode_Clipper() = default;
+KwFxNode_Clipper::~KwFxNode_Clipper() = default;
+
+void KwFxNode_Clipper::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const auto fs = spec.sampleRate;
+
+    createOnePole (spec);
+
+    prepareRamp (gainRamp, fs, 0.0005);
+    prepareRamp (lpPosRamp, fs, 0.0005);
+    prepareRamp (hpPosRamp, fs, 0.0005);
+    prepareRamp (levelRamp, fs, 0.001);
+
+    const auto halfRate = 0.5f * (float) fs;
+    lpFreqMin = 60.0f;
+    lpFreqMax = juce::jmax (juce::jmin (19000.0f, halfRate), 60.0f);
+    hpFreqMin = 20.0f;
+    hpFreqMax = juce::jmax (juce::jmin (18000.0f, halfRate), 20.0f);
+}
+
+void KwFxNode_Clipper::reset() {}
+
+float KwFxNode_Clipper::shape (float m) noexcept
+{
+    // Past |m| = 1000 the curve sits on its limit for good (the quadratic term of the
+    // arctangent form dominates), while the rational forms below would soon overflow into
+    // inf / inf. Holding m there keeps the result the same and finite.
+    m = juce::jlimit (-1000.0f, 1000.0f, m);
+
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    using Fast = juce::dsp::FastMathApproximations;
+
+    const auto fastAtan = [] (double u)
+    {
+        const auto absU = std::abs (u);
+        return juce::MathConstants<double>::pi / 4.0 * u - u * (absU - 1.0) * (0.2447 + 0.0663 * absU);
+    };
+
+    const auto w = 1.5f * Fast::exp (-4.0f * m * m);
+    const auto y = 0.4f * Fast::sin (9.0f * pi * m)
+                   + 0.42f * ((1.0f - w) * (float) fastAtan (3.0 * (double) m) + w * Fast::sin (8.0f * pi * m));
+
+    return juce::jlimit (-1.0f, 1.0f, y);
+}
+
+void KwFxNode_Clipper::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
+                                     juce::dsp::AudioBlock<float>& modSignals,
+                                     const ParamData& paramData,
+                                     const ModActiveFlags& modActive,
+                                     int numSamples)
+{
+    auto& block = context.getOutputBlock();
+    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
+    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+
+    if (numSamples <= 0 || hpFilter == nullptr)
+        return;
+
+    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
+    // modulated.
+    auto control = [&] (int k, float modLo, float modHi)
+    {
+        const auto index = (size_t) (k - 1);
+        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
+                              modLo, modHi, 0.0f, 1.0f);
+    };
+
+    if (! modActive[0])
+    {
+        // 0.03 (about -30.5 dB) to 0.999
+        gainRamp.setTargetValue (std::exp (3.5055575f * paramData.knob (1) - 3.5065579f));
+    }
+    else
+    {
+        // 0.1 (-20 dB) to 0.999
+        const auto v = control (1, 0.0001f, 0.999999f);
+        gainRamp.setTargetValue (std::exp (2.3015847f * v - 2.3025851f));
+    }
+
+    hpPosRamp.setTargetValue (control (2, 0.0f, 1.0f));
+    lpPosRamp.setTargetValue (control (3, 0.0f, 1.0f));
+
+    const auto levelPos = control (4, 0.0001f, 0.999999f);
+    levelRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * levelPos - 12.0f));
+
+    auto moveCutoff = [this] (Ramp& ramp, kw::kwdsp::OnePoleLp<float>& filter, float lo, float hi)
+    {
+        float position;
+
+        if (ramp.isSmoothing())
+            position = ramp.getNextValue();
+        else if (firstBlock)
+            position = ramp.getTargetValue();
+        else
+            return;
+
+        setCutoffFromPosition (filter, position, lo, hi);
+    };
+
+    moveCutoff (hpPosRamp, *hpFilter, hpFreqMin, hpFreqMax);
+    moveCutoff (lpPosRamp, *lpFilter, lpFreqMin, lpFreqMax);
+    firstBlock = false;
+
+    const auto gain = gainRamp.getNextValue();
+    auto wet = block.getSubBlock (0, (size_t) numSamples);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = wet.getChannelPointer ((size_t) ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = shape (gain * data[i]);
+    }
+
+    hpFilter->processHighPass (wet, numSamples);
+    lpFilter->processLowPass (wet, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto level = levelRamp.getNextValue();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            wet.getChannelPointer ((size_t) ch)[i] *= level;
+    }
+}
+
+void KwFxNode_Clipper::setCurParamState (std::array<float, 5>, std::array<float, 4>) {}

@@ -1,0 +1,152 @@
+#include "KwFxNode_Comp.h"
+
+#include "KwFxNodeBlocks.h"
+
+#include <cmath>
+
+using namespace kw::fxnode;
+
+KwFxNode_Comp::KwFxNode_Comp() = default;
+KwFxNode_Comp::~KwFxNode_Comp() = default;
+
+void KwFxNode_Comp::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const auto fs = spec.sampleRate;
+
+    // Only its block is used, as scratch for the detector.
+    createSmoother (spec, 0.1f);
+
+    prepareRamp (thresholdRamp, fs, 0.001);
+    prepareRamp (makeUpRamp, fs, 0.001);
+    prepareRamp (attackRamp, fs, 0.002);
+    prepareRamp (releaseRamp, fs, 0.002);
+
+    reset();
+}
+
+void KwFxNode_Comp::reset()
+{
+    envelope = 0.0f;
+}
+
+float KwFxNode_Comp::thresholdDb (float position) noexcept
+{
+    return 66.0f * std::pow (position, 0.7f) - 60.0f;
+}
+
+float KwFxNode_Comp::attackSeconds (float position) noexcept
+{
+    return (0.5f + 99.5f * lawE (position)) * 0.001f;
+}
+
+float KwFxNode_Comp::releaseSeconds (float position) noexcept
+{
+    return (8.0f + 992.0f * lawE (position)) * 0.001f;
+}
+
+float KwFxNode_Comp::coefficient (float seconds) const noexcept
+{
+    // ln 0.367 = -1.00239: a one-pole move by this coefficient covers 1 - 0.367 of the
+    // distance in the given time.
+    return fastExp ((float) (-1.0023934841156006 / ((double) seconds * spec.sampleRate)));
+}
+
+void KwFxNode_Comp::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
+                                  juce::dsp::AudioBlock<float>& modSignals,
+                                  const ParamData& paramData,
+                                  const ModActiveFlags& modActive,
+                                  int numSamples)
+{
+    auto& block = context.getOutputBlock();
+    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
+    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+
+    if (numSamples <= 0 || smoother == nullptr)
+        return;
+
+    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
+    // modulated.
+    auto control = [&] (int k, float modLo, float modHi)
+    {
+        const auto index = (size_t) (k - 1);
+        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
+                              modLo, modHi, 0.0f, 1.0f);
+    };
+
+    thresholdRamp.setTargetValue (control (1, 0.0f, 1.0f));
+
+    if (thresholdRamp.isSmoothing() || firstBlock)
+        threshold = juce::Decibels::decibelsToGain (thresholdDb (thresholdRamp.getNextValue()));
+
+    ratio = paramData.button (1) > 0.0f ? 16.0f : 4.0f;
+    invRatio = 1.0f / ratio;
+    exponent = invRatio - 1.0f;
+    thresholdFactor = std::pow (threshold, 1.0f - invRatio);
+
+    attackRamp.setTargetValue (control (2, 0.00001f, 0.999999f));
+
+    if (attackRamp.isSmoothing() || firstBlock)
+        attackCoef = coefficient (attackSeconds (attackRamp.getNextValue()));
+
+    releaseRamp.setTargetValue (control (3, 0.0001f, 0.99999f));
+
+    if (releaseRamp.isSmoothing() || firstBlock)
+    {
+        const auto release = releaseSeconds (releaseRamp.getNextValue());
+        releaseCoef = coefficient (release);
+        fastReleaseCoef = coefficient (release / 4.0f);
+    }
+
+    const auto makeUpPos = control (4, 0.0f, 1.0f);
+    makeUpRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * makeUpPos));
+
+    firstBlock = false;
+
+    auto wet = block.getSubBlock (0, (size_t) numSamples);
+    auto* left = wet.getChannelPointer (0);
+    auto* right = numChannels > 1 ? wet.getChannelPointer (1) : nullptr;
+    auto* detector = smootherBlock.getChannelPointer (0);
+
+    // The larger of the two samples, not the larger magnitude: of two negative samples the
+    // one nearer zero is taken.
+    if (right != nullptr)
+    {
+        juce::FloatVectorOperations::max (detector, left, right, numSamples);
+        juce::FloatVectorOperations::abs (detector, detector, numSamples);
+    }
+    else
+    {
+        juce::FloatVectorOperations::abs (detector, left, numSamples);
+    }
+
+    auto e = envelope;
+    auto g = smoothedGain;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto d = detector[i];
+        e = e > d ? d + (e - d) * fastReleaseCoef : d;
+
+        const auto target = e > threshold ? std::pow (e, exponent) * thresholdFactor : unityTarget;
+        const auto k = target < g ? attackCoef : releaseCoef;
+        g = target + (g - target) * k;
+
+        left[i] *= g;
+        if (right != nullptr)
+            right[i] *= g;
+    }
+
+    envelope = std::abs (e) <= 1.0e-8f ? 0.0f : e;
+    smoothedGain = g;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto makeUp = makeUpRamp.getNextValue();
+        left[i] *= makeUp;
+        if (right != nullptr)
+            right[i] *= makeUp;
+    }
+}
+
+void KwFxNode_Comp::setCurParamState (std::array<float, 5>, std::array<float, 4>) {}

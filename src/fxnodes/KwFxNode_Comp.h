@@ -1,0 +1,54 @@
+#pragma once
+
+#include "KwFxNodeBlocks.h"
+#include "engine/KwFxUnitProcBase.h"
+
+// Feed-forward peak compressor, hard knee, 4:1 or 16:1 (button 1), with attack and release
+// smoothing of the gain and make-up gain. One detector drives both channels.
+class KwFxNode_Comp : public KwFxUnitProcBase
+{
+public:
+    KwFxNode_Comp();
+    ~KwFxNode_Comp() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+    void processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
+                       juce::dsp::AudioBlock<float>& modSignals,
+                       const ParamData& paramData,
+                       const ModActiveFlags& modActive,
+                       int numSamples) override;
+    void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
+
+    // Threshold in dB for a threshold position (0 to 1): -60 dB at 0, +6 dB at 1.
+    static float thresholdDb (float position) noexcept;
+    // Attack and release times in seconds for their knob positions.
+    static float attackSeconds (float position) noexcept;
+    static float releaseSeconds (float position) noexcept;
+
+private:
+    using Ramp = kw::fxnode::BlockRamp;
+
+    float coefficient (float seconds) const noexcept;
+
+    Ramp thresholdRamp { 1.0f };
+    Ramp makeUpRamp { 0.0f };
+    Ramp attackRamp { 0.5f };
+    Ramp releaseRamp { 0.5f };
+
+    float threshold = 1.0f;
+    float ratio = 4.0f;
+    float invRatio = 0.25f;
+    float exponent = -0.75f;
+    float thresholdFactor = 1.0f;
+
+    float attackCoef = 0.0f;
+    float releaseCoef = 0.0f;
+    float fastReleaseCoef = 0.0f;
+
+    float envelope = 0.0f;
+    float smoothedGain = 1.0f;
+    float unityTarget = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE (KwFxNode_Comp)
+};

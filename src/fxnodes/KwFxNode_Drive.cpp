@@ -1,0 +1,145 @@
+#include "KwFxNode_Drive.h"
+
+#include "KwFxNodeBlocks.h"
+
+#include <cmath>
+
+using namespace kw::fxnode;
+
+KwFxNode_Drive::KwFxNode_Drive() = default;
+KwFxNode_Drive::~KwFxNode_Drive() = default;
+
+void KwFxNode_Drive::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const auto fs = spec.sampleRate;
+
+    createOnePole (spec);
+
+    prepareRamp (driveRamp, fs, 0.0005);
+    prepareRamp (hpPosRamp, fs, 0.0005);
+    prepareRamp (lpPosRamp, fs, 0.0005);
+    prepareRamp (levelRamp, fs, 0.001);
+
+    const auto halfRate = 0.5f * (float) fs;
+    lpFreqMin = 60.0f;
+    lpFreqMax = juce::jmax (juce::jmin (18000.0f, halfRate), 60.0f);
+    hpFreqMin = 20.0f;
+    hpFreqMax = juce::jmax (juce::jmin (5000.0f, halfRate), 20.0f);
+}
+
+void KwFxNode_Drive::reset() {}
+
+float KwFxNode_Drive::shape (float x) noexcept
+{
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+
+    // The remainder is exact, so even a huge argument lands within half a period.
+    if (x > pi || x < -pi)
+        x = std::remainder (x, twoPi);
+
+    return juce::dsp::FastMathApproximations::sin (x);
+}
+
+void KwFxNode_Drive::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
+                                   juce::dsp::AudioBlock<float>& modSignals,
+                                   const ParamData& paramData,
+                                   const ModActiveFlags& modActive,
+                                   int numSamples)
+{
+    auto& block = context.getOutputBlock();
+    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
+    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+
+    if (numSamples <= 0 || hpFilter == nullptr)
+        return;
+
+    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
+    // modulated.
+    auto control = [&] (int k, float modLo, float modHi)
+    {
+        const auto index = (size_t) (k - 1);
+        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
+                              modLo, modHi, 0.0f, 1.0f);
+    };
+
+    if (! modActive[0])
+    {
+        // 0 to +29 dB
+        driveRamp.setTargetValue (std::pow (10.0f, 29.0f * paramData.knob (1) / 20.0f));
+    }
+    else
+    {
+        const auto d = control (1, 0.0f, 1.0f);
+        driveRamp.setTargetValue (1.0f + 29.0f * std::pow (d, 1.3f));
+    }
+
+    hpPosRamp.setTargetValue (control (2, 0.0f, 1.0f));
+    lpPosRamp.setTargetValue (control (3, 0.0f, 1.0f));
+
+    float levelDb;
+
+    if (! modActive[3])
+    {
+        levelDb = 24.0f * paramData.knob (4) - 24.0f;
+    }
+    else
+    {
+        const auto e = paramData.knob (4)
+                       + juce::FloatVectorOperations::findMaximum (modSignals.getChannelPointer (3), numSamples);
+        levelDb = e < 0.0f ? -24.0f : 24.0f * juce::jmin (e, 1.0f) - 24.0f;
+    }
+
+    levelRamp.setTargetValue (juce::Decibels::decibelsToGain (levelDb));
+
+    auto moveCutoff = [this] (Ramp& ramp, kw::kwdsp::OnePoleLp<float>& filter, float lo, float hi)
+    {
+        float position;
+
+        if (ramp.isSmoothing())
+            position = ramp.getNextValue();
+        else if (firstBlock)
+            position = ramp.getTargetValue();
+        else
+            return;
+
+        setCutoffFromPosition (filter, position, lo, hi);
+    };
+
+    moveCutoff (hpPosRamp, *hpFilter, hpFreqMin, hpFreqMax);
+    moveCutoff (lpPosRamp, *lpFilter, lpFreqMin, lpFreqMax);
+    firstBlock = false;
+
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    const auto g = driveRamp.getNextValue();
+    const auto s = g * pi / 10.0f;
+    const auto a = s < 0.01f ? 0.01f : juce::jmin (s, pi / 2.0f);
+    const auto normaliser = juce::dsp::FastMathApproximations::sin (a);
+
+    auto wet = block.getSubBlock (0, (size_t) numSamples);
+    wet.multiplyBy (0.5f).multiplyBy (s);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = wet.getChannelPointer ((size_t) ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = shape (data[i]);
+    }
+
+    wet.multiplyBy ((float) (2.0 / (double) normaliser));
+
+    hpFilter->processHighPass (wet, numSamples);
+    lpFilter->processLowPass (wet, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto level = levelRamp.getNextValue();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            wet.getChannelPointer ((size_t) ch)[i] *= level;
+    }
+}
+
+void KwFxNode_Drive::setCurParamState (std::array<float, 5>, std::array<float, 4>) {}

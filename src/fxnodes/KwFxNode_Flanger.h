@@ -1,0 +1,45 @@
+#pragma once
+
+#include "KwNodeControls.h"
+#include "KwShapeTable.h"
+
+// Feedback comb per channel whose delay an LFO sweeps between one sample and about 1960
+// samples. Knob 1 rate, knob 2 depth, knob 3 feedback, knob 4 delay; button 2 runs the right
+// channel's LFO 0.35 of a cycle ahead, button 3 flips the feedback sign.
+class KwFxNode_Flanger : public KwFxUnitProcBase
+{
+public:
+    static constexpr int ringLength = 2048;
+
+    KwFxNode_Flanger();
+    ~KwFxNode_Flanger() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+    void processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
+                       juce::dsp::AudioBlock<float>& modSignals,
+                       const ParamData& paramData,
+                       const ModActiveFlags& modActive,
+                       int numSamples) override;
+    void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
+
+    // Base delay and sweep width in samples for a depth and a delay position, both 0..1.
+    static float sweepDepth (float depth) noexcept;
+
+private:
+    kw::fxnode::BlockRamp rateRamp { 0.5f };
+    kw::fxnode::BlockRamp depthRamp { 0.5f };
+    kw::fxnode::BlockRamp feedbackRamp { 0.5f };
+    kw::fxnode::BlockRamp signRamp { 1.0f };
+    kw::fxnode::BlockRamp delayRamp { 0.5f };
+
+    KwShapeTable shapeTable;
+
+    bool widthOn = false;
+    float baseDelay = 1.0f;
+    float sweep = 0.0f;
+    float smoothedSweep = 0.0f;
+    float lastOutput[2] = { 0.0f, 0.0f };
+
+    JUCE_DECLARE_NON_COPYABLE (KwFxNode_Flanger)
+};

@@ -1,0 +1,192 @@
+#include "KwFxNode_Gate.h"
+
+#include "KwFxNodeBlocks.h"
+
+#include <cmath>
+
+using namespace kw::fxnode;
+
+KwFxNode_Gate::KwFxNode_Gate() = default;
+KwFxNode_Gate::~KwFxNode_Gate() = default;
+
+void KwFxNode_Gate::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const auto fs = spec.sampleRate;
+
+    // Only its block is used, as scratch for the detector.
+    createSmoother (spec, 0.1f);
+
+    prepareRamp (thresholdRamp, fs, 0.001);
+    prepareRamp (makeUpRamp, fs, 0.001);
+    prepareRamp (attackRamp, fs, 0.002);
+    prepareRamp (releaseRamp, fs, 0.002);
+
+    reset();
+}
+
+void KwFxNode_Gate::reset()
+{
+    gain = 0.0f;
+    holdCounter = 0;
+    state = closed;
+}
+
+float KwFxNode_Gate::thresholdDb (float position) noexcept
+{
+    return 60.0f * std::pow (position, 0.7f) - 60.0f;
+}
+
+float KwFxNode_Gate::attackSeconds (float position) noexcept
+{
+    return (0.5f + 499.5f * lawE (position)) * 0.001f;
+}
+
+float KwFxNode_Gate::releaseSeconds (float position) noexcept
+{
+    return (15.0f + 1485.0f * lawE (position)) * 0.001f;
+}
+
+bool KwFxNode_Gate::attackStep() noexcept
+{
+    gain += attackStepSize;
+
+    if (gain > 1.0f)
+    {
+        gain = 1.0f;
+        holdCounter = holdLength;
+        state = open;
+        return true;
+    }
+
+    state = opening;
+    return false;
+}
+
+void KwFxNode_Gate::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
+                                  juce::dsp::AudioBlock<float>& modSignals,
+                                  const ParamData& paramData,
+                                  const ModActiveFlags& modActive,
+                                  int numSamples)
+{
+    auto& block = context.getOutputBlock();
+    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
+    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+
+    if (numSamples <= 0 || smoother == nullptr)
+        return;
+
+    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
+    // modulated.
+    auto control = [&] (int k, float modLo, float modHi)
+    {
+        const auto index = (size_t) (k - 1);
+        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
+                              modLo, modHi, 0.0f, 1.0f);
+    };
+
+    const auto fs = spec.sampleRate;
+
+    thresholdRamp.setTargetValue (control (1, 0.0f, 1.0f));
+
+    if (thresholdRamp.isSmoothing() || firstBlock)
+        threshold = juce::Decibels::decibelsToGain (thresholdDb (thresholdRamp.getNextValue()));
+
+    attackRamp.setTargetValue (control (2, 0.0f, 1.0f));
+
+    if (attackRamp.isSmoothing() || firstBlock)
+        attackStepSize = (float) (1.0 / ((double) attackSeconds (attackRamp.getNextValue()) * fs));
+
+    releaseRamp.setTargetValue (control (3, 0.0f, 1.0f));
+
+    if (releaseRamp.isSmoothing() || firstBlock)
+    {
+        const auto releaseSamples = (double) releaseSeconds (releaseRamp.getNextValue()) * fs;
+        releaseStepSize = (float) (1.0 / releaseSamples);
+        holdLength = (int) std::nearbyint (releaseSamples);
+    }
+
+    const auto makeUpPos = control (4, 0.0f, 1.0f);
+    makeUpRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * makeUpPos));
+
+    firstBlock = false;
+
+    auto wet = block.getSubBlock (0, (size_t) numSamples);
+    auto* left = wet.getChannelPointer (0);
+    auto* right = numChannels > 1 ? wet.getChannelPointer (1) : nullptr;
+    auto* detector = smootherBlock.getChannelPointer (0);
+
+    // As in the compressor: the magnitude of the larger sample, not the larger magnitude.
+    if (right != nullptr)
+    {
+        juce::FloatVectorOperations::max (detector, left, right, numSamples);
+        juce::FloatVectorOperations::abs (detector, detector, numSamples);
+    }
+    else
+    {
+        juce::FloatVectorOperations::abs (detector, left, numSamples);
+    }
+
+    auto releaseStep = [this]
+    {
+        const auto next = gain - releaseStepSize;
+        gain = juce::jmax (next, 0.0f);
+        state = next >= 0.0f ? closing : closed;
+        return gain;
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto above = detector[i] >= threshold;
+        float m = 0.0f;
+
+        switch (state)
+        {
+            case closed:
+                if (above)
+                    m = attackStep() ? 1.0f : gain;
+                break;
+
+            case opening:
+                // Once started, the opening ramp runs to full gain whatever the signal does.
+                m = attackStep() ? 1.0f : gain;
+                break;
+
+            case open:
+                if (above)
+                    holdCounter = holdLength;
+                else if (holdCounter > 0)
+                    --holdCounter;
+                else
+                {
+                    m = releaseStep();
+                    break;
+                }
+
+                m = 1.0f;
+                break;
+
+            case closing:
+            default:
+                m = above ? (attackStep() ? 1.0f : gain) : releaseStep();
+                break;
+        }
+
+        left[i] *= m;
+        if (right != nullptr)
+            right[i] *= m;
+    }
+
+    if (std::abs (gain) <= 1.0e-8f)
+        gain = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto makeUp = makeUpRamp.getNextValue();
+        left[i] *= makeUp;
+        if (right != nullptr)
+            right[i] *= makeUp;
+    }
+}
+
+void KwFxNode_Gate::setCurParamState (std::array<float, 5>, std::array<float, 4>) {}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "KwFxNodeBlocks.h"
+#include "engine/KwFxUnitProcBase.h"
+
+// Bit-depth reduction (2 to 16 bits, continuous) and sample-and-hold down to 0.3 % of the
+// sample rate, followed by a high-pass and a low-pass. Button 1 picks plain rounding (off) or
+// error-feedback rounding with a little dither (on).
+class KwFxNode_Lofi : public KwFxUnitProcBase
+{
+public:
+    KwFxNode_Lofi();
+    ~KwFxNode_Lofi() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+    void processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
+                       juce::dsp::AudioBlock<float>& modSignals,
+                       const ParamData& paramData,
+                       const ModActiveFlags& modActive,
+                       int numSamples) override;
+    void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
+
+    // Replaces the random seed drawn at construction, so a render can be repeated. Call it
+    // before processing, never from the audio thread while it runs.
+    void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
+
+private:
+    using Ramp = kw::fxnode::BlockRamp;
+
+    void updateFilters();
+
+    Ramp bitDepthRamp { 1.0f };
+    Ramp holdRamp { 1.0f };
+    Ramp lpPosRamp { 1.0f };
+    Ramp hpPosRamp { 0.0f };
+
+    bool holdEnabled = false;
+    int holdCounter = 0;
+
+    float errorAccu[2] {};
+    float lastOut[2] {};
+    float heldValue[2] {};
+
+    float ditherLevel = 0.001f;
+    juce::Random random;
+
+    float holdRateLo = 0.0f;
+    float holdRateHi = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE (KwFxNode_Lofi)
+};

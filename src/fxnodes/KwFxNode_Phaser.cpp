@@ -1,0 +1,204 @@
+#include "KwFxNode_Phaser.h"
+
+namespace
+{
+constexpr int coefficientInterval = 32;
+
+float allpassCoefficient (float a) noexcept
+{
+    return (1.0f - a) / (1.0f + a);
+}
+} // namespace
+
+KwFxNode_Phaser::KwFxNode_Phaser()
+{
+    shapeTable.initialise (
+        [] (float p)
+        {
+            const auto tri = 1.0f - 2.0f * std::abs (p - 0.5f);
+            return tri * tri;
+        },
+        128);
+}
+
+KwFxNode_Phaser::~KwFxNode_Phaser() = default;
+
+void KwFxNode_Phaser::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    createSmoother (spec, 0.1f);
+    createOnePole (spec);
+    createPhasor (spec);
+
+    kw::fxnode::prepareRamp (rateRamp, spec.sampleRate, 0.0005);
+    kw::fxnode::prepareRamp (depthRamp, spec.sampleRate, 0.01);
+    kw::fxnode::prepareRamp (widthRamp, spec.sampleRate, 0.0005);
+    kw::fxnode::prepareRamp (feedbackRamp, spec.sampleRate, 0.0005);
+    kw::fxnode::prepareRamp (lpRamp, spec.sampleRate, 0.0005);
+    kw::fxnode::prepareRamp (hpRamp, spec.sampleRate, 0.0005);
+
+    // The sweep runs from 400 Hz to 8 kHz, as fractions of the Nyquist frequency.
+    const auto sampleRate = (float) spec.sampleRate;
+    minFrequency = 400.0f / (0.5f * sampleRate);
+    maxFrequency = juce::jmax (8000.0f / (0.5f * sampleRate), minFrequency);
+
+    hpFreqMin = 250.0f;
+    hpFreqMax = 1000.0f;
+    lpFreqMin = 300.0f;
+    lpFreqMax = juce::jmax (300.0f, juce::jmin (13000.0f, 0.5f * sampleRate));
+
+    for (auto& chain : chains)
+    {
+        for (auto& stage : chain)
+        {
+            stage.sampleRate = sampleRate;
+            stage.invSampleRate = 1.0f / sampleRate;
+            stage.k = allpassCoefficient (stage.a);
+            stage.s = 0.0f;
+        }
+    }
+}
+
+void KwFxNode_Phaser::reset()
+{
+    for (auto& chain : chains)
+        for (auto& stage : chain)
+            stage.s = 0.0f;
+
+    hpFilter->reset();
+    lpFilter->reset();
+}
+
+void KwFxNode_Phaser::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
+                                    juce::dsp::AudioBlock<float>& modSignals,
+                                    const ParamData& paramData,
+                                    const ModActiveFlags& modActive,
+                                    int numSamples)
+{
+    auto& output = context.getOutputBlock();
+    numSamples = juce::jmin (numSamples, (int) output.getNumSamples(), (int) phaseBlock.getNumSamples());
+
+    if (numSamples < 1)
+        return;
+
+    auto block = output.getSubBlock (0, (size_t) numSamples);
+    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
+    const kwnode::BlockControls controls { paramData, modSignals, modActive, numSamples };
+
+    widthRamp.setTargetValue (paramData.button (2) > 0.0f ? 0.9f : 0.0f);
+
+    rateRamp.setTargetValue (controls.value (1, 0.0f, 1.0f));
+    float value = 0.0f;
+
+    if (kwnode::advanceOrFirst (rateRamp, firstBlock, value))
+        phasor->setRate (std::exp (5.2983174f * value - 2.9957323f)); // 0.05 x 200^v: 0.05 Hz to 10 Hz
+
+    depthRamp.setTargetValue (controls.value (2, 0.0f, 1.0f));
+    feedbackRamp.setTargetValue (controls.value (3, 0.001f, 1.0f));
+
+    // Only the exponential map below limits the cutoff position, as both ends are meaningful.
+    auto cutoff = paramData.knob (4);
+
+    if (const auto* mod = controls.mod (4))
+        cutoff += juce::FloatVectorOperations::findMaximum (mod, numSamples);
+
+    if (paramData.button (4) > 0.0f)
+    {
+        lpRamp.setTargetValue (1.0f);
+        hpRamp.setTargetValue (cutoff);
+    }
+    else
+    {
+        hpRamp.setTargetValue (0.0f);
+        lpRamp.setTargetValue (cutoff);
+    }
+
+    if (kwnode::advanceOrFirst (hpRamp, firstBlock, value))
+        kwnode::setCutoffAt (*hpFilter, value, hpFreqMin, hpFreqMax);
+
+    if (kwnode::advanceOrFirst (lpRamp, firstBlock, value))
+        kwnode::setCutoffAt (*lpFilter, value, lpFreqMin, lpFreqMax);
+
+    firstBlock = false;
+    block.multiplyBy (0.25f);
+
+    const auto feedbackAmount = feedbackRamp.getNextValue();
+    phasor->stereoOffset.exchange (0.5f * widthRamp.getNextValue());
+
+    phasor->process (phaseBlock, numSamples);
+
+    for (int ch = 0; ch < 2; ++ch)
+        shapeTable.apply (phaseBlock.getChannelPointer ((size_t) ch), numSamples);
+
+    auto shaped = phaseBlock.getSubBlock (0, (size_t) numSamples);
+    kwnode::multiplyByRamp (shaped, 2, numSamples, depthRamp);
+
+    for (auto& chain : chains)
+        for (auto& stage : chain)
+            if (! (std::abs (stage.s) > 1.0e-8f))
+                stage.s = 0.0f;
+
+    // Knob 3 at 0 still feeds back at 0.3; at 1 at 0.997.
+    const auto feedbackGain = 0.3f + 0.697f * std::sqrt (juce::jmax (feedbackAmount, 0.0f));
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* audio = block.getChannelPointer ((size_t) ch);
+        const auto* lfo = phaseBlock.getChannelPointer ((size_t) ch);
+        auto& chain = chains[(size_t) ch];
+        auto countdown = updateCountdown;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto x = audio[i] + feedbackState[ch];
+
+            if (countdown <= 1)
+            {
+                const auto a = minFrequency + (maxFrequency - minFrequency) * lfo[i];
+                const auto k = allpassCoefficient (a);
+
+                for (auto& stage : chain)
+                {
+                    stage.a = a;
+                    stage.k = k;
+                }
+
+                countdown = coefficientInterval;
+            }
+            else
+            {
+                --countdown;
+            }
+
+            for (auto& stage : chain)
+            {
+                const auto y = stage.s - stage.k * x;
+                stage.s = stage.k * y + x;
+                x = y;
+            }
+
+            const auto limited = kw::fxnode::feedbackSaturator (feedbackGain * x);
+            feedbackState[ch] = lpFilter->processSampleLowPass (ch, hpFilter->processSampleHighPass (ch, limited));
+            audio[i] = x;
+        }
+
+        // Runs on from channel 0 into channel 1 and from block to block.
+        updateCountdown = countdown;
+    }
+
+    for (auto& state : feedbackState)
+        if (std::abs (state) <= 1.0e-8f)
+            state = 0.0f;
+
+    hpFilter->snapToZero();
+    lpFilter->snapToZero();
+
+    block.multiplyBy (4.0f);
+}
+
+void KwFxNode_Phaser::setCurParamState (std::array<float, 5> knobState, std::array<float, 4>)
+{
+    rateRamp.setCurrentAndTargetValue (knobState[0]);
+    depthRamp.setCurrentAndTargetValue (knobState[1]);
+    feedbackRamp.setCurrentAndTargetValue (knobState[2]);
+}

@@ -1,0 +1,123 @@
+#include "KwFxNode_PingPongDelay.h"
+
+#include "KwFeedbackDelayStage.h"
+
+using namespace kw::fxnode;
+
+namespace
+{
+// Per-sample target times of one line: its time, or that plus its squared modulation,
+// kept within the modulated limits.
+void fillLineTimes (float* times, float time, bool modulated, const float* modulation, int n) noexcept
+{
+    if (! modulated)
+    {
+        juce::FloatVectorOperations::fill (times, time, n);
+        return;
+    }
+
+    juce::FloatVectorOperations::copy (times, modulation, n);
+    squareWithBlockSign (times, n);
+    juce::FloatVectorOperations::add (times, time, n);
+    juce::FloatVectorOperations::clip (times, times, minDelayTime, maxModulatedDelayTime, n);
+}
+} // namespace
+
+void KwFxNode_PingPongDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    invSampleRate = 1.0f / (float) spec.sampleRate;
+
+    // The same line as the simple delay's; here no time exceeds 1 s.
+    createDelayRing (*this, (int) (spec.sampleRate * (double) 1.3f) + 3);
+
+    createSmoother (spec, 0.35f);
+    createOnePole (spec);
+
+    prepareRamp (writeGain, spec.sampleRate, 0.001);
+    prepareRamp (feedback, spec.sampleRate, 0.0005);
+    prepareRamp (hpPosition, spec.sampleRate, 0.0005);
+    prepareRamp (lpPosition, spec.sampleRate, 0.0005);
+
+    lpFreqMin = 200.0f;
+    lpFreqMax = juce::jmax (200.0f, juce::jmin (18000.0f, 0.5f * (float) spec.sampleRate));
+    hpFreqMin = 25.0f;
+    hpFreqMax = 1500.0f;
+
+    for (auto& r : reads)
+        r.lastTime = -1.0f;
+}
+
+void KwFxNode_PingPongDelay::reset()
+{
+    clearDelayLineBuf();
+    writeGain.setCurrentAndTargetValue (1.0f);
+    jumpLoopFilters (*this, hpPosition, lpPosition);
+}
+
+void KwFxNode_PingPongDelay::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
+                                           juce::dsp::AudioBlock<float>& modSignals,
+                                           const ParamData& paramData,
+                                           const ModActiveFlags& modActive,
+                                           int numSamples)
+{
+    auto& block = context.getOutputBlock();
+    const auto n = juce::jmin (numSamples, (int) spec.maximumBlockSize, (int) block.getNumSamples());
+
+    if (n <= 0 || block.getNumChannels() == 0)
+        return;
+
+    auto io = block.getSubBlock (0, (size_t) n);
+
+    const auto left = delayTime (paramData.knob (1), paramData.button (1) != 0.0f, tempo);
+    const auto right = delayTime (paramData.knob (2), paramData.button (2) != 0.0f, tempo);
+
+    if (left != leftTimeTarget)
+    {
+        leftTimeTarget = left;
+        startWriteGainDip (writeGain);
+    }
+
+    if (right != rightTimeTarget)
+    {
+        rightTimeTarget = right;
+        startWriteGainDip (writeGain);
+    }
+
+    if (firstBlock)
+    {
+        timeGlide.jumpTo (*smoother, left, right);
+    }
+
+    feedback.setTargetValue (modulatedKnob (paramData.knob (3), modActive[2], modSignals.getChannelPointer (2), n,
+                                            0.0001f, 0.999999f, 0.0001f, 0.999999f));
+
+    auto position = paramData.knob (4);
+
+    if (modActive[3])
+        position = (position + blockMax (modSignals.getChannelPointer (3), n)) * 0.99989897f + 0.0001f;
+
+    setLoopFilterTargets (hpPosition, lpPosition, position, paramData.button (4) != 0.0f);
+    advanceLoopFilters (*this, hpPosition, lpPosition);
+    firstBlock = false;
+
+    io.multiplyBy (0.25f);
+    const auto g = nextWriteGain (writeGain);
+    const auto feedbackGain = 1.08f * std::pow (feedback.getNextValue(), 0.8f);
+
+    fillLineTimes (smootherBlock.getChannelPointer (0), left, modActive[0], modSignals.getChannelPointer (0), n);
+    fillLineTimes (smootherBlock.getChannelPointer (1), right, modActive[1], modSignals.getChannelPointer (1), n);
+    auto times = smootherBlock.getSubBlock (0, (size_t) n);
+    timeGlide.process (*smoother, times, n);
+
+    // Fully crossed: each line is fed by the other one's output.
+    processFeedbackDelayStage (*this, reads, io, n, true, feedbackGain, 1.0f, g);
+
+    io.multiplyBy (4.0f);
+}
+
+void KwFxNode_PingPongDelay::setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState)
+{
+    setLoopFilterTargets (hpPosition, lpPosition, knobState[3], buttonState[3] != 0.0f);
+    jumpLoopFilters (*this, hpPosition, lpPosition);
+}

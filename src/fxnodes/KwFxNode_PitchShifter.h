@@ -1,0 +1,73 @@
+#pragma once
+
+#include "KwFxNodeBlocks.h"
+#include "engine/KwFxUnitProcBase.h"
+
+// One tap's delay line of the pitch shifter: a 5024-sample ring read with first-order
+// allpass interpolation.
+class DelayLinUnit
+{
+public:
+    static constexpr int bufferSize = 5025;
+    static constexpr int ringLength = 5024;
+
+    // Allocates the line on first use, then zeroes it and the interpolation state.
+    void makeDelayLine();
+
+    // Writes x, then reads the line `delay` samples back (12 to 5012) through the allpass
+    // interpolator, and advances the write position.
+    float writeAndRead (float x, float delay) noexcept;
+
+    float sampleRate = 44100.0f;
+
+private:
+    juce::AudioBuffer<float> buffer;
+    int writePos = 0;
+    float state = 0.0f;
+};
+
+// Pitch shifter: per channel two read taps glide through their lines half a ring apart and
+// are crossfaded by position, so each tap jumps back while it is silent. Knob 1 and 2 shift
+// left and right (0.5 to 3 times the pitch), knob 3 is the gain (0 to +12 dB), buttons 1 and
+// 2 narrow the shift to a fine detune.
+class KwFxNode_PitchShifter : public KwFxUnitProcBase
+{
+public:
+    KwFxNode_PitchShifter();
+    ~KwFxNode_PitchShifter() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+    void processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
+                       juce::dsp::AudioBlock<float>& modSignals,
+                       const ParamData& paramData,
+                       const ModActiveFlags& modActive,
+                       int numSamples) override;
+    void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
+
+    // Shift rate in samples per sample for a knob value; the pitch ratio is 1 - rate.
+    static float shiftRate (float knob, bool detune) noexcept;
+
+private:
+    using Ramp = kw::fxnode::BlockRamp;
+
+    static constexpr int wrapSpan = 5000;
+    static constexpr int halfOffset = 2500;
+    static constexpr float minDelay = 12.0f;
+    static constexpr float maxDelay = 5012.0f;
+    static constexpr float centreDelay = 2512.0f;
+
+    struct Channel
+    {
+        Ramp rate { 0.0f };
+        float tap1Delay = centreDelay;
+        float tap2Delay = centreDelay;
+        float weight = 0.0f;
+        DelayLinUnit tap1Line, tap2Line;
+    };
+
+    Channel channels[2];
+    Ramp gainRamp { 1.0f };
+
+    JUCE_DECLARE_NON_COPYABLE (KwFxNode_PitchShifter)
+};

@@ -1,0 +1,149 @@
+#include "KwFxNode_SimpleDelay.h"
+
+#include "KwFeedbackDelayStage.h"
+
+using namespace kw::fxnode;
+
+float KwFxNode_SimpleDelay::offsetRatio (float knob) noexcept
+{
+    if (knob > 0.5f)
+    {
+        const auto x = 2.0f * knob - 1.0f;
+        return 1.0f + 0.29999995f * x * x * x;
+    }
+
+    return 0.7f + 0.3f * std::pow (2.0f * knob, 0.3333f);
+}
+
+void KwFxNode_SimpleDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    invSampleRate = 1.0f / (float) spec.sampleRate;
+
+    // The ring must hold the longest right time plus the interpolation partner one sample
+    // further back; the float products of the time law may round up by a sample.
+    createDelayRing (*this, (int) (spec.sampleRate * (double) longestTime) + 3);
+
+    createSmoother (spec, 0.35f);
+    createOnePole (spec);
+
+    prepareRamp (writeGain, spec.sampleRate, 0.001);
+    prepareRamp (feedback, spec.sampleRate, 0.0005);
+    prepareRamp (crossFeedback, spec.sampleRate, 0.0005);
+    prepareRamp (hpPosition, spec.sampleRate, 0.0005);
+    prepareRamp (lpPosition, spec.sampleRate, 0.0005);
+
+    lpFreqMin = 250.0f;
+    lpFreqMax = juce::jmax (250.0f, juce::jmin (17000.0f, 0.5f * (float) spec.sampleRate));
+    hpFreqMin = 25.0f;
+    hpFreqMax = 1500.0f;
+
+    for (auto& r : reads)
+        r.lastTime = -1.0f;
+}
+
+void KwFxNode_SimpleDelay::reset()
+{
+    clearDelayLineBuf();
+    writeGain.setCurrentAndTargetValue (1.0f);
+    jumpLoopFilters (*this, hpPosition, lpPosition);
+}
+
+void KwFxNode_SimpleDelay::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
+                                         juce::dsp::AudioBlock<float>& modSignals,
+                                         const ParamData& paramData,
+                                         const ModActiveFlags& modActive,
+                                         int numSamples)
+{
+    auto& block = context.getOutputBlock();
+    const auto n = juce::jmin (numSamples, (int) spec.maximumBlockSize, (int) block.getNumSamples());
+
+    if (n <= 0 || block.getNumChannels() == 0)
+        return;
+
+    auto io = block.getSubBlock (0, (size_t) n);
+    const auto* timeMod = modSignals.getChannelPointer (0);
+    const auto* offsetMod = modSignals.getChannelPointer (1);
+
+    // The right channel reads its own time only while the offset knob is off centre.
+    nodeFlag = paramData.knob (2) != 0.5f;
+
+    const auto left = delayTime (paramData.knob (1), paramData.button (1) != 0.0f, tempo);
+    const auto right = offsetRatio (paramData.knob (2)) * left;
+
+    if (left != leftTimeTarget)
+    {
+        leftTimeTarget = left;
+        startWriteGainDip (writeGain);
+    }
+
+    if (right != rightTimeTarget)
+    {
+        rightTimeTarget = right;
+        startWriteGainDip (writeGain);
+    }
+
+    if (firstBlock)
+    {
+        timeGlide.jumpTo (*smoother, left, right);
+    }
+
+    crossFeedback.setTargetValue (paramData.button (3));
+    feedback.setTargetValue (modulatedKnob (paramData.knob (3), modActive[2], modSignals.getChannelPointer (2), n,
+                                            0.0001f, 0.9999f, 0.01f, 1.0f));
+
+    const auto position = knobPlusBlockMax (paramData.knob (4), modActive[3], modSignals.getChannelPointer (3), n);
+    setLoopFilterTargets (hpPosition, lpPosition, position, paramData.button (4) != 0.0f);
+    advanceLoopFilters (*this, hpPosition, lpPosition);
+    firstBlock = false;
+
+    io.multiplyBy (0.25f);
+    const auto g = nextWriteGain (writeGain);
+    const auto feedbackGain = 1.08f * std::pow (feedback.getNextValue(), 0.8f);
+
+    // Per-sample time targets in the slew block: channel 0 left, channel 1 right.
+    auto* leftTimes = smootherBlock.getChannelPointer (0);
+    auto* rightTimes = smootherBlock.getChannelPointer (1);
+
+    if (modActive[1])
+    {
+        juce::FloatVectorOperations::copy (rightTimes, offsetMod, n);
+        squareWithBlockSign (rightTimes, n);
+        juce::FloatVectorOperations::multiply (rightTimes, 0.3f, n);
+        juce::FloatVectorOperations::add (rightTimes, right, n);
+        juce::FloatVectorOperations::clip (rightTimes, rightTimes, minDelayTime, maxModulatedDelayTime, n);
+        nodeFlag = true;
+    }
+    else
+    {
+        juce::FloatVectorOperations::fill (rightTimes, right, n);
+    }
+
+    if (modActive[0])
+    {
+        juce::FloatVectorOperations::copy (leftTimes, timeMod, n);
+        squareWithBlockSign (leftTimes, n);
+        juce::FloatVectorOperations::add (rightTimes, leftTimes, n);
+        juce::FloatVectorOperations::add (leftTimes, left, n);
+        juce::FloatVectorOperations::clip (leftTimes, leftTimes, minDelayTime, maxModulatedDelayTime, n);
+        juce::FloatVectorOperations::clip (rightTimes, rightTimes, minDelayTime, maxModulatedDelayTime, n);
+    }
+    else
+    {
+        juce::FloatVectorOperations::fill (leftTimes, left, n);
+    }
+
+    auto times = smootherBlock.getSubBlock (0, (size_t) n);
+    timeGlide.process (*smoother, times, n);
+
+    const auto cross = crossFeedback.getNextValue();
+    processFeedbackDelayStage (*this, reads, io, n, nodeFlag, feedbackGain, cross, g);
+
+    io.multiplyBy (4.0f);
+}
+
+void KwFxNode_SimpleDelay::setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState)
+{
+    setLoopFilterTargets (hpPosition, lpPosition, knobState[3], buttonState[3] != 0.0f);
+    jumpLoopFilters (*this, hpPosition, lpPosition);
+}

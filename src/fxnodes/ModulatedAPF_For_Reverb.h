@@ -1,0 +1,102 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <vector>
+
+// Allpass of the reverb tank whose delay sweeps over its last 16 samples with a slow raised
+// cosine LFO, breaking up the tank's fixed resonances.
+template <typename SampleType>
+class ModulatedAPF_For_Reverb
+{
+public:
+    ModulatedAPF_For_Reverb()
+    {
+        shape.initialise ([] (SampleType p)
+                          {
+                              const auto twoPi = juce::MathConstants<SampleType>::twoPi;
+                              return SampleType (0.46) - SampleType (0.5) * std::cos (twoPi * p)
+                                     + SampleType (0.04) * std::cos (SampleType (2) * twoPi * p);
+                          },
+                          SampleType (0), SampleType (1), 128);
+        makeDelayLine();
+    }
+
+    void makeDelayLine()
+    {
+        const auto rate = juce::jmax (sampleRate, 1000.0f);
+        // As in APF_For_Reverb, a tolerance for lengths given as whole samples over the rate.
+        length = juce::jmax (17, (int) ((double) seconds * (double) rate + 1.0e-3));
+        excursion = 16.0f / rate;
+        base = (float) length / rate - excursion;
+
+        line.assign ((size_t) length + 1, SampleType (0));
+        writePos = 0;
+        fraction = SampleType (0);
+        phase = SampleType (0);
+        countdown = 0;
+    }
+
+    void setLengthInSamples (int samples)
+    {
+        seconds = (float) ((double) samples / (double) juce::jmax (sampleRate, 1000.0f));
+        makeDelayLine();
+    }
+
+    SampleType processSample (SampleType x) noexcept
+    {
+        phase += increment;
+        phase -= std::floor (phase);
+
+        if (--countdown <= 0)
+        {
+            // The delay runs between length - 16 and length samples, refreshed every 64.
+            const auto d = juce::jlimit (0.0f, (float) length,
+                                         ((float) shape.processSampleUnchecked (phase) * excursion + base) * sampleRate);
+            whole = (int) std::floor (d);
+            fraction = SampleType (d - (float) whole);
+            countdown = 64;
+        }
+
+        auto a = writePos - whole;
+        if (a < 0)
+            a += length;
+        auto a2 = a - 1;
+        if (a2 < 0)
+            a2 += length;
+
+        const auto d = line[(size_t) a] + (line[(size_t) a2] - line[(size_t) a]) * fraction;
+        const auto v = x + gain * d;
+        line[(size_t) writePos] = v;
+
+        if (++writePos >= length)
+            writePos = 0;
+
+        return d - gain * v;
+    }
+
+    void reset() noexcept
+    {
+        std::fill (line.begin(), line.end(), SampleType (0));
+    }
+
+    int getLength() const noexcept { return length; }
+
+    float sampleRate = 1000.0f;
+    float seconds = 1.024f;
+    SampleType gain = SampleType (0.5);
+    SampleType increment = SampleType (0);
+
+private:
+    juce::dsp::LookupTableTransform<SampleType> shape;
+    int length = 1024;
+    float excursion = 0.016f;
+    float base = 1.008f;
+    std::vector<SampleType> line;
+    int writePos = 0;
+    SampleType phase = SampleType (0);
+    int countdown = 0;
+    int whole = 0;
+    SampleType fraction = SampleType (0);
+};

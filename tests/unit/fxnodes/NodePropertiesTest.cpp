@@ -1,0 +1,306 @@
+// Properties every effect node keeps, checked through the node factory at the common sample
+// rates. A node joins by adding its row to nodeCases.
+
+#include "NodeTestRig.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+struct NodeCase
+{
+    int fxType;
+    const char* name;
+    // The knob positions a unit panel gives the type when it is picked.
+    std::array<float, 4> defaultKnobs;
+    // Longest tail, in seconds of silence, that the defaults leave after a burst.
+    double maxTailSeconds;
+};
+
+const NodeCase nodeCases[] = {
+    { 0, "None", { 0.0f, 0.0f, 0.0f, 0.0f }, 0.0 },
+    { 1, "SimpleDelay", { 0.5f, 0.5f, 0.5f, 1.0f }, 60.0 },
+    { 2, "PingPongDelay", { 0.5f, 0.5f, 0.5f, 1.0f }, 60.0 },
+    { 3, "RevDelay", { 0.5f, 0.5f, 0.5f, 1.0f }, 60.0 },
+    { 4, "MTapDelay", { 0.5f, 0.5f, 0.5f, 1.0f }, 60.0 },
+    { 5, "Haas", { 0.0f, 0.0f, 0.0f, 0.0f }, 0.1 },
+    { 6, "SVF", { 0.0f, 1.0f, 0.0f, 0.0f }, 0.5 },
+    { 7, "HpLp", { 0.0f, 1.0f, 0.0f, 0.0f }, 0.5 },
+    { 8, "Formant2", { 0.0f, 0.0f, 0.0f, 0.0f }, 0.5 },
+    { 9, "Comb", { 0.5f, 0.5f, 0.5f, 0.5f }, 30.0 },
+    { 10, "Chorus", { 0.5f, 0.5f, 0.0f, 1.0f }, 3.0 },
+    { 11, "Flanger", { 0.5f, 0.5f, 0.5f, 0.5f }, 3.0 },
+    { 12, "Phaser", { 0.5f, 0.5f, 0.5f, 0.5f }, 3.0 },
+    { 13, "TrePan", { 0.5f, 0.0f, 0.0f, 1.0f }, 0.5 },
+    { 14, "PitchShifter", { 0.5f, 0.5f, 0.0f, 0.0f }, 0.2 },
+    { 15, "FreqShifter", { 0.5f, 0.0f, 0.0f, 0.0f }, 0.5 },
+    { 16, "Lofi", { 1.0f, 1.0f, 0.0f, 1.0f }, 0.5 },
+    { 17, "Overdrive", { 0.0f, 0.0f, 1.0f, 1.0f }, 0.5 },
+    { 18, "Clipper", { 0.0f, 0.0f, 1.0f, 1.0f }, 0.5 },
+    { 19, "Compressor", { 1.0f, 0.5f, 0.5f, 0.0f }, 0.1 },
+    { 20, "Gate", { 0.0f, 0.5f, 0.5f, 0.0f }, 0.1 },
+    { 21, "EnvShaper", { 0.5f, 0.5f, 0.0f, 0.0f }, 0.1 },
+    { 22, "Reverb", { 0.0f, 0.5f, 0.5f, 0.0f }, 10.0 },
+};
+
+const double sampleRates[] = { 44100.0, 48000.0, 192000.0 };
+constexpr int maxBlockSize = 512;
+
+using NodeParam = std::tuple<NodeCase, double>;
+
+class NodeProperties : public testing::TestWithParam<NodeParam>
+{
+protected:
+    const NodeCase& nodeCase() const { return std::get<0> (GetParam()); }
+    double sampleRate() const { return std::get<1> (GetParam()); }
+
+    std::unique_ptr<NodeTestRig> makeRig() const
+    {
+        return std::make_unique<NodeTestRig> (nodeCase().fxType, sampleRate(), maxBlockSize);
+    }
+
+    // Knobs, switches and modulation drawn anew, with the ends of every range among the draws.
+    static void randomiseControls (NodeTestRig& rig, std::mt19937& rng)
+    {
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+        std::uniform_int_distribution<int> pick (0, 5);
+
+        auto knobValue = [&]
+        {
+            switch (pick (rng))
+            {
+                case 0: return 0.0f;
+                case 1: return 1.0f;
+                case 2: return 0.5f;
+                default: return unit (rng);
+            }
+        };
+
+        rig.setKnobs ({ knobValue(), knobValue(), knobValue(), knobValue() });
+        rig.setButtons ({ (float) (pick (rng) & 1), (float) (pick (rng) & 1), (float) (pick (rng) & 1), (float) (pick (rng) & 1) });
+
+        for (int k = 0; k < 4; ++k)
+        {
+            switch (pick (rng))
+            {
+                case 0: rig.setModulation (k, nullptr); break;
+                case 1: rig.setModulation (k, 1.0f); break;
+                case 2: rig.setModulation (k, -1.0f); break;
+                case 3:
+                {
+                    // A fast LFO across the whole range.
+                    const auto rate = 0.5 + 20.0 * unit (rng);
+                    const auto fs = rig.node->spec.sampleRate;
+                    rig.setModulation (k, [rate, fs] (long long n) { return (float) std::sin (juce::MathConstants<double>::twoPi * rate * (double) n / fs); });
+                    break;
+                }
+                default:
+                {
+                    const auto seed = (unsigned) rng();
+                    rig.setModulation (k, [seed] (long long n)
+                                       {
+                                           // Independent per sample, in [-1, 1].
+                                           std::minstd_rand r (seed + (unsigned) n);
+                                           return (float) r() / (float) std::minstd_rand::max() * 2.0f - 1.0f;
+                                       });
+                    break;
+                }
+            }
+        }
+    }
+
+    static std::string describe (const NodeTestRig& rig)
+    {
+        std::ostringstream text;
+        text << "params";
+
+        for (auto v : rig.params.values)
+            text << ' ' << v;
+
+        text << " mod";
+
+        for (auto a : rig.modActive)
+            text << ' ' << a;
+
+        return text.str();
+    }
+};
+
+bool isFiniteAndNormal (float x)
+{
+    return std::isfinite (x) && (x == 0.0f || std::abs (x) >= FLT_MIN);
+}
+} // namespace
+
+TEST_P (NodeProperties, SilenceInGivesExactSilenceOutForAnyControls)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    std::mt19937 rng (1);
+    auto rig = makeRig();
+    std::uniform_int_distribution<int> blockSize (1, maxBlockSize);
+    std::vector<float> left (maxBlockSize), right (maxBlockSize);
+
+    for (int block = 0; block < 400; ++block)
+    {
+        if (block % 20 == 0)
+            randomiseControls (*rig, rng);
+
+        const auto n = blockSize (rng);
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        rig->processBlock (left.data(), right.data(), n);
+
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE (left[(size_t) i] == 0.0f && right[(size_t) i] == 0.0f) << "block " << block << ' ' << describe (*rig);
+    }
+}
+
+TEST_P (NodeProperties, TailEndsInExactSilence)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    auto rig = makeRig();
+    rig->setKnobs (nodeCase().defaultKnobs);
+
+    std::mt19937 rng (2);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::vector<float> left ((size_t) (0.2 * sampleRate())), right (left.size());
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = noise (rng);
+        right[i] = noise (rng);
+    }
+
+    rig->run (left, right);
+
+    // Silence until one whole second comes out exactly zero.
+    const auto second = (size_t) sampleRate();
+    const auto limit = (long long) ((nodeCase().maxTailSeconds + 1.0) * sampleRate());
+    long long silentRun = 0, processed = 0;
+    std::vector<float> blockL (maxBlockSize), blockR (maxBlockSize);
+
+    while ((size_t) silentRun < second && processed <= limit)
+    {
+        std::fill (blockL.begin(), blockL.end(), 0.0f);
+        std::fill (blockR.begin(), blockR.end(), 0.0f);
+        rig->processBlock (blockL.data(), blockR.data(), maxBlockSize);
+        processed += maxBlockSize;
+
+        for (int i = 0; i < maxBlockSize; ++i)
+            silentRun = blockL[(size_t) i] == 0.0f && blockR[(size_t) i] == 0.0f ? silentRun + 1 : 0;
+    }
+
+    EXPECT_GE ((size_t) silentRun, second) << "still sounding after " << (double) processed / sampleRate() << " s";
+}
+
+TEST_P (NodeProperties, OutputIsFiniteAndNormalForAnyControls)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::uniform_int_distribution<int> blockSize (1, maxBlockSize);
+    auto rig = makeRig();
+    std::vector<float> left (maxBlockSize), right (maxBlockSize);
+    const auto totalSamples = (long long) (3.0 * sampleRate());
+    int block = 0;
+
+    while (rig->getSamplesDone() < totalSamples)
+    {
+        if (block++ % 32 == 0)
+            randomiseControls (*rig, rng);
+
+        const auto n = blockSize (rng);
+        // Loud noise with stretches of silence, so tails and restarts both occur.
+        const bool quiet = (block / 64) % 3 == 2;
+
+        for (int i = 0; i < n; ++i)
+        {
+            left[(size_t) i] = quiet ? 0.0f : 2.0f * noise (rng);
+            right[(size_t) i] = quiet ? 0.0f : 2.0f * noise (rng);
+        }
+
+        rig->processBlock (left.data(), right.data(), n);
+
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE (isFiniteAndNormal (left[(size_t) i]) && isFiniteAndNormal (right[(size_t) i]))
+                << "sample " << rig->getSamplesDone() - n + i << ": " << left[(size_t) i] << ", " << right[(size_t) i] << ' ' << describe (*rig);
+    }
+}
+
+TEST_P (NodeProperties, MonoBlocksAreProcessedToo)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    std::mt19937 rng (4);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    auto rig = makeRig();
+    std::vector<float> mono (maxBlockSize);
+
+    for (int block = 0; block < 200; ++block)
+    {
+        if (block % 25 == 0)
+            randomiseControls (*rig, rng);
+
+        for (auto& x : mono)
+            x = noise (rng);
+
+        rig->processBlock (mono.data(), nullptr, maxBlockSize);
+
+        for (auto x : mono)
+            ASSERT_TRUE (isFiniteAndNormal (x)) << describe (*rig);
+    }
+}
+
+TEST_P (NodeProperties, ProcessBlockAndResetNeitherAllocateNorFree)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::uniform_int_distribution<int> blockSize (1, maxBlockSize);
+    auto rig = makeRig();
+    std::vector<float> left (maxBlockSize), right (maxBlockSize);
+
+    for (int round = 0; round < 40; ++round)
+    {
+        randomiseControls (*rig, rng);
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = noise (rng);
+            right[i] = noise (rng);
+        }
+
+        const auto n = blockSize (rng);
+        std::size_t allocations = 0, frees = 0;
+
+        {
+            ScopedAudioThreadAllocationCheck check;
+
+            for (int b = 0; b < 8; ++b)
+                rig->processBlock (left.data(), right.data(), n);
+
+            if (round % 4 == 0)
+                rig->node->reset();
+
+            allocations = check.getAllocationCount();
+            frees = check.getDeallocationCount();
+        }
+
+        ASSERT_EQ (allocations, 0u) << describe (*rig);
+        ASSERT_EQ (frees, 0u) << describe (*rig);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (AllNodes, NodeProperties, testing::Combine (testing::ValuesIn (nodeCases), testing::ValuesIn (sampleRates)),
+                          [] (const testing::TestParamInfo<NodeParam>& param)
+                          {
+                              return std::string (std::get<0> (param.param).name) + "_" + std::to_string ((int) std::get<1> (param.param));
+                          });
