@@ -1,6 +1,7 @@
 #include "engine/ModDepData.h"
 #include "engine/VuVOZIR2_FxUnitEng.h"
 #include "engine/VuVOZIR2_MainEngine.h"
+#include "fxnodes/KwFxNode_None.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,13 @@ constexpr int blockSize = 480;   // 10 ms
 constexpr int fadeBlocks = 5;    // the 50 ms type fade
 constexpr int swapBlocks = 3;    // 30 ms from the build to the swap
 constexpr int onOffSamples = 48; // the 1 ms on/off crossfade
+
+// Stands in for every effect with a node that passes its input, so these tests hear only the
+// unit: its mix, fades and swaps. The node's type shows in the unit's active type.
+std::unique_ptr<KwFxUnitProcBase> passThroughNode (int)
+{
+    return std::make_unique<KwFxNode_None>();
+}
 
 // Output of the unit for a constant input of 1 once its mix ramps have settled.
 float mixLaw (float mix, bool emptyEffect)
@@ -43,6 +51,7 @@ protected:
                                                          });
                                      worker.join();
                                  });
+        unit->setNodeFactory (passThroughNode);
         prepare (blockSize);
     }
 
@@ -79,7 +88,7 @@ protected:
         for (int i = 0; i < n; ++i)
         {
             out[(size_t) i] = block.getSample (0, i);
-            channelsMatch = channelsMatch && block.getSample (1, i) == out[(size_t) i];
+            channelsMatch = channelsMatch && (! checkChannels || block.getSample (1, i) == out[(size_t) i]);
         }
 
         return out;
@@ -117,7 +126,7 @@ protected:
     juce::HeapBlock<char> audioStorage;
     juce::dsp::AudioBlock<float> audio;
     std::size_t audioAllocations = 0, audioFrees = 0;
-    bool channelsMatch = true;
+    bool channelsMatch = true, checkChannels = true;
     int builds = 0;
     std::vector<std::thread::id> buildThreads;
 };
@@ -453,6 +462,36 @@ TEST_F (FxUnitEngine, NodesTakeTheHostTempo)
     EXPECT_EQ (unit->getActiveNode().tempo, 7.0f);
 }
 
+TEST_F (FxUnitEngine, PhasorOfANodeTakesTheHostTempoWithAFloorOfTen)
+{
+    // The chorus is a node with a phasor.
+    constexpr float chorus = 10.0f;
+    unit->setNodeFactory (nullptr);
+    prepare (blockSize);
+    checkChannels = false;
+
+    set ("fxtype", chorus);
+    runBlocks (20);
+    ASSERT_NE (unit->getActiveNode().phasor, nullptr);
+    EXPECT_EQ (unit->getActiveNode().phasor->tempo, 120.0f); // no tempo had arrived
+
+    unit->setHostTempo (90.0f);
+    run();
+    EXPECT_EQ (unit->getActiveNode().phasor->tempo, 90.0f);
+    EXPECT_FLOAT_EQ (unit->getActiveNode().phasor->samplesPerBeat, 48000.0f * 60.0f / 90.0f);
+
+    // A node built after a very slow tempo: its own tempo as given, its phasor's held at 10.
+    unit->setHostTempo (7.0f);
+    set ("fxtype", 0.0f);
+    runBlocks (20);
+    set ("fxtype", chorus);
+    runBlocks (20);
+    ASSERT_EQ (unit->getActiveFxType(), 10);
+    EXPECT_EQ (unit->getActiveNode().tempo, 7.0f);
+    EXPECT_EQ (unit->getActiveNode().phasor->tempo, 10.0f);
+    EXPECT_FLOAT_EQ (unit->getActiveNode().phasor->samplesPerBeat, 48000.0f * 60.0f / 10.0f);
+}
+
 TEST_F (FxUnitEngine, IdsOfOtherUnitsAreIgnored)
 {
     for (const auto* id : { "mid_unit1_fxtype", "low_unit2_fxtype", "master_fx_fxtype", "low_unit1_fxtyp" })
@@ -465,6 +504,7 @@ TEST_F (FxUnitEngine, IdsOfOtherUnitsAreIgnored)
     EXPECT_NEAR (run().back(), mixLaw (0.5f, true), 1.0e-5f);
 
     VuVOZIR2_FxUnitEng master (3, 0, modDeps, engine);
+    master.setNodeFactory (passThroughNode);
     master.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
     master.parameterChanged ("master_fx_slider", 1.0f);
     master.parameterChanged ("master_fx_fxtype", 2.0f);
@@ -483,7 +523,10 @@ TEST_F (FxUnitEngine, IdsOfOtherUnitsAreIgnored)
 
 TEST_F (FxUnitEngine, AudioThreadNeverAllocatesAcrossManyTypeChanges)
 {
-    // TearDown checks the count; here every type is visited, with modulation running.
+    // TearDown checks the count; here every real effect type is visited, with modulation running.
+    unit->setNodeFactory (nullptr);
+    prepare (blockSize);
+    checkChannels = false;
     juce::HeapBlock<char> sourceStorage;
     juce::dsp::AudioBlock<float> sources (sourceStorage, 10, blockSize);
     sources.fill (0.25f);
@@ -512,6 +555,7 @@ TEST (FxUnitEngineThreads, ConcurrentChangesNeverSwapWithoutAFade)
     modDeps.createParamMap (0, 0);
     VuVOZIR2_MainEngine engine;
     VuVOZIR2_FxUnitEng unit (0, 0, modDeps, engine);
+    unit.setNodeFactory (passThroughNode);
     unit.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
 
     constexpr int numBlocks = 2000;
