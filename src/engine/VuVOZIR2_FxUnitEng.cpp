@@ -37,7 +37,8 @@ VuVOZIR2_FxUnitEng::VuVOZIR2_FxUnitEng (int band, int unit, const ModDepData& mo
       unitIndex (unit),
       modDepData (modDeps),
       mainEngine (engine),
-      workerLauncher (launchOnThread)
+      workerLauncher (launchOnThread),
+      nodeFactory (KwFxNodeFactory::createNode)
 {
     const auto prefix = VuVOZIR2_ParamProfile::unitPrefix (bandIndex, unitIndex);
     static const char* const suffixes[numParamSlots] = { "knob1",   "knob2",   "knob3",   "knob4",  "button1", "button2",
@@ -76,6 +77,12 @@ void VuVOZIR2_FxUnitEng::setWorkerLauncher (WorkerLauncher newLauncher)
     workerLauncher = newLauncher != nullptr ? std::move (newLauncher) : WorkerLauncher (launchOnThread);
 }
 
+void VuVOZIR2_FxUnitEng::setNodeFactory (NodeFactory newFactory)
+{
+    const juce::ScopedLock lock (unitLock);
+    nodeFactory = newFactory != nullptr ? std::move (newFactory) : NodeFactory (KwFxNodeFactory::createNode);
+}
+
 //==============================================================================
 void VuVOZIR2_FxUnitEng::parameterChanged (const juce::String& parameterID, float plainValue)
 {
@@ -105,7 +112,7 @@ void VuVOZIR2_FxUnitEng::setHostTempo (float newTempo) noexcept
 //==============================================================================
 std::unique_ptr<KwFxUnitProcBase> VuVOZIR2_FxUnitEng::buildNode (int fxType) const
 {
-    auto node = KwFxNodeFactory::createNode (fxType);
+    auto node = nodeFactory (fxType);
     const auto hostTempo = tempo.load();
 
     node->tempo = hostTempo > 0.0f ? hostTempo : 120.0f;

@@ -31,6 +31,9 @@ public:
     // no thread can be started.
     using WorkerLauncher = std::function<void (std::function<void()> job)>;
 
+    // Makes a new, unprepared node for an effect type; the effect-node factory unless replaced.
+    using NodeFactory = std::function<std::unique_ptr<KwFxUnitProcBase> (int fxType)>;
+
     static constexpr int pollTimerId = 0;
     static constexpr int pollIntervalMs = 10;
 
@@ -55,7 +58,10 @@ public:
     // Audio thread (main engine): a new host tempo for the unit and its node.
     void setHostTempo (float newTempo) noexcept;
 
+    // Both only before the unit is prepared or while no build can run (tests use them to
+    // stand in for threads and nodes).
     void setWorkerLauncher (WorkerLauncher newLauncher);
+    void setNodeFactory (NodeFactory newFactory);
 
     // Observers for the engine and for tests.
     int getActiveFxType() const noexcept { return activeFxType.load(); }
@@ -137,6 +143,7 @@ private:
     VuVOZIR2_MainEngine& mainEngine;
     juce::CriticalSection unitLock;
     WorkerLauncher workerLauncher;
+    NodeFactory nodeFactory;
 
     JUCE_DECLARE_NON_COPYABLE (VuVOZIR2_FxUnitEng)
 };

@@ -1,6 +1,7 @@
 #include "engine/ModDepData.h"
 #include "engine/VuVOZIR2_FxUnitEng.h"
 #include "engine/VuVOZIR2_MainEngine.h"
+#include "fxnodes/KwFxNode_None.h"
 #include "support/AllocationCounter.h"
 
 #include "fxnodes/KwFxNodeFactory.h"
@@ -21,6 +22,13 @@ constexpr int blockSize = 480;   // 10 ms
 constexpr int fadeBlocks = 5;    // the 50 ms type fade
 constexpr int swapBlocks = 3;    // 30 ms from the build to the swap
 constexpr int onOffSamples = 48; // the 1 ms on/off crossfade
+
+// Stands in for every effect with a node that passes its input, so these tests hear only the
+// unit: its mix, fades and swaps. The node's type shows in the unit's active type.
+std::unique_ptr<KwFxUnitProcBase> passThroughNode (int)
+{
+    return std::make_unique<KwFxNode_None>();
+}
 
 // Output of the unit for a constant input of 1 once its mix ramps have settled.
 float mixLaw (float mix, bool emptyEffect)
@@ -50,6 +58,7 @@ protected:
                                                          });
                                      worker.join();
                                  });
+        unit->setNodeFactory (passThroughNode);
         prepare (blockSize);
     }
 
@@ -86,7 +95,7 @@ protected:
         for (int i = 0; i < n; ++i)
         {
             out[(size_t) i] = block.getSample (0, i);
-            channelsMatch = channelsMatch && block.getSample (1, i) == out[(size_t) i];
+            channelsMatch = channelsMatch && (! checkChannels || block.getSample (1, i) == out[(size_t) i]);
         }
 
         return out;
@@ -125,7 +134,7 @@ protected:
     juce::HeapBlock<char> audioStorage;
     juce::dsp::AudioBlock<float> audio;
     std::size_t audioAllocations = 0, audioFrees = 0;
-    bool channelsMatch = true;
+    bool channelsMatch = true, checkChannels = true;
     int builds = 0;
     std::vector<std::thread::id> buildThreads;
 };
@@ -461,6 +470,36 @@ TEST_F (FxUnitEngine, NodesTakeTheHostTempo)
     EXPECT_EQ (unit->getActiveNode().tempo, 7.0f);
 }
 
+TEST_F (FxUnitEngine, PhasorOfANodeTakesTheHostTempoWithAFloorOfTen)
+{
+    // The chorus is a node with a phasor.
+    constexpr float chorus = 10.0f;
+    unit->setNodeFactory (nullptr);
+    prepare (blockSize);
+    checkChannels = false;
+
+    set ("fxtype", chorus);
+    runBlocks (20);
+    ASSERT_NE (unit->getActiveNode().phasor, nullptr);
+    EXPECT_EQ (unit->getActiveNode().phasor->tempo, 120.0f); // no tempo had arrived
+
+    unit->setHostTempo (90.0f);
+    run();
+    EXPECT_EQ (unit->getActiveNode().phasor->tempo, 90.0f);
+    EXPECT_FLOAT_EQ (unit->getActiveNode().phasor->samplesPerBeat, 48000.0f * 60.0f / 90.0f);
+
+    // A node built after a very slow tempo: its own tempo as given, its phasor's held at 10.
+    unit->setHostTempo (7.0f);
+    set ("fxtype", 0.0f);
+    runBlocks (20);
+    set ("fxtype", chorus);
+    runBlocks (20);
+    ASSERT_EQ (unit->getActiveFxType(), 10);
+    EXPECT_EQ (unit->getActiveNode().tempo, 7.0f);
+    EXPECT_EQ (unit->getActiveNode().phasor->tempo, 10.0f);
+    EXPECT_FLOAT_EQ (unit->getActiveNode().phasor->samplesPerBeat, 48000.0f * 60.0f / 10.0f);
+}
+
 TEST_F (FxUnitEngine, IdsOfOtherUnitsAreIgnored)
 {
     for (const auto* id : { "mid_unit1_fxtype", "low_unit2_fxtype", "master_fx_fxtype", "low_unit1_fxtyp" })
@@ -473,6 +512,7 @@ TEST_F (FxUnitEngine, IdsOfOtherUnitsAreIgnored)
     EXPECT_NEAR (run().back(), mixLaw (0.5f, true), 1.0e-5f);
 
     VuVOZIR2_FxUnitEng master (3, 0, modDeps, engine);
+    master.setNodeFactory (passThroughNode);
     master.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
     master.parameterChanged ("master_fx_slider", 1.0f);
     master.parameterChanged ("master_fx_fxtype", 2.0f);
@@ -491,7 +531,10 @@ TEST_F (FxUnitEngine, IdsOfOtherUnitsAreIgnored)
 
 TEST_F (FxUnitEngine, AudioThreadNeverAllocatesAcrossManyTypeChanges)
 {
-    // TearDown checks the count; here every type is visited, with modulation running.
+    // TearDown checks the count; here every real effect type is visited, with modulation running.
+    unit->setNodeFactory (nullptr);
+    prepare (blockSize);
+    checkChannels = false;
     juce::HeapBlock<char> sourceStorage;
     juce::dsp::AudioBlock<float> sources (sourceStorage, 10, blockSize);
     sources.fill (0.25f);
@@ -523,6 +566,7 @@ TEST (FxUnitEngineThreads, ConcurrentChangesNeverSwapWithoutAFade)
     modDeps.createParamMap (0, 0);
     VuVOZIR2_MainEngine engine;
     VuVOZIR2_FxUnitEng unit (0, 0, modDeps, engine);
+    unit.setNodeFactory (passThroughNode);
     unit.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
 
     constexpr int numBlocks = 2000;
@@ -599,4 +643,28 @@ TEST (FxUnitEngineThreads, ConcurrentChangesNeverSwapWithoutAFade)
     // A fade step is at most 1.24 / 2400; the empty effect's factor alone would jump by 0.18.
     EXPECT_LT (largestStep, 0.001f);
     EXPECT_EQ (allocations, 0u);
+}
+
+TEST (FxUnitEngineMessageLoop, TheUnitsOwnTimerBuildsAndTheAudioThreadSwaps)
+{
+    // The production path: nobody calls the timer by hand; the framework's message loop runs
+    // the unit's poll between audio blocks.
+    ModDepData modDeps;
+    modDeps.createParamMap (0, 0);
+    VuVOZIR2_MainEngine engine;
+    VuVOZIR2_FxUnitEng unit (0, 0, modDeps, engine);
+    unit.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+    unit.parameterChanged ("low_unit1_fxtype", 7.0f);
+
+    juce::HeapBlock<char> storage;
+    juce::dsp::AudioBlock<float> block (storage, 2, blockSize);
+
+    for (int b = 0; b < 2000 && unit.getActiveFxType() != 7; ++b)
+    {
+        block.fill (1.0f);
+        unit.process (juce::dsp::ProcessContextReplacing<float> (block));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+
+    EXPECT_EQ (unit.getActiveFxType(), 7);
 }
