@@ -42,10 +42,6 @@ class FxUnitEngine : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The protocol is tested on pass-through nodes of every type: the effects' own sound
-        // is tested with each node.
-        KwFxNodeFactory::setNodeOverride ([] (int) -> std::unique_ptr<KwFxUnitProcBase>
-                                          { return std::make_unique<KwFxNode_None>(); });
         modDeps.createParamMap (0, 0);
         unit = std::make_unique<VuVOZIR2_FxUnitEng> (0, 0, modDeps, engine);
         unit->setWorkerLauncher ([this] (std::function<void()> job)
@@ -119,7 +115,6 @@ protected:
 
     void TearDown() override
     {
-        KwFxNodeFactory::setNodeOverride (nullptr);
         EXPECT_EQ (audioAllocations, 0u);
         EXPECT_EQ (audioFrees, 0u);
         EXPECT_TRUE (channelsMatch);
@@ -559,9 +554,6 @@ TEST (FxUnitEngineThreads, ConcurrentChangesNeverSwapWithoutAFade)
     // changes the type every few blocks, and a message thread that polls. With a constant
     // input, any swap at a level above silence shows as a jump between neighbouring samples
     // (the empty effect's factor), far larger than a fade step.
-    KwFxNodeFactory::setNodeOverride ([] (int) -> std::unique_ptr<KwFxUnitProcBase>
-                                      { return std::make_unique<KwFxNode_None>(); });
-    const juce::ScopeGuard restoreNodes { [] { KwFxNodeFactory::setNodeOverride (nullptr); } };
     ModDepData modDeps;
     modDeps.createParamMap (0, 0);
     VuVOZIR2_MainEngine engine;

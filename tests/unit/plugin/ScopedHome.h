@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,11 @@ class ScopedHome
 {
 public:
     ScopedHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvik-home", {}))
+        // Test processes run in parallel: the name must be unique across them, not only free now.
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("orvik-home-" + juce::String ((int) ::getpid()) + "-"
+                                                    + juce::String::toHexString (juce::Random().nextInt64()),
+                                                {}))
     {
         folder.createDirectory();
         if (const char* home = std::getenv ("HOME"))
