@@ -159,6 +159,12 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     presetFadeGain.setCurrentAndTargetValue (1.0f);
     presetFadeRequest.store (noFadeRequest);
     latencyCheckCountdown = 0;
+
+    // A new rate moves the limiter's look-ahead: tell the host now, before audio starts.
+    engine->latencyChanged.store (false);
+    pendingLatency.store (-1);
+    if (engine->getLatencySamples() != getLatencySamples())
+        setLatencySamples (engine->getLatencySamples());
 }
 
 void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -181,12 +187,16 @@ void Vuvozir2AudioProcessor::checkLatency()
         return;
 
     latencyCheckCountdown = latencyCheckInterval;
+    // Telling the host takes the framework's listener lock: timer 4 does it on the message thread.
     if (engine->latencyChanged.exchange (false))
-    {
-        const int latency = engine->getLatencySamples();
-        if (latency != getLatencySamples())
-            setLatencySamples (latency);
-    }
+        pendingLatency.store (engine->getLatencySamples());
+}
+
+void Vuvozir2AudioProcessor::applyPendingLatency()
+{
+    const int latency = pendingLatency.exchange (-1);
+    if (latency >= 0 && latency != getLatencySamples())
+        setLatencySamples (latency);
 }
 
 void Vuvozir2AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int startSample, int n)
@@ -285,6 +295,7 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
 
         case outputMeterTimer:
             pushOutputMeters();
+            applyPendingLatency();
             if (modifiedMarkerRequested.exchange (false))
                 startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
             break;

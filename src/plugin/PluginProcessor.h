@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KwParamBase.h"
+#include "engine/kwdsp/KwRealtime.h"
 #include "PluginSettingState.h"
 #include "editor/ModSigState.h"
 #include "engine/ModDepData.h"
@@ -42,7 +43,7 @@ public:
     const juce::String getName() const override { return "KW-ORVIK2"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) KW_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
 
     double getTailLengthSeconds() const override { return 0.0; }
@@ -92,6 +93,7 @@ private:
     void fillIdLists();
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void checkLatency();
+    void applyPendingLatency();
     void pushOutputMeters();
 
     void handleMuteSoloChange (int switchIndex);
@@ -123,6 +125,7 @@ private:
     // start timers; timer 4 turns it into the modified-marker timer.
     std::atomic<bool> modifiedMarkerRequested { false };
     int latencyCheckCountdown = 0;
+    std::atomic<int> pendingLatency { -1 };
     int meterCopyNumSamples = 0;
     juce::AudioBuffer<float> meterCopyBuffer;
     std::array<KwMeter, numMeters> levelMeters;

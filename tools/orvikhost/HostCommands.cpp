@@ -511,6 +511,9 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
     if (paramThread.joinable())
         paramThread.join();
 
+    // Notices the plug-in sends from its message thread (latency changes) arrive within a few ms.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
     const double wallSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
     plugin.releaseResources();
 

@@ -87,6 +87,8 @@ bool isMarkedAsAudioThread() noexcept
     return audioThread;
 }
 
+// Sanitizer runtimes replace the global allocator themselves; there the counts stay at zero.
+#if ! ORVIK_SANITIZED
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocateNoThrow (size); }
@@ -123,3 +125,4 @@ void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+#endif

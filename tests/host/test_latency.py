@@ -1,0 +1,39 @@
+"""The limiter's look-ahead is reported to the host as latency, and is the delay it adds."""
+import json
+import unittest
+
+import orvik
+
+
+class LatencyTest(unittest.TestCase):
+    def render_summary(self, *args):
+        return json.loads(orvik.run_host("render", "--signal", "noise", "--json", *args).stdout)
+
+    def test_reported_latency_follows_the_limiter_switch_and_the_rate(self):
+        cases = [
+            (44100, ["--set", "Master Limit=1"], 44),
+            (96000, ["--set", "Master Limit=1"], 96),
+            (22050, ["--set", "Master Limit=1"], 22),
+            (48000, [], 0),
+            # The plug-in looks at the switch every 256 blocks: small blocks see the change in time.
+            (48000, ["--block", "64", "--automate", "489=1@0.2"], 48),
+            (48000, ["--block", "64", "--set", "Master Limit=1", "--automate", "489=0@0.2"], 0),
+        ]
+        for rate, extra, latency in cases:
+            with self.subTest(rate=rate, extra=extra):
+                summary = self.render_summary("--rate", str(rate), "--seconds", "1.5", *extra)
+                self.assertEqual(summary["latency"], latency)
+
+    def test_limiter_delays_quiet_audio_by_its_latency(self):
+        with orvik.Workdir() as work:
+            left = orvik.noise(8000, 4, amplitude=0.05)
+            right = orvik.noise(8000, 5, amplitude=0.05)
+            off_l, _, _ = orvik.render_frames(work, left, right, "--rate", "44100")
+            on_l, _, summary = orvik.render_frames(work, left, right, "--rate", "44100", "--set", "Master Limit=1")
+        self.assertEqual(summary["latency"], 44)
+        for n in range(2000, 7000):
+            self.assertAlmostEqual(on_l[n + 44], off_l[n], places=5)
+
+
+if __name__ == "__main__":
+    unittest.main()
