@@ -117,31 +117,40 @@ bool VuVOZIR2_BandEngine::setPendingFxOrder (const FxOrder& order)
     if (! isPermutation (order))
         return false;
 
-    const juce::ScopedLock lock (bandLock);
-    pendingFxOrder = order;
-    fxOrderPending.exchange (true);
+    latestFxOrderCode.store (encodeFxOrder (order));
+    fxOrderPending.store (true);
     return true;
 }
 
 VuVOZIR2_BandEngine::FxOrder VuVOZIR2_BandEngine::getLatestFxOrder() const
 {
-    const juce::ScopedLock lock (bandLock);
-    return pendingFxOrder;
+    return decodeFxOrder (latestFxOrderCode.load());
+}
+
+// Five unit numbers of 0 to 4 fit in one int as octal digits, so an order crosses threads
+// in a single atomic.
+int VuVOZIR2_BandEngine::encodeFxOrder (const FxOrder& order) noexcept
+{
+    int code = 0;
+    for (auto unit : order)
+        code = code * 8 + unit;
+    return code;
+}
+
+VuVOZIR2_BandEngine::FxOrder VuVOZIR2_BandEngine::decodeFxOrder (int code) noexcept
+{
+    FxOrder order {};
+    for (int k = (int) order.size() - 1; k >= 0; --k, code /= 8)
+        order[(size_t) k] = code % 8;
+    return order;
 }
 
 void VuVOZIR2_BandEngine::takePendingFxOrder() noexcept
 {
-    if (! fxOrderPending.load())
-        return;
-
-    // The writer holds the lock only while it copies five ints; should the audio thread
-    // meet it there, the order is taken at the next block instead of waiting.
-    const juce::ScopedTryLock lock (bandLock);
-    if (! lock.isLocked())
-        return;
-
-    currentFxOrder = pendingFxOrder;
-    fxOrderPending.exchange (false);
+    // A writer that stores again after this exchange raises the flag again: its order is taken
+    // at the next block.
+    if (fxOrderPending.exchange (false))
+        currentFxOrder = decodeFxOrder (latestFxOrderCode.load());
 }
 
 //==============================================================================

@@ -104,9 +104,11 @@ private:
     Ramp widthSide, widthMid;
 
     FxOrder currentFxOrder { 0, 1, 2, 3, 4 };
-    FxOrder pendingFxOrder { 0, 1, 2, 3, 4 };
+    static int encodeFxOrder (const FxOrder& order) noexcept;
+    static FxOrder decodeFxOrder (int code) noexcept;
+
+    std::atomic<int> latestFxOrderCode { encodeFxOrder ({ 0, 1, 2, 3, 4 }) };
     std::atomic<bool> fxOrderPending { false };
-    mutable juce::CriticalSection bandLock;
 
     bool prepared = false;
     VuVOZIR2_MainEngine& mainEngine;

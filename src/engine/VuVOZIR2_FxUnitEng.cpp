@@ -1,5 +1,7 @@
 #include "VuVOZIR2_FxUnitEng.h"
 
+#include "kwdsp/KwRealtime.h"
+
 #include "ModDepData.h"
 #include "fxnodes/KwFxNodeFactory.h"
 #include "fxnodes/KwFxNode_None.h"
@@ -260,6 +262,7 @@ void VuVOZIR2_FxUnitEng::trySwap() noexcept
         return;
 
     // The worker holds the lock for a whole build; rather than wait, try again next block.
+    const kw::ScopedTryLockRegion tryLockRegion;
     const juce::ScopedTryLock lock (unitLock);
 
     if (! lock.isLocked())

@@ -1,6 +1,7 @@
 #include "WaveformViewComponent.h"
 
 #include "editor/VuVOZIR2_ColorTheme.h"
+#include "engine/kwdsp/KwRealtime.h"
 
 WaveformViewComponent::WaveformViewComponent()
 {
@@ -27,6 +28,7 @@ void WaveformViewComponent::fillBuffer (const float* samples, int numSamples)
         return;
 
     // The audio thread never waits for the drawing side: a busy view skips this block.
+    const kw::ScopedTryLockRegion tryLockRegion;
     const juce::ScopedTryLock stl (feedLock);
     if (! stl.isLocked() || feedBuffer.getNumSamples() == 0)
         return;

@@ -11,3 +11,22 @@
 #ifndef KW_NONBLOCKING
  #define KW_NONBLOCKING
 #endif
+
+#if defined(__has_feature)
+ #if __has_feature(realtime_sanitizer)
+  #include <sanitizer/rtsan_interface.h>
+  #define KW_REALTIME_SANITIZER 1
+ #endif
+#endif
+
+namespace kw
+{
+// Wraps the audio thread's try-locks. A try-lock never waits, and releasing a lock it took
+// wakes a waiter at most; the sanitizer sees only a mutex call and cannot tell the two apart.
+struct ScopedTryLockRegion
+{
+#if KW_REALTIME_SANITIZER
+    __rtsan::ScopedDisabler disabler;
+#endif
+};
+} // namespace kw

@@ -8,6 +8,9 @@
 
 TEST (AllocationCounter, CountsAllocationsAndFreesOnTheMarkedThreadOnly)
 {
+#if ORVIK_SANITIZED
+    GTEST_SKIP() << "the sanitizer's allocator replaces the counting one";
+#endif
     std::size_t allocations = 0, frees = 0;
 
     {
