@@ -440,6 +440,9 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
     const auto startTicks = juce::Time::getHighResolutionTicks();
     std::atomic<bool> audioDone { false };
 
+    const double pace = options.get ("--pace", "0").getDoubleValue();
+    const auto paceStart = std::chrono::steady_clock::now();
+
     // The audio callback runs on its own thread, as in a DAW; this thread stays the message thread.
     std::thread audioThread ([&] {
         juce::AudioBuffer<float> block (numChannels, maxBlock);
@@ -483,6 +486,10 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
             for (int ch = 0; ch < pluginOuts; ++ch)
                 output.copyFrom (ch, pos, block, ch, 0, n);
             pos += n;
+
+            // Paced renders leave the plug-in's message thread time to build and swap nodes.
+            if (pace > 0.0)
+                std::this_thread::sleep_until (paceStart + std::chrono::duration<double> ((double) pos / rate / pace));
         }
         audioDone.store (true);
     });

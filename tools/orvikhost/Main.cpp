@@ -24,6 +24,7 @@ void printUsage()
                  "          --state-in FILE --state-out FILE --out FILE (.wav or .f32) --timing --json\n"
                  "          --random-automation N --automation-count K (K random parameters every N samples)\n"
                  "          --param-thread --message-thread-params (concurrent parameter changes)\n"
+                 "          --pace X (render at X times real time, so the plug-in's timers keep up)\n"
                  "  state   --state-in FILE --set ... --state-out FILE (no audio)\n"
                  "  instances --count N --rounds R (open, run and close many instances)\n"
                  "  editor  --seconds S --repeat N --with-audio --screenshot FILE.png (needs an X server, e.g. Xvfb)\n";
