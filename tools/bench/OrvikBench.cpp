@@ -148,7 +148,18 @@ void BM_MemoryPerInstance (benchmark::State& state)
 BENCHMARK (BM_Default)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SingleType)->DenseRange (1, 22)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FullLoad)->Unit (benchmark::kMicrosecond);
+void BM_MemoryFullLoad (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        const auto before = mallinfo2().uordblks;
+        auto rig = std::make_unique<Rig> (fullLoad());
+        state.counters["MiB"] = (double) (mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+    }
+}
+
 BENCHMARK (BM_MemoryPerInstance)->Iterations (1);
+BENCHMARK (BM_MemoryFullLoad)->Iterations (1);
 
 int main (int argc, char** argv)
 {
