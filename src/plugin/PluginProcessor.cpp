@@ -182,11 +182,14 @@ void Vuvozir2AudioProcessor::checkLatency()
 
     latencyCheckCountdown = latencyCheckInterval;
     if (engine->latencyChanged.exchange (false))
-    {
-        const int latency = engine->getLatencySamples();
-        if (latency != getLatencySamples())
-            setLatencySamples (latency);
-    }
+        pendingLatency.store (engine->getLatencySamples());
+}
+
+void Vuvozir2AudioProcessor::reportPendingLatency()
+{
+    const int latency = pendingLatency.exchange (noPendingLatency);
+    if (latency != noPendingLatency && latency != getLatencySamples())
+        setLatencySamples (latency);
 }
 
 void Vuvozir2AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int startSample, int n)
@@ -284,6 +287,7 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
             break;
 
         case outputMeterTimer:
+            reportPendingLatency();
             pushOutputMeters();
             if (modifiedMarkerRequested.exchange (false))
                 startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
