@@ -414,6 +414,20 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
             for (int ch = 0; ch < 2; ++ch)
                 fillSignal (options.get ("--signal", "demo"), input.getWritePointer (ch), length, rate, ch, seed,
                             options.get ("--freq", "1000").getDoubleValue());
+
+            // Bursts: the signal plays for ON seconds, then OFF seconds of silence, repeated;
+            // what a tail test needs.
+            if (options.has ("--bursts"))
+            {
+                const auto bursts = options.get ("--bursts");
+                const auto on = (juce::int64) std::round (bursts.upToFirstOccurrenceOf (":", false, false).getDoubleValue() * rate);
+                const auto off = (juce::int64) std::round (bursts.fromFirstOccurrenceOf (":", false, false).getDoubleValue() * rate);
+                if (on + off > 0)
+                    for (int i = 0; i < length; ++i)
+                        if (i % (on + off) >= on)
+                            for (int ch = 0; ch < 2; ++ch)
+                                input.setSample (ch, i, 0.0f);
+            }
         }
     }
 
