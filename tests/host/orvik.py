@@ -39,6 +39,24 @@ def unit_row(band, unit=0):
 
 ALL_UNITS = [unit_row(band, unit) for band in range(3) for unit in range(5)] + [unit_row(MASTER)]
 
+# Switches that take the engine out of what the host hears (bypass, mute, solo, a unit's on/off)
+# and the effect types; a test that wants every effect audible leaves these alone.
+AUDIBILITY_ROWS = {strip_row(band) + offset for band in range(3) for offset in (STRIP_MUTE, STRIP_SOLO, STRIP_BYP)} \
+    | {MASTER_BYPASS} | {unit + ONOFF for unit in ALL_UNITS} | {unit + FXTYPE for unit in ALL_UNITS}
+
+
+def index_list(rows):
+    """Rows -> the host's --automation-params form, "3,10-17,..."."""
+    rows = sorted(set(rows))
+    parts, start = [], None
+    for i, row in enumerate(rows):
+        if start is None:
+            start = row
+        if i + 1 == len(rows) or rows[i + 1] != row + 1:
+            parts.append(str(start) if start == row else f"{start}-{row}")
+            start = None
+    return ",".join(parts)
+
 
 def fxtype_value(fx_type):
     """Normalised value of an fxtype parameter selecting an effect type."""

@@ -90,8 +90,8 @@ class EffectTypesTest(unittest.TestCase):
             events += [(start, unit + orvik.FXTYPE, orvik.fxtype_value(t))
                        for unit, t in zip(orvik.ALL_UNITS, rotation(phase))]
             for step in range(10):
-                for unit in orvik.ALL_UNITS:
-                    events.append((start + step * phase_seconds / 10, rng.choice(knob_and_switch_rows(unit)), rng.random()))
+                at = start + step * phase_seconds / 10
+                events += [(at, rng.choice(knob_and_switch_rows(unit)), rng.random()) for unit in orvik.ALL_UNITS]
         summary = orvik.render_json("render", "--signal", "silence", "--sidechain", "silence",
                                     "--seconds", str(orvik.NUM_FX_TYPES * phase_seconds), "--rate", str(RATE),
                                     "--block", "128", "--pace", PACE, *orvik.automation(events))
