@@ -10,10 +10,17 @@ import orvik
 
 class LifecycleTest(unittest.TestCase):
     def test_many_instances_open_run_and_close(self):
-        for rate, block in ((44100, 64), (96000, 1024)):
+        # Every unit gets an effect type, so instances close in the middle of a type change: with
+        # 64-sample blocks still fading out towards the build, with 1024-sample blocks after the
+        # new nodes were built and swapped in.
+        for rate, block, first_type in ((44100, 64, 1), (96000, 1024, 12)):
+            types = [(first_type + slot) % orvik.NUM_FX_TYPES + 1 for slot in range(len(orvik.ALL_UNITS))]
             with self.subTest(rate=rate):
                 result = orvik.run_host("instances", "--count", "12", "--rounds", "4", "--rate", str(rate),
-                                        "--block", str(block), timeout=120)
+                                        "--block", str(block), "--blocks", "40",
+                                        *orvik.settings((unit + orvik.FXTYPE, orvik.fxtype_value(t))
+                                                        for unit, t in zip(orvik.ALL_UNITS, types)),
+                                        timeout=120)
                 self.assertIn("opened and closed 48 instances", result.stdout)
 
     @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")

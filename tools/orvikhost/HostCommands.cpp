@@ -724,6 +724,7 @@ int openInstances (const juce::String& path, const Options& options)
     const int rounds = juce::jmax (1, options.get ("--rounds", "3").getIntValue());
     const double rate = options.get ("--rate", "48000").getDoubleValue();
     const int block = juce::jmax (1, options.get ("--block", "256").getIntValue());
+    const int blocksPerRound = juce::jmax (1, options.get ("--blocks", "24").getIntValue());
 
     for (int round = 0; round < rounds; ++round)
     {
@@ -737,15 +738,26 @@ int openInstances (const juce::String& path, const Options& options)
                 std::cerr << "instance " << i << ": " << error << "\n";
                 return 1;
             }
+            if (! applyParameterSettings (*instance, options.getAll ("--set"), error))
+            {
+                std::cerr << error << "\n";
+                return 1;
+            }
             instance->setRateAndBufferSizeDetails (rate, block);
             instance->prepareToPlay (rate, block);
             instances.push_back (std::move (instance));
         }
 
+        // Between stretches of blocks the message loop runs, as in a DAW, so that the instances'
+        // timers (effect-type builds among them) do their work while the instances live.
         juce::AudioBuffer<float> buffer (3, block);
         juce::MidiBuffer midi;
         juce::Random random (round);
-        for (int b = 0; b < 16; ++b)
+        for (int b = 0; b < blocksPerRound; ++b)
+        {
+            if (b > 0 && b % 8 == 0)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+
             for (auto& instance : instances)
             {
                 for (int ch = 0; ch < 3; ++ch)
@@ -760,6 +772,7 @@ int openInstances (const juce::String& path, const Options& options)
                             return 3;
                         }
             }
+        }
 
         // Close in an order other than opening, as hosts do when tracks are deleted.
         for (size_t i = 0; i < instances.size(); i += 2)

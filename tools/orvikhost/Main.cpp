@@ -32,7 +32,7 @@ void printUsage()
                  "          --automation-params 3,10-17,... (random automation only among these indices)\n"
                  "          --param-thread --message-thread-params (concurrent parameter changes)\n"
                  "  state   --state-in FILE --set ... --state-out FILE (no audio)\n"
-                 "  instances --count N --rounds R (open, run and close many instances)\n"
+                 "  instances --count N --rounds R --blocks B --set ... (open, run B blocks and close many instances)\n"
                  "  editor  --seconds S --repeat N --with-audio --param-thread --screenshot FILE.png\n"
                  "          (needs an X server, e.g. Xvfb)\n"
                  "Allocations and frees inside the plug-in's audio callback are counted (render --json:\n"
