@@ -162,7 +162,7 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     // A new rate moves the limiter's look-ahead: tell the host now, before audio starts.
     engine->latencyChanged.store (false);
-    pendingLatency.store (-1);
+    pendingLatency.store (noPendingLatency);
     if (engine->getLatencySamples() != getLatencySamples())
         setLatencySamples (engine->getLatencySamples());
 }
@@ -192,10 +192,10 @@ void Vuvozir2AudioProcessor::checkLatency()
         pendingLatency.store (engine->getLatencySamples());
 }
 
-void Vuvozir2AudioProcessor::applyPendingLatency()
+void Vuvozir2AudioProcessor::reportPendingLatency()
 {
-    const int latency = pendingLatency.exchange (-1);
-    if (latency >= 0 && latency != getLatencySamples())
+    const int latency = pendingLatency.exchange (noPendingLatency);
+    if (latency != noPendingLatency && latency != getLatencySamples())
         setLatencySamples (latency);
 }
 
@@ -294,8 +294,8 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
             break;
 
         case outputMeterTimer:
+            reportPendingLatency();
             pushOutputMeters();
-            applyPendingLatency();
             if (modifiedMarkerRequested.exchange (false))
                 startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
             break;

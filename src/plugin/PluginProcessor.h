@@ -93,7 +93,7 @@ private:
     void fillIdLists();
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void checkLatency();
-    void applyPendingLatency();
+    void reportPendingLatency();
     void pushOutputMeters();
 
     void handleMuteSoloChange (int switchIndex);
@@ -125,7 +125,10 @@ private:
     // start timers; timer 4 turns it into the modified-marker timer.
     std::atomic<bool> modifiedMarkerRequested { false };
     int latencyCheckCountdown = 0;
-    std::atomic<int> pendingLatency { -1 };
+    // A latency found by the audio thread, for timer 4 to report: the framework's report posts
+    // a message to the host, which allocates.
+    static constexpr int noPendingLatency = -1;
+    std::atomic<int> pendingLatency { noPendingLatency };
     int meterCopyNumSamples = 0;
     juce::AudioBuffer<float> meterCopyBuffer;
     std::array<KwMeter, numMeters> levelMeters;

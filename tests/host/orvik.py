@@ -9,12 +9,98 @@ import tempfile
 HOST = os.environ.get("ORVIK_HOST", "orvikhost")
 PLUGIN = os.environ.get("ORVIK_PLUGIN", os.path.expanduser("~/.vst/KW-ORVIK2.so"))
 
+# The parameter table as the host sees it: a band strip of 8 rows, then five units of 31 rows
+# each (163 rows per band); the master strip, the master unit and the modulation sources follow.
+NUM_PARAMS = 613
+NUM_FX_TYPES = 22
+NUM_MOD_SOURCES = 10
+ROWS_PER_BAND = 163
+ROWS_PER_UNIT = 31
+MASTER_STRIP_ROW = 489
+MASTER_UNIT_ROW = 495
+# Offsets inside a unit's rows.
+ONOFF, FXTYPE, KNOB1, BUTTON1, SLIDER, MODSRC, MODDEP = 0, 1, 2, 6, 10, 11, 21
+# Offsets inside a band strip's rows.
+STRIP_MUTE, STRIP_SOLO, STRIP_BYP, STRIP_IN, STRIP_WID, STRIP_PAN, STRIP_OUT = 1, 2, 3, 4, 5, 6, 7
+# Rows of the master strip.
+MASTER_LIMIT, MASTER_BYPASS, MASTER_IN, MASTER_PAN, MASTER_OUT = 489, 491, 492, 493, 494
+# Bands 0 to 2 are low, mid, high; band 3 is the master unit.
+MASTER = 3
+
+
+def strip_row(band):
+    return ROWS_PER_BAND * band
+
+
+def unit_row(band, unit=0):
+    """First row (on/off) of a unit; units count from 0."""
+    return MASTER_UNIT_ROW if band == MASTER else ROWS_PER_BAND * band + 8 + ROWS_PER_UNIT * unit
+
+
+ALL_UNITS = [unit_row(band, unit) for band in range(3) for unit in range(5)] + [unit_row(MASTER)]
+
+# Switches that take the engine out of what the host hears (bypass, mute, solo, a unit's on/off)
+# and the effect types; a test that wants every effect audible leaves these alone.
+AUDIBILITY_ROWS = {strip_row(band) + offset for band in range(3) for offset in (STRIP_MUTE, STRIP_SOLO, STRIP_BYP)} \
+    | {MASTER_BYPASS} | {unit + ONOFF for unit in ALL_UNITS} | {unit + FXTYPE for unit in ALL_UNITS}
+
+
+def index_list(rows):
+    """Rows -> the host's --automation-params form, "3,10-17,..."."""
+    rows = sorted(set(rows))
+    parts, start = [], None
+    for i, row in enumerate(rows):
+        if start is None:
+            start = row
+        if i + 1 == len(rows) or rows[i + 1] != row + 1:
+            parts.append(str(start) if start == row else f"{start}-{row}")
+            start = None
+    return ",".join(parts)
+
+
+def fxtype_value(fx_type):
+    """Normalised value of an fxtype parameter selecting an effect type."""
+    return fx_type / NUM_FX_TYPES
+
+
+def modsrc_value(source):
+    return source / NUM_MOD_SOURCES
+
+
+def settings(pairs):
+    """[(row, value), ...] -> host arguments setting them before the render."""
+    args = []
+    for row, value in pairs:
+        args += ["--set", f"{row}={value}"]
+    return args
+
+
+def automation(events):
+    """[(seconds, row, value), ...] -> host arguments applying them during the render."""
+    args = []
+    for seconds, row, value in events:
+        args += ["--automate", f"{row}={value:.6f}@{seconds:.6f}"]
+    return args
+
 
 def run_host(*args, check=True, timeout=300):
     result = subprocess.run([HOST, args[0], PLUGIN, *args[1:]], capture_output=True, text=True, timeout=timeout)
     if check and result.returncode != 0:
         raise AssertionError(f"host failed ({result.returncode}): {' '.join(args)}\n{result.stderr}")
     return result
+
+
+def render_json(*args, timeout=300):
+    """Runs a render (or state) command and returns the host's summary."""
+    return json.loads(run_host(*args, "--json", timeout=timeout).stdout)
+
+
+def render_stereo(work, *args, timeout=300):
+    """Renders with a generated signal; returns (out_l, out_r, summary)."""
+    dst = work.path("out.f32")
+    summary = render_json("render", "--out", dst, *args, timeout=timeout)
+    out = read_f32(dst, 2)
+    return out[0], out[1], summary
 
 
 def info():
@@ -74,3 +160,17 @@ def render_frames(work, left, right, *extra, sidechain=None):
     summary = json.loads(run_host(*args).stdout)
     out = read_f32(dst, 2)
     return out[0], out[1], summary
+
+
+def assert_clean_render(test, summary, what=""):
+    """Finite output without subnormals, and nothing allocated or freed inside the audio callback.
+
+    The allocation count is missing from the summary of a sanitizer build, whose allocator the
+    host cannot replace; then only the audio is checked."""
+    test.assertEqual(summary["nonFinite"], 0, what)
+    test.assertEqual(summary["subnormal"], 0, what)
+    if "audioThreadAllocations" in summary:
+        test.assertEqual(summary["audioThreadAllocations"], 0, what)
+        # The framework's plug-in wrapper creates its thread-local "in a parameter callback"
+        # flag the first time a thread sets a parameter; nothing else may allocate there.
+        test.assertLessEqual(summary["automationAllocations"], 1, what)

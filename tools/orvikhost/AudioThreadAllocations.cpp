@@ -1,6 +1,7 @@
 #include "AudioThreadAllocations.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <new>
 
@@ -9,10 +10,21 @@ namespace
 thread_local bool insideAudioCallback = false;
 std::atomic<std::size_t> audioAllocations { 0 };
 
+// With ORVIK_ALLOCATION_TRAP set, the first counted allocation stops a debugger right there.
+bool trapRequested()
+{
+    static const bool requested = std::getenv ("ORVIK_ALLOCATION_TRAP") != nullptr;
+    return requested;
+}
+
 inline void noteAllocation()
 {
     if (insideAudioCallback)
+    {
         audioAllocations.fetch_add (1, std::memory_order_relaxed);
+        if (trapRequested())
+            std::raise (SIGTRAP);
+    }
 }
 } // namespace
 

@@ -174,6 +174,56 @@ struct Automation
     double seconds;
 };
 
+// One stretch of a render cut into blocks of one size, or of random sizes from min to max.
+struct BlockPart
+{
+    int minBlock;
+    int maxBlock;
+};
+
+BlockPart parseBlockPart (const juce::String& text)
+{
+    if (! text.containsChar (':'))
+    {
+        const int n = juce::jmax (1, text.getIntValue());
+        return { n, n };
+    }
+    const int minBlock = juce::jmax (1, text.upToFirstOccurrenceOf (":", false, false).getIntValue());
+    return { minBlock, juce::jmax (minBlock, text.fromFirstOccurrenceOf (":", false, false).getIntValue()) };
+}
+
+// --block-list cuts the render into equal parts, one per entry; otherwise one part covers it all.
+std::vector<BlockPart> parseBlockParts (const Options& options)
+{
+    std::vector<BlockPart> parts;
+    if (options.has ("--block-list"))
+        for (const auto& entry : juce::StringArray::fromTokens (options.get ("--block-list"), ",", {}))
+            if (entry.trim().isNotEmpty())
+                parts.push_back (parseBlockPart (entry.trim()));
+    if (parts.empty() && options.has ("--block-random"))
+        parts.push_back (parseBlockPart (options.get ("--block-random")));
+    if (parts.empty())
+    {
+        const int n = juce::jmax (1, options.get ("--block", "512").getIntValue());
+        parts.push_back ({ n, n });
+    }
+    return parts;
+}
+
+// "3,10-17,600" -> the listed parameter indices that exist; empty when the option is absent.
+std::vector<int> parseIndexList (const juce::String& text, int numParams)
+{
+    std::vector<int> indices;
+    for (const auto& entry : juce::StringArray::fromTokens (text, ",", {}))
+    {
+        const auto first = entry.upToFirstOccurrenceOf ("-", false, false).trim().getIntValue();
+        const auto last = entry.containsChar ('-') ? entry.fromFirstOccurrenceOf ("-", false, false).trim().getIntValue() : first;
+        for (int i = juce::jmax (0, first); i <= juce::jmin (last, numParams - 1); ++i)
+            indices.push_back (i);
+    }
+    return indices;
+}
+
 juce::String jsonString (const juce::String& s)
 {
     return juce::JSON::toString (juce::var (s));
@@ -335,8 +385,6 @@ int printInfo (juce::AudioPluginInstance& plugin, const Options& options)
 int render (juce::AudioPluginInstance& plugin, const Options& options)
 {
     double rate = options.get ("--rate", "48000").getDoubleValue();
-    const int fixedBlock = juce::jmax (1, options.get ("--block", "512").getIntValue());
-    const auto randomBlocks = options.get ("--block-random");
     const auto seed = (juce::uint32) options.get ("--seed", "1").getIntValue();
     const bool json = options.has ("--json");
     juce::String error;
@@ -366,6 +414,20 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
             for (int ch = 0; ch < 2; ++ch)
                 fillSignal (options.get ("--signal", "demo"), input.getWritePointer (ch), length, rate, ch, seed,
                             options.get ("--freq", "1000").getDoubleValue());
+
+            // Bursts: the signal plays for ON seconds, then OFF seconds of silence, repeated;
+            // what a tail test needs.
+            if (options.has ("--bursts"))
+            {
+                const auto bursts = options.get ("--bursts");
+                const auto on = (juce::int64) std::round (bursts.upToFirstOccurrenceOf (":", false, false).getDoubleValue() * rate);
+                const auto off = (juce::int64) std::round (bursts.fromFirstOccurrenceOf (":", false, false).getDoubleValue() * rate);
+                if (on + off > 0)
+                    for (int i = 0; i < length; ++i)
+                        if (i % (on + off) >= on)
+                            for (int ch = 0; ch < 2; ++ch)
+                                input.setSample (ch, i, 0.0f);
+            }
         }
     }
 
@@ -387,13 +449,13 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
                         options.get ("--freq", "1000").getDoubleValue());
     }
 
-    // Block schedule.
-    int minBlock = fixedBlock, maxBlock = fixedBlock;
-    if (randomBlocks.isNotEmpty())
-    {
-        minBlock = juce::jmax (1, randomBlocks.upToFirstOccurrenceOf (":", false, false).getIntValue());
-        maxBlock = juce::jmax (minBlock, randomBlocks.fromFirstOccurrenceOf (":", false, false).getIntValue());
-    }
+    // Block schedule: the host announces the largest block it will send, unless it prepares
+    // again for each part, as a DAW does when the user changes the buffer size.
+    const auto blockParts = parseBlockParts (options);
+    const bool preparePerPart = options.has ("--prepare-each-part");
+    int maxBlock = 1;
+    for (const auto& part : blockParts)
+        maxBlock = juce::jmax (maxBlock, part.maxBlock);
 
     SimplePlayHead playHead;
     playHead.bpm = options.get ("--bpm", "120").getDoubleValue();
@@ -401,10 +463,24 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
     playHead.sampleRate = rate;
     plugin.setPlayHead (&playHead);
 
-    if (options.has ("--state-in") && ! loadStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--state-in"))))
+    for (const auto& stateFile : options.getAll ("--state-in"))
+        if (! loadStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (stateFile)))
+        {
+            std::cerr << "cannot read state " << stateFile << "\n";
+            return 1;
+        }
+
+    // States the message thread restores while the audio runs, as a DAW does on undo or recall.
+    juce::Array<juce::MemoryBlock> statesDuringAudio;
+    for (const auto& stateFile : options.getAll ("--state-during"))
     {
-        std::cerr << "cannot read state " << options.get ("--state-in") << "\n";
-        return 1;
+        juce::MemoryBlock data;
+        if (! juce::File::getCurrentWorkingDirectory().getChildFile (stateFile).loadFileAsData (data))
+        {
+            std::cerr << "cannot read state " << stateFile << "\n";
+            return 1;
+        }
+        statesDuringAudio.add (std::move (data));
     }
     if (! applyParameterSettings (plugin, options.getAll ("--set"), error))
     {
@@ -426,8 +502,9 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
     }
     std::stable_sort (automation.begin(), automation.end(), [] (auto& x, auto& y) { return x.seconds < y.seconds; });
 
-    plugin.setRateAndBufferSizeDetails (rate, maxBlock);
-    plugin.prepareToPlay (rate, maxBlock);
+    const int firstPrepare = preparePerPart ? blockParts.front().maxBlock : maxBlock;
+    plugin.setRateAndBufferSizeDetails (rate, firstPrepare);
+    plugin.prepareToPlay (rate, firstPrepare);
 
     juce::AudioBuffer<float> output (juce::jmax (1, pluginOuts), juce::jmax (1, length));
     output.clear();
@@ -436,12 +513,21 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
     const int automationEvery = options.get ("--random-automation", "0").getIntValue();
     const int automationCount = juce::jmax (1, options.get ("--automation-count", "8").getIntValue());
     const int numParams = plugin.getParameters().size();
+    const auto automationParams = parseIndexList (options.get ("--automation-params"), numParams);
+    if (options.has ("--automation-params") && automationParams.empty())
+    {
+        std::cerr << "no parameters in --automation-params\n";
+        return 1;
+    }
+
+    // Pacing: the audio thread runs at most this many times faster than real time, so that
+    // the plug-in's message-thread timers see about as much audio pass as in a DAW.
+    const double pace = options.get ("--pace", "0").getDoubleValue();
+
     std::vector<double> blockMicros;
+    std::size_t processAllocations = 0, automationAllocations = 0;
     const auto startTicks = juce::Time::getHighResolutionTicks();
     std::atomic<bool> audioDone { false };
-
-    const double pace = options.get ("--pace", "0").getDoubleValue();
-    const auto paceStart = std::chrono::steady_clock::now();
 
     // The audio callback runs on its own thread, as in a DAW; this thread stays the message thread.
     std::thread audioThread ([&] {
@@ -452,20 +538,51 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
         size_t nextAutomation = 0;
         int nextRandomAutomation = automationEvery;
 
+        const auto paceStart = std::chrono::steady_clock::now();
+        const auto numParts = (int) blockParts.size();
+        int part = 0;
+
         for (int pos = 0; pos < length;)
         {
-            const int n = juce::jmin (length - pos, minBlock == maxBlock ? maxBlock : minBlock + blockRandom.nextInt (maxBlock - minBlock + 1));
-            while (nextAutomation < automation.size() && automation[nextAutomation].seconds * rate <= pos)
+            while (part + 1 < numParts && pos >= (juce::int64) length * (part + 1) / numParts)
             {
-                const auto& a = automation[nextAutomation++];
-                plugin.getParameters()[a.index]->setValue (a.value);
+                ++part;
+                if (preparePerPart)
+                {
+                    plugin.releaseResources();
+                    plugin.setRateAndBufferSizeDetails (rate, blockParts[(size_t) part].maxBlock);
+                    plugin.prepareToPlay (rate, blockParts[(size_t) part].maxBlock);
+                }
             }
-            if (automationEvery > 0 && pos >= nextRandomAutomation)
+            const auto& pattern = blockParts[(size_t) part];
+            const int partEnd = (int) ((juce::int64) length * (part + 1) / numParts);
+            const int wanted = pattern.minBlock == pattern.maxBlock
+                                   ? pattern.maxBlock
+                                   : pattern.minBlock + blockRandom.nextInt (pattern.maxBlock - pattern.minBlock + 1);
+            const int n = juce::jmin (partEnd - pos, wanted);
+
+            // Automation reaches the plug-in on the audio thread, as in most DAWs.
+            const auto allocationsBefore = AudioThreadAllocations::count();
             {
-                nextRandomAutomation += automationEvery;
-                for (int k = 0; k < automationCount; ++k)
-                    plugin.getParameters()[automationRandom.nextInt (numParams)]->setValue (automationRandom.nextFloat());
+                const AudioThreadAllocations::Scope countAllocations;
+                while (nextAutomation < automation.size() && automation[nextAutomation].seconds * rate <= pos)
+                {
+                    const auto& a = automation[nextAutomation++];
+                    plugin.getParameters()[a.index]->setValue (a.value);
+                }
+                if (automationEvery > 0 && pos >= nextRandomAutomation)
+                {
+                    nextRandomAutomation += automationEvery;
+                    for (int k = 0; k < automationCount; ++k)
+                    {
+                        const int index = automationParams.empty()
+                                              ? automationRandom.nextInt (numParams)
+                                              : automationParams[(size_t) automationRandom.nextInt ((int) automationParams.size())];
+                        plugin.getParameters()[index]->setValue (automationRandom.nextFloat());
+                    }
+                }
             }
+            automationAllocations += AudioThreadAllocations::count() - allocationsBefore;
 
             block.setSize (numChannels, n, false, false, true);
             block.clear();
@@ -476,10 +593,12 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
 
             playHead.samplePosition = pos;
             const auto t0 = std::chrono::steady_clock::now();
+            const auto processBefore = AudioThreadAllocations::count();
             {
                 const AudioThreadAllocations::Scope countAllocations;
                 plugin.processBlock (block, midi);
             }
+            processAllocations += AudioThreadAllocations::count() - processBefore;
             const auto t1 = std::chrono::steady_clock::now();
             blockMicros.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
 
@@ -487,9 +606,8 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
                 output.copyFrom (ch, pos, block, ch, 0, n);
             pos += n;
 
-            // Paced renders leave the plug-in's message thread time to build and swap nodes.
             if (pace > 0.0)
-                std::this_thread::sleep_until (paceStart + std::chrono::duration<double> ((double) pos / rate / pace));
+                std::this_thread::sleep_until (paceStart + std::chrono::duration<double> ((double) pos / (rate * pace)));
         }
         audioDone.store (true);
     });
@@ -507,12 +625,18 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
         });
 
     juce::Random messageRandom ((juce::int64) seed * 13 + 1);
+    int nextStateDuringAudio = 0;
     while (! audioDone.load())
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         if (options.has ("--message-thread-params"))
             for (int k = 0; k < 4; ++k)
                 plugin.getParameters()[messageRandom.nextInt (numParams)]->setValue (messageRandom.nextFloat());
+        if (nextStateDuringAudio < statesDuringAudio.size() && ! audioDone.load())
+        {
+            const auto& data = statesDuringAudio.getReference (nextStateDuringAudio++);
+            plugin.setStateInformation (data.getData(), (int) data.getSize());
+        }
     }
     audioThread.join();
     if (paramThread.joinable())
@@ -576,8 +700,12 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
         r->setProperty ("realtimeFactor", realtimeFactor);
         r->setProperty ("cpuPercent", audioSeconds > 0.0 ? 100.0 * processSeconds / audioSeconds : 0.0);
         r->setProperty ("wallSeconds", wallSeconds);
+        r->setProperty ("statesLoadedDuringAudio", nextStateDuringAudio);
         if (AudioThreadAllocations::isAvailable())
-            r->setProperty ("audioThreadAllocations", (int) AudioThreadAllocations::count());
+        {
+            r->setProperty ("audioThreadAllocations", (int) processAllocations);
+            r->setProperty ("automationAllocations", (int) automationAllocations);
+        }
         std::cout << juce::JSON::toString (juce::var (r.get()), true) << std::endl;
     }
     else if (audioCommand)
@@ -599,6 +727,7 @@ int openInstances (const juce::String& path, const Options& options)
     const int rounds = juce::jmax (1, options.get ("--rounds", "3").getIntValue());
     const double rate = options.get ("--rate", "48000").getDoubleValue();
     const int block = juce::jmax (1, options.get ("--block", "256").getIntValue());
+    const int blocksPerRound = juce::jmax (1, options.get ("--blocks", "24").getIntValue());
 
     for (int round = 0; round < rounds; ++round)
     {
@@ -612,15 +741,26 @@ int openInstances (const juce::String& path, const Options& options)
                 std::cerr << "instance " << i << ": " << error << "\n";
                 return 1;
             }
+            if (! applyParameterSettings (*instance, options.getAll ("--set"), error))
+            {
+                std::cerr << error << "\n";
+                return 1;
+            }
             instance->setRateAndBufferSizeDetails (rate, block);
             instance->prepareToPlay (rate, block);
             instances.push_back (std::move (instance));
         }
 
+        // Between stretches of blocks the message loop runs, as in a DAW, so that the instances'
+        // timers (effect-type builds among them) do their work while the instances live.
         juce::AudioBuffer<float> buffer (3, block);
         juce::MidiBuffer midi;
         juce::Random random (round);
-        for (int b = 0; b < 16; ++b)
+        for (int b = 0; b < blocksPerRound; ++b)
+        {
+            if (b > 0 && b % 8 == 0)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+
             for (auto& instance : instances)
             {
                 for (int ch = 0; ch < 3; ++ch)
@@ -635,6 +775,7 @@ int openInstances (const juce::String& path, const Options& options)
                             return 3;
                         }
             }
+        }
 
         // Close in an order other than opening, as hosts do when tracks are deleted.
         for (size_t i = 0; i < instances.size(); i += 2)
@@ -691,10 +832,14 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
     const int repeats = juce::jmax (1, options.get ("--repeat", "1").getIntValue());
     const int millis = (int) (options.get ("--seconds", "1").getDoubleValue() * 1000.0);
 
-    // Optionally keep audio running on its own thread while the window opens and closes.
+    // Optionally keep audio running on its own thread while the window opens and closes, and
+    // a second thread changing parameters, which the open editor then follows.
     std::atomic<bool> stopAudio { false };
-    std::thread audioThread;
-    if (options.has ("--with-audio"))
+    std::thread audioThread, paramThread;
+    std::atomic<int> audioBlocks { 0 }, nonFiniteBlocks { 0 };
+    std::atomic<std::size_t> audioAllocations { 0 };
+    const bool withAudio = options.has ("--with-audio");
+    if (withAudio)
     {
         const int block = 256;
         plugin.setRateAndBufferSizeDetails (48000.0, block);
@@ -708,8 +853,32 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
                 for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                     for (int i = 0; i < block; ++i)
                         buffer.setSample (ch, i, random.nextFloat() - 0.5f);
-                plugin.processBlock (buffer, midi);
+                const auto before = AudioThreadAllocations::count();
+                {
+                    const AudioThreadAllocations::Scope countAllocations;
+                    plugin.processBlock (buffer, midi);
+                }
+                audioAllocations += AudioThreadAllocations::count() - before;
+                bool finite = true;
+                for (int ch = 0; ch < plugin.getTotalNumOutputChannels(); ++ch)
+                    for (int i = 0; i < block; ++i)
+                        finite = finite && std::isfinite (buffer.getSample (ch, i));
+                if (! finite)
+                    ++nonFiniteBlocks;
+                ++audioBlocks;
                 std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+    }
+    if (options.has ("--param-thread"))
+    {
+        const int numParams = plugin.getParameters().size();
+        paramThread = std::thread ([&] {
+            juce::Random random (17);
+            while (! stopAudio.load())
+            {
+                plugin.getParameters()[random.nextInt (numParams)]->setValue (random.nextFloat());
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
             }
         });
     }
@@ -744,6 +913,18 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
     stopAudio.store (true);
     if (audioThread.joinable())
         audioThread.join();
+    if (paramThread.joinable())
+        paramThread.join();
+
+    if (withAudio)
+    {
+        std::cout << "audio blocks " << audioBlocks.load() << ", non-finite blocks " << nonFiniteBlocks.load();
+        if (AudioThreadAllocations::isAvailable())
+            std::cout << ", audio-thread allocations " << audioAllocations.load();
+        std::cout << "\n";
+        if (nonFiniteBlocks.load() > 0)
+            result = 3;
+    }
     return result;
 }
 } // namespace orvikhost

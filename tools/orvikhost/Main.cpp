@@ -18,16 +18,26 @@ void printUsage()
                  "commands:\n"
                  "  info    identity and parameter list (--json for machine-readable output)\n"
                  "  render  process audio: --in FILE (.wav or interleaved .f32) or --signal demo|noise|sine|impulse|silence\n"
-                 "          --seconds S --rate HZ --block N | --block-random MIN:MAX --seed N --channels-in N\n"
+                 "          --seconds S --freq HZ --bursts ON:OFF (signal for ON s, silence for OFF s, repeated)\n"
+                 "          --rate HZ --block N | --block-random MIN:MAX --seed N --channels-in N\n"
+                 "          --block-list N,MIN:MAX,... (equal parts of the render, one block pattern each)\n"
+                 "          --prepare-each-part (prepare again at each part, as after a buffer-size change)\n"
+                 "          --pace X (audio at most X times real time, so the plug-in's timers keep up)\n"
                  "          --sidechain demo|noise|sine|impulse|silence|FILE --set INDEX|NAME=NORMALISED (repeatable)\n"
                  "          --automate INDEX=VALUE@SECONDS (repeatable) --bpm B --stopped\n"
-                 "          --state-in FILE --state-out FILE --out FILE (.wav or .f32) --timing --json\n"
+                 "          --state-in FILE (repeatable, loaded in order) --state-out FILE --out FILE (.wav or .f32)\n"
+                 "          --state-during FILE (repeatable: restored by the message thread while audio runs)\n"
+                 "          --timing --json\n"
                  "          --random-automation N --automation-count K (K random parameters every N samples)\n"
+                 "          --automation-params 3,10-17,... (random automation only among these indices)\n"
                  "          --param-thread --message-thread-params (concurrent parameter changes)\n"
-                 "          --pace X (render at X times real time, so the plug-in's timers keep up)\n"
                  "  state   --state-in FILE --set ... --state-out FILE (no audio)\n"
-                 "  instances --count N --rounds R (open, run and close many instances)\n"
-                 "  editor  --seconds S --repeat N --with-audio --screenshot FILE.png (needs an X server, e.g. Xvfb)\n";
+                 "  instances --count N --rounds R --blocks B --set ... (open, run B blocks and close many instances)\n"
+                 "  editor  --seconds S --repeat N --with-audio --param-thread --screenshot FILE.png\n"
+                 "          (needs an X server, e.g. Xvfb)\n"
+                 "Allocations and frees inside the plug-in's audio callback are counted (render --json:\n"
+                 "audioThreadAllocations; automationAllocations for parameter changes made on the audio thread);\n"
+                 "with ORVIK_ALLOCATION_TRAP set, the first one raises SIGTRAP, so a debugger shows where it happens.\n";
 }
 } // namespace
 

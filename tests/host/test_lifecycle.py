@@ -1,0 +1,41 @@
+"""Instances and editors come and go as in a DAW session: many instances opened, run and closed
+in one process, and the editor opened and closed over and over while audio and parameter
+changes run."""
+import os
+import re
+import unittest
+
+import orvik
+
+
+class LifecycleTest(unittest.TestCase):
+    def test_many_instances_open_run_and_close(self):
+        # Every unit gets an effect type, so instances close in the middle of a type change: with
+        # 64-sample blocks still fading out towards the build, with 1024-sample blocks after the
+        # new nodes were built and swapped in.
+        for rate, block, first_type in ((44100, 64, 1), (96000, 1024, 12)):
+            types = [(first_type + slot) % orvik.NUM_FX_TYPES + 1 for slot in range(len(orvik.ALL_UNITS))]
+            with self.subTest(rate=rate):
+                result = orvik.run_host("instances", "--count", "12", "--rounds", "4", "--rate", str(rate),
+                                        "--block", str(block), "--blocks", "40",
+                                        *orvik.settings((unit + orvik.FXTYPE, orvik.fxtype_value(t))
+                                                        for unit, t in zip(orvik.ALL_UNITS, types)),
+                                        timeout=120)
+                self.assertIn("opened and closed 48 instances", result.stdout)
+
+    @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+    def test_editor_opens_and_closes_while_audio_and_parameters_run(self):
+        result = orvik.run_host("editor", "--seconds", "0.25", "--repeat", "8", "--with-audio", "--param-thread",
+                                timeout=120)
+        self.assertEqual(result.stdout.count("editor 1150x670"), 8)
+        audio = re.search(r"audio blocks (\d+), non-finite blocks (\d+)(?:, audio-thread allocations (\d+))?",
+                          result.stdout)
+        self.assertIsNotNone(audio, result.stdout)
+        self.assertGreater(int(audio.group(1)), 0)
+        self.assertEqual(int(audio.group(2)), 0)
+        if audio.group(3) is not None:
+            self.assertEqual(int(audio.group(3)), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
