@@ -34,8 +34,8 @@ public:
     KwFxUnitProcBase();
     ~KwFxUnitProcBase() override;
 
-    // Called once, off the audio thread, after tempo and mainEngine are set. Store the spec in
-    // `spec` first; size everything for blocks up to spec.maximumBlockSize.
+    // Called off the audio thread, after tempo and mainEngine are set. Keep the settings in
+    // the `spec` member first; size everything for blocks up to their maximum block size.
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     // Clears the signal state on the audio thread without allocating.
@@ -56,7 +56,7 @@ public:
     // Zero-fills the delay line; does nothing while there is none.
     virtual void clearDelayLineBuf();
 
-    // Building blocks a node equips itself with from its prepare, after storing `spec`.
+    // Building blocks a node equips itself with from its prepare, once the settings are kept.
     // Calling one again replaces what it created before.
     void createSmoother (const juce::dsp::ProcessSpec& nodeSpec, float riseTimeSeconds, float unusedFallTime = 0.35f);
     void createPhasor (const juce::dsp::ProcessSpec& nodeSpec);

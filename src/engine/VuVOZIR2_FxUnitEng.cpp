@@ -225,7 +225,7 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec)
     fadeSamples = (std::int64_t) std::floor (0.05f * (float) sampleRate);
     swapDelaySamples = (std::int64_t) std::floor (0.03f * (float) sampleRate);
 
-    // Nodes are sized for the spec they were prepared with, so both are built anew. A type
+    // Nodes are sized for the rate and block size they were prepared with, so both are built anew. A type
     // change in flight is completed here: no audio runs, so there is nothing to fade.
     const auto type = currentFxType.load();
     activeNode = buildNode (type);
