@@ -35,7 +35,7 @@ public:
     ~KwFxUnitProcBase() override;
 
     // Called off the audio thread, after tempo and mainEngine are set. Keep the settings in
-    // the `spec` member first; size everything for blocks up to their maximum block size.
+    // the node's member first; size everything for blocks up to their maximum block size.
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     // Clears the signal state on the audio thread without allocating.
