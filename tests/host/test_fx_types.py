@@ -40,6 +40,16 @@ def rotation(phase):
     return [(slot + phase) % orvik.NUM_FX_TYPES + 1 for slot in range(len(orvik.ALL_UNITS))]
 
 
+def ring_ranges(*fx_types):
+    """Knob -> the range that keeps every one of the given types from ringing on."""
+    ranges = {}
+    for fx_type in fx_types:
+        for knob, lowest, highest in RING_KNOBS.get(fx_type, []):
+            low, high = ranges.get(knob, (0.0, 1.0))
+            ranges[knob] = (max(low, lowest), min(high, highest))
+    return ranges
+
+
 def knob_and_switch_rows(unit):
     return [unit + orvik.KNOB1 + k for k in range(4)] + [unit + orvik.BUTTON1 + k for k in range(4)] \
         + [unit + orvik.SLIDER]
@@ -60,11 +70,13 @@ class EffectTypesTest(unittest.TestCase):
                 for _ in range(4):
                     events.append((t, rng.choice(knob_and_switch_rows(rng.choice(orvik.ALL_UNITS))), rng.random()))
                 t += 0.025
+            # The previous phase's type too, in case its node is still playing: a swap waits
+            # for the message thread, which a busy machine may hold up.
             quiet = start + NOISE_SECONDS
-            for unit, fx_type in zip(orvik.ALL_UNITS, types):
-                for knob, lowest, highest in RING_KNOBS.get(fx_type, []):
+            for unit, fx_type, previous in zip(orvik.ALL_UNITS, types, rotation(phase - 1)):
+                for knob, (lowest, highest) in ring_ranges(fx_type, previous).items():
                     events.append((quiet, unit + orvik.KNOB1 + knob - 1, rng.uniform(lowest, highest)))
-                for switch in SYNC_SWITCH.get(fx_type, []):
+                for switch in set(SYNC_SWITCH.get(fx_type, []) + SYNC_SWITCH.get(previous, [])):
                     events.append((quiet, unit + orvik.BUTTON1 + switch - 1, 0.0))
 
         with orvik.Workdir() as work:

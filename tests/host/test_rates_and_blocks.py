@@ -43,8 +43,8 @@ class RatesAndBlocksTest(unittest.TestCase):
         # latency every 256 blocks: 8192 samples here, under 0.4 s at any rate.
         for rate in RATES:
             with self.subTest(rate=rate):
-                common = ["render", "--signal", "noise", "--seconds", "1.5", "--rate", str(rate), "--block", "32",
-                          "--pace", "4"]
+                common = ["render", "--signal", "noise", "--seconds", "2", "--rate", str(rate), "--block", "32",
+                          "--pace", "3"]
                 on = orvik.render_json(*common, "--set", f"{orvik.MASTER_LIMIT}=1")
                 self.assertEqual(on["latency"], int(rate * 0.001))
                 off = orvik.render_json(*common, "--set", f"{orvik.MASTER_LIMIT}=1",

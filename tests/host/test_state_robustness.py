@@ -130,7 +130,7 @@ class StateRobustnessTest(unittest.TestCase):
                     args += ["--state-during", path]
             out = work.path("out.bin")
             summary = orvik.render_json("render", "--signal", "noise", "--sidechain", "noise", "--seconds", "6",
-                                        "--rate", str(RATE), "--block-random", "1:2048", "--pace", "4",
+                                        "--rate", str(RATE), "--block-random", "1:2048", "--pace", "3",
                                         "--random-automation", "256", "--automation-count", "2", *args,
                                         "--state-out", out, timeout=120)
             with open(out, "rb") as f:

@@ -131,13 +131,13 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
     file.deleteFile();
     if (file.hasFileExtension ("f32"))
     {
-        juce::MemoryBlock data;
+        // Sized once: growing the block sample by sample copies it over and over.
+        const int channels = buffer.getNumChannels();
+        juce::MemoryBlock data ((size_t) buffer.getNumSamples() * (size_t) channels * sizeof (float));
+        auto* samples = static_cast<float*> (data.getData());
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            {
-                const float v = buffer.getSample (ch, i);
-                data.append (&v, sizeof (float));
-            }
+            for (int ch = 0; ch < channels; ++ch)
+                samples[(size_t) i * (size_t) channels + (size_t) ch] = buffer.getSample (ch, i);
         return file.replaceWithData (data.getData(), data.getSize());
     }
 
