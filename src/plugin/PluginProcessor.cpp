@@ -147,8 +147,14 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     dryBuffer.setSize (mainBusChannels, maxBlockSize);
     dryBuffer.clear();
-    meterCopyBuffer.setSize (mainBusChannels, maxBlockSize);
-    meterCopyBuffer.clear();
+    {
+        // Timer 4 may be reading the copy on the message thread while a host prepares again.
+        const juce::ScopedLock sl (meterCopyLock);
+        meterCopyBuffer.setSize (mainBusChannels, maxBlockSize);
+        meterCopyBuffer.clear();
+        meterCopyNumSamples = 0;
+        meterCopyReady.store (false);
+    }
 
     const auto& spec = engine->getSpec();
     if (spec.sampleRate != currentSampleRate || (int) spec.maximumBlockSize != maxBlockSize
@@ -273,14 +279,16 @@ void Vuvozir2AudioProcessor::pushOutputMeters()
     if (! meterCopyReady.exchange (false))
         return;
 
+    const juce::ScopedLock sl (meterCopyLock);
     const int channels = meterCopyBuffer.getNumChannels();
     if (channels == 0)
         return;
 
     // A one-channel output shows on both master meters.
     meterCopyBusy.store (true);
-    levelMeters[0].copySamples (meterCopyBuffer.getReadPointer (0), meterCopyNumSamples);
-    levelMeters[1].copySamples (meterCopyBuffer.getReadPointer (channels > 1 ? 1 : 0), meterCopyNumSamples);
+    const int n = juce::jlimit (0, meterCopyBuffer.getNumSamples(), meterCopyNumSamples);
+    levelMeters[0].copySamples (meterCopyBuffer.getReadPointer (0), n);
+    levelMeters[1].copySamples (meterCopyBuffer.getReadPointer (channels > 1 ? 1 : 0), n);
     meterCopyBusy.store (false);
 }
 

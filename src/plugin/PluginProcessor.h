@@ -131,6 +131,9 @@ private:
     std::atomic<int> pendingLatency { noPendingLatency };
     int meterCopyNumSamples = 0;
     juce::AudioBuffer<float> meterCopyBuffer;
+    // Held by timer 4 while it reads the copy and by prepareToPlay while it resizes it; never
+    // by the audio thread, which the host does not run during a preparation.
+    juce::CriticalSection meterCopyLock;
     std::array<KwMeter, numMeters> levelMeters;
     WaveformViewComponent waveformView;
     VuVOZIR2_MainEngine::ModDepRecords modDepData;

@@ -873,7 +873,7 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
     if (options.has ("--param-thread"))
     {
         const int numParams = plugin.getParameters().size();
-        paramThread = std::thread ([&] {
+        paramThread = std::thread ([&, numParams] {
             juce::Random random (17);
             while (! stopAudio.load())
             {
