@@ -118,8 +118,12 @@ private:
     static constexpr int noFadeRequest = -1;
     std::atomic<int> presetFadeRequest { noFadeRequest };
     std::atomic<bool> stateLoading { false };
+    // Raised by the audio thread when it hands a block to the output meters, lowered by timer 4
+    // once it has pushed it.
     std::atomic<bool> meterCopyBusy { false };
-    std::atomic<bool> meterCopyReady { false };
+    // Held by timer 4 while it pushes and by a preparation while it resizes the copy; never
+    // taken on the audio thread.
+    juce::CriticalSection meterCopyLock;
     // Raised by parameter changes on threads other than the message thread, which must not
     // start timers; timer 4 turns it into the modified-marker timer.
     std::atomic<bool> modifiedMarkerRequested { false };
