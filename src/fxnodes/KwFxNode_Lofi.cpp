@@ -6,6 +6,12 @@
 
 using namespace kw::fxnode;
 
+namespace
+{
+// Input this small counts as silence for the error loop: the states the nodes snap to zero.
+constexpr float silentInput = 1.0e-8f;
+} // namespace
+
 KwFxNode_Lofi::KwFxNode_Lofi()
 {
     // Seeded here, on the thread that builds the node: the audio thread never touches the
@@ -126,6 +132,19 @@ void KwFxNode_Lofi::processBlock (const juce::dsp::ProcessContextReplacing<float
     {
         for (int i = 0; i < numSamples; ++i)
             dither[i] = (2.0f * random.nextFloat() - 1.0f) * ditherLevel;
+
+        // Silent input brings the error loop to rest. Without input the accumulator keeps its
+        // part of a step; half a step makes the dither flip it up and down for ever, a hiss at
+        // one step's level (a quarter of full scale at 2 bits) long after the input stopped.
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (wet.getChannelPointer ((size_t) ch), numSamples);
+            if (range.getStart() >= -silentInput && range.getEnd() <= silentInput)
+            {
+                errorAccu[ch] = 0.0f;
+                lastOut[ch] = 0.0f;
+            }
+        }
     }
 
     const auto bits = bitDepthRamp.getNextValue();

@@ -148,12 +148,11 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     dryBuffer.setSize (mainBusChannels, maxBlockSize);
     dryBuffer.clear();
     {
-        // Timer 4 may be reading the copy on the message thread while a host prepares again.
-        const juce::ScopedLock sl (meterCopyLock);
+        // Timer 4 may be pushing the old copy on the message thread right now.
+        const juce::ScopedLock lock (meterCopyLock);
         meterCopyBuffer.setSize (mainBusChannels, maxBlockSize);
         meterCopyBuffer.clear();
-        meterCopyNumSamples = 0;
-        meterCopyReady.store (false);
+        meterCopyBusy.store (false);
     }
 
     const auto& spec = engine->getSpec();
@@ -265,30 +264,31 @@ void Vuvozir2AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
         juce::FloatVectorOperations::clip (mainBus.getWritePointer (ch, startSample), mainBus.getReadPointer (ch, startSample),
                                            -outputClip, outputClip, n);
 
+    // The copy belongs to the timer from the moment it is handed over until it has been pushed;
+    // only then is it filled again, so the two threads never touch it at the same time.
     if (! meterCopyBusy.load())
     {
         meterCopyNumSamples = n;
         for (int ch = 0; ch < outs; ++ch)
             meterCopyBuffer.copyFrom (ch, 0, mainBus, ch, startSample, n);
-        meterCopyReady.store (true);
+        meterCopyBusy.store (true);
     }
 }
 
 void Vuvozir2AudioProcessor::pushOutputMeters()
 {
-    if (! meterCopyReady.exchange (false))
-        return;
+    const juce::ScopedLock lock (meterCopyLock);
 
-    const juce::ScopedLock sl (meterCopyLock);
-    const int channels = meterCopyBuffer.getNumChannels();
-    if (channels == 0)
+    if (! meterCopyBusy.load())
         return;
 
     // A one-channel output shows on both master meters.
-    meterCopyBusy.store (true);
-    const int n = juce::jlimit (0, meterCopyBuffer.getNumSamples(), meterCopyNumSamples);
-    levelMeters[0].copySamples (meterCopyBuffer.getReadPointer (0), n);
-    levelMeters[1].copySamples (meterCopyBuffer.getReadPointer (channels > 1 ? 1 : 0), n);
+    if (const int channels = meterCopyBuffer.getNumChannels(); channels > 0)
+    {
+        levelMeters[0].copySamples (meterCopyBuffer.getReadPointer (0), meterCopyNumSamples);
+        levelMeters[1].copySamples (meterCopyBuffer.getReadPointer (channels > 1 ? 1 : 0), meterCopyNumSamples);
+    }
+
     meterCopyBusy.store (false);
 }
 

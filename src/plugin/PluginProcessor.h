@@ -119,8 +119,12 @@ private:
     static constexpr int noFadeRequest = -1;
     std::atomic<int> presetFadeRequest { noFadeRequest };
     std::atomic<bool> stateLoading { false };
+    // Raised by the audio thread when it hands a block to the output meters, lowered by timer 4
+    // once it has pushed it.
     std::atomic<bool> meterCopyBusy { false };
-    std::atomic<bool> meterCopyReady { false };
+    // Held by timer 4 while it pushes and by a preparation while it resizes the copy; never
+    // taken on the audio thread.
+    juce::CriticalSection meterCopyLock;
     // Raised by parameter changes on threads other than the message thread, which must not
     // start timers; timer 4 turns it into the modified-marker timer.
     std::atomic<bool> modifiedMarkerRequested { false };
@@ -131,9 +135,6 @@ private:
     std::atomic<int> pendingLatency { noPendingLatency };
     int meterCopyNumSamples = 0;
     juce::AudioBuffer<float> meterCopyBuffer;
-    // Held by timer 4 while it reads the copy and by prepareToPlay while it resizes it; never
-    // by the audio thread, which the host does not run during a preparation.
-    juce::CriticalSection meterCopyLock;
     std::array<KwMeter, numMeters> levelMeters;
     WaveformViewComponent waveformView;
     VuVOZIR2_MainEngine::ModDepRecords modDepData;

@@ -4,6 +4,20 @@
 
 #include <X11/Xlib.h>
 
+// Under the thread sanitizer only: the plug-in's mute/solo rule writes a switch back while the
+// parameter store still holds the listener lock of the switch that moved, so two parameters'
+// locks nest in either order. The rule runs on one thread at a time and no other thread waits
+// for it, so the cycle the sanitizer's lock-order check fears cannot close (the unit tests
+// carry the same suppression). Data races are still reported.
+#if defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "deadlock:juce::AudioProcessorParameter::sendValueChangedMessageToListeners\n";
+}
+ #endif
+#endif
+
 namespace
 {
 int nonFatalXError (Display*, XErrorEvent*)

@@ -171,4 +171,25 @@ TEST_P (LofiTest, SilenceGivesSilenceInBothModes)
     }
 }
 
+// The error loop keeps what it has not yet given out. Input that leaves it holding half a step
+// would have it flip on the dither for ever, a hiss one step loud (a quarter of full scale at
+// 2 bits) long after the input stopped; silent input must bring it to rest.
+TEST_P (LofiTest, ErrorFeedbackFallsSilentAfterAHalfStepResidue)
+{
+    for (const auto seed : { 1, 2, 3 })
+    {
+        NodeRig rig (seededLofi (seed), fs());
+        rig.setKnobs (0.0f, 1.0f, 0.0f, 1.0f); // 2 levels per unit, no hold
+        rig.setButton (1, 1.0f);
+        rig.settleRamps();
+
+        // After the entry scaling of 0.9 the sample is a quarter: half a step of 0.5.
+        Signal in ((size_t) (fs() * 2), 0.0f);
+        in[100] = 0.25f / 0.9f;
+        const auto out = rig.run (Stereo { in, in });
+        EXPECT_EQ (peak (out.left, (int) fs()), 0.0f) << "seed " << seed;
+        EXPECT_EQ (peak (out.right, (int) fs()), 0.0f) << "seed " << seed;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Rates, LofiTest, ::testing::ValuesIn (sampleRates));
