@@ -144,6 +144,9 @@ std::unique_ptr<juce::XmlElement> FxUnitPresetFile::toXml (const Values& values)
 
 juce::Result FxUnitPresetFile::write (const juce::File& file, const Values& values)
 {
+    // The framework's replace falls back to copying and deleting, which would take a folder too.
+    if (file.isDirectory())
+        return juce::Result::fail ("\"" + file.getFileName() + "\" is a folder.");
     const auto xml = toXml (values);
     const auto text = xml->toString();
 
