@@ -167,6 +167,7 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     bypassWeights.allocate ((size_t) maxBlockSize, true);
     bypassMix.reset ((int) std::floor (bypassFadeSeconds * sampleRate));
     bypassMix.setCurrentAndTargetValue (masterBypassed.load() ? 1.0f : 0.0f);
+    bypassSettleNext = true;
 
     presetFadeGain.reset ((int) std::floor ((float) sampleRate * 0.1f));
     presetFadeGain.setCurrentAndTargetValue (1.0f);
@@ -301,6 +302,10 @@ void Vuvozir2AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
 
 void Vuvozir2AudioProcessor::mixDryOutput (juce::AudioBuffer<float>& mainBus, int startSample, int n, bool bypassed)
 {
+    // The first block after a preparation has no output before it to fade from.
+    if (bypassSettleNext)
+        bypassMix.setCurrentAndTargetValue (bypassed ? 1.0f : 0.0f);
+    bypassSettleNext = false;
     bypassMix.setTargetValue (bypassed ? 1.0f : 0.0f);
     const bool fading = bypassMix.isSmoothing();
     if (! bypassed && ! fading)

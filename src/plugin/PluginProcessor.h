@@ -124,6 +124,7 @@ private:
     // Weight of the dry signal in the output: 1 bypassed, 0 processed; a switch fades over 10 ms.
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassMix { 0.0f };
     juce::HeapBlock<float> bypassWeights;
+    bool bypassSettleNext = true;
     // The latency last told to the host, readable on the audio thread.
     std::atomic<int> reportedLatency { 0 };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> presetFadeGain { 1.0f };

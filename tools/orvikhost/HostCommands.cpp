@@ -587,6 +587,9 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
     // the plug-in's message-thread timers see about as much audio pass as in a DAW.
     const double pace = options.get ("--pace", "0").getDoubleValue();
 
+    // The host's own bypass (the VST2 bypass request) for the whole render.
+    const bool hostBypass = options.has ("--host-bypass");
+
     std::vector<double> blockMicros;
     std::size_t processAllocations = 0, automationAllocations = 0;
     const auto startTicks = juce::Time::getHighResolutionTicks();
@@ -659,7 +662,10 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
             const auto processBefore = AudioThreadAllocations::count();
             {
                 const AudioThreadAllocations::Scope countAllocations;
-                plugin.processBlock (block, midi);
+                if (hostBypass)
+                    plugin.processBlockBypassed (block, midi);
+                else
+                    plugin.processBlock (block, midi);
             }
             processAllocations += AudioThreadAllocations::count() - processBefore;
             const auto t1 = std::chrono::steady_clock::now();
