@@ -124,7 +124,13 @@ void KwCLAF_Base::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, con
     }
 
     // A text colour that was set transparent would hide the message: it is always drawn opaque.
-    g.setColour (alert.findColour (juce::AlertWindow::textColourId).withAlpha ((juce::uint8) 0xff));
+    // The layout's runs carry their own colours, so they are given it.
+    const auto textColour = alert.findColour (juce::AlertWindow::textColourId).withAlpha ((juce::uint8) 0xff);
+    for (int i = 0; i < textLayout.getNumLines(); ++i)
+        for (auto* run : textLayout.getLine (i).runs)
+            run->colour = textColour;
+
+    g.setColour (textColour);
     textLayout.draw (g, textArea.withTrimmedLeft (iconSpace).toFloat());
 }
 

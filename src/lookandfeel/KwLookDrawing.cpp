@@ -38,6 +38,14 @@ void drawLabel (juce::Graphics& g, juce::Label& label, const LabelText& text)
     g.drawFittedText (label.getText(), text.area, text.justification, 1, text.minimumHorizontalScale);
 }
 
+void drawBoldCaptionLabel (juce::Graphics& g, juce::Label& label, float heightFactor)
+{
+    drawLabel (g, label,
+               { juce::Font ("Bold", heightFactor * (float) label.getHeight(), juce::Font::bold),
+                 label.findColour (juce::Label::textColourId), label.getLocalBounds(), label.getJustificationType(),
+                 0.5f });
+}
+
 void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
                   juce::Colour colour, float minimumHorizontalScale)
 {

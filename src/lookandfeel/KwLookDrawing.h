@@ -31,6 +31,10 @@ struct LabelText
 };
 void drawLabel (juce::Graphics& g, juce::Label& label, const LabelText& text);
 
+// A caption label: "Bold" at a share of the label's height, in the label's own colour and
+// justification, squeezed to half its width at most.
+void drawBoldCaptionLabel (juce::Graphics& g, juce::Label& label, float heightFactor);
+
 // Text of a button, fitted on one line.
 void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
                   juce::Colour colour, float minimumHorizontalScale);

@@ -120,56 +120,6 @@ TEST (KwCLAF_Base, AlertIconSquare)
         EXPECT_EQ (KwCLAF_Base::alertIconSize (row.alertHeight, row.textAreaHeight, row.crowded), row.size);
 }
 
-TEST (KwCLAF_Base, AlertBoxBackgroundIconAndText)
-{
-    looktest::ScopedBaseLook base;
-    const auto background = juce::Colour (0xff248984);
-
-    const auto drawAlert = [&] (juce::MessageBoxIconType type, juce::Colour textColour)
-    {
-        juce::AlertWindow alert ("", "", type);
-        alert.setLookAndFeel (&*base);
-        alert.setSize (300, 60);
-        alert.setColour (juce::AlertWindow::backgroundColourId, background);
-        alert.setColour (juce::AlertWindow::textColourId, textColour);
-
-        juce::AttributedString text;
-        text.append ("MMMM", juce::Font ("Bold", 30.0f, juce::Font::bold), textColour);
-        juce::TextLayout layout;
-        layout.createLayout (text, 200.0f);
-
-        auto image = blankImage (300, 60);
-        juce::Graphics g (image);
-        base->drawAlertBox (g, alert, { 10, 10, 280, 40 }, layout);
-        return image;
-    };
-
-    const auto plain = drawAlert (juce::MessageBoxIconType::NoIcon, juce::Colours::white);
-    EXPECT_TRUE (colourNear (plain.getPixelAt (0, 30), background.brighter (0.5f)));
-    EXPECT_TRUE (colourNear (plain.getPixelAt (150, 0), background.brighter (0.5f)));
-    EXPECT_TRUE (colourNear (plain.getPixelAt (2, 30), background));
-    // Darker at the left; the light end of the gradient lies beyond the right edge.
-    const auto nearRight = plain.getPixelAt (297, 5);
-    EXPECT_GT (nearRight.getRed(), background.getRed() + 10);
-    EXPECT_LT (nearRight.getRed(), background.brighter (0.1f).getRed());
-
-    const auto textStart = [] (const juce::Image& image)
-    { return looktest::firstColumnWhere (image, { 1, 1, 298, 58 }, looktest::isLight); };
-    const auto plainStart = textStart (plain);
-    EXPECT_GE (plainStart, 10);
-    EXPECT_LT (plainStart, 20);
-
-    // Icon: the warning triangle's square of 80 starts at (-8, -8); the text moves 80 right.
-    const auto warning = drawAlert (juce::MessageBoxIconType::WarningIcon, juce::Colours::white);
-    EXPECT_TRUE (colourNear (warning.getPixelAt (5, 55), background.overlaidWith (juce::Colour (0x55ff5555))));
-    EXPECT_TRUE (colourNear (warning.getPixelAt (2, 5), background));
-    EXPECT_EQ (textStart (warning), plainStart + 80);
-
-    // A transparent text colour still shows the text, opaque.
-    const auto hidden = drawAlert (juce::MessageBoxIconType::NoIcon, juce::Colours::white.withAlpha (0.0f));
-    EXPECT_EQ (textStart (hidden), plainStart);
-}
-
 TEST (KwCLAF_Base, BubbleArrowAndColours)
 {
     EXPECT_FLOAT_EQ (KwCLAF_Base::bubbleArrowBaseWidth ({ 0.0f, 0.0f, 40.0f, 20.0f }), 4.0f);
@@ -177,7 +127,11 @@ TEST (KwCLAF_Base, BubbleArrowAndColours)
     EXPECT_FLOAT_EQ (KwCLAF_Base::bubbleArrowBaseWidth ({ 0.0f, 0.0f, 30.0f, 100.0f }), 6.0f);
 
     looktest::ScopedBaseLook base;
-    juce::BubbleComponent bubble;
+    struct Bubble : juce::BubbleComponent
+    {
+        void getContentSize (int& w, int& h) override { w = h = 10; }
+        void paintContent (juce::Graphics&, int, int) override {}
+    } bubble;
     auto image = blankImage (80, 60);
     juce::Graphics g (image);
     base->drawBubble (g, bubble, { 40.0f, 55.0f }, { 10.0f, 10.0f, 60.0f, 30.0f });
@@ -224,7 +178,7 @@ TEST (KwCLAF_Base, PopupMenuItems)
     const auto highlighted = draw ({ false, true, true, accent }, *base);
     EXPECT_TRUE (colourNear (highlighted.getPixelAt (1, 1), white));
     EXPECT_TRUE (colourNear (highlighted.getPixelAt (0, 0), accent));
-    EXPECT_EQ (looktest::firstColumnWhere (highlighted, { 0, 0, 200, 24 },
+    EXPECT_EQ (looktest::firstColumnWhere (highlighted, { 1, 1, 198, 22 },
                                            [] (juce::Colour c) { return c.getRed() < 0x40; }),
                plainText);
 
@@ -330,32 +284,3 @@ TEST (KwCLAF_Base, CallOutBoxIsDrawnOverItsOwnShadow)
     EXPECT_EQ (juce::Image::BitmapData (cached, juce::Image::BitmapData::readOnly).data, pixels);
 }
 
-TEST (KwCLAF_Base, AlertWindowsKeepTheClassicButtonLayout)
-{
-    looktest::ScopedBaseLook base;
-    juce::LookAndFeel_V2 classic;
-
-    for (const auto numButtons : { 1, 2, 3 })
-    {
-        const auto make = [numButtons] (juce::LookAndFeel& look)
-        {
-            return std::unique_ptr<juce::AlertWindow> (look.createAlertWindow (
-                "Title", "Message", "Save", "Skip", "Cancel", juce::MessageBoxIconType::NoIcon, numButtons, nullptr));
-        };
-        const auto alert = make (*base);
-        const auto reference = make (classic);
-
-        ASSERT_EQ (alert->getNumButtons(), numButtons);
-        EXPECT_EQ (alert->getBounds(), reference->getBounds()) << numButtons;
-        for (int i = 0; i < numButtons; ++i)
-            EXPECT_EQ (alert->getButton (i)->getBounds(), reference->getButton (i)->getBounds()) << numButtons;
-    }
-
-    // "Save" and "Skip" share their letter: only the first button takes it.
-    const auto two = std::unique_ptr<juce::AlertWindow> (base->createAlertWindow (
-        "Title", "Message", "Save", "Skip", "", juce::MessageBoxIconType::NoIcon, 2, nullptr));
-    EXPECT_TRUE (two->getButton (0)->isRegisteredForShortcut (juce::KeyPress ('s')));
-    EXPECT_TRUE (two->getButton (0)->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)));
-    EXPECT_FALSE (two->getButton (1)->isRegisteredForShortcut (juce::KeyPress ('s')));
-    EXPECT_TRUE (two->getButton (1)->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)));
-}

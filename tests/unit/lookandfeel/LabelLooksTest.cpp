@@ -5,6 +5,7 @@
 #include "lookandfeel/KwCLAF_SliderLabel.h"
 #include "lookandfeel/KwCLAF_TooltipLabel.h"
 #include "lookandfeel/KwCLAF_XpointLabel.h"
+#include "resources/KwIcons.h"
 
 using looktest::RecordingContext;
 

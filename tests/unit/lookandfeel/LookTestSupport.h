@@ -24,7 +24,7 @@ public:
     }
 
     KwCLAF_Base& operator*() { return *base; }
-    KwCLAF_Base* operator->() { return base.get(); }
+    KwCLAF_Base* operator->() { return &base.get(); }
 
 private:
     juce::SharedResourcePointer<KwCLAF_Base> base;
