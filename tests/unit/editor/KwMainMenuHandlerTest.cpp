@@ -5,7 +5,7 @@
 
 namespace
 {
-class PresetFolder : public ::testing::Test
+class PresetMenuFolder : public ::testing::Test
 {
 protected:
     juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -61,7 +61,7 @@ protected:
 };
 } // namespace
 
-TEST_F (PresetFolder, SubFoldersFirstThenTheFolderSortedIgnoringCase)
+TEST_F (PresetMenuFolder, SubFoldersFirstThenTheFolderSortedIgnoringCase)
 {
     add ("A.zip");
     add ("b.zip");
@@ -96,7 +96,7 @@ TEST_F (PresetFolder, SubFoldersFirstThenTheFolderSortedIgnoringCase)
     EXPECT_EQ (handler.getPresetFileList()[3], root.getChildFile ("A.zip").getFullPathName());
 }
 
-TEST_F (PresetFolder, ExampleIdsAndArrowsWrap)
+TEST_F (PresetMenuFolder, ExampleIdsAndArrowsWrap)
 {
     add ("A.zip");
     add ("b.zip");
@@ -128,7 +128,7 @@ TEST_F (PresetFolder, ExampleIdsAndArrowsWrap)
     EXPECT_EQ (step (true, path ("b.zip")), 5);
 }
 
-TEST_F (PresetFolder, EmptyOrMissingFolderSelectsNothing)
+TEST_F (PresetMenuFolder, EmptyOrMissingFolderSelectsNothing)
 {
     EXPECT_EQ (step (true, root.getChildFile ("A.zip").getFullPathName()), 0);
     root.deleteRecursively();
