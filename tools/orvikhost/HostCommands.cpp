@@ -624,6 +624,31 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
             }
         });
 
+    // Stress: host threads of their own restore the --state-during chunks and save the state in
+    // turn, as fast as the plug-in answers, for as long as the audio runs; every saved chunk
+    // must read back as a state.
+    const int numStateThreads = statesDuringAudio.isEmpty() ? 0 : juce::jmax (0, options.get ("--state-threads", "0").getIntValue());
+    std::vector<std::thread> stateThreads;
+    std::atomic<int> threadRestores { 0 }, threadSaves { 0 }, unreadableSaves { 0 };
+    for (int t = 0; t < numStateThreads; ++t)
+        stateThreads.emplace_back ([&, t] {
+            juce::Random random ((juce::int64) seed * 101 + t);
+            for (int next = t; ! audioDone.load(); ++next)
+            {
+                const auto& data = statesDuringAudio.getReference (next % statesDuringAudio.size());
+                plugin.setStateInformation (data.getData(), (int) data.getSize());
+                ++threadRestores;
+
+                juce::MemoryBlock saved;
+                plugin.getStateInformation (saved);
+                const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+                if (xml == nullptr || ! xml->hasTagName ("VUVOZIR2"))
+                    ++unreadableSaves;
+                ++threadSaves;
+                std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (1000)));
+            }
+        });
+
     juce::Random messageRandom ((juce::int64) seed * 13 + 1);
     int nextStateDuringAudio = 0;
     while (! audioDone.load())
@@ -641,6 +666,8 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
     audioThread.join();
     if (paramThread.joinable())
         paramThread.join();
+    for (auto& thread : stateThreads)
+        thread.join();
 
     // Notices the plug-in sends from its message thread (latency changes) arrive within a few ms.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
@@ -701,6 +728,12 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
         r->setProperty ("cpuPercent", audioSeconds > 0.0 ? 100.0 * processSeconds / audioSeconds : 0.0);
         r->setProperty ("wallSeconds", wallSeconds);
         r->setProperty ("statesLoadedDuringAudio", nextStateDuringAudio);
+        if (numStateThreads > 0)
+        {
+            r->setProperty ("stateThreadRestores", threadRestores.load());
+            r->setProperty ("stateThreadSaves", threadSaves.load());
+            r->setProperty ("unreadableStateSaves", unreadableSaves.load());
+        }
         if (AudioThreadAllocations::isAvailable())
         {
             r->setProperty ("audioThreadAllocations", (int) processAllocations);
