@@ -103,7 +103,7 @@ TEST_F (ProcessorStateThreads, HostThreadsRestoreAndSaveDuringAudioTimersAndQueu
     }
 
     std::atomic<bool> stop { false };
-    std::atomic<int> restores { 0 }, saves { 0 }, badSaves { 0 };
+    std::atomic<int> restores { 0 }, saves { 0 }, badSaves { 0 }, hostsDone { 0 };
 
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (3, 256);
@@ -134,6 +134,7 @@ TEST_F (ProcessorStateThreads, HostThreadsRestoreAndSaveDuringAudioTimersAndQueu
                     ++badSaves;
                 ++saves;
             }
+            ++hostsDone;
         });
 
     const auto start = std::chrono::steady_clock::now();
@@ -148,11 +149,13 @@ TEST_F (ProcessorStateThreads, HostThreadsRestoreAndSaveDuringAudioTimersAndQueu
             p.presetNameValue = "Renamed " + juce::String (round);
     }
 
+    // The message thread keeps running while the host threads finish their last calls.
     stop.store (true);
+    EXPECT_TRUE (dispatchUntil ([&] { return hostsDone.load() == (int) hosts.size(); }));
     for (auto& host : hosts)
         host.join();
     audio.join();
-    dispatchUntil ([&] { return ! p.isStatePending(); });
+    EXPECT_TRUE (dispatchUntil ([&] { return ! p.isStatePending() && ! p.getStateGate().isMessageThreadBehind(); }));
 
     EXPECT_GT (restores.load(), 30);
     EXPECT_EQ (badSaves.load(), 0) << "of " << saves.load() << " saves";
@@ -182,7 +185,7 @@ TEST_F (ProcessorStateThreads, StalledMessageThreadCostsOneBoundedWaitAndTheRest
     auto& p = *processor;
     constexpr int limitMs = 150;
     p.getStateGate().setWaitLimitMs (limitMs);
-    set (p, "low_bandctrl_in", 0.9f);
+    const float before = plain (p, "low_bandctrl_in");
     const auto waiting = chunkOfXml (stateWith (p, "Waiting", 0.25f));
 
     double firstMs = 0.0, laterMs = 0.0;
@@ -203,7 +206,7 @@ TEST_F (ProcessorStateThreads, StalledMessageThreadCostsOneBoundedWaitAndTheRest
     EXPECT_LT (firstMs, limitMs * 3.0 + 200.0);
     EXPECT_LT (laterMs, limitMs * 0.5) << "a message thread known to be behind is not waited for again";
     EXPECT_EQ (savedMeanwhile, waiting);
-    EXPECT_EQ (plain (p, "low_bandctrl_in"), 0.9f) << "nothing touched the state off the message thread";
+    EXPECT_EQ (plain (p, "low_bandctrl_in"), before) << "nothing touched the state off the message thread";
 
     EXPECT_TRUE (dispatchUntil ([&] { return ! p.getStateGate().isMessageThreadBehind(); }));
     EXPECT_EQ (plain (p, "low_bandctrl_in"), 0.25f);
