@@ -43,7 +43,7 @@ void printUsage()
                  "          --state-during FILE (repeatable: restored by the message thread while audio runs)\n"
                  "          --state-threads N (stress: N more host threads restore the --state-during states and\n"
                  "          save the state in turn while audio runs)\n"
-                 "          --timing --json\n"
+                 "          --host-bypass (the host holds the plug-in in bypass) --timing --json\n"
                  "          --random-automation N --automation-count K (K random parameters every N samples)\n"
                  "          --automation-params 3,10-17,... (random automation only among these indices)\n"
                  "          --param-thread --message-thread-params (concurrent parameter changes)\n"
