@@ -100,12 +100,17 @@ Vuvozir2AudioProcessor::Vuvozir2AudioProcessor()
 
     readSettingFile();
 
+    publishStateTexts();
+
     startTimer (startupWindowTimer, startupWindowMs);
     startTimer (outputMeterTimer, meterPollMs);
 }
 
 Vuvozir2AudioProcessor::~Vuvozir2AudioProcessor()
 {
+    // A host restore still waiting for the message thread must not reach a processor that is
+    // being taken apart.
+    stateGate.close();
     for (int id = 0; id < 16; ++id)
         stopTimer (id);
 }
@@ -369,6 +374,7 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
         case outputMeterTimer:
             reportPendingLatency();
             pushOutputMeters();
+            publishStateTexts();
             if (modifiedMarkerRequested.exchange (false))
                 startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
             break;
@@ -380,7 +386,7 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
 
         case applyQueuedStateTimer:
             stopTimer (applyQueuedStateTimer);
-            loadStateFromXML (pendingStateXml.get());
+            applyLoad (pendingStateXml.get(), pendingStateTicket, false);
             startTimer (fadeInTimer, fadeInDelayMs);
             break;
 
@@ -556,6 +562,7 @@ void Vuvozir2AudioProcessor::fxOrderIsChanged (int band, std::array<int, 5> orde
 void Vuvozir2AudioProcessor::queueStateLoad (std::unique_ptr<juce::XmlElement> state)
 {
     auto previous = std::exchange (pendingStateXml, std::move (state));
+    pendingStateTicket = ++loadTickets;
     statePending.store (true);
     requestPresetFade (0);
     startTimer (applyQueuedStateTimer, applyQueuedStateDelayMs);
@@ -571,13 +578,30 @@ juce::AudioProcessorEditor* Vuvozir2AudioProcessor::createEditor()
 
 void Vuvozir2AudioProcessor::saveStateToXML (juce::XmlElement& xml)
 {
-    xml.setAttribute ("pluginVersion", (double) juce::String (versionText).getFloatValue());
-    xml.setAttribute ("presetName", presetNameValue.toString());
-    xml.setAttribute ("lastPresetFolder", currentPresetPath);
+    writeStateXml (xml, readStateTexts());
+}
+
+Vuvozir2AudioProcessor::StateTexts Vuvozir2AudioProcessor::readStateTexts() const
+{
+    StateTexts texts;
+    texts.presetName = presetNameValue.toString();
+    texts.presetPath = currentPresetPath;
 
     const auto uiState = getUiStateTree();
-    for (const auto& [key, initialText] : uiStateDefaults)
-        xml.setAttribute (key, uiState.getProperty (key).toString());
+    for (size_t i = 0; i < uiStateDefaults.size(); ++i)
+        texts.uiTexts[i] = uiState.getProperty (std::get<0> (uiStateDefaults[i])).toString();
+    return texts;
+}
+
+// Reads the texts given and the parameters' raw values, which are atomics: safe on any thread.
+void Vuvozir2AudioProcessor::writeStateXml (juce::XmlElement& xml, const StateTexts& texts) const
+{
+    xml.setAttribute ("pluginVersion", (double) juce::String (versionText).getFloatValue());
+    xml.setAttribute ("presetName", texts.presetName);
+    xml.setAttribute ("lastPresetFolder", texts.presetPath);
+
+    for (size_t i = 0; i < uiStateDefaults.size(); ++i)
+        xml.setAttribute (std::get<0> (uiStateDefaults[i]), texts.uiTexts[i]);
 
     for (int i = 0; i < paramIdsByIndex.size(); ++i)
     {
@@ -594,17 +618,45 @@ juce::XmlElement Vuvozir2AudioProcessor::getXmlStateForSaveingPreset()
     return xml;
 }
 
-void Vuvozir2AudioProcessor::loadStateFromXML (juce::XmlElement* xml, bool)
+void Vuvozir2AudioProcessor::publishStateTexts()
 {
-    if (xml != nullptr && xml->hasTagName (stateTag))
-        applyState (*xml);
-
-    stateLoading.store (false);
-    initialRestore.store (false);
-    startTimer (stateLoadEndTimer, stateLoadEndDelayMs);
+    auto texts = readStateTexts();
+    {
+        const juce::SpinLock::ScopedLockType lock (publishedLock);
+        std::swap (publishedTexts, texts);
+    }
 }
 
-void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml)
+void Vuvozir2AudioProcessor::loadStateFromXML (juce::XmlElement* xml, bool isHostRestore)
+{
+    applyLoad (xml, ++loadTickets, isHostRestore);
+}
+
+void Vuvozir2AudioProcessor::applyLoad (const juce::XmlElement* xml, juce::uint32 ticket, bool isHostRestore)
+{
+    if (ticket >= lastAppliedTicket)
+    {
+        lastAppliedTicket = ticket;
+
+        if (xml != nullptr && xml->hasTagName (stateTag))
+            applyState (*xml, isHostRestore);
+
+        stateLoading.store (false);
+        initialRestore.store (false);
+        startTimer (stateLoadEndTimer, stateLoadEndDelayMs);
+    }
+
+    // A waiting host restore that this load applied or outdated is no answer for saves any more.
+    std::shared_ptr<const juce::XmlElement> done;
+    {
+        const juce::SpinLock::ScopedLockType lock (publishedLock);
+        if (waitingRestore != nullptr && waitingRestoreTicket <= lastAppliedTicket)
+            std::swap (done, waitingRestore);
+    }
+    publishStateTexts();
+}
+
+void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml, bool isHostRestore)
 {
     using namespace kw::uistate;
 
@@ -613,8 +665,10 @@ void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml)
 
     presetNameValue = xml.hasAttribute ("presetName") ? xml.getStringAttribute ("presetName") : juce::String ("Preset");
 
-    // Read once: the window may close on the message thread while a host restores on another.
-    const bool restoreLocks = initialRestore.load();
+    // A host's chunk is the host's copy of this instance (a reopened project, an undo, an A/B
+    // compare): it comes back whole. Presets and pasted states keep locked strips as they are
+    // once the start-up window has closed.
+    const bool restoreLocks = isHostRestore || initialRestore.load();
     auto uiState = getUiStateTree();
 
     for (const auto& [key, initialText] : uiStateDefaults)
@@ -662,16 +716,67 @@ void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml)
     }
 }
 
+// The host asks on a thread of its own; the state is read on the message thread (see
+// KwMessageThreadGate for why this cannot deadlock). When the message thread does not answer
+// in time, the answer comes from what it last published: the newest restore still waiting
+// for it, or the texts it last saw with the parameter values as they are now.
 void Vuvozir2AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    KwStateChunk::write (getXmlStateForSaveingPreset(), destData);
+    auto chunk = std::make_shared<juce::MemoryBlock>();
+    if (stateGate.run ([this, chunk] { KwStateChunk::write (getXmlStateForSaveingPreset(), *chunk); },
+                       KwMessageThreadGate::IfGivenUp::drop))
+        destData = std::move (*chunk);
+    else
+        writeChunkWithoutMessageThread (destData);
 }
 
+void Vuvozir2AudioProcessor::writeChunkWithoutMessageThread (juce::MemoryBlock& destData) const
+{
+    std::shared_ptr<const juce::XmlElement> waiting;
+    StateTexts texts;
+    {
+        const juce::SpinLock::ScopedLockType lock (publishedLock);
+        waiting = waitingRestore;
+        texts = publishedTexts;
+    }
+
+    if (waiting != nullptr)
+    {
+        juce::XmlElement copy (*waiting);
+        copy.setTagName (stateTag);
+        KwStateChunk::write (copy, destData);
+        return;
+    }
+
+    juce::XmlElement xml (stateTag);
+    writeStateXml (xml, texts);
+    KwStateChunk::write (xml, destData);
+}
+
+// The host restores on a thread of its own, applied on the message thread at once, in the
+// order asked for (see KwMessageThreadGate).
 void Vuvozir2AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // A chunk that is not a complete state changes nothing, not even the start-up window.
-    if (auto xml = KwStateChunk::read (data, sizeInBytes))
-        loadStateFromXML (xml.get());
+    std::shared_ptr<const juce::XmlElement> state = KwStateChunk::read (data, sizeInBytes);
+    if (state == nullptr)
+        return;
+
+    const auto ticket = ++loadTickets;
+    std::shared_ptr<const juce::XmlElement> replaced;
+    if (state->hasTagName (stateTag))
+    {
+        // Until the message thread has applied it, a save from another thread answers with it.
+        const juce::SpinLock::ScopedLockType lock (publishedLock);
+        if (ticket > waitingRestoreTicket)
+        {
+            replaced = std::exchange (waitingRestore, state);
+            waitingRestoreTicket = ticket;
+        }
+    }
+
+    stateGate.run ([this, state, ticket] { applyLoad (state.get(), ticket, true); },
+                   KwMessageThreadGate::IfGivenUp::runLater);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KwMessageThreadGate.h"
 #include "KwParamBase.h"
 #include "engine/kwdsp/KwRealtime.h"
 #include "PluginSettingState.h"
@@ -73,15 +74,20 @@ public:
     void fxOrderIsChanged (int band, std::array<int, 5> order) override;
 
     // The state XML: preset name, current preset file, the ten "uistate" texts and the plain
-    // value of every parameter, in that order.
+    // value of every parameter, in that order. Message thread only, like every load: a host's
+    // chunk calls reach them through stateGate.
     void saveStateToXML (juce::XmlElement& xml);
-    void loadStateFromXML (juce::XmlElement* xml, bool unused = false);
+    // A host restore brings back everything the state holds, strip locks and locked strips
+    // included; preset and clipboard loads keep locked strips once the start-up window is over.
+    void loadStateFromXML (juce::XmlElement* xml, bool isHostRestore = false);
     juce::XmlElement getXmlStateForSaveingPreset();
 
     // Applies a state 30 ms later with the output faded around it; a later call replaces a
     // state still waiting.
     void queueStateLoad (std::unique_ptr<juce::XmlElement> state);
     bool isStatePending() const { return statePending.load(); }
+
+    KwMessageThreadGate& getStateGate() { return stateGate; }
 
     VuVOZIR2_MainEngine& getEngine() { return *engine; }
     KwMeter& getMeter (int index) { return levelMeters[(size_t) index]; }
@@ -110,7 +116,19 @@ private:
     void offerToModDepData (const juce::String& parameterID, float newValue);
     void requestModifiedMarker();
     void markPresetModified();
-    void applyState (const juce::XmlElement& xml);
+    // What a state holds besides the parameter values.
+    struct StateTexts
+    {
+        juce::String presetName, presetPath;
+        std::array<juce::String, numUiStates> uiTexts;
+    };
+
+    StateTexts readStateTexts() const;
+    void writeStateXml (juce::XmlElement& xml, const StateTexts& texts) const;
+    void publishStateTexts();
+    void writeChunkWithoutMessageThread (juce::MemoryBlock& destData) const;
+    void applyLoad (const juce::XmlElement* xml, juce::uint32 ticket, bool isHostRestore);
+    void applyState (const juce::XmlElement& xml, bool isHostRestore);
     void requestPresetFade (int target);
 
     double currentSampleRate = 0.0;
@@ -164,6 +182,21 @@ private:
     std::atomic<bool> statePending { false };
     juce::Value stateLoadingValue;
     juce::Value guiRefreshToggle;
+
+    // Every load takes a ticket when it is asked for; a load that reaches the message thread
+    // after a later one has been applied (a host restore whose caller stopped waiting) is
+    // out of date and is skipped.
+    std::atomic<juce::uint32> loadTickets { 0 };
+    juce::uint32 lastAppliedTicket = 0;
+    juce::uint32 pendingStateTicket = 0;
+    // What a host thread may read without the message thread: the state texts as the message
+    // thread last saw them, and the newest host restore still waiting for it. Copies of
+    // strings and pointers only, under the lock.
+    mutable juce::SpinLock publishedLock;
+    StateTexts publishedTexts;
+    std::shared_ptr<const juce::XmlElement> waitingRestore;
+    juce::uint32 waitingRestoreTicket = 0;
+    KwMessageThreadGate stateGate;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vuvozir2AudioProcessor)
 };

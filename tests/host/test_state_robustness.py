@@ -117,6 +117,13 @@ class StateRobustnessTest(unittest.TestCase):
             final = bank_chunk(self.save_bank(work, "final.bin", *args))
         self.assert_sane(final)
 
+    def random_state(self, work, rng, name, count):
+        """A state file with `count` random parameters at random values."""
+        values = [(row, round(rng.random(), 6)) for row in rng.sample(range(orvik.NUM_PARAMS), count)]
+        path = work.path(name)
+        orvik.run_host("state", *orvik.settings(values), "--state-out", path)
+        return path
+
     def test_damaged_and_random_states_restored_while_audio_runs(self):
         rng = random.Random(78)
         with orvik.Workdir() as work:
@@ -124,10 +131,7 @@ class StateRobustnessTest(unittest.TestCase):
             for n, chunk in enumerate(self.damaged_chunks(rng, 48)):
                 args += ["--state-during", self.write_bank(work, f"damaged{n}.bin", chunk)]
                 if n % 4 == 0:
-                    values = [(row, round(rng.random(), 6)) for row in rng.sample(range(orvik.NUM_PARAMS), 150)]
-                    path = work.path(f"random{n}.bin")
-                    orvik.run_host("state", *orvik.settings(values), "--state-out", path)
-                    args += ["--state-during", path]
+                    args += ["--state-during", self.random_state(work, rng, f"random{n}.bin", 150)]
             out = work.path("out.bin")
             summary = orvik.render_json("render", "--signal", "noise", "--sidechain", "noise", "--seconds", "6",
                                         "--rate", str(RATE), "--block-random", "1:2048", "--pace", "3",
@@ -137,6 +141,31 @@ class StateRobustnessTest(unittest.TestCase):
                 final = bank_chunk(f.read())
         orvik.assert_clean_render(self, summary)
         self.assertEqual(summary["statesLoadedDuringAudio"], len(args) // 2)
+        self.assert_sane(final)
+
+    def test_host_threads_restore_and_save_while_audio_runs(self):
+        # Stress: besides the host's main thread, four host threads restore states and save the
+        # state in turn as fast as the plug-in answers, while automation, a parameter thread and
+        # the plug-in's own timers run. Any unguarded access to the state tree from two threads
+        # shows here as a crash or, under the thread sanitizer, as a report.
+        rng = random.Random(79)
+        with orvik.Workdir() as work:
+            args = []
+            for n, chunk in enumerate(self.damaged_chunks(rng, 12)):
+                args += ["--state-during", self.write_bank(work, f"damaged{n}.bin", chunk)]
+            for n in range(4):
+                args += ["--state-during", self.random_state(work, rng, f"random{n}.bin", 200)]
+            out = work.path("out.bin")
+            summary = orvik.render_json("render", "--signal", "noise", "--sidechain", "noise", "--seconds", "4",
+                                        "--rate", str(RATE), "--block-random", "1:1024", "--pace", "2",
+                                        "--random-automation", "128", "--automation-count", "4", "--param-thread",
+                                        "--message-thread-params", "--state-threads", "4", *args,
+                                        "--state-out", out, timeout=240)
+            with open(out, "rb") as f:
+                final = bank_chunk(f.read())
+        orvik.assert_clean_render(self, summary)
+        self.assertGreater(summary["stateThreadRestores"], 40)
+        self.assertEqual(summary["unreadableStateSaves"], 0)
         self.assert_sane(final)
 
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 namespace orvikhost
@@ -222,6 +223,21 @@ std::vector<int> parseIndexList (const juce::String& text, int numParams)
             indices.push_back (i);
     }
     return indices;
+}
+
+// The host keeps a plug-in's state as a bank file around the plug-in's own chunk; true when
+// that chunk reads back as the plug-in's state element.
+bool holdsPluginState (const juce::MemoryBlock& bank)
+{
+    constexpr int chunkSizeOffset = 156; // the bank header, then the chunk's size (big-endian)
+    if (bank.getSize() < (size_t) chunkSizeOffset + 4)
+        return false;
+    const auto* bytes = static_cast<const char*> (bank.getData());
+    const int size = (int) juce::ByteOrder::bigEndianInt (bytes + chunkSizeOffset);
+    if (size <= 0 || (size_t) chunkSizeOffset + 4 + (size_t) size > bank.getSize())
+        return false;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes + chunkSizeOffset + 4, size);
+    return xml != nullptr && xml->hasTagName ("VUVOZIR2");
 }
 
 // A text field of fixed size that need not end in a zero.
@@ -693,6 +709,34 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
             }
         });
 
+    // Stress: host threads of their own restore the --state-during chunks and save the state in
+    // turn, as fast as the plug-in answers, for as long as the audio runs; every saved chunk
+    // must read back as a state. Like a DAW, the host makes one chunk call at a time: the chunk
+    // a plug-in returns stays valid only until its next chunk call.
+    std::mutex chunkCallLock;
+    const int numStateThreads = statesDuringAudio.isEmpty() ? 0 : juce::jmax (0, options.get ("--state-threads", "0").getIntValue());
+    std::vector<std::thread> stateThreads;
+    std::atomic<int> threadRestores { 0 }, threadSaves { 0 }, unreadableSaves { 0 };
+    for (int t = 0; t < numStateThreads; ++t)
+        stateThreads.emplace_back ([&, t] {
+            juce::Random random ((juce::int64) seed * 101 + t);
+            for (int next = t; ! audioDone.load(); ++next)
+            {
+                const auto& data = statesDuringAudio.getReference (next % statesDuringAudio.size());
+                juce::MemoryBlock saved;
+                {
+                    const std::lock_guard<std::mutex> lock (chunkCallLock);
+                    plugin.setStateInformation (data.getData(), (int) data.getSize());
+                    ++threadRestores;
+                    plugin.getStateInformation (saved);
+                }
+                if (! holdsPluginState (saved))
+                    ++unreadableSaves;
+                ++threadSaves;
+                std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (1000)));
+            }
+        });
+
     juce::Random messageRandom ((juce::int64) seed * 13 + 1);
     int nextStateDuringAudio = 0;
     while (! audioDone.load())
@@ -704,12 +748,15 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
         if (nextStateDuringAudio < statesDuringAudio.size() && ! audioDone.load())
         {
             const auto& data = statesDuringAudio.getReference (nextStateDuringAudio++);
+            const std::lock_guard<std::mutex> lock (chunkCallLock);
             plugin.setStateInformation (data.getData(), (int) data.getSize());
         }
     }
     audioThread.join();
     if (paramThread.joinable())
         paramThread.join();
+    for (auto& thread : stateThreads)
+        thread.join();
 
     // Notices the plug-in sends from its message thread (latency changes) arrive within a few ms.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
@@ -770,6 +817,12 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
         r->setProperty ("cpuPercent", audioSeconds > 0.0 ? 100.0 * processSeconds / audioSeconds : 0.0);
         r->setProperty ("wallSeconds", wallSeconds);
         r->setProperty ("statesLoadedDuringAudio", nextStateDuringAudio);
+        if (numStateThreads > 0)
+        {
+            r->setProperty ("stateThreadRestores", threadRestores.load());
+            r->setProperty ("stateThreadSaves", threadSaves.load());
+            r->setProperty ("unreadableStateSaves", unreadableSaves.load());
+        }
         if (AudioThreadAllocations::isAvailable())
         {
             r->setProperty ("audioThreadAllocations", (int) processAllocations);

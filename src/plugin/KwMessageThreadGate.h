@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// Runs work that touches the state tree, the juce::Values and their listeners on the plug-in's
+// message thread, whichever thread asks for it. On the message thread the work runs at once;
+// any other thread posts it and waits for it, for a bounded time only.
+//
+// On Linux the framework's VST2 wrapper hands the host's chunk calls to us on the host's own
+// thread, while the plug-in's message thread (the wrapper's shared message thread, or the
+// host's GUI thread while an editor is open) runs our timers, the parameter store's timer,
+// the value notifications and the editor. The framework's tree, values and listener lists are
+// not thread-safe, so the state must change on that one thread. We do not take the message
+// manager's lock from the host's thread: the message thread may be waiting on that very
+// thread (a host that holds its own lock across the chunk call and takes it again in an
+// automation or display callback we make from the message thread; a host GUI thread that
+// waits for its worker while it is our message thread), and a lock that waits for it would
+// then never be granted. Making the host's thread the message thread for the call, as the
+// wrapper does for its editor calls, waits for the message thread to stop without a limit and
+// does nothing at all while an editor is open. So:
+//  - the waiting thread holds no lock of ours, and the message thread never waits for it;
+//  - the waiting thread gives up after the limit, so a message thread that waits on it is
+//    released when the limit passes: no cycle of waits can be endless;
+//  - work given up on still runs later on the message thread when it is of the kind that
+//    must (a restore), or is dropped (a save whose caller has taken another answer);
+//  - once the message thread has been seen to be behind, further callers do not wait until it
+//    has caught up, so a stalled message thread costs one limit, not one per call.
+// The only unbounded wait is close(), which waits for work running at that moment; the
+// framework destroys a processor on the message thread or under the message manager's lock,
+// when no work of ours can be running.
+class KwMessageThreadGate
+{
+public:
+    // What happens to posted work that its caller stopped waiting for.
+    enum class IfGivenUp
+    {
+        runLater,
+        drop,
+    };
+
+    static constexpr int defaultWaitLimitMs = 2000;
+
+    KwMessageThreadGate();
+    ~KwMessageThreadGate();
+
+    // True when the work has run by the time this returns. Work that is posted captures what
+    // it needs by value: it may run after its caller has returned.
+    bool run (std::function<void()> work, IfGivenUp ifGivenUp);
+
+    // Work not yet started never runs from here on; work running now is waited for.
+    void close();
+
+    // True while work that a caller gave up on waits for the message thread.
+    bool isMessageThreadBehind() const;
+
+    void setWaitLimitMs (int milliseconds) { waitLimitMs.store (juce::jmax (1, milliseconds)); }
+
+private:
+    struct Shared;
+    class Job;
+
+    std::shared_ptr<Shared> shared;
+    std::atomic<int> waitLimitMs { defaultWaitLimitMs };
+
+    JUCE_DECLARE_NON_COPYABLE (KwMessageThreadGate)
+};
