@@ -1,0 +1,95 @@
+#include "KwPresetArchive.h"
+
+namespace
+{
+// The characters a name loses on its way to a file name: the framework's rule for path names.
+constexpr const char* illegalNameCharacters = "\"#@,;:<>*^|?\\/";
+constexpr int maxNameLength = 1024;
+constexpr int compressionLevel = 1;
+constexpr int writeBufferSize = 16384;
+
+juce::String withoutZipSuffix (const juce::String& name)
+{
+    return name.endsWith (KwPresetArchive::archiveExtension)
+               ? name.dropLastCharacters ((int) std::strlen (KwPresetArchive::archiveExtension))
+               : name;
+}
+} // namespace
+
+KwPresetArchive::Target KwPresetArchive::forCurrentPreset (const juce::File& currentPreset)
+{
+    return { currentPreset.withFileExtension (entryExtension), currentPreset.withFileExtension (archiveExtension) };
+}
+
+std::optional<KwPresetArchive::Target> KwPresetArchive::forChosenFile (const juce::File& chosen)
+{
+    const auto name = withoutZipSuffix (chosen.getFileName())
+                          .removeCharacters (illegalNameCharacters)
+                          .substring (0, maxNameLength)
+                          .trim();
+    if (name.isEmpty() || name == "." || name == "..")
+        return std::nullopt;
+
+    auto entry = chosen.getParentDirectory().getChildFile (name);
+    if (! entry.hasFileExtension (entryExtension))
+        entry = entry.getSiblingFile (name + entryExtension);
+
+    if (entry.getFileNameWithoutExtension().isEmpty())
+        return std::nullopt;
+
+    return Target { entry, entry.withFileExtension (archiveExtension) };
+}
+
+juce::Result KwPresetArchive::write (const juce::XmlElement& state, const Target& target)
+{
+    const auto folder = target.archive.getParentDirectory();
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return juce::Result::fail ("Cannot create the folder " + folder.getFullPathName());
+    if (target.archive.isDirectory())
+        return juce::Result::fail (target.archive.getFullPathName() + " is a folder");
+
+    // The entry is built in memory: staging it as a file beside the archive would replace any
+    // unrelated file of that name.
+    juce::MemoryOutputStream text;
+    state.writeTo (text);
+
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new juce::MemoryInputStream (text.getMemoryBlock(), true), compressionLevel,
+                      target.entry.getFileName(), juce::Time::getCurrentTime());
+
+    // Hidden and without the archive's extension, so a write cut short never shows up as a preset.
+    const auto stagingFile = folder.getNonexistentChildFile ("." + target.archive.getFileName() + ".partial", {}, false);
+    juce::TemporaryFile staging (target.archive, stagingFile);
+    {
+        juce::FileOutputStream out (staging.getFile(), writeBufferSize);
+        if (out.failedToOpen())
+            return juce::Result::fail ("Cannot write to " + folder.getFullPathName());
+        if (! builder.writeToStream (out, nullptr))
+            return juce::Result::fail ("Writing " + target.archive.getFileName() + " failed");
+        out.flush();
+        if (out.getStatus().failed())
+            return juce::Result::fail ("Writing " + target.archive.getFileName() + " failed: "
+                                       + out.getStatus().getErrorMessage());
+    }
+
+    if (! staging.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("Cannot replace " + target.archive.getFullPathName());
+
+    return juce::Result::ok();
+}
+
+std::unique_ptr<juce::XmlElement> KwPresetArchive::read (const juce::File& archive)
+{
+    if (! archive.existsAsFile())
+        return nullptr;
+
+    juce::ZipFile zip (archive);
+    if (zip.getNumEntries() < 1)
+        return nullptr;
+
+    std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (0));
+    if (entry == nullptr)
+        return nullptr;
+
+    return juce::parseXML (entry->readEntireStreamAsString());
+}
