@@ -25,12 +25,15 @@ Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (
         addAndMakeVisible (meter);
     addAndMakeVisible (waveform);
 
+    processorRef.getEngine().setModDisplaysOpen (true);
     setSize (designWidth, designHeight);
 }
 
 Vuvozir2AudioProcessorEditor::~Vuvozir2AudioProcessorEditor()
 {
     refreshToggle.removeListener (this);
+    // The modulation bars close with the window: sources nothing else reads stop rendering.
+    processorRef.getEngine().setModDisplaysOpen (false);
     // The meters and the sweep belong to the processor and must not keep a dead parent.
     for (auto* meter : meters)
         removeChildComponent (meter);

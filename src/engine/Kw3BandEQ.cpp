@@ -259,12 +259,11 @@ void Kw3BandEQ::process (const juce::dsp::ProcessContextReplacing<float>& contex
 
     if (active)
     {
-        // Settled off: the states still carry the filtered signal; from here on they follow the
-        // dry one, so they start again from zero.
+        // Settled off: the states still carry the filtered signal. They start again from zero
+        // when the switch comes back on, where the 50 ms crossfade covers their first samples.
         reset();
         active = false;
     }
 
-    // The bypassed filters keep their states running on the dry signal and leave it untouched.
-    runFilters (block, true);
+    // Off and settled, the block passes untouched and the filters do not run.
 }

@@ -72,8 +72,8 @@ private:
     bool active = false;
 
     // Low shelf, peak, high shelf, run in this order; each shares one coefficient set between
-    // the filters of all channels. While the switch is settled off they run bypassed: their
-    // states follow the dry signal, which passes untouched.
+    // the filters of all channels. While the switch is settled off they do not run; switched
+    // on again, they start from zero under the crossfade.
     std::array<BandFilter, numBands> bandFilters;
 
     std::array<Ramp, numBands> gainRamps;

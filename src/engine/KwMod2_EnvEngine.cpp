@@ -36,37 +36,6 @@ void KwMod2_EnvEngine::OnePoleFilter::setFrequency (float hz) noexcept
     coefficient = t / (1.0f + t);
 }
 
-void KwMod2_EnvEngine::OnePoleFilter::processLowPass (float* samples, int numSamples) noexcept
-{
-    auto s = state;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto v = (samples[i] - s) * coefficient;
-        const auto low = s + v;
-        s = low + v;
-        samples[i] = low;
-    }
-
-    state = s;
-}
-
-void KwMod2_EnvEngine::OnePoleFilter::processHighPass (float* samples, int numSamples) noexcept
-{
-    auto s = state;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = samples[i];
-        const auto v = (x - s) * coefficient;
-        const auto low = s + v;
-        s = low + v;
-        samples[i] = x - low;
-    }
-
-    state = s;
-}
-
 void KwMod2_EnvEngine::OnePoleFilter::snapState() noexcept
 {
     snapToZero (state);
@@ -140,8 +109,6 @@ void KwMod2_EnvEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
 
     workCapacity = (int) spec.maximumBlockSize;
-    workBlock = juce::dsp::AudioBlock<float> (workMemory, 2, (size_t) workCapacity);
-    workBlock.clear();
 
     const auto sampleRate = (float) spec.sampleRate;
     detectors.setSampleRate (sampleRate);
@@ -168,7 +135,6 @@ void KwMod2_EnvEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void KwMod2_EnvEngine::reset()
 {
-    workBlock.clear();
     envelope = 0.0f;
     highPass.state = 0.0f;
     lowPass.state = 0.0f;
@@ -198,29 +164,12 @@ void KwMod2_EnvEngine::updateFilterFrequencies() noexcept
         lowPass.setFrequency (lowPassFrequency (lowPassCoefValue, glidingLowPassBottom, lowPass.sampleRate));
 }
 
-void KwMod2_EnvEngine::fillDetectorInput (juce::dsp::AudioBlock<float>& source, float* dest,
-                                          int numSamples) const noexcept
+void KwMod2_EnvEngine::restart() noexcept
 {
-    const auto numChannels = (int) source.getNumChannels();
-    const auto available = numChannels > 0 ? std::min (numSamples, (int) source.getNumSamples()) : 0;
-
-    if (available > 0)
-    {
-        if (numChannels == 1)
-        {
-            juce::FloatVectorOperations::copyWithMultiply (dest, source.getChannelPointer (0), 0.9f, available);
-        }
-        else
-        {
-            constexpr float stereoScale = 0.9f * 0.707f;
-            juce::FloatVectorOperations::copyWithMultiply (dest, source.getChannelPointer (0), stereoScale, available);
-            juce::FloatVectorOperations::addWithMultiply (dest, source.getChannelPointer (1), stereoScale, available);
-        }
-    }
-
-    // No channel to listen to (side-chain on without a side-chain bus) is silence.
-    if (available < numSamples)
-        juce::FloatVectorOperations::clear (dest + available, numSamples - available);
+    reset();
+    preSmootherState = 0.0f;
+    smoothState = 0.0f;
+    delay.clear();
 }
 
 void KwMod2_EnvEngine::processBlock (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& mainIn,
@@ -254,47 +203,68 @@ void KwMod2_EnvEngine::processBlock (juce::dsp::AudioBlock<float>& out, juce::ds
     // 2. Filter glides.
     updateFilterFrequencies();
 
-    auto* detector = workBlock.getChannelPointer (1);
-    auto* rectified = workBlock.getChannelPointer (0);
     auto* output = out.getChannelPointer (0);
 
-    // 3. to 6. Detector input, band limiting, rectification and delay.
-    fillDetectorInput (sideChainOn ? sideChainIn : mainIn, detector, n);
-    highPass.processHighPass (detector, n);
-    lowPass.processLowPass (detector, n);
-    juce::FloatVectorOperations::abs (rectified, detector, n);
-    delay.process (rectified, n);
+    // 3. to 8. in one pass: detector input, band limiting, rectification, delay, pre-smoother,
+    // attack/release on 2.25 times its level and the output smoother.
+    auto& source = sideChainOn ? sideChainIn : mainIn;
+    const auto numChannels = (int) source.getNumChannels();
+    // No channel to listen to (side-chain on without a side-chain bus) is silence.
+    const auto available = numChannels > 0 ? std::min (n, (int) source.getNumSamples()) : 0;
+    const float* in0 = numChannels > 0 ? source.getChannelPointer (0) : nullptr;
+    const float* in1 = numChannels > 1 ? source.getChannelPointer (1) : nullptr;
+    constexpr float monoScale = 0.9f;
+    constexpr float stereoScale = 0.9f * 0.707f;
 
-    // 7. Pre-smoother, then attack/release on 2.25 times its level.
+    const auto highCoef = highPass.coefficient;
+    const auto lowCoef = lowPass.coefficient;
     const auto attackCoef = detectors.getAttackCoef();
     const auto releaseCoef = detectors.getReleaseCoef();
+    const auto g = smoothG;
+    const auto m = smoothM;
+    auto hs = highPass.state;
+    auto ls = lowPass.state;
     auto pre = preSmootherState;
     auto env = envelope;
+    auto y = smoothState;
+    auto tap = delay.begin();
 
     for (int i = 0; i < n; ++i)
     {
-        pre = preSmootherCoef * rectified[i] + (1.0f - preSmootherCoef) * pre;
+        auto x = 0.0f;
+
+        if (i < available)
+            x = in1 != nullptr ? in0[i] * stereoScale + in1[i] * stereoScale : in0[i] * monoScale;
+
+        auto v = (x - hs) * highCoef;
+        auto low = hs + v;
+        hs = low + v;
+        x -= low;
+
+        v = (x - ls) * lowCoef;
+        low = ls + v;
+        ls = low + v;
+
+        const auto rectified = tap.process (std::abs (low));
+
+        pre = preSmootherCoef * rectified + (1.0f - preSmootherCoef) * pre;
         const auto p = 2.25f * pre;
         const auto c = p > env ? attackCoef : releaseCoef;
         env = p + (env - p) * c;
-        output[i] = env;
-    }
 
-    preSmootherState = pre;
-    envelope = env;
-
-    // 8. Output smoother; g = 0 passes the envelope through.
-    auto y = smoothState;
-
-    for (int i = 0; i < n; ++i)
-    {
-        y = smoothG * y + smoothM * output[i];
+        // g = 0 passes the envelope through (0 y + 1 env is env exactly).
+        y = g * y + m * env;
         output[i] = y;
     }
 
+    delay.end (tap);
+    highPass.state = hs;
+    lowPass.state = ls;
+    preSmootherState = pre;
+    envelope = env;
     smoothState = y;
 
-    // 9. to 11. Gain, clip, amount.
+    // 9. to 11. Gain, clip, amount; a factor of exactly 1 changes nothing.
     auto applyRamp = [output, n] (LinearRamp& ramp)
     {
         if (ramp.isSmoothing())
@@ -302,7 +272,7 @@ void KwMod2_EnvEngine::processBlock (juce::dsp::AudioBlock<float>& out, juce::ds
             for (int i = 0; i < n; ++i)
                 output[i] *= ramp.getNextValue();
         }
-        else
+        else if (ramp.getTargetValue() != 1.0f)
         {
             juce::FloatVectorOperations::multiply (output, ramp.getTargetValue(), n);
         }

@@ -30,6 +30,11 @@ public:
     // Ramp lengths from the current sample rate, ramps at their rest values. Construction calls it; a
     // further call before the first preparation changes nothing.
     void initialize() override;
+
+    // Back to the resting state of a fresh preparation: envelope, filters, smoothers and the
+    // delay ring at zero. The main engine calls it when the follower is read again after
+    // blocks in which nothing read it.
+    void restart() noexcept;
     void parameterChanged (const juce::String&, float) override {}
 
     //==============================================================================
@@ -55,13 +60,10 @@ private:
 
         void setSampleRate (float newSampleRate) noexcept;
         void setFrequency (float hz) noexcept;
-        void processLowPass (float* samples, int numSamples) noexcept;
-        void processHighPass (float* samples, int numSamples) noexcept;
         void snapState() noexcept;
     };
 
     void updateFilterFrequencies() noexcept;
-    void fillDetectorInput (juce::dsp::AudioBlock<float>& source, float* dest, int numSamples) const noexcept;
 
     static constexpr float preSmootherCoef = 0.01980198f; // about 50 samples of time constant
     static constexpr int delayRampSteps = 4;
@@ -79,8 +81,6 @@ private:
     // The values the filter coefficients were last computed from.
     float highPassCoefValue = 0.0f, lowPassCoefValue = 1.0f;
 
-    juce::HeapBlock<char> workMemory;
-    juce::dsp::AudioBlock<float> workBlock;
     int workCapacity = 0;
 
     float preSmootherState = 0.0f;

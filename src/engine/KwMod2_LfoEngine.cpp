@@ -101,18 +101,23 @@ void KwMod2_LfoEngine::renderSampleAndHold (float* out, int numSamples) noexcept
         // The phase wrapped inside this block. The generator was seeded off the audio thread;
         // reseeding here would read the clock on every wrap.
         const auto value = random.nextFloat();
-        const auto increment = phasor.getRate() * phasor.invSampleRate;
-        auto samplesSinceWrap = numSamples;
 
-        if (increment > 0.0f)
-            samplesSinceWrap = (int) std::min (std::floor (endPhase / increment), (float) numSamples);
+        if (out != nullptr)
+        {
+            const auto increment = phasor.getRate() * phasor.invSampleRate;
+            auto samplesSinceWrap = numSamples;
 
-        const auto held = numSamples - samplesSinceWrap;
-        juce::FloatVectorOperations::fill (out, heldValue, held);
-        juce::FloatVectorOperations::fill (out + held, value, samplesSinceWrap);
+            if (increment > 0.0f)
+                samplesSinceWrap = (int) std::min (std::floor (endPhase / increment), (float) numSamples);
+
+            const auto held = numSamples - samplesSinceWrap;
+            juce::FloatVectorOperations::fill (out, heldValue, held);
+            juce::FloatVectorOperations::fill (out + held, value, samplesSinceWrap);
+        }
+
         heldValue = value;
     }
-    else
+    else if (out != nullptr)
     {
         juce::FloatVectorOperations::fill (out, heldValue, numSamples);
     }
@@ -120,7 +125,7 @@ void KwMod2_LfoEngine::renderSampleAndHold (float* out, int numSamples) noexcept
     previousPhase = endPhase;
 }
 
-void KwMod2_LfoEngine::addJitter (float* out, int numSamples, float jit) noexcept
+void KwMod2_LfoEngine::renderJitter (bool rendered, int numSamples, float jit) noexcept
 {
     // The faster the jitter, the larger: jit 1 moves at 100 Hz with a depth of 0.67.
     const auto jitterRate = std::max (100.0f * std::pow (jit, 2.5f), 0.0001f);
@@ -128,7 +133,11 @@ void KwMod2_LfoEngine::addJitter (float* out, int numSamples, float jit) noexcep
     jitterDepth = jitterRate * 0.0066666f;
 
     auto phases = jitterPhaseBlock.getSubBlock (0, (size_t) numSamples);
-    jitterPhasor.process (phases, numSamples);
+
+    if (rendered)
+        jitterPhasor.process (phases, numSamples);
+    else
+        jitterPhasor.advance (numSamples);
 
     const auto endPhase = jitterPhasor.phase;
 
@@ -138,6 +147,11 @@ void KwMod2_LfoEngine::addJitter (float* out, int numSamples, float jit) noexcep
         segmentEnd = 2.0f * (jitterRandom.nextFloat() - 0.5f);
     }
 
+    previousJitterPhase = endPhase;
+
+    if (! rendered)
+        return;
+
     const auto* phase = phases.getChannelPointer (0);
     auto* jitter = jitterBlock.getChannelPointer (0);
     const auto span = segmentEnd - segmentStart;
@@ -146,9 +160,6 @@ void KwMod2_LfoEngine::addJitter (float* out, int numSamples, float jit) noexcep
         jitter[i] = segmentStart + span * phase[i];
 
     juce::FloatVectorOperations::multiply (jitter, jitterDepth, numSamples);
-    previousJitterPhase = endPhase;
-
-    juce::FloatVectorOperations::add (out, jitter, numSamples);
 }
 
 void KwMod2_LfoEngine::processBlock (juce::dsp::AudioBlock<float>& out, float ppq, bool isPlaying, int numSamples)
@@ -158,6 +169,26 @@ void KwMod2_LfoEngine::processBlock (juce::dsp::AudioBlock<float>& out, float pp
     if (n <= 0 || out.getNumChannels() == 0)
         return;
 
+    runBlock (out.getChannelPointer (0), ppq, isPlaying, n);
+}
+
+void KwMod2_LfoEngine::keepTime (float ppq, bool isPlaying, int numSamples)
+{
+    const auto n = std::min (numSamples, capacity);
+
+    if (n > 0)
+        runBlock (nullptr, ppq, isPlaying, n);
+}
+
+bool KwMod2_LfoEngine::needsEveryBlock() const noexcept
+{
+    // The smoother's state follows every rendered sample; nothing shorter than rendering
+    // keeps it where it would have been.
+    return settings.smth.load() > 0.0f;
+}
+
+void KwMod2_LfoEngine::runBlock (float* y, float ppq, bool isPlaying, int n) noexcept
+{
     // Each setting read once.
     const auto wave = juce::jlimit (0, 7, settings.wave.load());
     const auto rateControl = settings.rate.load();
@@ -180,19 +211,21 @@ void KwMod2_LfoEngine::processBlock (juce::dsp::AudioBlock<float>& out, float pp
         phasor.phaseOffset = juce::jlimit (0.0f, 0.9999f, ph);
 
     auto phases = phaseBlock.getSubBlock (0, (size_t) n);
-    phasor.process (phases, n);
+
+    if (y != nullptr)
+        phasor.process (phases, n);
+    else
+        phasor.advance (n);
 
     // The new rate applies from the next block.
     synced = sync;
     phasor.setRate (computeRate (sync, rateControl));
 
-    auto* y = out.getChannelPointer (0);
-
     if (wave == (int) LfoWaveIndex::Rnd)
     {
         renderSampleAndHold (y, n);
     }
-    else
+    else if (y != nullptr)
     {
         const auto& table = waveTables[(size_t) wave];
         const auto* phase = phases.getChannelPointer (0);
@@ -200,6 +233,13 @@ void KwMod2_LfoEngine::processBlock (juce::dsp::AudioBlock<float>& out, float pp
         for (int i = 0; i < n; ++i)
             y[i] = table.processSampleUnchecked (phase[i]);
     }
+
+    // Unread, only the random draws remain: they keep the sequence where it would have been.
+    if (jit > 0.0f)
+        renderJitter (y != nullptr, n, jit);
+
+    if (y == nullptr)
+        return;
 
     if (inv)
     {
@@ -215,7 +255,7 @@ void KwMod2_LfoEngine::processBlock (juce::dsp::AudioBlock<float>& out, float pp
             y[i] = saturationFunction (2.0f * y[i]);
 
     if (jit > 0.0f)
-        addJitter (y, n, jit);
+        juce::FloatVectorOperations::add (y, jitterBlock.getChannelPointer (0), n);
 
     if (offst != 0.0f)
         juce::FloatVectorOperations::add (y, offst, n);
@@ -228,7 +268,7 @@ void KwMod2_LfoEngine::processBlock (juce::dsp::AudioBlock<float>& out, float pp
         smoother.riseCoef = coef;
         smoother.fallCoef = coef;
 
-        auto output = out.getSingleChannelBlock (0).getSubBlock (0, (size_t) n);
+        juce::dsp::AudioBlock<float> output (&y, 1, (size_t) n);
         smoother.processBlock (output, n);
     }
 

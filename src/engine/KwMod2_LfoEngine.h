@@ -26,6 +26,12 @@ public:
     // maximum block size (longer requests render only that many).
     void processBlock (juce::dsp::AudioBlock<float>& out, float ppq, bool isPlaying, int numSamples) override;
 
+    // A block that nothing reads: the phase, the tempo lock, the sample-and-hold and jitter
+    // draws move on exactly as rendering would move them, and no sample is written.
+    void keepTime (float ppq, bool isPlaying, int numSamples);
+    // True while an unread block cannot be skipped without losing state (the smoother runs).
+    bool needsEveryBlock() const noexcept;
+
     // Builds the wave tables; called once at construction.
     void initialize() override;
 
@@ -40,8 +46,9 @@ public:
 
 private:
     float computeRate (bool sync, float rateControl) const noexcept;
+    void runBlock (float* out, float ppq, bool isPlaying, int numSamples) noexcept;
     void renderSampleAndHold (float* out, int numSamples) noexcept;
-    void addJitter (float* out, int numSamples, float jit) noexcept;
+    void renderJitter (bool rendered, int numSamples, float jit) noexcept;
 
     static constexpr int tablePoints = 128;
 

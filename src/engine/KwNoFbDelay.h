@@ -54,6 +54,39 @@ public:
         }
     }
 
+    // The ring back to silence; audio thread, no allocation.
+    void clear() noexcept
+    {
+        if (ringSize > 0)
+            std::fill (storage.get(), storage.get() + ringSize, SampleType (0));
+    }
+
+    // The ring's positions in locals, for a caller that runs the delay inside its own
+    // per-sample loop: begin() before the loop, tap.process per sample, end (tap) after it.
+    struct Tap
+    {
+        SampleType* ring;
+        int size, write, delay;
+
+        SampleType process (SampleType x) noexcept
+        {
+            if (size <= 0)
+                return x;
+
+            ring[write] = x;
+            auto read = write - delay;
+            if (read < 0)
+                read += size;
+            const auto y = ring[read];
+            if (++write >= size)
+                write = 0;
+            return y;
+        }
+    };
+
+    Tap begin() noexcept { return { storage.get(), ringSize, writePosition, delaySamples }; }
+    void end (const Tap& tap) noexcept { writePosition = tap.write; }
+
 private:
     float sampleRate = 1000.0f;
     juce::HeapBlock<SampleType> storage;

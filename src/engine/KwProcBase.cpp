@@ -17,29 +17,44 @@ const float* sourceChannel (const juce::dsp::AudioBlock<float>& sources, int sou
 bool KwProcBase::processModSig (const juce::dsp::AudioBlock<float>& sources, juce::dsp::AudioBlock<float>& out,
                                 const ModDepData& modDepData, int controlIndex, int numSamples) noexcept
 {
+    if (controlIndex < 0 || controlIndex >= ModDepData::numControls)
+        return false;
+
+    ModSlots slots;
+
+    for (const auto slot : { 2 * controlIndex, 2 * controlIndex + 1 })
+    {
+        slots[(size_t) slot].active = modDepData.active[slot].load (std::memory_order_relaxed);
+        slots[(size_t) slot].depth = modDepData.depth[slot].load (std::memory_order_relaxed);
+        slots[(size_t) slot].source = modDepData.source[slot].load (std::memory_order_relaxed);
+    }
+
+    return processModSig (sources, out, slots, controlIndex, numSamples);
+}
+
+bool KwProcBase::processModSig (const juce::dsp::AudioBlock<float>& sources, juce::dsp::AudioBlock<float>& out,
+                                const ModSlots& slots, int controlIndex, int numSamples) noexcept
+{
     if (controlIndex < 0 || controlIndex >= ModDepData::numControls || out.getNumChannels() == 0)
         return false;
 
     numSamples = juce::jmin (numSamples, (int) out.getNumSamples());
 
-    const auto slotA = 2 * controlIndex;
-    const auto slotB = slotA + 1;
-    const auto activeA = modDepData.active[slotA].load (std::memory_order_relaxed);
-    const auto activeB = modDepData.active[slotB].load (std::memory_order_relaxed);
+    const auto& slotA = slots[(size_t) (2 * controlIndex)];
+    const auto& slotB = slots[(size_t) (2 * controlIndex + 1)];
 
-    if (! (activeA || activeB) || numSamples < 1)
+    if (! (slotA.active || slotB.active) || numSamples < 1)
         return false;
 
     auto* dst = out.getChannelPointer (0);
     bool written = false;
 
-    for (const auto slot : { slotA, slotB })
+    for (const auto* slot : { &slotA, &slotB })
     {
-        if (! modDepData.active[slot].load (std::memory_order_relaxed))
+        if (! slot->active)
             continue;
 
-        const auto depth = modDepData.depth[slot].load (std::memory_order_relaxed);
-        const auto* src = sourceChannel (sources, modDepData.source[slot].load (std::memory_order_relaxed), numSamples);
+        const auto* src = sourceChannel (sources, slot->source, numSamples);
 
         // A slot whose source has no signal contributes nothing, rather than stale offsets.
         if (src == nullptr)
@@ -49,11 +64,11 @@ bool KwProcBase::processModSig (const juce::dsp::AudioBlock<float>& sources, juc
         }
         else if (! written)
         {
-            juce::FloatVectorOperations::multiply (dst, src, depth, numSamples);
+            juce::FloatVectorOperations::multiply (dst, src, slot->depth, numSamples);
         }
         else
         {
-            juce::FloatVectorOperations::addWithMultiply (dst, src, depth, numSamples);
+            juce::FloatVectorOperations::addWithMultiply (dst, src, slot->depth, numSamples);
         }
 
         written = true;

@@ -1,5 +1,7 @@
 #include "VuVOZIR2_BandEngine.h"
 
+#include "kwdsp/KwGain.h"
+
 #include <cmath>
 
 namespace
@@ -251,7 +253,7 @@ void VuVOZIR2_BandEngine::processChunk (juce::dsp::AudioBlock<float>& block)
             dryCopy.copyFrom (ch, 0, block.getChannelPointer ((size_t) ch), n);
 
     // 4. Input gain.
-    block.multiplyBy (inGain);
+    kw::kwdsp::applyGain (block, inGain);
 
     // 5. The units, in the user's order, each in place.
     const juce::dsp::ProcessContextReplacing<float> unitContext (block);
@@ -264,15 +266,15 @@ void VuVOZIR2_BandEngine::processChunk (juce::dsp::AudioBlock<float>& block)
 
     // 7. Pan: a single channel gets the left gain only.
     auto left = block.getSingleChannelBlock (0);
-    left.multiplyBy (panGainL);
+    kw::kwdsp::applyGain (left, panGainL);
     if (numChannels == 2)
     {
         auto right = block.getSingleChannelBlock (1);
-        right.multiplyBy (panGainR);
+        kw::kwdsp::applyGain (right, panGainR);
     }
 
     // 8. Output gain.
-    block.multiplyBy (outGain);
+    kw::kwdsp::applyGain (block, outGain);
 
     // 9. Bypass: the band's input before the input gain; the units still advanced.
     if (isBypassed && numChannels > 0)
@@ -280,7 +282,7 @@ void VuVOZIR2_BandEngine::processChunk (juce::dsp::AudioBlock<float>& block)
             juce::FloatVectorOperations::copy (block.getChannelPointer ((size_t) ch), dryCopy.getReadPointer (ch), n);
 
     // 10. Mute, also of a bypassed band.
-    block.multiplyBy (muteGain);
+    kw::kwdsp::applyGain (block, muteGain);
 }
 
 void VuVOZIR2_BandEngine::applyWidth (juce::dsp::AudioBlock<float>& block) noexcept

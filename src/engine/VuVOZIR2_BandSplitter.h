@@ -43,49 +43,73 @@ public:
         updateCoefficients (freqRamp.getCurrentValue());
     }
 
-    void processBlock (juce::dsp::AudioBlock<SampleType>& in, juce::dsp::AudioBlock<SampleType>& low,
-                       juce::dsp::AudioBlock<SampleType>& high, float freq, int numSamples)
+    // The recursion of one channel with its coefficients and states in locals, for loops that
+    // run several filters sample by sample.
+    struct Section
+    {
+        SampleType a, g, s0, s1, s2;
+
+        void tick (SampleType x, SampleType& low, SampleType& high) noexcept
+        {
+            const SampleType v = x - a * s0;
+            const SampleType ap = a * v + s0;
+            s0 = v;
+
+            SampleType u = (x - s1) * g;
+            const SampleType y1 = s1 + u;
+            s1 = y1 + u;
+
+            u = (y1 - s2) * g;
+            const SampleType y2 = s2 + u;
+            s2 = y2 + u;
+
+            low = y2;
+            high = ap - y2;
+        }
+    };
+
+    // Step 1 of a block: the frequency ramp advances once and the coefficients follow it.
+    void advanceFrequency (float freq) noexcept
     {
         freqRamp.setTargetValue (limitFrequency (freq));
         if (freqRamp.isSmoothing())
             updateCoefficients (freqRamp.getNextValue());
+    }
+
+    Section loadSection (int channel) const noexcept
+    {
+        const auto& s = state[(size_t) channel];
+        return { (SampleType) a, (SampleType) G, s[0], s[1], s[2] };
+    }
+
+    // Keeps a channel's states after its block, tiny ones set to zero.
+    void storeSection (int channel, const Section& section) noexcept
+    {
+        auto& s = state[(size_t) channel];
+        s[0] = snapToZero (section.s0);
+        s[1] = snapToZero (section.s1);
+        s[2] = snapToZero (section.s2);
+    }
+
+    void processBlock (juce::dsp::AudioBlock<SampleType>& in, juce::dsp::AudioBlock<SampleType>& low,
+                       juce::dsp::AudioBlock<SampleType>& high, float freq, int numSamples)
+    {
+        advanceFrequency (freq);
 
         const int numChannels = std::min ({ (int) in.getNumChannels(), maxChannels, (int) low.getNumChannels(),
                                             (int) high.getNumChannels() });
-        const SampleType ca = (SampleType) a;
-        const SampleType cg = (SampleType) G;
 
         for (int c = 0; c < numChannels; ++c)
         {
             const SampleType* x = in.getChannelPointer ((size_t) c);
             SampleType* lo = low.getChannelPointer ((size_t) c);
             SampleType* hi = high.getChannelPointer ((size_t) c);
-            auto& s = state[(size_t) c];
-            SampleType s0 = s[0], s1 = s[1], s2 = s[2];
+            auto section = loadSection (c);
 
             for (int i = 0; i < numSamples; ++i)
-            {
-                const SampleType xi = x[i];
+                section.tick (x[i], lo[i], hi[i]);
 
-                const SampleType v = xi - ca * s0;
-                const SampleType ap = ca * v + s0;
-                s0 = v;
-
-                SampleType u = (xi - s1) * cg;
-                const SampleType y1 = s1 + u;
-                s1 = y1 + u;
-
-                u = (y1 - s2) * cg;
-                const SampleType y2 = s2 + u;
-                s2 = y2 + u;
-
-                lo[i] = y2;
-                hi[i] = ap - y2;
-            }
-
-            s[0] = snapToZero (s0);
-            s[1] = snapToZero (s1);
-            s[2] = snapToZero (s2);
+            storeSection (c, section);
         }
     }
 
@@ -160,7 +184,5 @@ public:
     XoverFilter<float> xoverLowMid, xoverMidHigh, xoverLowComp;
 
 private:
-    juce::HeapBlock<char> splitLowData, splitMidData, splitHighData;
-    juce::dsp::AudioBlock<float> splitLowBlock, splitMidBlock, splitHighBlock;
     int maxBlockSize = 0;
 };

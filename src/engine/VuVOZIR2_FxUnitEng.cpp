@@ -229,6 +229,9 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec)
     // change in flight is completed here: no audio runs, so there is nothing to fade.
     const auto type = currentFxType.load();
     activeNode = buildNode (type);
+    activeNodeIsEmpty = dynamic_cast<KwFxNode_None*> (activeNode.get()) != nullptr;
+    lastMix = std::numeric_limits<float>::quiet_NaN();
+    slotsLatched = false;
     activeFxType.store (type);
     stagedNode = std::make_unique<KwFxNode_None>();
     stagedNode->mainEngine = &mainEngine;
@@ -277,6 +280,7 @@ void VuVOZIR2_FxUnitEng::trySwap() noexcept
         return;
 
     std::swap (activeNode, stagedNode);
+    activeNodeIsEmpty = dynamic_cast<KwFxNode_None*> (activeNode.get()) != nullptr;
     activeFxType.store (ticketType (staged));
     lastSwappedTicket = staged;
     stagedTicket.store (-1);
@@ -334,6 +338,30 @@ void VuVOZIR2_FxUnitEng::process (const juce::dsp::ProcessContextReplacing<float
     }
 }
 
+VuVOZIR2_FxUnitEng::ModReaders VuVOZIR2_FxUnitEng::latchModReaders() noexcept
+{
+    latchedOn = unitOn.load();
+    ModReaders readers;
+
+    for (int slot = 0; slot < ModDepData::numSlots; ++slot)
+    {
+        auto& latched = latchedSlots[(size_t) slot];
+        latched.source = modDepData.source[slot].load (std::memory_order_relaxed);
+        latched.depth = modDepData.depth[slot].load (std::memory_order_relaxed);
+        latched.active = modDepData.active[slot].load (std::memory_order_relaxed);
+
+        if (latched.active && latched.source >= 1 && latched.source <= 32)
+            readers.assigned |= 1u << (latched.source - 1);
+    }
+
+    // A unit that is off and settled runs no slot.
+    if (latchedOn || onGain.isSmoothing())
+        readers.reading = readers.assigned;
+
+    slotsLatched = true;
+    return readers;
+}
+
 void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int n)
 {
     const auto c = block.getNumChannels();
@@ -342,7 +370,11 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
     trySwap();
     checkFailedBuild();
 
-    const auto on = unitOn.load();
+    // The engine latched the switch and the slots when it chose which sources to render; the
+    // block goes by exactly those.
+    const auto latched = slotsLatched;
+    slotsLatched = false;
+    const auto on = latched ? latchedOn : unitOn.load();
 
     if (on != lastUnitOn)
         retargetOnOff (on);
@@ -367,14 +399,27 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
             m = juce::jlimit (modulatedMixMin, modulatedMixMax, m);
         }
 
-        dryGain.setTargetValue (std::pow (1.0f - m, mixLawExponent));
-        wetGain.setTargetValue (std::pow (m, mixLawExponent));
+        // The power law only when the mix moved: two powf per block add up over sixteen units.
+        if (m != lastMix)
+        {
+            lastMix = m;
+            dryGain.setTargetValue (std::pow (1.0f - m, mixLawExponent));
+            wetGain.setTargetValue (std::pow (m, mixLawExponent));
+        }
 
-        // 5. Dry copies: one for the mix, one for the on/off crossfade.
+        // 5. Dry copies: one for the mix, one for the on/off crossfade while it runs. The empty
+        // effect leaves the block as it is, so the block itself serves as both.
+        const bool empty = activeNodeIsEmpty;
+        const bool fading = onGain.isSmoothing();
         auto mixCopy = dryBuffer.getSubsetChannelBlock (0, c).getSubBlock (0, (size_t) n);
         auto fadeCopy = dryBuffer.getSubsetChannelBlock (c, c).getSubBlock (0, (size_t) n);
-        mixCopy.copyFrom (block);
-        fadeCopy.copyFrom (block);
+
+        if (! empty)
+        {
+            mixCopy.copyFrom (block);
+            if (fading)
+                fadeCopy.copyFrom (block);
+        }
 
         // 6. Tempo.
         if (tempoChanged)
@@ -395,7 +440,8 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
         for (int k = 0; k < ModDepData::numControls; ++k)
         {
             auto out = modSignals.getSingleChannelBlock ((size_t) k).getSubBlock (0, (size_t) n);
-            modActive[(size_t) k] = processModSig (modSources, out, modDepData, k, n);
+            modActive[(size_t) k] = latched ? processModSig (modSources, out, latchedSlots, k, n)
+                                            : processModSig (modSources, out, modDepData, k, n);
         }
 
         lastModSamples = n;
@@ -408,22 +454,8 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
         const juce::dsp::ProcessContextReplacing<float> nodeContext (block);
         activeNode->processBlock (nodeContext, nodeSignals, paramData, modActive, n);
 
-        // 9. Dry/wet mix.
-        block.multiplyBy (wetGain);
-        mixCopy.multiplyBy (dryGain);
-        block.add (mixCopy);
-
-        // 10. The empty effect's own level.
-        if (activeFxType.load() == 0)
-            block.multiplyBy (emptyEffectGain);
-
-        // 11. On/off crossfade against the unprocessed input.
-        if (onGain.isSmoothing())
-        {
-            block.multiplyBy (onGain);
-            fadeCopy.multiplyBy (offGain);
-            block.add (fadeCopy);
-        }
+        // 9. to 11. Dry/wet mix, the empty effect's own level and the on/off crossfade.
+        mixAndFade (block, empty ? block : mixCopy, empty ? block : fadeCopy, activeFxType.load() == 0, fading, n);
     }
 
     // 12. Output fade around a type change, on both paths.
@@ -431,4 +463,62 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
         block.multiplyBy (typeFadeGain);
 
     samplesProcessed.store (samplesProcessed.load() + n);
+}
+
+void VuVOZIR2_FxUnitEng::mixAndFade (juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& dry,
+                                     const juce::dsp::AudioBlock<float>& unprocessed, bool withLevel, bool fading,
+                                     int n) noexcept
+{
+    // One pass with the arithmetic of the separate steps, product by product:
+    // ((wet x w + dry x d) x level) x on + unprocessed x off.
+    const auto numChannels = (int) block.getNumChannels();
+    const auto level = emptyEffectGain;
+
+    if (! dryGain.isSmoothing() && ! wetGain.isSmoothing() && ! fading)
+    {
+        const auto w = wetGain.getTargetValue();
+        const auto d = dryGain.getTargetValue();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* out = block.getChannelPointer ((size_t) ch);
+            const auto* x = dry.getChannelPointer ((size_t) ch);
+
+            if (withLevel)
+                for (int i = 0; i < n; ++i)
+                    out[i] = (out[i] * w + x[i] * d) * level;
+            else
+                for (int i = 0; i < n; ++i)
+                    out[i] = out[i] * w + x[i] * d;
+        }
+
+        return;
+    }
+
+    float* outs[2] = { block.getChannelPointer (0), numChannels > 1 ? block.getChannelPointer (1) : nullptr };
+    const float* drys[2] = { dry.getChannelPointer (0), numChannels > 1 ? dry.getChannelPointer (1) : nullptr };
+    const float* raws[2] = { unprocessed.getChannelPointer (0),
+                             numChannels > 1 ? unprocessed.getChannelPointer (1) : nullptr };
+    const auto channels = juce::jmin (numChannels, 2);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto w = wetGain.getNextValue();
+        const auto d = dryGain.getNextValue();
+        const auto onValue = fading ? onGain.getNextValue() : 1.0f;
+        const auto offValue = fading ? offGain.getNextValue() : 0.0f;
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto y = outs[ch][i] * w + drys[ch][i] * d;
+
+            if (withLevel)
+                y *= level;
+
+            if (fading)
+                y = y * onValue + raws[ch][i] * offValue;
+
+            outs[ch][i] = y;
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 
 class ModDepData;
@@ -55,6 +56,18 @@ public:
     // the worker thread. Returns false when the node could not be built (the unit is unchanged).
     bool prepareFxEngine (int fxType);
 
+    // The modulation sources (bit s - 1 for source s) this unit's slots name: all assigned
+    // ones, and those the next block reads (none while the unit is off and settled).
+    struct ModReaders
+    {
+        std::uint32_t assigned = 0;
+        std::uint32_t reading = 0;
+    };
+
+    // Audio thread (main engine), before the sources render: reads the on switch and the ten
+    // slots for the next block, which then goes by exactly these values.
+    ModReaders latchModReaders() noexcept;
+
     // Audio thread (main engine): a new host tempo for the unit and its node.
     void setHostTempo (float newTempo) noexcept;
 
@@ -83,6 +96,8 @@ private:
 
     void processChunk (juce::dsp::AudioBlock<float>& block, int numSamples);
     void trySwap() noexcept;
+    void mixAndFade (juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& dry,
+                     const juce::dsp::AudioBlock<float>& unprocessed, bool withLevel, bool fading, int n) noexcept;
     void checkFailedBuild() noexcept;
     void startTypeChange (int newType) noexcept;
     void retargetOnOff (bool on) noexcept;
@@ -123,6 +138,11 @@ private:
     std::int64_t lastSwappedTicket = -1;
     bool lastUnitOn = true;
     int lastModSamples = 0;
+    float lastMix = std::numeric_limits<float>::quiet_NaN();
+    bool activeNodeIsEmpty = true;
+    bool slotsLatched = false;
+    bool latchedOn = true;
+    ModSlots latchedSlots {};
 
     std::unique_ptr<KwFxUnitProcBase> activeNode;
     std::unique_ptr<KwFxUnitProcBase> stagedNode;

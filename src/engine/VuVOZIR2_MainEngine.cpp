@@ -3,6 +3,7 @@
 #include "editor/ModSigState.h"
 #include "panels/KwMeter.h"
 #include "panels/WaveformViewComponent.h"
+#include "kwdsp/KwGain.h"
 
 #include <cmath>
 
@@ -353,7 +354,7 @@ void VuVOZIR2_MainEngine::processChunk (juce::dsp::AudioBlock<float>& mainBlock,
     feedWaveform (n);
 
     // 5. Master input gain.
-    mainBlock.multiplyBy (masterInGain);
+    kw::kwdsp::applyGain (mainBlock, masterInGain);
 
     // 6. Three-band split.
     bandSplitter.process (mainBlock, bandBuffers[0], bandBuffers[1], bandBuffers[2], lowMidFreq.load(),
@@ -393,15 +394,15 @@ void VuVOZIR2_MainEngine::processChunk (juce::dsp::AudioBlock<float>& mainBlock,
 
     // 12. Master pan: a single channel gets the left gain only.
     auto left = mainBlock.getSingleChannelBlock (0);
-    left.multiplyBy (masterPanGainL);
+    kw::kwdsp::applyGain (left, masterPanGainL);
     if (numChannels == 2)
     {
         auto right = mainBlock.getSingleChannelBlock (1);
-        right.multiplyBy (masterPanGainR);
+        kw::kwdsp::applyGain (right, masterPanGainR);
     }
 
     // 13. Master output gain.
-    mainBlock.multiplyBy (masterOutGain);
+    kw::kwdsp::applyGain (mainBlock, masterOutGain);
 
     // 14. Limiter, crossfaded in and out by its switch, which also resets it once it has
     // faded out after being switched off.
@@ -461,14 +462,67 @@ void VuVOZIR2_MainEngine::renderModulation (juce::dsp::AudioBlock<float>& mainBl
                                             juce::dsp::AudioBlock<float>& sideChainBlock, const Transport& transport,
                                             int n)
 {
-    for (int k = 0; k < numLfos; ++k)
+    // Who reads which source this block: the slots of the units that run, the open window's
+    // modulation bars (all sources) and the sweep (its selected source). Each unit keeps what
+    // it was asked here for its block, so no slot can read a channel that was not rendered.
+    std::uint32_t reading = 0, assigned = 0;
+    const auto collect = [&] (VuVOZIR2_FxUnitEng& unit) {
+        const auto readers = unit.latchModReaders();
+        reading |= readers.reading;
+        assigned |= readers.assigned;
+    };
+
+    for (auto* band : bands)
+        for (int u = 0; u < numUnitsPerBand; ++u)
+            collect (band->getUnit (u));
+    collect (*masterUnit);
+
+    if (modDisplaysOpen.load())
+        reading = assigned = ~0u;
+
+    if (waveformView != nullptr && waveformView->feedEnabled.load())
     {
-        auto out = modSignalBuffer.getSingleChannelBlock ((size_t) k).getSubBlock (0, (size_t) n);
-        lfoEngines[k]->processBlock (out, transport.position, transport.playing, n);
+        const int selected = modWindowSel.load();
+        if (juce::isPositiveAndBelow (selected, numLfos + numEnvs))
+            reading |= 1u << selected;
     }
 
+    // An unread LFO moves its phase (and its random draws) on by calculation, so it is exactly
+    // where it would have been when something reads it again; tempo-locked ones stay on the beat.
+    for (int k = 0; k < numLfos; ++k)
+    {
+        auto& lfo = *lfoEngines[k];
+
+        if ((reading & (1u << k)) != 0 || lfo.needsEveryBlock())
+        {
+            auto out = modSignalBuffer.getSingleChannelBlock ((size_t) k).getSubBlock (0, (size_t) n);
+            lfo.processBlock (out, transport.position, transport.playing, n);
+        }
+        else
+        {
+            lfo.keepTime (transport.position, transport.playing, n);
+        }
+    }
+
+    // An envelope follower runs while any slot names it, even one of a unit that is off, so that
+    // switching a unit on finds it following. Unnamed, it rests, and it starts again from rest
+    // when it is next named: its level is a matter of the last half second of input at most.
     for (int e = 0; e < numEnvs; ++e)
     {
+        const auto bit = 1u << (numLfos + e);
+
+        if (((reading | assigned) & bit) == 0)
+        {
+            envResting[(size_t) e] = true;
+            continue;
+        }
+
+        if (envResting[(size_t) e])
+        {
+            envEngines[e]->restart();
+            envResting[(size_t) e] = false;
+        }
+
         auto out = modSignalBuffer.getSingleChannelBlock ((size_t) (numLfos + e)).getSubBlock (0, (size_t) n);
         envEngines[e]->processBlock (out, mainBlock, sideChainBlock, transport.position, transport.playing, n);
     }

@@ -77,6 +77,10 @@ public:
     bool isBandMuted (int band) const;
     std::array<int, 5> getBandOrder (int band) const;
 
+    // Message thread: the window that shows every modulation level opened or closed. While it
+    // is closed, only the sources that a unit slot or the sweep reads are rendered.
+    void setModDisplaysOpen (bool open) noexcept { modDisplaysOpen.store (open); }
+
     const juce::dsp::ProcessSpec& getSpec() const { return spec; }
     // The limiter's look-ahead while its switch is on, else 0.
     int getLatencySamples() const;
@@ -156,6 +160,8 @@ private:
     std::array<juce::AudioBuffer<float>, numBands> bandBuffers;
 
     std::atomic<int> modWindowSel { 0 };
+    std::atomic<bool> modDisplaysOpen { false };
+    std::array<bool, numEnvs> envResting { { true, true } };
     bool waveformFeeding = false;
     bool transportStopped = false;
 

@@ -20,6 +20,8 @@ inline void processFeedbackDelayStage (KwFxUnitProcBase& node, std::array<kw::fx
     const auto sampleRate = (float) node.spec.sampleRate;
     auto& hp = *node.hpFilter;
     auto& lp = *node.lpFilter;
+    float hpState[2] = { hp.state[0], hp.state[1] };
+    float lpState[2] = { lp.state[0], lp.state[1] };
 
     const float* times[2] = { node.smootherBlock.getChannelPointer (0),
                               node.smootherBlock.getChannelPointer (ownTimes ? 1 : 0) };
@@ -50,11 +52,17 @@ inline void processFeedbackDelayStage (KwFxUnitProcBase& node, std::array<kw::fx
         for (int ch = 0; ch < numChannels; ++ch)
         {
             auto w = (channels[ch][i] + fed[ch]) * writeGain;
-            w = hp.processSampleHighPass (ch, w);
-            w = lp.processSampleLowPass (ch, w);
+            w -= kw::kwdsp::OnePoleLp<float>::lowPassStep (hpState[ch], hp.coef, w);
+            w = kw::kwdsp::OnePoleLp<float>::lowPassStep (lpState[ch], lp.coef, w);
             writeRing (node.delayPointers[(size_t) ch], w);
             channels[ch][i] = delayed[ch];
         }
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        hp.state[ch] = hpState[ch];
+        lp.state[ch] = lpState[ch];
     }
 
     hp.snapToZero();

@@ -53,6 +53,35 @@ public:
         samplesPerBeat = sampleRate * SampleType (60) / tempo;
     }
 
+    // Moves the phase exactly as rendering numSamples samples would, without rendering them:
+    // a source that nothing reads keeps its place this way.
+    void advance (int numSamples) noexcept
+    {
+        if (numSamples < 1)
+            return;
+
+        if (! rate.isSmoothing())
+        {
+            phase = std::fmod (phase + invSampleRate * rate.getTargetValue() * (SampleType) numSamples, SampleType (1));
+            return;
+        }
+
+        auto p = phase;
+        for (int i = 0; i < numSamples; ++i)
+            p = wrap (p + rate.getNextValue() * invSampleRate);
+        phase = p;
+    }
+
+    // fmod (x, 1) for any x, by one comparison where x lies in [0, 2), as a phase step leaves
+    // it: both results are exact, so they are the same number.
+    static SampleType wrap (SampleType x) noexcept
+    {
+        if (x < SampleType (1))
+            return x >= SampleType (0) ? x : std::fmod (x, SampleType (1));
+
+        return x < SampleType (2) ? x - SampleType (1) : std::fmod (x, SampleType (1));
+    }
+
     void process (juce::dsp::AudioBlock<SampleType>& block, int numSamples) noexcept
     {
         numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
@@ -80,7 +109,7 @@ public:
 private:
     SampleType withOffset (SampleType p) const noexcept
     {
-        return phaseOffset == SampleType (0) ? p : std::fmod (phaseOffset + p, SampleType (1));
+        return phaseOffset == SampleType (0) ? p : wrap (phaseOffset + p);
     }
 
     void processSteady (juce::dsp::AudioBlock<SampleType>& block, int numSamples) noexcept
@@ -92,7 +121,7 @@ private:
         for (int i = 0; i < numSamples; ++i)
         {
             left[i] = withOffset (p);
-            p = std::fmod (p + inc, SampleType (1));
+            p = wrap (p + inc);
         }
 
         if (block.getNumChannels() > 1)
@@ -104,7 +133,7 @@ private:
                 juce::FloatVectorOperations::copy (right, left, numSamples);
             else
                 for (int i = 0; i < numSamples; ++i)
-                    right[i] = std::fmod (left[i] + offset, SampleType (1));
+                    right[i] = wrap (left[i] + offset);
         }
 
         // Taken once from the block start, as the steady rate makes it exact up to rounding.
@@ -130,7 +159,7 @@ private:
             for (int i = 0; i < length; ++i)
             {
                 dst[i] = withOffset (p);
-                p = std::fmod (p + rate.getNextValue() * invSampleRate, SampleType (1));
+                p = wrap (p + rate.getNextValue() * invSampleRate);
             }
 
             if (splitChannels)
@@ -141,7 +170,7 @@ private:
                 auto* right = block.getChannelPointer (1) + done;
 
                 for (int i = 0; i < length; ++i)
-                    right[i] = std::fmod (dst[i] + offset, SampleType (1));
+                    right[i] = wrap (dst[i] + offset);
             }
             else
             {

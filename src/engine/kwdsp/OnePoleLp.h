@@ -26,14 +26,20 @@ public:
         updateCoef();
     }
 
-    // One sample of channel 0 or 1; returns the low-pass output. Call snapToZero after the block.
-    SampleType processSampleLowPass (int channel, SampleType x) noexcept
+    // One low-pass step on a state the caller holds (in a local for a whole block, where the
+    // member could alias the audio and be stored and reloaded on every sample).
+    static SampleType lowPassStep (SampleType& s, SampleType k, SampleType x) noexcept
     {
-        auto& s = state[channel];
-        const auto v = (x - s) * coef;
+        const auto v = (x - s) * k;
         const auto lp = s + v;
         s = lp + v;
         return lp;
+    }
+
+    // One sample of channel 0 or 1; returns the low-pass output. Call snapToZero after the block.
+    SampleType processSampleLowPass (int channel, SampleType x) noexcept
+    {
+        return lowPassStep (state[channel], coef, x);
     }
 
     SampleType processSampleHighPass (int channel, SampleType x) noexcept
@@ -89,12 +95,19 @@ private:
         for (int ch = 0; ch < numChannels; ++ch)
         {
             auto* data = block.getChannelPointer ((size_t) ch);
+            // The state in a local: kept in the member, it might alias the block and would be
+            // stored and reloaded on every sample.
+            auto s = state[ch];
+            const auto k = coef;
 
             for (int i = 0; i < numSamples; ++i)
             {
-                const auto lp = processSampleLowPass (ch, data[i]);
-                data[i] = highPass ? data[i] - lp : lp;
+                const auto x = data[i];
+                const auto lp = lowPassStep (s, k, x);
+                data[i] = highPass ? x - lp : lp;
             }
+
+            state[ch] = s;
         }
 
         snapToZero();

@@ -316,6 +316,8 @@ TEST (MainEngine, HostTempoReachesTheLfos)
         FakePlayHead head;
         head.bpm = bpm;
         e.setPlayHead (&head);
+        // The test reads the LFO as the open window's modulation bars would.
+        e.setModDisplaysOpen (true);
         e.prepareMainEngine ({ 48000.0, 480, 2 });
         int wraps = 0;
         float previous = 0.0f;
@@ -450,6 +452,7 @@ TEST (MainEngine, ModLevelsReachModSigStateOnlyFromTheMessageThreadTimer)
     orvik_test::applyDefaults (e, records.get());
     e.parameterChanged ("macro3", 0.7f);
     e.parameterChanged ("lfo_unit2_wave", 3.0f);
+    e.setModDisplaysOpen (true);
     e.prepareMainEngine ({ 44100.0, 4096, 2 });
     runConstant (e, 0.0f, 4096, 4096);
 
@@ -611,6 +614,7 @@ TEST (MainEngine, EnvelopeFollowerHearsTheMainInputWithoutSideChain)
 {
     EngineRig rig;
     auto& e = *rig.engine;
+    e.setModDisplaysOpen (true);
     e.prepareMainEngine ({ 44100.0, 512, 2 });
     runConstant (e, 0.0f, 512, 512);
     EXPECT_EQ (e.getModSignalBuffer().getChannelPointer (4)[511], 0.0f);
@@ -812,4 +816,109 @@ TEST (MainEngine, ParametersDisplaysAndAudioRunConcurrently)
     audio.join();
     parameters.join();
     EXPECT_TRUE (finite.load());
+}
+
+//==============================================================================
+// Sources that nothing reads are not rendered; an LFO read again is exactly where an LFO that
+// was rendered all along stands, free or locked to the host, with or without a phase offset.
+TEST (MainEngineModulation, UnreadLfoKeepsTimeAndResumesBitForBit)
+{
+    struct Case
+    {
+        const char* what;
+        float rate;
+        bool sync;
+        float phase;
+    };
+    const Case cases[] = { { "free", 0.9f, false, 0.0f }, { "synced", 0.6f, true, 0.0f }, { "offset", 0.7f, false, 0.4f } };
+
+    for (const auto& c : cases)
+    {
+        EngineRig watched, unwatched;
+        FakePlayHead head;
+        head.playing = true;
+        head.bpm = 133.0;
+        for (auto* rig : { &watched, &unwatched })
+        {
+            auto& e = *rig->engine;
+            e.parameterChanged ("lfo_unit2_wave", 3.0f);
+            e.parameterChanged ("lfo_unit2_rate", c.rate);
+            e.parameterChanged ("lfo_unit2_sync", c.sync ? 1.0f : 0.0f);
+            e.parameterChanged ("lfo_unit2_ph", c.phase);
+            e.setPlayHead (&head);
+            e.prepareMainEngine ({ 48000.0, 300, 2 });
+        }
+        watched.engine->setModDisplaysOpen (true);
+
+        for (int block = 0; block < 57; ++block)
+        {
+            head.ppq = block * 300 * 133.0 / 60.0 / 48000.0;
+            runConstant (*watched.engine, 0.0f, 300, 300);
+            runConstant (*unwatched.engine, 0.0f, 300, 300);
+            if (block == 0)
+            {
+                // Nothing reads LFO 2 of the second engine: its channel stays as prepared.
+                EXPECT_EQ (unwatched.engine->getModSignalBuffer().getChannelPointer (1)[299], 0.0f) << c.what;
+                // From block 40 on, a slot of the low band's first unit reads it.
+            }
+            if (block == 39)
+            {
+                auto& record = (*unwatched.records)[0];
+                ASSERT_TRUE (record.isContain ("low_unit1_moddep21", 1.0f));
+                ASSERT_TRUE (record.isContain ("low_unit1_modsrc21", 2.0f));
+            }
+            if (block >= 40)
+                for (int i = 0; i < 300; ++i)
+                    ASSERT_EQ (unwatched.engine->getModSignalBuffer().getChannelPointer (1)[i],
+                               watched.engine->getModSignalBuffer().getChannelPointer (1)[i])
+                        << c.what << " block " << block << " sample " << i;
+        }
+    }
+}
+
+// An envelope follower that nothing names rests; named again, it starts from rest, like a
+// freshly prepared one that hears the same input.
+TEST (MainEngineModulation, UnreadEnvelopeFollowerRestartsFromRest)
+{
+    EngineRig used, fresh;
+    for (auto* rig : { &used, &fresh })
+        rig->engine->prepareMainEngine ({ 44100.0, 256, 2 });
+
+    used.engine->setModDisplaysOpen (true);
+    for (int block = 0; block < 30; ++block)
+    {
+        auto buffer = noise (2, 256, block, 0.9f);
+        process (*used.engine, buffer, 0, 256);
+    }
+    ASSERT_GT (used.engine->getModSignalBuffer().getChannelPointer (4)[255], 0.01f);
+
+    // Closed window, no slot: the follower stops; its channel keeps the last rendered block.
+    used.engine->setModDisplaysOpen (false);
+    const float before = used.engine->getModSignalBuffer().getChannelPointer (4)[255];
+    for (int block = 0; block < 5; ++block)
+    {
+        auto buffer = noise (2, 256, 100 + block, 0.9f);
+        process (*used.engine, buffer, 0, 256);
+    }
+    EXPECT_EQ (used.engine->getModSignalBuffer().getChannelPointer (4)[255], before);
+
+    // A slot names follower 1 again (on a unit that is off: switching it on later finds the
+    // follower already following).
+    used.engine->parameterChanged ("mid_unit3_onoff", 0.0f);
+    auto& record = (*used.records)[7];
+    ASSERT_TRUE (record.isContain ("mid_unit3_moddep11", 0.2f));
+    ASSERT_TRUE (record.isContain ("mid_unit3_modsrc11", 5.0f));
+    fresh.engine->setModDisplaysOpen (true);
+
+    for (int block = 0; block < 8; ++block)
+    {
+        auto a = noise (2, 256, 200 + block, 0.9f);
+        auto b = a;
+        process (*used.engine, a, 0, 256);
+        process (*fresh.engine, b, 0, 256);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (used.engine->getModSignalBuffer().getChannelPointer (4)[i],
+                       fresh.engine->getModSignalBuffer().getChannelPointer (4)[i])
+                << block << " " << i;
+    }
 }
