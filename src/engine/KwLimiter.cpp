@@ -86,6 +86,54 @@ void KwLimiter::process (const juce::dsp::AudioBlock<float>& block) noexcept
                           .getSubBlock (start, juce::jmin (chunkLength, numSamples - start)));
 }
 
+void KwLimiter::feed (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numChannels = juce::jmin (block.getNumChannels(), (size_t) 2, ring.getNumChannels());
+    const auto ringLength = ringMask + 1;
+    auto remaining = (int) block.getNumSamples();
+    size_t from = 0;
+    if (numChannels == 0)
+        return;
+
+    // Only the newest ring's worth of a long block matters.
+    if (remaining > ringLength)
+    {
+        from = (size_t) (remaining - ringLength);
+        writeIndex = (writeIndex + (remaining - ringLength)) & ringMask;
+        remaining = ringLength;
+    }
+
+    while (remaining > 0)
+    {
+        const auto length = juce::jmin (remaining, ringLength - writeIndex);
+        for (size_t ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::copy (ring.getChannelPointer (ch) + writeIndex,
+                                               block.getChannelPointer (ch) + from, length);
+        writeIndex = (writeIndex + length) & ringMask;
+        from += (size_t) length;
+        remaining -= length;
+    }
+}
+
+void KwLimiter::primeDetector() noexcept
+{
+    auto peak = ceiling;
+    for (int k = 1; k <= lookAhead; ++k)
+    {
+        const auto index = (size_t) ((writeIndex - k) & ringMask);
+        for (size_t ch = 0; ch < ring.getNumChannels(); ++ch)
+        {
+            const auto level = std::abs (ring.getChannelPointer (ch)[index]);
+            // NaN compares false and leaves the peak as it is.
+            if (level > peak)
+                peak = juce::jmin (level, largestTrackedPeak);
+        }
+    }
+    heldPeak = peak;
+    envelope = peak;
+    holdCounter = 0;
+}
+
 void KwLimiter::processChunk (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto numChannels = block.getNumChannels();

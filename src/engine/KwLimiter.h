@@ -36,6 +36,13 @@ public:
     // Limits the first one or two channels of the block in place, delayed by the look-ahead.
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
+    // While the limiter is switched off its delay keeps taking the input (the block passes
+    // untouched), so that switching on finds the look-ahead full instead of silent.
+    void feed (const juce::dsp::AudioBlock<float>& block) noexcept;
+    // At switching on: the detector takes the largest peak waiting in the delay at once, so the
+    // ceiling holds from the first sample out.
+    void primeDetector() noexcept;
+
     // Look-ahead in samples: the delay the limiter adds while it runs.
     int getLatencySamples() const noexcept { return lookAhead; }
     float getCeiling() const noexcept { return ceiling; }

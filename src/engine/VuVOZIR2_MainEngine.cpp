@@ -265,6 +265,7 @@ void VuVOZIR2_MainEngine::prepareMainEngine (const juce::dsp::ProcessSpec& newSp
     macroEngine->prepare (spec);
 
     limiter.prepare (spec);
+    limiterSwitch.prepare (spec, limiterOn.load());
 
     for (auto& buffer : bandBuffers)
         buffer.setSize (numChannels, maxBlock, false, false, false);
@@ -402,11 +403,12 @@ void VuVOZIR2_MainEngine::processChunk (juce::dsp::AudioBlock<float>& mainBlock,
     // 13. Master output gain.
     mainBlock.multiplyBy (masterOutGain);
 
-    // 14. Limiter: one reset after it has been switched off.
-    if (limiterOn.load())
-        limiter.process (mainBlock);
-    else if (limiterResetRequest.exchange (false))
-        limiter.reset();
+    // 14. Limiter, crossfaded in and out by its switch, which also resets it once it has
+    // faded out after being switched off.
+    const bool limiterSwitchedOn = limiterOn.load();
+    if (! limiterSwitchedOn)
+        limiterResetRequest.exchange (false);
+    limiterSwitch.process (mainBlock, limiterSwitchedOn);
 
     // 15. Band meters; 16. 17. modulation levels.
     publishBandDisplay (numChannels, n);

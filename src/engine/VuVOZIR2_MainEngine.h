@@ -4,6 +4,7 @@
 #include "Kw3BandEQ.h"
 #include "KwAudioProcBase.h"
 #include "KwLimiter.h"
+#include "KwLimiterSwitch.h"
 #include "KwMod2_EnvEngine.h"
 #include "KwMod2_LfoEngine.h"
 #include "KwMod2_MacroEngine.h"
@@ -86,6 +87,8 @@ public:
     const juce::dsp::AudioBlock<float>& getModSignalBuffer() const noexcept { return modSignalBuffer; }
     const juce::AudioBuffer<float>& getBandBuffer (int band) const { return bandBuffers[(size_t) band]; }
     const KwLimiter& getLimiter() const noexcept { return limiter; }
+    // How late the last block's output came against its input (audio thread, after the block).
+    KwLimiterSwitch::Lag getLastOutputLag() const noexcept { return limiterSwitch.getLastLag(); }
     const Kw3BandEQ& getEqualiser() const noexcept { return equaliser; }
     const LfoData& getLfoData (int k) const { return lfoData[(size_t) k]; }
     const EnvData& getEnvData (int k) const { return envData[(size_t) k]; }
@@ -181,6 +184,7 @@ private:
 
     std::atomic<bool> limiterOn { false }, limiterResetRequest { false };
     KwLimiter limiter;
+    KwLimiterSwitch limiterSwitch { limiter };
 
     std::unique_ptr<VuVOZIR2_FxUnitEng> masterUnit;
 

@@ -13,6 +13,8 @@ namespace
 constexpr float outputTrim = 0.98f;
 constexpr float outputClip = 30.0f;
 constexpr int latencyCheckInterval = 256;
+// Length of the crossfade between the processed and the dry signal when the master bypass moves.
+constexpr double bypassFadeSeconds = 0.01;
 constexpr int meterPollMs = 5;
 
 #ifdef JucePlugin_VersionString
@@ -160,6 +162,13 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
         || (int) spec.numChannels != mainBusChannels)
         engine->prepareMainEngine ({ currentSampleRate, (juce::uint32) maxBlockSize, (juce::uint32) mainBusChannels });
 
+    // Room for the longest lag the road can have at this rate: the limiter's look-ahead.
+    dryDelay.prepare (mainBusChannels, maxBlockSize, engine->getLimiter().getLatencySamples());
+    bypassWeights.allocate ((size_t) maxBlockSize, true);
+    bypassMix.reset ((int) std::floor (bypassFadeSeconds * sampleRate));
+    bypassMix.setCurrentAndTargetValue (masterBypassed.load() ? 1.0f : 0.0f);
+    bypassSettleNext = true;
+
     presetFadeGain.reset ((int) std::floor ((float) sampleRate * 0.1f));
     presetFadeGain.setCurrentAndTargetValue (1.0f);
     presetFadeRequest.store (noFadeRequest);
@@ -169,7 +178,34 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     engine->latencyChanged.store (false);
     pendingLatency.store (noPendingLatency);
     if (engine->getLatencySamples() != getLatencySamples())
-        setLatencySamples (engine->getLatencySamples());
+        reportLatency (engine->getLatencySamples());
+}
+
+void Vuvozir2AudioProcessor::reportLatency (int latency)
+{
+    reportedLatency.store (latency);
+    setLatencySamples (latency);
+}
+
+void Vuvozir2AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    auto mainIn = getBusBuffer (buffer, true, 0);
+    const int delay = reportedLatency.load();
+    const int total = buffer.getNumSamples();
+
+    // Every other track is moved by the reported latency, so the bypassed input must be too.
+    for (int start = 0; start < total; start += maxBlockSize)
+    {
+        const int n = juce::jmin (maxBlockSize, total - start);
+        juce::dsp::AudioBlock<float> block (mainIn.getArrayOfWritePointers(), (size_t) mainIn.getNumChannels(),
+                                            (size_t) start, (size_t) n);
+        dryDelay.push (block, n);
+        dryDelay.read (block, n, delay, nullptr, 1.0f);
+    }
+
+    for (int ch = getMainBusNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+        buffer.clear (ch, 0, total);
 }
 
 void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -201,7 +237,7 @@ void Vuvozir2AudioProcessor::reportPendingLatency()
 {
     const int latency = pendingLatency.exchange (noPendingLatency);
     if (latency != noPendingLatency && latency != getLatencySamples())
-        setLatencySamples (latency);
+        reportLatency (latency);
 }
 
 void Vuvozir2AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int startSample, int n)
@@ -227,22 +263,11 @@ void Vuvozir2AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
     }
 
     const bool bypassed = masterBypassed.load();
-    if (bypassed && n > 0)
-        for (int ch = 0; ch < outs; ++ch)
-            dryBuffer.copyFrom (ch, 0, mainBus, ch, startSample, n);
+    dryDelay.push (mainBlock, n);
 
     engine->processMainEngine (mainBlock, sideBlock, n);
 
-    if (bypassed)
-    {
-        for (int ch = 0; ch < outs; ++ch)
-            mainBus.copyFrom (ch, startSample, dryBuffer, ch, 0, n);
-    }
-    else
-    {
-        for (int ch = 0; ch < mainBus.getNumChannels(); ++ch)
-            mainBus.applyGain (ch, startSample, n, outputTrim);
-    }
+    mixDryOutput (mainBus, startSample, n, bypassed);
 
     if (presetFadeGain.isSmoothing())
     {
@@ -272,6 +297,46 @@ void Vuvozir2AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
         for (int ch = 0; ch < outs; ++ch)
             meterCopyBuffer.copyFrom (ch, 0, mainBus, ch, startSample, n);
         meterCopyBusy.store (true);
+    }
+}
+
+void Vuvozir2AudioProcessor::mixDryOutput (juce::AudioBuffer<float>& mainBus, int startSample, int n, bool bypassed)
+{
+    // The first block after a preparation has no output before it to fade from.
+    if (bypassSettleNext)
+        bypassMix.setCurrentAndTargetValue (bypassed ? 1.0f : 0.0f);
+    bypassSettleNext = false;
+    bypassMix.setTargetValue (bypassed ? 1.0f : 0.0f);
+    const bool fading = bypassMix.isSmoothing();
+    if (! bypassed && ! fading)
+    {
+        for (int ch = 0; ch < mainBus.getNumChannels(); ++ch)
+            mainBus.applyGain (ch, startSample, n, outputTrim);
+        return;
+    }
+
+    // The dry input, as late as the engine's output of this block: by the limiter's look-ahead
+    // while it runs, and blended between both lags while the limiter fades in or out.
+    const int outs = juce::jmin (mainBus.getNumChannels(), dryBuffer.getNumChannels());
+    juce::dsp::AudioBlock<float> dry (dryBuffer.getArrayOfWritePointers(), (size_t) outs, 0, (size_t) n);
+    const auto lag = engine->getLastOutputLag();
+    dryDelay.read (dry, n, lag.samples, lag.weights, lag.weight);
+
+    if (! fading)
+    {
+        for (int ch = 0; ch < outs; ++ch)
+            mainBus.copyFrom (ch, startSample, dryBuffer, ch, 0, n);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+        bypassWeights[i] = bypassMix.getNextValue();
+    for (int ch = 0; ch < outs; ++ch)
+    {
+        auto* out = mainBus.getWritePointer (ch, startSample);
+        const auto* in = dryBuffer.getReadPointer (ch);
+        for (int i = 0; i < n; ++i)
+            out[i] = out[i] * outputTrim * (1.0f - bypassWeights[i]) + in[i] * bypassWeights[i];
     }
 }
 

@@ -5,6 +5,7 @@
 #include "PluginSettingState.h"
 #include "editor/ModSigState.h"
 #include "engine/ModDepData.h"
+#include "engine/kwdsp/KwDelayRing.h"
 #include "engine/VuVOZIR2_MainEngine.h"
 #include "panels/KwMeter.h"
 #include "panels/WaveformViewComponent.h"
@@ -45,6 +46,9 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) KW_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
+    // The host's own bypass: the main input passes, late by the latency reported to the host.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) KW_NONBLOCKING override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
@@ -94,6 +98,8 @@ private:
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void checkLatency();
     void reportPendingLatency();
+    void reportLatency (int latency);
+    void mixDryOutput (juce::AudioBuffer<float>& mainBus, int startSample, int n, bool bypassed);
     void pushOutputMeters();
 
     void handleMuteSoloChange (int switchIndex);
@@ -113,6 +119,14 @@ private:
     std::unique_ptr<VuVOZIR2_MainEngine> engine;
     juce::AudioBuffer<float> dryBuffer;
     std::atomic<bool> masterBypassed { false };
+    // The input as it came in, so the dry signal can arrive as late as the processed one.
+    kw::kwdsp::KwDelayRing dryDelay;
+    // Weight of the dry signal in the output: 1 bypassed, 0 processed; a switch fades over 10 ms.
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassMix { 0.0f };
+    juce::HeapBlock<float> bypassWeights;
+    bool bypassSettleNext = true;
+    // The latency last told to the host, readable on the audio thread.
+    std::atomic<int> reportedLatency { 0 };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> presetFadeGain { 1.0f };
     // The fade target set on the message thread, taken by the audio thread at its next block
     // (the smoother itself is the audio thread's alone).

@@ -32,6 +32,32 @@ class IdentityTest(unittest.TestCase):
             self.assertEqual(self.info["canDo"][name], -1, name)
         self.assertEqual(self.info["canDo"]["MPE"], 0)
 
+    def test_pin_properties(self):
+        # Active pins placed by speaker arrangement; a stereo pin and the next one make a pair.
+        # Short labels hold eight characters.
+        active, stereo, speaker = 1, 2, 4
+        mono_arrangement, stereo_arrangement = 0, 1
+        expected = {
+            "inputPins": [("Input L", "Input L", active | stereo | speaker, stereo_arrangement),
+                          ("Input R", "Input R", active | speaker, stereo_arrangement),
+                          ("Sidechain", "Sidechai", active | speaker, mono_arrangement)],
+            "outputPins": [("Output L", "Output L", active | stereo | speaker, stereo_arrangement),
+                           ("Output R", "Output R", active | speaker, stereo_arrangement)],
+        }
+        for direction, pins in expected.items():
+            self.assertEqual(len(self.info[direction]), len(pins), direction)
+            for index, (label, short, flags, arrangement) in enumerate(pins):
+                with self.subTest(direction=direction, index=index):
+                    pin = self.info[direction][index]
+                    self.assertTrue(pin["answered"])
+                    self.assertEqual((pin["label"], pin["shortLabel"], pin["flags"], pin["arrangement"]),
+                                     (label, short, flags, arrangement))
+
+        # A host built on the framework's VST2 hosting makes buses of them: stereo in, a mono
+        # side-chain, stereo out.
+        buses = [(bus["input"], bus["channels"]) for bus in self.info["hostBuses"]]
+        self.assertEqual(buses, [(True, 2), (True, 1), (False, 2)])
+
     def test_parameter_names_and_default_texts(self):
         params = self.info["parameters"]
         self.assertEqual([p["index"] for p in params], list(range(613)))

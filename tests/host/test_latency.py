@@ -34,6 +34,26 @@ class LatencyTest(unittest.TestCase):
         for n in range(2000, 7000):
             self.assertAlmostEqual(on_l[n + 44], off_l[n], places=5)
 
+    def test_bypassed_audio_arrives_with_the_reported_latency(self):
+        # The host moves every other track by the reported latency, so bypassed audio must be
+        # as late as processed audio: an impulse leaves at the same sample either way.
+        rate, at = 44100, 20000
+        cases = [("master bypass", ["--set", "Master Bypass=1"]),
+                 ("host bypass", ["--host-bypass"]),
+                 ("both bypasses", ["--host-bypass", "--set", "Master Bypass=1"])]
+        for name, extra in cases:
+            with self.subTest(name), orvik.Workdir() as work:
+                left = [0.0] * (at + 4000)
+                left[at] = 0.5
+                out_l, out_r, summary = orvik.render_frames(work, left, list(left), "--rate", str(rate),
+                                                            "--block", "256", "--set", "Master Limit=1", *extra)
+                self.assertEqual(summary["latency"], 44)
+                for out in (out_l, out_r):
+                    peak = max(range(len(out)), key=lambda i: abs(out[i]))
+                    self.assertEqual(peak, at + 44)
+                    self.assertEqual(out[peak], 0.5)
+                    self.assertEqual(max(abs(x) for i, x in enumerate(out) if i != peak), 0.0)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -224,6 +224,55 @@ std::vector<int> parseIndexList (const juce::String& text, int numParams)
     return indices;
 }
 
+// A text field of fixed size that need not end in a zero.
+juce::String fixedText (const char* text, size_t size)
+{
+    return juce::String::fromUTF8 (text, (int) strnlen (text, size));
+}
+
+// What the plug-in says of each of its input or output channels, as a host asks before it wires
+// them up: the flags, the speaker arrangement of the channel's bus and its labels.
+juce::Array<juce::var> pinProperties (AEffect* effect, bool isInput)
+{
+    juce::Array<juce::var> pins;
+    const int count = isInput ? effect->numInputs : effect->numOutputs;
+    for (int i = 0; i < count; ++i)
+    {
+        VstPinProperties pin {};
+        const auto answered = dispatch (effect, isInput ? effGetInputProperties : effGetOutputProperties, i, 0, &pin);
+        juce::DynamicObject::Ptr p = new juce::DynamicObject();
+        p->setProperty ("index", i);
+        p->setProperty ("answered", answered != 0);
+        p->setProperty ("label", fixedText (pin.label, sizeof (pin.label)));
+        p->setProperty ("shortLabel", fixedText (pin.shortLabel, sizeof (pin.shortLabel)));
+        p->setProperty ("flags", pin.flags);
+        p->setProperty ("active", (pin.flags & kVstPinIsActive) != 0);
+        // A stereo pin is the first of a pair: it and the next channel make one stereo input or output.
+        p->setProperty ("stereo", (pin.flags & kVstPinIsStereo) != 0);
+        p->setProperty ("useSpeaker", (pin.flags & kVstPinUseSpeaker) != 0);
+        p->setProperty ("arrangement", pin.arrangementType);
+        pins.add (p.get());
+    }
+    return pins;
+}
+
+// The buses the framework's VST2 hosting builds from those answers.
+juce::Array<juce::var> hostBuses (juce::AudioPluginInstance& plugin)
+{
+    juce::Array<juce::var> buses;
+    for (const bool isInput : { true, false })
+        for (int b = 0; b < plugin.getBusCount (isInput); ++b)
+        {
+            const auto* bus = plugin.getBus (isInput, b);
+            juce::DynamicObject::Ptr p = new juce::DynamicObject();
+            p->setProperty ("input", isInput);
+            p->setProperty ("name", bus->getName());
+            p->setProperty ("channels", bus->getNumberOfChannels());
+            buses.add (p.get());
+        }
+    return buses;
+}
+
 juce::String jsonString (const juce::String& s)
 {
     return juce::JSON::toString (juce::var (s));
@@ -351,6 +400,10 @@ int printInfo (juce::AudioPluginInstance& plugin, const Options& options)
         canDoAnswers->setProperty (name, (int) dispatch (effect, effCanDo, 0, 0, (void*) name));
     info->setProperty ("canDo", canDoAnswers.get());
 
+    info->setProperty ("inputPins", pinProperties (effect, true));
+    info->setProperty ("outputPins", pinProperties (effect, false));
+    info->setProperty ("hostBuses", hostBuses (plugin));
+
     juce::Array<juce::var> params;
     for (int i = 0; i < effect->numParams; ++i)
     {
@@ -371,10 +424,20 @@ int printInfo (juce::AudioPluginInstance& plugin, const Options& options)
     }
 
     for (const auto& prop : info->getProperties())
-        if (prop.name.toString() != "parameters" && prop.name.toString() != "canDo")
+        if (! prop.value.isArray() && ! prop.value.isObject())
             std::cout << std::left << std::setw (20) << prop.name.toString() << prop.value.toString() << "\n";
     for (const auto& prop : canDoAnswers->getProperties())
         std::cout << "canDo " << std::left << std::setw (26) << prop.name.toString() << prop.value.toString() << "\n";
+    for (const auto* direction : { "input", "output" })
+        for (const auto& pin : *info->getProperty (juce::String (direction) + "Pins").getArray())
+            std::cout << direction << " pin " << (int) pin["index"] << "  flags " << (int) pin["flags"]
+                      << (pin["active"] ? " active" : "") << (pin["stereo"] ? " stereo" : "")
+                      << (pin["useSpeaker"] ? " speaker" : "") << "  arrangement " << (int) pin["arrangement"]
+                      << "  label \"" << pin["label"].toString() << "\"  short \"" << pin["shortLabel"].toString()
+                      << "\"\n";
+    for (const auto& bus : *info->getProperty ("hostBuses").getArray())
+        std::cout << (bus["input"] ? "input" : "output") << " bus \"" << bus["name"].toString() << "\"  "
+                  << (int) bus["channels"] << " channels\n";
     for (const auto& p : params)
         std::cout << std::setw (4) << (int) p["index"] << "  " << std::setw (28) << p["name"].toString() << std::setw (28)
                   << p["label"].toString() << p["text"].toString() << "\n";
@@ -524,6 +587,9 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
     // the plug-in's message-thread timers see about as much audio pass as in a DAW.
     const double pace = options.get ("--pace", "0").getDoubleValue();
 
+    // The host's own bypass (the VST2 bypass request) for the whole render.
+    const bool hostBypass = options.has ("--host-bypass");
+
     std::vector<double> blockMicros;
     std::size_t processAllocations = 0, automationAllocations = 0;
     const auto startTicks = juce::Time::getHighResolutionTicks();
@@ -596,7 +662,10 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
             const auto processBefore = AudioThreadAllocations::count();
             {
                 const AudioThreadAllocations::Scope countAllocations;
-                plugin.processBlock (block, midi);
+                if (hostBypass)
+                    plugin.processBlockBypassed (block, midi);
+                else
+                    plugin.processBlock (block, midi);
             }
             processAllocations += AudioThreadAllocations::count() - processBefore;
             const auto t1 = std::chrono::steady_clock::now();

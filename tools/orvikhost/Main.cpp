@@ -41,7 +41,7 @@ void printUsage()
                  "          --automate INDEX=VALUE@SECONDS (repeatable) --bpm B --stopped\n"
                  "          --state-in FILE (repeatable, loaded in order) --state-out FILE --out FILE (.wav or .f32)\n"
                  "          --state-during FILE (repeatable: restored by the message thread while audio runs)\n"
-                 "          --timing --json\n"
+                 "          --host-bypass (the host holds the plug-in in bypass) --timing --json\n"
                  "          --random-automation N --automation-count K (K random parameters every N samples)\n"
                  "          --automation-params 3,10-17,... (random automation only among these indices)\n"
                  "          --param-thread --message-thread-params (concurrent parameter changes)\n"

@@ -268,10 +268,79 @@ TEST_F (RoadFixture, MasterBypassPassesTheDryInput)
     setParam (p, "master_bandctrl_byp", 0.0f);
     const auto trimmed = run (in, 256);
     // The engine kept running under the bypass, so the reference runs the input twice too.
+    // Sample 1000 lies past the 10 ms crossfade back to the processed signal.
     ReferenceEngine reference (44100, 256);
     reference.run (in, 256);
     const auto engineOut = reference.run (in, 256);
-    EXPECT_FLOAT_EQ (trimmed.getSample (0, 100), engineOut.getSample (0, 100) * 0.98f);
+    EXPECT_FLOAT_EQ (trimmed.getSample (0, 1000), engineOut.getSample (0, 1000) * 0.98f);
+}
+
+// A 200 Hz sine through every switch that changes how the road reaches the output: at no switch
+// may the output move further from one sample to the next than the signal itself does, and the
+// limiter leaves no silence behind when it comes in.
+TEST_F (RoadFixture, SwitchesStepNoFurtherThanTheSignal)
+{
+    const struct
+    {
+        const char* name;
+        const char* heldOn; // a switch that stays on throughout, or null
+        const char* moved;  // the switch turned on and off again
+    } cases[] = {
+        { "master bypass", nullptr, "master_bandctrl_byp" },
+        { "master bypass, limiter on", "master_bandctrl_lim", "master_bandctrl_byp" },
+        { "limiter", nullptr, "master_bandctrl_lim" },
+        { "limiter under the master bypass", "master_bandctrl_byp", "master_bandctrl_lim" },
+    };
+    constexpr double rate = 44100.0;
+    constexpr int block = 64;
+    // Half a second for the units to fade in, then 0.2 s on and 0.2 s off again.
+    constexpr int settle = 22016, stretch = 8832, length = settle + 2 * stretch;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Vuvozir2AudioProcessor fresh;
+        fresh.setRateAndBufferSizeDetails (rate, block);
+        fresh.prepareToPlay (rate, block);
+        if (c.heldOn != nullptr)
+            setParam (fresh, c.heldOn, 1.0f);
+
+        juce::AudioBuffer<float> buffer (3, length);
+        buffer.clear();
+        for (int i = 0; i < length; ++i)
+        {
+            const auto x = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 200.0 * i / rate);
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+        }
+        float inputStep = 0.0f;
+        for (int i = 1; i < length; ++i)
+            inputStep = std::max (inputStep, std::abs (buffer.getSample (0, i) - buffer.getSample (0, i - 1)));
+
+        juce::MidiBuffer midi;
+        for (int pos = 0; pos < length; pos += block)
+        {
+            if (pos == settle || pos == settle + stretch)
+                setParam (fresh, c.moved, pos == settle ? 1.0f : 0.0f);
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 3, pos, block);
+            fresh.processBlock (view, midi);
+        }
+
+        auto largestStep = [&] (int ch, int from, int to)
+        {
+            float step = 0.0f;
+            for (int i = from; i < to; ++i)
+                step = std::max (step, std::abs (buffer.getSample (ch, i) - buffer.getSample (ch, i - 1)));
+            return step;
+        };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            // The signal's own steps: the input's, and the output's before anything moved.
+            const auto own = std::max (inputStep, largestStep (ch, settle / 2, settle));
+            EXPECT_LE (largestStep (ch, settle, settle + stretch), 1.25f * own) << "switching on, channel " << ch;
+            EXPECT_LE (largestStep (ch, settle + stretch, length), 1.25f * own) << "switching off, channel " << ch;
+        }
+    }
 }
 
 TEST_F (RoadFixture, BlocksLongerThanAnnouncedAreProcessedWhole)

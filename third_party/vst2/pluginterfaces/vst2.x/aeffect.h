@@ -14,6 +14,13 @@
 #define effSetBypass fst_effSetBypass_placeholder
 #define effGetTailSize fst_effGetTailSize_placeholder
 #define audioMasterIOChanged fst_audioMasterIOChanged_placeholder
+#define audioMasterUpdateDisplay fst_audioMasterUpdateDisplay_placeholder
+#define effKeysRequired fst_effKeysRequired_placeholder
+#define effGetNumMidiInputChannels fst_effGetNumMidiInputChannels_placeholder
+#define effGetNumMidiOutputChannels fst_effGetNumMidiOutputChannels_placeholder
+#define kVstPinIsActive fst_kVstPinIsActive_placeholder
+#define kVstPinIsStereo fst_kVstPinIsStereo_placeholder
+#define kVstPinUseSpeaker fst_kVstPinUseSpeaker_placeholder
 
 #include <pluginterfaces/fst/fst.h>
 
@@ -22,11 +29,28 @@
 #undef effSetBypass
 #undef effGetTailSize
 #undef audioMasterIOChanged
+#undef audioMasterUpdateDisplay
+#undef effKeysRequired
+#undef effGetNumMidiInputChannels
+#undef effGetNumMidiOutputChannels
+#undef kVstPinIsActive
+#undef kVstPinIsStereo
+#undef kVstPinUseSpeaker
 
 // Typed constants, so they stand wherever FST's own opcode enumerators may.
 static constexpr t_fstPluginOpcode effSetBypass = (t_fstPluginOpcode) 44;
 static constexpr t_fstPluginOpcode effGetTailSize = (t_fstPluginOpcode) 52;
+static constexpr t_fstPluginOpcode effKeysRequired = (t_fstPluginOpcode) 57;
+static constexpr t_fstPluginOpcode effGetNumMidiInputChannels = (t_fstPluginOpcode) 78;
+static constexpr t_fstPluginOpcode effGetNumMidiOutputChannels = (t_fstPluginOpcode) 79;
 static constexpr t_fstHostOpcode audioMasterIOChanged = (t_fstHostOpcode) 13;
+static constexpr t_fstHostOpcode audioMasterUpdateDisplay = (t_fstHostOpcode) 42;
+
+// Pin flags: FST leaves them 0, so hosts would see every channel as an inactive mono pin and
+// could not tell the stereo buses from the side-chain.
+static constexpr int kVstPinIsActive = 1 << 0;
+static constexpr int kVstPinIsStereo = 1 << 1;
+static constexpr int kVstPinUseSpeaker = 1 << 2;
 
 // Hosts allocate the full-size record; JUCE writes a nine-byte short label into it.
 typedef struct VstPinProperties
