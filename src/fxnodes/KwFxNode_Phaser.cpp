@@ -146,7 +146,7 @@ void KwFxNode_Phaser::processBlock (const juce::dsp::ProcessContextReplacing<flo
         auto* audio = block.getChannelPointer ((size_t) ch);
         const auto* lfo = phaseBlock.getChannelPointer ((size_t) ch);
         auto& chain = chains[(size_t) ch];
-        auto countdown = updateCountdown;
+        auto countdown = updateCountdown[ch];
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -182,8 +182,9 @@ void KwFxNode_Phaser::processBlock (const juce::dsp::ProcessContextReplacing<flo
             audio[i] = x;
         }
 
-        // Runs on from channel 0 into channel 1 and from block to block.
-        updateCountdown = countdown;
+        // Runs on from block to block. One count shared by both channels would, at block
+        // lengths that divide the interval, put every update on the same channel.
+        updateCountdown[ch] = countdown;
     }
 
     for (auto& state : feedbackState)

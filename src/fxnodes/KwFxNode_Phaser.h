@@ -54,7 +54,8 @@ private:
     float minFrequency = 800.0f / 44100.0f;
     float maxFrequency = 16000.0f / 44100.0f;
     float feedbackState[2] = { 0.0f, 0.0f };
-    int updateCountdown = 0;
+    // Each chain counts down to its own coefficient updates, so both sweep at any block size.
+    int updateCountdown[2] = { 0, 0 };
 
     JUCE_DECLARE_NON_COPYABLE (KwFxNode_Phaser)
 };

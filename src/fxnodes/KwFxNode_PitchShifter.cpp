@@ -16,33 +16,50 @@ void DelayLinUnit::makeDelayLine()
     state = 0.0f;
 }
 
-float DelayLinUnit::writeAndRead (float x, float delay) noexcept
+float DelayLinUnit::writeAndRead (float x, float delay, bool drifting) noexcept
 {
     auto* line = buffer.getWritePointer (0);
     line[writePos] = x;
 
-    const auto whole = (int) delay;
-    auto a = writePos - whole;
-    if (a < 0)
-        a += ringLength;
-    auto b = a - 1;
-    if (b < 0)
-        b += ringLength;
+    auto wrapped = [] (int index)
+    {
+        if (index < 0)
+            return index + ringLength;
 
-    // One minus the fraction of the delay.
-    const auto eta = std::floor (delay) - delay + 1.0f;
+        return index >= ringLength ? index - ringLength : index;
+    };
+
+    const auto whole = (int) delay;
+    const auto a = wrapped (writePos - whole);
+    const auto b = wrapped (a - 1);
+    const auto fraction = delay - (float) whole;
     float y;
 
-    if (eta >= 1.0f)
+    if (fraction <= 0.0f)
     {
         // On a whole-sample delay the allpass would have its pole on the unit circle: any
         // state left from an earlier position would ring at half the sample rate for ever.
         // The exact read needs no state, and leaves a consistent one behind.
         y = line[a];
     }
+    else if (drifting)
+    {
+        const auto eta = 1.0f - fraction;
+        y = eta * line[a] + line[b] - eta * state;
+    }
     else
     {
-        y = eta * line[a] + line[b] - eta * state;
+        // A tap that moves a sample or more per sample hands the allpass a sequence that is
+        // no longer its input, and a fraction that may freeze next to 0, with the pole next
+        // to -1: the noise comes out tens of decibels too loud. The cubic has no memory.
+        const auto newer = line[wrapped (a + 1)];
+        const auto x0 = line[a];
+        const auto x1 = line[b];
+        const auto older = line[wrapped (b - 1)];
+        const auto c1 = 0.5f * (x1 - newer);
+        const auto c2 = newer - 2.5f * x0 + 2.0f * x1 - 0.5f * older;
+        const auto c3 = 0.5f * (older - newer) + 1.5f * (x0 - x1);
+        y = ((c3 * fraction + c2) * fraction + c1) * fraction + x0;
     }
 
     state = y;
@@ -51,6 +68,16 @@ float DelayLinUnit::writeAndRead (float x, float delay) noexcept
         writePos = 0;
 
     return y;
+}
+
+float DelayLinUnit::readWhole (int delay) const noexcept
+{
+    auto index = writePos - 1 - delay;
+
+    while (index < 0)
+        index += ringLength;
+
+    return buffer.getSample (0, index);
 }
 
 KwFxNode_PitchShifter::KwFxNode_PitchShifter()
@@ -83,6 +110,8 @@ void KwFxNode_PitchShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
 
         prepareRamp (c.rate, fs, 0.007);
     }
+
+    restFadeLength = juce::jmax (1, (int) std::floor (0.01 * fs));
 
     prepareRamp (gainRamp, fs, 0.0006);
 }
@@ -133,8 +162,10 @@ void KwFxNode_PitchShifter::processBlock (const juce::dsp::ProcessContextReplaci
         auto& c = channels[ch];
         c.rate.setTargetValue (shiftRate (v, paramData.button (knob) > 0.5f));
 
-        if (v == 0.5f)
-            c.tap1Delay = centreDelay;
+        // Tap 1 goes back to the centre through a short crossfade from wherever it was: moved
+        // at once, it would step the output by as much as twice the signal's amplitude.
+        if (v == 0.5f && c.tap1Delay != centreDelay && c.restFadeLeft == 0)
+            c.restFadeLeft = restFadeLength;
     }
 
     const auto gainPos = control (3, 0.0001f, 0.9999f);
@@ -151,7 +182,8 @@ void KwFxNode_PitchShifter::processBlock (const juce::dsp::ProcessContextReplaci
             auto* data = wet.getChannelPointer ((size_t) ch);
             const auto x = data[i];
 
-            auto d1 = c.tap1Delay + c.rate.getNextValue();
+            const auto rate = c.rate.getNextValue();
+            auto d1 = c.tap1Delay + rate;
             while (d1 > maxDelay)
                 d1 -= (float) wrapSpan;
             while (d1 < minDelay)
@@ -169,9 +201,29 @@ void KwFxNode_PitchShifter::processBlock (const juce::dsp::ProcessContextReplaci
             // ln 2: the weight settles within a few samples of each position.
             c.weight += (std::abs (d1 - centreDelay) / centreDelay - c.weight) * 0.693147f;
 
-            const auto y1 = c.tap1Line.writeAndRead (x, d1);
-            const auto y2 = c.tap2Line.writeAndRead (x, d2);
-            data[i] = (1.0f - c.weight) * y1 + c.weight * y2;
+            const auto drifting = std::abs (rate) < driftingRate;
+            const auto y1 = c.tap1Line.writeAndRead (x, d1, drifting);
+            const auto y2 = c.tap2Line.writeAndRead (x, d2, drifting);
+            auto y = (1.0f - c.weight) * y1 + c.weight * y2;
+
+            if (c.restFadeLeft > 0)
+            {
+                const auto rest = c.tap1Line.readWhole ((int) centreDelay);
+                y = rest + (float) c.restFadeLeft / (float) restFadeLength * (y - rest);
+
+                if (--c.restFadeLeft == 0)
+                {
+                    // Faded out completely: both taps may take their rest positions now,
+                    // carrying on from what they would have read there.
+                    c.tap1Delay = centreDelay;
+                    c.tap2Delay = centreDelay + (float) halfOffset;
+                    c.weight = 0.0f;
+                    c.tap1Line.restartInterpolation (rest);
+                    c.tap2Line.restartInterpolation (c.tap2Line.readWhole ((int) c.tap2Delay));
+                }
+            }
+
+            data[i] = y;
         }
     }
 

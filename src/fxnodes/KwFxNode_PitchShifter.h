@@ -3,8 +3,9 @@
 #include "KwFxNodeBlocks.h"
 #include "engine/KwFxUnitProcBase.h"
 
-// One tap's delay line of the pitch shifter: a 5024-sample ring read with first-order
-// allpass interpolation.
+// One tap's delay line of the pitch shifter: a 5024-sample ring, read with first-order
+// allpass interpolation while the tap drifts slowly and with a four-point cubic while it
+// glides fast.
 class DelayLinUnit
 {
 public:
@@ -14,9 +15,17 @@ public:
     // Allocates the line on first use, then zeroes it and the interpolation state.
     void makeDelayLine();
 
-    // Writes x, then reads the line `delay` samples back (12 to 5012) through the allpass
-    // interpolator, and advances the write position.
-    float writeAndRead (float x, float delay) noexcept;
+    // Writes x, then reads the line `delay` samples back (12 to 5012), and advances the write
+    // position. `drifting` picks the allpass, which keeps the level and the top end only while
+    // the fraction of the delay moves by a small part of a sample per sample; otherwise the
+    // cubic, whose gain holds at any speed.
+    float writeAndRead (float x, float delay, bool drifting) noexcept;
+
+    // The sample written `delay` whole samples before the latest one.
+    float readWhole (int delay) const noexcept;
+
+    // Continues the allpass from `previousOutput`, after the tap has been moved.
+    void restartInterpolation (float previousOutput) noexcept { state = previousOutput; }
 
     float sampleRate = 44100.0f;
 
@@ -56,6 +65,9 @@ private:
     static constexpr float minDelay = 12.0f;
     static constexpr float maxDelay = 5012.0f;
     static constexpr float centreDelay = 2512.0f;
+    // Below this rate the allpass reads within half a decibel of unity gain, noise included;
+    // it covers the Detune range and the first steps of the knobs off the centre.
+    static constexpr float driftingRate = 0.0625f;
 
     struct Channel
     {
@@ -63,11 +75,14 @@ private:
         float tap1Delay = centreDelay;
         float tap2Delay = centreDelay;
         float weight = 0.0f;
+        // Samples left of the crossfade that brings tap 1 back to the centre.
+        int restFadeLeft = 0;
         DelayLinUnit tap1Line, tap2Line;
     };
 
     Channel channels[2];
     Ramp gainRamp { 1.0f };
+    int restFadeLength = 441;
 
     JUCE_DECLARE_NON_COPYABLE (KwFxNode_PitchShifter)
 };

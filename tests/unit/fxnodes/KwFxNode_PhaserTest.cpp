@@ -128,3 +128,45 @@ TEST (PhaserNode, AnLfoPhaseThatIsNoNumberNeverReachesTheStages)
             ASSERT_TRUE (std::isfinite (x));
 }
 } // namespace
+
+namespace
+{
+using namespace nodemeasure;
+
+// Both channels sweep at any block size: with Width off their LFOs agree, so the two chains
+// must give the same output sample for sample, and that output must rise and fall with the
+// sweep.
+TEST (PhaserNode, BothChannelsSweepAtEveryBlockSize)
+{
+    const auto sampleRate = 48000.0;
+
+    for (const auto blockSize : { 1, 16, 32, 512 })
+    {
+        NodeTestRig rig (12, sampleRate, blockSize);
+        rig.setKnobs ({ 0.8f, 1.0f, 0.5f, 1.0f });
+        rig.settle (0.1);
+
+        // About three cycles of the LFO (3.5 Hz).
+        auto left = sine (700.0, sampleRate, (int) (0.85 * sampleRate), 0.5f), right = left;
+        rig.run (left, right);
+
+        for (size_t i = 0; i < left.size(); ++i)
+            ASSERT_NEAR (left[i], right[i], 1.0e-6f) << "block " << blockSize << ", sample " << i;
+
+        for (const auto* output : { &left, &right })
+        {
+            double lowest = 1.0e9, highest = 0.0;
+            for (size_t start = 0; start + 480 <= output->size(); start += 480)
+            {
+                double sum = 0.0;
+                for (size_t i = start; i < start + 480; ++i)
+                    sum += (double) (*output)[i] * (*output)[i];
+                lowest = std::min (lowest, sum);
+                highest = std::max (highest, sum);
+            }
+
+            EXPECT_GT (highest, 4.0 * lowest) << "block " << blockSize;
+        }
+    }
+}
+} // namespace
