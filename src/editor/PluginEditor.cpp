@@ -15,6 +15,8 @@ Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (
       waveform (waveformView),
       modSignals (modSigState)
 {
+    installBaseLook (*baseLook);
+
     stateLoading.referTo (stateLoadingValue);
     refreshToggle.referTo (guiRefreshToggle);
     refreshToggle.addListener (this);
@@ -33,6 +35,31 @@ Vuvozir2AudioProcessorEditor::~Vuvozir2AudioProcessorEditor()
     for (auto* meter : meters)
         removeChildComponent (meter);
     removeChildComponent (&waveform);
+}
+
+void Vuvozir2AudioProcessorEditor::installBaseLook (KwCLAF_Base& base)
+{
+    juce::SharedResourcePointer<VuVOZIR2_ColorTheme> theme;
+    const auto white = theme->getColour (20);
+    const auto accent = theme->getColour (19);
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&base);
+    // Typefaces are cached process-wide by name: one resolved before the base look became the
+    // default would not be the embedded face.
+    juce::Typeface::clearTypefaceCache();
+
+    base.setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
+    base.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x00000000));
+    base.setColour (juce::TextButton::textColourOffId, white);
+    base.setColour (juce::TextButton::textColourOnId, white);
+    base.setColour (juce::PopupMenu::backgroundColourId, accent);
+    base.setColour (juce::PopupMenu::textColourId, white);
+    base.setColour (juce::PopupMenu::highlightedTextColourId, accent.darker (0.2f));
+    base.setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xffffffff));
+    base.setColour (juce::AlertWindow::textColourId, white);
+    base.setColour (juce::AlertWindow::backgroundColourId, accent);
+    base.setColour (juce::BubbleComponent::backgroundColourId, accent);
+    base.setColour (juce::BubbleComponent::outlineColourId, white);
 }
 
 void Vuvozir2AudioProcessorEditor::paint (juce::Graphics& g)

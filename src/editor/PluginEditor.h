@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookandfeel/KwCLAF_Base.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class Vuvozir2AudioProcessor;
@@ -25,8 +27,15 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // Makes the base look the framework's default with the window's menu, alert, call-out and
+    // alert-button colours. Every editor does it before it builds a child.
+    static void installBaseLook (KwCLAF_Base& base);
+
 private:
     void valueChanged (juce::Value&) override;
+
+    // First member: the base look exists before any child and outlives them all.
+    juce::SharedResourcePointer<KwCLAF_Base> baseLook;
 
     Vuvozir2AudioProcessor& processorRef;
     std::array<KwMeter*, 8> meters;

@@ -1,0 +1,21 @@
+#include "KwCLAF_PowerButton2.h"
+
+#include "KwLookDrawing.h"
+
+void KwCLAF_PowerButton2::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                bool shouldDrawButtonAsHighlighted, bool)
+{
+    g.fillAll (button.findColour (juce::TextButton::buttonColourId));
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                            : juce::TextButton::textColourOffId));
+
+    auto frame = KwLookDrawing::shrunk (button.getLocalBounds().toFloat(),
+                                        juce::jmax (0.08f * (float) button.getHeight(), 1.0f));
+    frame = KwLookDrawing::shrunk (frame, 0.01f * frame.getHeight());
+    KwLookDrawing::fillIcon (g, KwIcons::onoffSvgData, frame);
+
+    if (shouldDrawButtonAsHighlighted)
+        KwLookDrawing::drawInnerFrame (g, button, juce::Colour (0xffaaaaaa));
+}
+
+void KwCLAF_PowerButton2::drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) {}
