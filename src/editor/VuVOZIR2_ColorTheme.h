@@ -5,6 +5,7 @@
 #include <array>
 
 // The plug-in's palette, shared process-wide through juce::SharedResourcePointer.
+// Panels copy entries into their widgets' colour IDs; the looks never read this table.
 class VuVOZIR2_ColorTheme
 {
 public:
@@ -13,6 +14,7 @@ public:
     VuVOZIR2_ColorTheme();
 
     juce::Colour getColour (int index) const;
+    juce::Colour operator[] (int index) const { return getColour (index); }
 
 private:
     std::array<juce::Colour, numColours> colours;
