@@ -134,7 +134,7 @@ class StateRobustnessTest(unittest.TestCase):
                     args += ["--state-during", self.random_state(work, rng, f"random{n}.bin", 150)]
             out = work.path("out.bin")
             summary = orvik.render_json("render", "--signal", "noise", "--sidechain", "noise", "--seconds", "6",
-                                        "--rate", str(RATE), "--block-random", "1:2048", "--pace", "3",
+                                        "--rate", str(RATE), "--block-random", "1:2048", "--pace", "1.5",
                                         "--random-automation", "256", "--automation-count", "2", *args,
                                         "--state-out", out, timeout=120)
             with open(out, "rb") as f:
