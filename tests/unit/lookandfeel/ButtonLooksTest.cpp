@@ -274,7 +274,8 @@ TEST (IconButtonLooks, IconFrames)
 
     // Too low for a frame: the icon is drawn at its own coordinates, clipped to the button.
     ButtonUnderTest tiny (*power, "Power", 30, 2, unitButtons);
-    const auto* icon = looktest::findIcon (paint (tiny.button).paths, KwIcons::onoffSvgData.load());
+    const auto tinyPainted = paint (tiny.button);
+    const auto* icon = looktest::findIcon (tinyPainted.paths, KwIcons::onoffSvgData.load());
     ASSERT_NE (icon, nullptr);
     EXPECT_TRUE (icon->transform.isIdentity());
 }
