@@ -145,8 +145,8 @@ TEST (KwPresetArchive, ReadTakesTheFirstEntryWhateverItsName)
     juce::ZipFile::Builder builder;
     const juce::String first = sampleState ("A").toString();
     const juce::String second = sampleState ("B").toString();
-    builder.addEntry (new juce::MemoryInputStream (first.toRawUTF8(), first.getNumBytesAsUTF8(), true), 9, "any/name.txt", {});
-    builder.addEntry (new juce::MemoryInputStream (second.toRawUTF8(), second.getNumBytesAsUTF8(), true), 9, "B.kwpreset", {});
+    builder.addEntry (new juce::MemoryInputStream (first.toRawUTF8(), first.getNumBytesAsUTF8(), true), 9, "any/name.txt", juce::Time::getCurrentTime());
+    builder.addEntry (new juce::MemoryInputStream (second.toRawUTF8(), second.getNumBytesAsUTF8(), true), 9, "B.kwpreset", juce::Time::getCurrentTime());
     {
         juce::FileOutputStream out (archive);
         ASSERT_TRUE (builder.writeToStream (out, nullptr));
@@ -167,7 +167,7 @@ TEST (KwPresetArchive, ReadRefusesWhatIsNotAnArchiveOfXml)
 
     const auto notXml = temp.folder.getChildFile ("notxml.zip");
     juce::ZipFile::Builder builder;
-    builder.addEntry (new juce::MemoryInputStream ("no xml here", 11, true), 1, "a.kwpreset", {});
+    builder.addEntry (new juce::MemoryInputStream ("no xml here", 11, true), 1, "a.kwpreset", juce::Time::getCurrentTime());
     {
         juce::FileOutputStream out (notXml);
         ASSERT_TRUE (builder.writeToStream (out, nullptr));
