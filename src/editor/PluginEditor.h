@@ -1,21 +1,50 @@
 #pragma once
 
+#include "KwMainMenuHandler.h"
+#include "KwMessageWindow.h"
+#include "TooltipComponent.h"
+#include "VuVOZIR2_ColorTheme.h"
+#include "VuVOZIR2_MainPanel.h"
 #include "lookandfeel/KwCLAF_Base.h"
+#include "lookandfeel/KwCLAF_InfoSvgLabel.h"
+#include "lookandfeel/KwCLAF_TooltipLabel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
 
 class Vuvozir2AudioProcessor;
 class KwMeter;
 class WaveformViewComponent;
 struct ModSigState;
 
-// The plug-in window. It holds references only: everything it is given outlives it.
+// The plug-in window: the root panel over a status strip (info icon and the tooltip line). It is
+// the one way by which panels reach the processor's view state: they find it up their parent
+// chain and record unit orders, minimised units, scroll positions and strip locks through it.
+// It holds references only: everything it is given outlives it.
 class Vuvozir2AudioProcessorEditor : public juce::AudioProcessorEditor,
-                                     private juce::Value::Listener
+                                     public juce::MultiTimer,
+                                     public juce::FileDragAndDropTarget,
+                                     public KwMainMenuHandler,
+                                     public juce::Value::Listener
 {
 public:
-    static constexpr int designWidth = 1150;
-    static constexpr int designHeight = 670;
+    enum TimerIds
+    {
+        loadReleaseTimer = 0,
+        sizePersistenceTimer = 2,
+    };
+
+    static constexpr int loadReleaseStartMs = 1000;
+    static constexpr int loadReleaseAfterLoadMs = 200;
+    static constexpr int loadReleasePollMs = 60;
+    static constexpr int sizePersistenceDelayMs = 300;
+
+    static constexpr int aboutCommand = 100000013;
+    static constexpr int resetWindowSizeCommand = 100000014;
+    static constexpr int cornerResizerCommand = 100000018;
+    static constexpr int firstResizeCommand = 100000019;
+    static constexpr int numResizeSteps = 16;
 
     Vuvozir2AudioProcessorEditor (Vuvozir2AudioProcessor& processor, KwMeter& masterLeft, KwMeter& masterRight,
                                   KwMeter& lowLeft, KwMeter& lowRight, KwMeter& midLeft, KwMeter& midRight,
@@ -26,21 +55,71 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void timerCallback (int timerId) override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void valueChanged (juce::Value&) override;
+    void menuItemSelected (int id) override;
+
+    // Entry points of the panels.
+    void setViewPos (int band, double position);
+    void setBandLockState (int band, bool locked);
+    void closeMessageWndw();
+
+    // Entry points of the top bar.
+    void openPluginMenu (juce::Button* button);
+    void openPresetMenu (juce::Button* button);
+    void presetArrow (int direction);
+    void savePreset (const int& mode);
+
+    // The window at scale s of its design size, s = 0.5 + 0.1 k for resize step k (0 to 15).
+    void applyResizeStep (int step);
+    // Host resizing, corner resizer, limits and aspect ratio as the corner-resizer setting says.
+    void applyResizeRules();
+    // The About overlay over the whole window, replacing any earlier one.
+    void showMessageWindow (const juce::String& text);
+    // Shows again what the state holds for orders, minimised units, scroll positions and locks.
+    void updateGuiState();
+
+    Vuvozir2AudioProcessor& getProcessor() { return processorRef; }
+    VuVOZIR2_MainPanel* getMainPanel() { return mainPanel.get(); }
+    KwMessageWindow* getMessageWindow() { return messageWindow.get(); }
+    bool isPresetLoadBusy() const { return presetLoadBusy; }
 
     // Makes the base look the framework's default with the window's menu, alert, call-out and
     // alert-button colours. Every editor does it before it builds a child.
     static void installBaseLook (KwCLAF_Base& base);
 
-private:
-    void valueChanged (juce::Value&) override;
+    // The window size at a scale of the design size (single-precision product, truncated).
+    static juce::Rectangle<int> sizeAtScale (float scale);
 
-    // First member: the base look exists before any child and outlives them all.
+    // First members: the looks exist before any child and outlive them all.
     juce::SharedResourcePointer<KwCLAF_Base> baseLook;
+    juce::SharedResourcePointer<KwCLAF_InfoSvgLabel> infoLook;
+    juce::SharedResourcePointer<KwCLAF_TooltipLabel> tooltipLook;
+    juce::SharedResourcePointer<VuVOZIR2_ColorTheme> theme;
+
+    juce::Rectangle<int> localBoundsInt;
+    juce::Rectangle<float> localBoundsFloat;
+    juce::Rectangle<int> mainArea, statusStrip, infoIconArea, tooltipArea;
+
+    juce::Label infoLabel;
+    TooltipComponent tooltipLabel;
+    std::unique_ptr<VuVOZIR2_MainPanel> mainPanel;
+
+    const int designWidth = 1150;
+    const int designHeight = 670;
+    const float aspectRatio = 1.7164179f;
+
+private:
+    void loadPresetWithFile (const juce::File& file);
+    void setWindowSize (juce::Rectangle<int> size);
 
     Vuvozir2AudioProcessor& processorRef;
-    std::array<KwMeter*, 8> meters;
-    WaveformViewComponent& waveform;
-    ModSigState& modSignals;
-    juce::Value stateLoading;
-    juce::Value refreshToggle;
+    bool presetLoadBusy = false;
+    std::unique_ptr<KwMessageWindow> messageWindow;
+    juce::Value guiRefreshValue;
+    std::unique_ptr<juce::FileChooser> saveChooser;
+    // The size the window itself last chose; with the corner resizer off it keeps it.
+    juce::Rectangle<int> ownSize;
 };

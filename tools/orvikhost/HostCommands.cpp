@@ -911,29 +911,27 @@ int openInstances (const juce::String& path, const Options& options)
 //==============================================================================
 namespace
 {
-bool saveWindowScreenshot (juce::Component& window, const juce::File& file)
+// The screen area of the window as it is shown. The plug-in draws into its own child window,
+// which a component snapshot of the host side would not contain, so the pixels are read back from
+// the screen. Empty when the display cannot be read.
+juce::Image captureWindow (juce::Component& window)
 {
-    // Read back the screen area of the window: the plug-in draws into its own child window,
-    // which a component snapshot of the host side would not contain.
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
-        return false;
+        return {};
 
     const auto area = window.getScreenBounds();
-    XWindowAttributes attributes {};
-    attributes.width = area.getWidth();
-    attributes.height = area.getHeight();
     auto* ximage = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
                               (unsigned) area.getHeight(), AllPlanes, ZPixmap);
     if (ximage == nullptr)
     {
         XCloseDisplay (display);
-        return false;
+        return {};
     }
 
-    juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
-    for (int y = 0; y < attributes.height; ++y)
-        for (int x = 0; x < attributes.width; ++x)
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
         {
             const auto pixel = XGetPixel (ximage, x, y);
             image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
@@ -941,6 +939,31 @@ bool saveWindowScreenshot (juce::Component& window, const juce::File& file)
         }
     XDestroyImage (ximage);
     XCloseDisplay (display);
+    return image;
+}
+
+bool isAllBlack (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if ((pixels.getPixelColour (x, y).getARGB() & 0x00ffffffu) != 0)
+                return false;
+    return true;
+}
+
+bool saveWindowScreenshot (juce::Component& window, const juce::File& file)
+{
+    // The plug-in paints on its own schedule, driven by the idle calls of the host's message
+    // loop: keep the loop running until something is on the screen, for a few seconds at most.
+    auto image = captureWindow (window);
+    for (int attempt = 0; attempt < 50 && image.isValid() && isAllBlack (image); ++attempt)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        image = captureWindow (window);
+    }
+    if (! image.isValid())
+        return false;
 
     file.deleteFile();
     juce::FileOutputStream stream (file);
@@ -1016,9 +1039,12 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
             break;
         }
 
-        juce::DocumentWindow window ("orvikhost", juce::Colours::black, 0, false);
+        // The window must be on the desktop: the plug-in's own X window is embedded into it only
+        // once it has a native window, and only then is anything drawn on the screen.
+        juce::DocumentWindow window ("orvikhost", juce::Colours::black, 0, true);
         window.setUsingNativeTitleBar (true);
         window.setContentNonOwned (editor.get(), true);
+        window.setTopLeftPosition (0, 0);
         window.setVisible (true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (millis);
 
