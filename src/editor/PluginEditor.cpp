@@ -5,6 +5,7 @@
 #include "panels/WaveformViewComponent.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/UiStateText.h"
+#include "plugin/UiStateStore.h"
 
 Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (
     Vuvozir2AudioProcessor& processor, KwMeter& masterLeft, KwMeter& masterRight, KwMeter& lowLeft, KwMeter& lowRight,
@@ -105,6 +106,16 @@ void Vuvozir2AudioProcessorEditor::resized()
     for (auto* meter : meters)
         meter->setBounds (meterArea.removeFromLeft (12).reduced (2, 0));
     waveform.setBounds (area.removeFromBottom (120).reduced (0, 4));
+}
+
+void Vuvozir2AudioProcessorEditor::setViewPos (int band, double position)
+{
+    kw::uistate::storeViewPos (processorRef.getUiStateTree(), band, position);
+}
+
+void Vuvozir2AudioProcessorEditor::setBandLockState (int band, bool locked)
+{
+    kw::uistate::storeLock (processorRef.getUiStateTree(), band, locked);
 }
 
 void Vuvozir2AudioProcessorEditor::valueChanged (juce::Value&)
