@@ -6,6 +6,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/UiStateStore.h"
 #include "plugin/UiStateText.h"
+#include "plugin/UiStateStore.h"
 
 namespace
 {
@@ -326,6 +327,16 @@ void Vuvozir2AudioProcessorEditor::loadPresetWithFile (const juce::File& file)
     // Only an archive that holds a state becomes the current preset that Save would overwrite.
     processorRef.currentPresetPath = file.getFullPathName();
     processorRef.queueStateLoad (std::move (state));
+}
+
+void Vuvozir2AudioProcessorEditor::setViewPos (int band, double position)
+{
+    kw::uistate::storeViewPos (processorRef.getUiStateTree(), band, position);
+}
+
+void Vuvozir2AudioProcessorEditor::setBandLockState (int band, bool locked)
+{
+    kw::uistate::storeLock (processorRef.getUiStateTree(), band, locked);
 }
 
 void Vuvozir2AudioProcessorEditor::valueChanged (juce::Value&)
