@@ -329,16 +329,6 @@ void Vuvozir2AudioProcessorEditor::loadPresetWithFile (const juce::File& file)
     processorRef.queueStateLoad (std::move (state));
 }
 
-void Vuvozir2AudioProcessorEditor::setViewPos (int band, double position)
-{
-    kw::uistate::storeViewPos (processorRef.getUiStateTree(), band, position);
-}
-
-void Vuvozir2AudioProcessorEditor::setBandLockState (int band, bool locked)
-{
-    kw::uistate::storeLock (processorRef.getUiStateTree(), band, locked);
-}
-
 void Vuvozir2AudioProcessorEditor::valueChanged (juce::Value&)
 {
     updateGuiState();
@@ -353,6 +343,11 @@ void Vuvozir2AudioProcessorEditor::updateGuiState()
         mainPanel->setFxPanelHideStateStr (band, processorRef.getFxHideStates (band));
     for (int band = 0; band < VuVOZIR2_MainPanel::numBands; ++band)
         mainPanel->setBandFxOrderStateStr (band, processorRef.getFxOrder (band));
+    // A loaded state brings its own scroll positions and locks: show them too, or the next
+    // scroll or lock click would write the old view back over the loaded one.
+    for (int band = 0; band < VuVOZIR2_MainPanel::numBands; ++band)
+        mainPanel->setBandViewPos (band, processorRef.getViewPos (band));
+    mainPanel->setLockStates (processorRef.getUiStateTree().getProperty ("lockStates").toString());
 }
 
 void Vuvozir2AudioProcessorEditor::setViewPos (int band, double position)

@@ -61,9 +61,17 @@ public:
     void valueChanged (juce::Value&) override;
     void menuItemSelected (int id) override;
 
-    // Entry points of the panels.
+    // Entry points of the panels, which find the window up their parent chain. Message thread only.
+    // Stores the effect-unit preset folder every unit reads when its menu opens.
+    void setFxUnitPresetFolderPath (juce::String path);
+    // A band's new unit order, for the processor to record and hand to the band engine.
+    void fxOrderIsChanged (int band, std::array<int, 5> order);
+    // Records one unit's minimised state in the band's "uistate" text (units by index, 0 to 4).
+    void fxHideStateIsChanged (int band, int unit, bool hidden);
+    // A band column's scroll position and a strip's lock (3 is the master's).
     void setViewPos (int band, double position);
     void setBandLockState (int band, bool locked);
+    // Puts the About overlay away; it stays until the next About or the window closes.
     void closeMessageWndw();
 
     // Entry points of the top bar.
@@ -85,17 +93,6 @@ public:
     VuVOZIR2_MainPanel* getMainPanel() { return mainPanel.get(); }
     KwMessageWindow* getMessageWindow() { return messageWindow.get(); }
     bool isPresetLoadBusy() const { return presetLoadBusy; }
-
-    // Entry points of the panels, which find the window up their parent chain. Message thread only.
-    // Stores the effect-unit preset folder every unit reads when its menu opens.
-    void setFxUnitPresetFolderPath (juce::String path);
-    // A band's new unit order, for the processor to record and hand to the band engine.
-    void fxOrderIsChanged (int band, std::array<int, 5> order);
-    // Records one unit's minimised state in the band's "uistate" text (units by index, 0 to 4).
-    void fxHideStateIsChanged (int band, int unit, bool hidden);
-    // Entry points of the panels: a band column's scroll position and a strip's lock.
-    void setViewPos (int band, double position);
-    void setBandLockState (int band, bool locked);
 
     // Makes the base look the framework's default with the window's menu, alert, call-out and
     // alert-button colours. Every editor does it before it builds a child.

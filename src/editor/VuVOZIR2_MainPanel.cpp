@@ -1,25 +1,43 @@
 #include "VuVOZIR2_MainPanel.h"
 
 #include "KwPanelStandIn.h"
+#include "PluginEditor.h"
 #include "plugin/UiStateText.h"
 
-VuVOZIR2_MainPanel::VuVOZIR2_MainPanel (juce::AudioProcessorValueTreeState&, KwMeter&, KwMeter&, KwMeter&, KwMeter&,
-                                        KwMeter&, KwMeter&, KwMeter&, KwMeter&, WaveformViewComponent&,
-                                        std::array<juce::String, 3>, std::array<juce::String, 3>,
-                                        std::array<double, 3>, const juce::Value& presetNameValue,
-                                        juce::String lockStates, juce::String, ModSigState&, const juce::Value&)
+#include <cmath>
+
+VuVOZIR2_MainPanel::VuVOZIR2_MainPanel (juce::AudioProcessorValueTreeState& apvts, KwMeter& masterLeft,
+                                        KwMeter& masterRight, KwMeter& lowLeft, KwMeter& lowRight, KwMeter& midLeft,
+                                        KwMeter& midRight, KwMeter& highLeft, KwMeter& highRight,
+                                        WaveformViewComponent&, std::array<juce::String, 3> fxOrders,
+                                        std::array<juce::String, 3> fxHideStates,
+                                        std::array<double, 3> viewPositions, const juce::Value& presetNameValue,
+                                        juce::String lockStates, juce::String fxUnitPresetFolder, ModSigState&,
+                                        const juce::Value& stateLoading)
 {
+    // Tokens past the fourth never reach a strip.
     const auto locks = kw::uistate::lockFlags (lockStates);
-    juce::ignoreUnused (locks);
 
+    const std::array<std::pair<KwMeter*, KwMeter*>, numBands> bandMeters { { { &lowLeft, &lowRight },
+                                                                             { &midLeft, &midRight },
+                                                                             { &highLeft, &highRight } } };
     for (int band = 0; band < numBands; ++band)
-        addAndMakeVisible (bandPanels.add (new KwPanelStandIn ("band" + juce::String (band))));
+    {
+        const auto b = (size_t) band;
+        auto* panel = bandPanels.add (new VuVOZIR2_BandUnitMainPanel (
+            band, apvts, *bandMeters[b].first, *bandMeters[b].second, fxOrders[b], fxHideStates[b], viewPositions[b],
+            locks[b], fxUnitPresetFolder, stateLoading));
+        addAndMakeVisible (panel);
+        panel->bandCtrlPanel.setAttachments (apvts);
+    }
 
-    masterPanel = std::make_unique<KwPanelStandIn> ("master");
+    masterPanel = std::make_unique<VuVOZIR2_MasterUnitMainPanel> (apvts, masterLeft, masterRight, locks[3],
+                                                                  fxUnitPresetFolder, stateLoading);
     addAndMakeVisible (*masterPanel);
+    masterPanel->setAttachments (apvts);
 
-    xoverPanel = std::make_unique<KwPanelStandIn> ("crossover");
-    addAndMakeVisible (*xoverPanel);
+    addAndMakeVisible (xoverPanel);
+    xoverPanel.setAttachments (apvts);
 
     modSection = std::make_unique<KwPanelStandIn> ("modulation");
     addAndMakeVisible (*modSection);
@@ -47,7 +65,6 @@ VuVOZIR2_MainPanel::~VuVOZIR2_MainPanel()
     for (auto& label : logoLabels)
         label.setLookAndFeel (nullptr);
     modSection.reset();
-    xoverPanel.reset();
     masterPanel.reset();
     while (! bandPanels.isEmpty())
         bandPanels.removeLast();
@@ -107,8 +124,7 @@ void VuVOZIR2_MainPanel::resized()
     if (masterPanel != nullptr)
         masterPanel->setBounds (masterArea);
 
-    if (xoverPanel != nullptr)
-        xoverPanel->setBounds (xoverArea);
+    xoverPanel.setBounds (xoverArea);
     if (modSection != nullptr)
         modSection->setBounds (modArea);
     topBar.setBounds (topBarArea);
@@ -116,27 +132,81 @@ void VuVOZIR2_MainPanel::resized()
     logoLabels[1].setBounds (logo2Area);
 }
 
-void VuVOZIR2_MainPanel::setPopupState (bool)
+void VuVOZIR2_MainPanel::setPopupState (bool on)
 {
+    for (auto* band : bandPanels)
+        if (band != nullptr)
+            band->setPopupState (on);
+
+    if (masterPanel != nullptr)
+    {
+        masterPanel->masterFxUnit.popupDispAll = on;
+        masterPanel->masterFxUnit.updatePopupState();
+        if (auto* editor = masterPanel->masterCtrlPanel.findParentComponentOfClass<Vuvozir2AudioProcessorEditor>())
+            masterPanel->masterCtrlPanel.setPopupState (on, editor);
+        if (auto* editor = masterPanel->eqPanel.findParentComponentOfClass<Vuvozir2AudioProcessorEditor>())
+            masterPanel->eqPanel.setPopupState (on, editor);
+    }
+}
+
+VuVOZIR2_FxPanelMain* VuVOZIR2_MainPanel::stackOf (int band) const
+{
+    if (! juce::isPositiveAndBelow (band, bandPanels.size()) || bandPanels[band] == nullptr)
+        return nullptr;
+    return bandPanels[band]->fxPanel;
 }
 
 void VuVOZIR2_MainPanel::setFxPanelHideStateStr (int band, juce::String states)
 {
-    if (! juce::isPositiveAndBelow (band, bandPanels.size()) || bandPanels[band] == nullptr)
+    auto* stack = stackOf (band);
+    if (stack == nullptr)
         return;
-    juce::ignoreUnused (states);
-    relayoutBand (band);
+
+    // The text comes from a host chunk, a preset or the clipboard: anything but five 0/1 tokens
+    // keeps what is shown.
+    if (kw::uistate::isHideStatesText (states))
+    {
+        juce::StringArray tokens;
+        tokens.addTokens (states, "_", "\"");
+        for (int unit = 0; unit < tokens.size() && unit < stack->unitPanels.size(); ++unit)
+            if (auto* panel = stack->unitPanels[unit])
+                panel->minimiseButton.setToggleState (tokens[unit].getIntValue() > 0, juce::dontSendNotification);
+    }
+
+    if (auto* column = stack->findParentComponentOfClass<VuVOZIR2_BandUnitMainPanel>())
+        column->resized();
 }
 
 void VuVOZIR2_MainPanel::setBandFxOrderStateStr (int band, juce::String order)
 {
-    if (! juce::isPositiveAndBelow (band, bandPanels.size()) || bandPanels[band] == nullptr)
+    auto* stack = stackOf (band);
+    if (stack == nullptr)
         return;
-    juce::ignoreUnused (order);
-    relayoutBand (band);
+
+    // Only the five units once each: anything else would show a unit twice or lose one.
+    kw::uistate::UnitOrder parsed {};
+    if (kw::uistate::parseUnitOrder (order, parsed))
+        stack->unitOrder = parsed;
+
+    if (auto* column = stack->findParentComponentOfClass<VuVOZIR2_BandUnitMainPanel>())
+        column->resized();
 }
 
-void VuVOZIR2_MainPanel::relayoutBand (int band)
+void VuVOZIR2_MainPanel::setBandViewPos (int band, double position)
 {
-    bandPanels[band]->resized();
+    if (! juce::isPositiveAndBelow (band, bandPanels.size()) || bandPanels[band] == nullptr || ! std::isfinite (position))
+        return;
+    auto& column = *bandPanels[band];
+    column.viewPos = juce::jmax (0, (int) juce::jlimit (0.0, 1.0e6, position));
+    column.resized();
+}
+
+void VuVOZIR2_MainPanel::setLockStates (juce::String lockStates)
+{
+    const auto locks = kw::uistate::lockFlags (lockStates);
+    for (int band = 0; band < bandPanels.size() && band < numBands; ++band)
+        if (auto* column = bandPanels[band])
+            column->bandCtrlPanel.setLocked (locks[(size_t) band]);
+    if (masterPanel != nullptr)
+        masterPanel->masterCtrlPanel.setLocked (locks[3]);
 }

@@ -3,6 +3,9 @@
 #include "KwPluginMenuPanel.h"
 #include "VuVOZIR2_GuiBase.h"
 #include "lookandfeel/KwCLAF_LogoLabel.h"
+#include "panels/VuVOZIR2_BandUnitMainPanel.h"
+#include "panels/VuVOZIR2_MasterUnitMainPanel.h"
+#include "panels/VuVOZIR2_XoverPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,21 +42,25 @@ public:
     // A text that is not a valid one for five units leaves the band as it is.
     void setFxPanelHideStateStr (int band, juce::String states);
     void setBandFxOrderStateStr (int band, juce::String order);
+    // Show a band's stored scroll position, and the strip locks ("1_0_0_1": low, mid, high, master).
+    void setBandViewPos (int band, double position);
+    void setLockStates (juce::String lockStates);
 
     juce::SharedResourcePointer<KwCLAF_LogoLabel> logoLook;
 
     juce::Rectangle<int> topBarArea, leftArea, masterArea, modArea, xoverArea, logo1Area, logo2Area;
     juce::RectangleList<int> bandAreas;
 
-    juce::OwnedArray<juce::Component> bandPanels;
-    std::unique_ptr<juce::Component> masterPanel;
-    std::unique_ptr<juce::Component> xoverPanel;
+    juce::OwnedArray<VuVOZIR2_BandUnitMainPanel> bandPanels;
+    std::unique_ptr<VuVOZIR2_MasterUnitMainPanel> masterPanel;
+    VuVOZIR2_XoverPanel xoverPanel;
     std::unique_ptr<juce::Component> modSection;
     KwPluginMenuPanel topBar;
     std::array<juce::Label, 2> logoLabels;
 
 private:
-    void relayoutBand (int band);
+    // The unit stack of a band, or nullptr when the band or its stack is missing.
+    VuVOZIR2_FxPanelMain* stackOf (int band) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VuVOZIR2_MainPanel)
 };

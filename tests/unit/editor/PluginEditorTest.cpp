@@ -16,7 +16,7 @@ protected:
     std::unique_ptr<Vuvozir2AudioProcessorEditor> openEditor()
     {
         return std::unique_ptr<Vuvozir2AudioProcessorEditor> (
-            dynamic_cast<Vuvozir2AudioProcessorEditor*> (processor->createEditor()));
+            dynamic_cast<Vuvozir2AudioProcessorEditor*> (processor->createEditorIfNeeded()));
     }
 
     std::unique_ptr<Vuvozir2AudioProcessorEditor> editor = openEditor();
@@ -44,7 +44,7 @@ TEST_F (PluginEditorTest, LaysOutTheDesignSize)
         { "low band", r.bandPanels[0]->getBounds(), { 0, 26, 287, 577 } },
         { "mid band", r.bandPanels[1]->getBounds(), { 287, 26, 287, 577 } },
         { "high band", r.bandPanels[2]->getBounds(), { 574, 26, 287, 577 } },
-        { "crossover", r.xoverPanel->getBounds(), { 0, 603, 861, 45 } },
+        { "crossover", r.xoverPanel.getBounds(), { 0, 603, 861, 45 } },
         { "master", r.masterPanel->getBounds(), { 861, 26, 289, 334 } },
         { "modulation", r.modSection->getBounds(), { 861, 360, 289, 288 } },
         { "logo 1", r.logoLabels[0].getBounds(), { 0, 3, 132, 20 } },
@@ -61,7 +61,7 @@ TEST_F (PluginEditorTest, StacksTheRootPanelsChildrenBackToFront)
 {
     auto& r = root();
     const std::vector<juce::Component*> expected { r.bandPanels[0],  r.bandPanels[1],    r.bandPanels[2],
-                                                   r.masterPanel.get(), r.xoverPanel.get(), r.modSection.get(),
+                                                   r.masterPanel.get(), &r.xoverPanel, r.modSection.get(),
                                                    &r.topBar,        &r.logoLabels[0],   &r.logoLabels[1] };
     ASSERT_EQ (r.getNumChildComponents(), (int) expected.size());
     for (int i = 0; i < (int) expected.size(); ++i)
@@ -136,6 +136,7 @@ TEST_F (PluginEditorTest, StoresTheSizeOnceItSettlesAndOpensWithItAgain)
     editor.reset();
     processor = std::make_unique<Vuvozir2AudioProcessor>();
     editor = openEditor();
+    ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 575, 335));
 }
 
@@ -341,6 +342,7 @@ TEST_F (PluginEditorTest, TakesDroppedZipArchivesOnlyWhileNoLoadRuns)
     };
     for (const auto& row : rows)
     {
+        editor.reset();
         editor = openEditor();
         if (row.busyBefore)
             editor->filesDropped ({ folder.getChildFile ("Missing.zip").getFullPathName() }, 0, 0);
@@ -394,6 +396,112 @@ TEST_F (PluginEditorTest, RecordsStripLocksAndScrollPositionsInTheUiState)
     EXPECT_FALSE (ui.hasProperty ("bandViewPos4"));
 }
 
+TEST_F (PluginEditorTest, RecordsMinimisedUnitsTokenByToken)
+{
+    auto ui = processor->getUiStateTree();
+    ui.setProperty ("fxHideStates2", "0_1_1_1_1", nullptr);
+    editor->fxHideStateIsChanged (1, 2, true);
+    EXPECT_EQ (ui["fxHideStates2"].toString(), "0_1_1_1_1");
+    editor->fxHideStateIsChanged (1, 2, false);
+    EXPECT_EQ (ui["fxHideStates2"].toString(), "0_1_0_1_1");
+}
+
+// What an open window shows after a state load, read straight from the panels.
+struct ShownState
+{
+    std::array<int, 5> lowOrder;
+    std::array<bool, 5> midMinimised;
+    int highViewPos;
+    std::array<bool, 4> locks;
+};
+
+class PluginEditorRefresh : public PluginEditorTest
+{
+protected:
+    ShownState shown()
+    {
+        auto& r = root();
+        ShownState s {};
+        s.lowOrder = r.bandPanels[0]->fxPanel->unitOrder;
+        for (int unit = 0; unit < 5; ++unit)
+            s.midMinimised[(size_t) unit] = r.bandPanels[1]->fxPanel->unitPanels[unit]->minimiseButton.getToggleState();
+        s.highViewPos = r.bandPanels[2]->viewPos;
+        for (int band = 0; band < 3; ++band)
+            s.locks[(size_t) band] = r.bandPanels[band]->bandCtrlPanel.lockButton.getToggleState();
+        s.locks[3] = r.masterPanel->masterCtrlPanel.lockButton.getToggleState();
+        return s;
+    }
+
+    // Writes the texts as a loaded state would hold them and lets the end of the load reach the window.
+    void load (const juce::String& order, const juce::String& hidden, const juce::String& viewPos,
+               const juce::String& locks)
+    {
+        auto ui = processor->getUiStateTree();
+        ui.setProperty ("fxOrder1", order, nullptr);
+        ui.setProperty ("fxHideStates2", hidden, nullptr);
+        ui.setProperty ("bandViewPos3", viewPos, nullptr);
+        ui.setProperty ("lockStates", locks, nullptr);
+        processor->timerCallback (Vuvozir2AudioProcessor::stateLoadEndTimer);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+};
+
+TEST_F (PluginEditorRefresh, EveryStateLoadShowsOrdersMinimisedUnitsScrollAndLocks)
+{
+    kwtest::layOut (*editor, 1150, 670);
+    load ("4_3_2_1_0", "0_1_1_1_1", "40", "1_0_0_1");
+    auto s = shown();
+    EXPECT_EQ (s.lowOrder, (std::array<int, 5> { 4, 3, 2, 1, 0 }));
+    EXPECT_EQ (s.midMinimised, (std::array<bool, 5> { false, true, true, true, true }));
+    EXPECT_EQ (s.highViewPos, 40);
+    EXPECT_EQ (s.locks, (std::array<bool, 4> { true, false, false, true }));
+
+    // The low stack shows unit 5 on top now.
+    auto& low = *root().bandPanels[0]->fxPanel;
+    EXPECT_LT (low.unitPanels[4]->getY(), low.unitPanels[0]->getY());
+
+    load ("0_1_2_3_4", "0_0_0_0_0", "0", "0_0_0_0");
+    s = shown();
+    EXPECT_EQ (s.lowOrder, (std::array<int, 5> { 0, 1, 2, 3, 4 }));
+    EXPECT_EQ (s.midMinimised, (std::array<bool, 5> {}));
+    EXPECT_EQ (s.highViewPos, 0);
+    EXPECT_EQ (s.locks, (std::array<bool, 4> {}));
+}
+
+struct BadTexts
+{
+    const char* order;
+    const char* hidden;
+    const char* viewPos;
+    const char* locks;
+};
+
+TEST_F (PluginEditorRefresh, BadTextsKeepWhatIsShown)
+{
+    kwtest::layOut (*editor, 1150, 670);
+    load ("2_0_1_3_4", "1_0_1_0_1", "12", "0_1_0_0");
+    const auto before = shown();
+
+    const BadTexts rows[] = {
+        { "0_0_1_2_3", "0_1_1", "nan", "0_1_0_0_1_1_1" },
+        { "0_1_2_3", "0_1_1_1_1_1", "inf", "0_1_0_0" },
+        { "5_4_3_2_1", "a_b_c_d_e", "-inf", "0_1" },
+        { "x_y_z_w_v", "2_0_0_0_0", "", "0_1_0_0_junk" },
+        { "-1_0_1_2_3", "_____", "12", "0_1_0_0" },
+        { "", "", "12", "0_1_0_0" },
+    };
+    for (const auto& row : rows)
+    {
+        load (row.order, row.hidden, row.viewPos, row.locks);
+        const auto s = shown();
+        EXPECT_EQ (s.lowOrder, before.lowOrder) << row.order;
+        EXPECT_EQ (s.midMinimised, before.midMinimised) << row.hidden;
+        EXPECT_EQ (s.locks, before.locks) << row.locks;
+    }
+    // Scroll texts that are no number show the top; the last row brings a good one back.
+    EXPECT_EQ (shown().highViewPos, 12);
+}
+
 TEST_F (PluginEditorTest, RendersTheWholeWindowAtSeveralScales)
 {
     for (const auto scale : { 0.5f, 1.0f, 2.0f })
@@ -412,6 +520,7 @@ TEST_F (PluginEditorTest, ClosesCleanlyWhileTheCallOutAndOverlayAreOpen)
         editor->menuItemSelected (Vuvozir2AudioProcessorEditor::aboutCommand);
         root().topBar.openSaveCallOut();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        editor.reset();
         editor = openEditor();
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
