@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+
 class Vuvozir2AudioProcessor;
 class KwMeter;
 class WaveformViewComponent;
@@ -26,6 +28,17 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    // Entry points of the panels, which find the window up their parent chain. Message thread only.
+    // Stores the effect-unit preset folder every unit reads when its menu opens.
+    void setFxUnitPresetFolderPath (juce::String path);
+    // A band's new unit order, for the processor to record and hand to the band engine.
+    void fxOrderIsChanged (int band, std::array<int, 5> order);
+    // Records one unit's minimised state in the band's "uistate" text (units by index, 0 to 4).
+    void fxHideStateIsChanged (int band, int unit, bool hidden);
+    // Entry points of the panels: a band column's scroll position and a strip's lock.
+    void setViewPos (int band, double position);
+    void setBandLockState (int band, bool locked);
 
     // Makes the base look the framework's default with the window's menu, alert, call-out and
     // alert-button colours. Every editor does it before it builds a child.
