@@ -207,12 +207,7 @@ TEST_F (PluginMenu, InitializeResetsEveryParameterLockedStripsIncluded)
     auto& p = *processor;
     closeStartupWindow (p);
     setUiText (p, "lockStates", "1_0_0_1");
-    juce::Random random (77);
-    for (int i = 0; i < 613; ++i)
-    {
-        const auto& range = p.paramProfile.paramRanges.getReference (i);
-        p.setValueToValueTree (i, range.snapToLegalValue (range.start + random.nextFloat() * (range.end - range.start)));
-    }
+    setRandomValues (p, 77);
     set (p, "low_bandctrl_in", 0.9f);
     set (p, "master_bandctrl_out", 0.1f);
     p.presetNameValue = "Warm";

@@ -160,12 +160,7 @@ TEST_F (PresetFiles, FailedSaveKeepsTheNameAndPathAndSaysSo)
 TEST_F (PresetFiles, ReloadedPresetRestoresTheWholeStateLikeAHostChunk)
 {
     auto& source = *processor;
-    juce::Random random (2112);
-    for (int i = 0; i < 613; ++i)
-    {
-        const auto& range = source.paramProfile.paramRanges.getReference (i);
-        source.setValueToValueTree (i, range.snapToLegalValue (range.start + random.nextFloat() * (range.end - range.start)));
-    }
+    setRandomValues (source, 2112);
     source.fxOrderIsChanged (1, { 2, 0, 4, 1, 3 });
     setUiText (source, "fxHideStates3", "1_1_0_0_1");
     setUiText (source, "bandViewPos2", "12.5");
