@@ -4,6 +4,7 @@
 #include "panels/KwMeter.h"
 #include "panels/WaveformViewComponent.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/UiStateText.h"
 
 Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (
     Vuvozir2AudioProcessor& processor, KwMeter& masterLeft, KwMeter& masterRight, KwMeter& lowLeft, KwMeter& lowRight,
@@ -39,6 +40,32 @@ Vuvozir2AudioProcessorEditor::~Vuvozir2AudioProcessorEditor()
     for (auto* meter : meters)
         removeChildComponent (meter);
     removeChildComponent (&waveform);
+}
+
+void Vuvozir2AudioProcessorEditor::setFxUnitPresetFolderPath (juce::String path)
+{
+    processorRef.fxUnitPresetFolder = path;
+    processorRef.updateAndSaveSettingFile();
+}
+
+void Vuvozir2AudioProcessorEditor::fxOrderIsChanged (int band, std::array<int, 5> order)
+{
+    processorRef.fxOrderIsChanged (band, order);
+}
+
+void Vuvozir2AudioProcessorEditor::fxHideStateIsChanged (int band, int unit, bool hidden)
+{
+    if (! juce::isPositiveAndBelow (band, 3))
+        return;
+
+    auto uiState = processorRef.getUiStateTree();
+    if (! uiState.isValid())
+        return;
+
+    const juce::Identifier key ("fxHideStates" + juce::String (band + 1));
+    const auto updated = kw::uistate::hideStatesWith (uiState.getProperty (key).toString(), unit, hidden);
+    if (updated.isNotEmpty())
+        uiState.setProperty (key, updated, nullptr);
 }
 
 void Vuvozir2AudioProcessorEditor::installBaseLook (KwCLAF_Base& base)

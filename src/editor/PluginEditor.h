@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+
 class Vuvozir2AudioProcessor;
 class KwMeter;
 class WaveformViewComponent;
@@ -32,6 +34,14 @@ public:
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // Entry points of the panels, which find the window up their parent chain. Message thread only.
+    // Stores the effect-unit preset folder every unit reads when its menu opens.
+    void setFxUnitPresetFolderPath (juce::String path);
+    // A band's new unit order, for the processor to record and hand to the band engine.
+    void fxOrderIsChanged (int band, std::array<int, 5> order);
+    // Records one unit's minimised state in the band's "uistate" text (units by index, 0 to 4).
+    void fxHideStateIsChanged (int band, int unit, bool hidden);
 
     // Makes the base look the framework's default with the window's menu, alert, call-out and
     // alert-button colours. Every editor does it before it builds a child.

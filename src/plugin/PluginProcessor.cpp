@@ -87,11 +87,8 @@ Vuvozir2AudioProcessor::Vuvozir2AudioProcessor()
             modDepData[(size_t) (band * 5 + unit)].createParamMap (band, unit);
     modDepData.back().createParamMap (3, 0);
 
-    engine = std::make_unique<VuVOZIR2_MainEngine> (
-        modDepData,
-        VuVOZIR2_MainEngine::BandMeters { &levelMeters[2], &levelMeters[3], &levelMeters[4], &levelMeters[5],
-                                          &levelMeters[6], &levelMeters[7] },
-        &waveformView, &modSigState);
+    engine = std::make_unique<VuVOZIR2_MainEngine> (modDepData);
+    waveformView.setFeed (&engine->getSweepFeed());
 
     // Every default reaches its owner through parameterChanged before the host sees the plug-in.
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager);
@@ -345,6 +342,24 @@ void Vuvozir2AudioProcessor::mixDryOutput (juce::AudioBuffer<float>& mainBus, in
     }
 }
 
+void Vuvozir2AudioProcessor::pullDisplayFeeds()
+{
+    // Band meters 2 to 7 (low, mid, high; left then right) in the order of the engine's feed.
+    auto& peaks = engine->getBandLevelFeed();
+    for (int i = 0; i < VuVOZIR2_MainEngine::numBandMeters; ++i)
+        if (const auto taken = peaks.take (i); taken.numSamples > 0)
+            levelMeters[(size_t) (2 + i)].copyPeakBlock (taken.peak, taken.numSamples);
+
+    // Entry 0 last: the level bars listen to it alone.
+    auto& levels = engine->getModLevelFeed();
+    if (const auto serial = levels.getSerial(); serial != modLevelSerialSeen)
+    {
+        modLevelSerialSeen = serial;
+        for (int k = ModSigState::numSignals - 1; k >= 0; --k)
+            modSigState.values[(size_t) k] = (double) levels.getLevel (k);
+    }
+}
+
 void Vuvozir2AudioProcessor::pushOutputMeters()
 {
     const juce::ScopedLock lock (meterCopyLock);
@@ -375,6 +390,7 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
             reportPendingLatency();
             pushOutputMeters();
             publishStateTexts();
+            pullDisplayFeeds();
             if (modifiedMarkerRequested.exchange (false))
                 startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
             break;

@@ -64,6 +64,23 @@ bool isHideStatesText (const juce::String& text)
     return true;
 }
 
+juce::String hideStatesWith (const juce::String& text, int unit, bool hidden)
+{
+    if (text.isEmpty() || ! juce::isPositiveAndBelow (unit, 5))
+        return {};
+
+    const auto parts = tokens (text);
+    juce::StringArray result;
+    for (int i = 0; i < 5; ++i)
+    {
+        if (i == unit)
+            result.add (hidden ? "1" : "0");
+        else
+            result.add (parts[i] == "1" ? "1" : "0");
+    }
+    return result.joinIntoString ("_");
+}
+
 LockFlags lockFlags (const juce::String& text)
 {
     const auto parts = tokens (text);

@@ -20,6 +20,11 @@ juce::String unitOrderText (const UnitOrder& order);
 
 // Exactly five tokens, each "0" or "1".
 bool isHideStatesText (const juce::String& text);
+// The minimised units with the token of `unit` set to "1" (hidden) or "0". A damaged text is
+// mended rather than carried on: tokens that are not "0"/"1" or that are missing read as
+// expanded, and the result always has five tokens. An empty text or a unit outside 0 to 4
+// gives an empty result: nothing to record.
+juce::String hideStatesWith (const juce::String& text, int unit, bool hidden);
 
 // Token i (low, mid, high, master) locks its strip when its whole-number value is above 0;
 // missing tokens leave strips unlocked and tokens past the fourth are ignored.

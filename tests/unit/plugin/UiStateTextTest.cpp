@@ -78,3 +78,23 @@ TEST (UiStateText, LockTokensFollowTheWholeNumberRule)
     for (const auto& c : cases)
         EXPECT_EQ (lockText (lockFlags (c.text)), c.canonical) << c.text;
 }
+
+TEST (UiStateText, MinimisingRewritesOneTokenAndMendsDamagedTexts)
+{
+    struct Case
+    {
+        const char* text;
+        int unit;
+        bool hidden;
+        const char* result;
+    };
+    const Case cases[] = {
+        { "0_1_1_1_1", 2, false, "0_1_0_1_1" }, { "0_1_1_1_1", 2, true, "0_1_1_1_1" },
+        { "0_1_1_1_1", 0, true, "1_1_1_1_1" },  { "1_1_1_1_1", 4, false, "1_1_1_1_0" },
+        { "0_1_1", 0, true, "1_1_1_0_0" },      { "0_x_1_1_1_1", 4, true, "0_0_1_1_1" },
+        { "0_1_1_1_1", 5, true, "" },           { "0_1_1_1_1", -1, true, "" },
+        { "", 1, true, "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (hideStatesWith (c.text, c.unit, c.hidden), c.result) << c.text << " unit " << c.unit;
+}
