@@ -5,6 +5,7 @@
 #include "panels/WaveformViewComponent.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/UiStateText.h"
+#include "plugin/UiStateStore.h"
 
 Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (
     Vuvozir2AudioProcessor& processor, KwMeter& masterLeft, KwMeter& masterRight, KwMeter& lowLeft, KwMeter& lowRight,
@@ -116,6 +117,16 @@ bool Vuvozir2AudioProcessorEditor::isInterestedInFileDrag (const juce::StringArr
 void Vuvozir2AudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
 {
     presetFilesDropped (files);
+}
+
+void Vuvozir2AudioProcessorEditor::setViewPos (int band, double position)
+{
+    kw::uistate::storeViewPos (processorRef.getUiStateTree(), band, position);
+}
+
+void Vuvozir2AudioProcessorEditor::setBandLockState (int band, bool locked)
+{
+    kw::uistate::storeLock (processorRef.getUiStateTree(), band, locked);
 }
 
 void Vuvozir2AudioProcessorEditor::valueChanged (juce::Value&)

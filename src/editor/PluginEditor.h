@@ -42,6 +42,9 @@ public:
     void fxOrderIsChanged (int band, std::array<int, 5> order);
     // Records one unit's minimised state in the band's "uistate" text (units by index, 0 to 4).
     void fxHideStateIsChanged (int band, int unit, bool hidden);
+    // Entry points of the panels: a band column's scroll position and a strip's lock.
+    void setViewPos (int band, double position);
+    void setBandLockState (int band, bool locked);
 
     // Makes the base look the framework's default with the window's menu, alert, call-out and
     // alert-button colours. Every editor does it before it builds a child.

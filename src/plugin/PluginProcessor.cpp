@@ -42,6 +42,14 @@ int soloIndex (int band)
     return VuVOZIR2_ParamProfile::rowsPerBand * band + 2;
 }
 
+bool isMuteOrSoloIndex (int paramIndex)
+{
+    for (int band = 0; band < 3; ++band)
+        if (paramIndex == muteIndex (band) || paramIndex == soloIndex (band))
+            return true;
+    return false;
+}
+
 // The strip parameters a lock keeps through a load: input, width, pan and output of a band
 // strip, input, pan and output of the master strip.
 int lockedStripOf (int paramIndex)
@@ -717,19 +725,32 @@ void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml, bool isHos
 
     const auto locks = lockFlags (uiState.getProperty ("lockStates").toString());
 
+    // A state written before a parameter existed (or edited by hand) leaves that parameter at
+    // its default rather than at the bottom of its range.
+    const auto storedValue = [&] (int index)
+    {
+        const auto& id = paramIdsByIndex.getReference (index);
+        return xml.hasAttribute (id) ? readStoredValue (xml.getStringAttribute (id)) : paramProfile.paramDefaults[index];
+    };
+
     for (int i = 0; i < paramIdsByIndex.size(); ++i)
     {
         const int strip = lockedStripOf (i);
         if (! restoreLocks && strip >= 0 && locks[(size_t) strip])
             continue;
-
-        // A state written before a parameter existed (or edited by hand) leaves that
-        // parameter at its default rather than at the bottom of its range.
-        const auto& id = paramIdsByIndex.getReference (i);
-        const float value = xml.hasAttribute (id) ? readStoredValue (xml.getStringAttribute (id))
-                                                  : paramProfile.paramDefaults[i];
-        setValueToValueTree (i, value);
+        if (isMuteOrSoloIndex (i))
+            continue;
+        setValueToValueTree (i, storedValue (i));
     }
+
+    // The switch rule rewrites other bands' mutes whenever a solo moves, so in table order a
+    // later band's solo would undo the mutes stored before it (solo high, then unmute mid, came
+    // back with mid muted). Solos first, then mutes: every combination the rule lets a user
+    // reach comes back as it was saved, and any other is still made consistent by the rule.
+    for (int band = 0; band < 3; ++band)
+        setValueToValueTree (soloIndex (band), storedValue (soloIndex (band)));
+    for (int band = 0; band < 3; ++band)
+        setValueToValueTree (muteIndex (band), storedValue (muteIndex (band)));
 }
 
 // The host asks on a thread of its own; the state is read on the message thread (see
