@@ -20,6 +20,7 @@ Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (
     KwMeter& midLeft, KwMeter& midRight, KwMeter& highLeft, KwMeter& highRight, WaveformViewComponent& waveformView,
     ModSigState& modSigState, const juce::Value& stateLoadingValue, const juce::Value& guiRefreshToggle)
     : juce::AudioProcessorEditor (owner),
+      KwMainMenuHandler (owner),
       processorRef (owner)
 {
     installBaseLook (*baseLook);
@@ -53,9 +54,9 @@ Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (
     tooltipLabel.setColour (juce::Label::backgroundColourId, theme->getColour (0));
     tooltipLabel.setColour (juce::Label::textColourId, juce::Colour (0xffaaaaaa));
 
-    setWindowSize (sizeAtScale (processorRef.windowScaleFactor));
+    const auto size = sizeAtScale (processorRef.windowScaleFactor);
+    setWindowSize (size.getWidth(), size.getHeight());
     mainPanel->setPopupState (processorRef.popupDispState);
-    startTimer (loadReleaseTimer, loadReleaseStartMs);
 
     // The modulation bars and sweep are fed only while someone can see them.
     processorRef.getEngine().setModDisplaysOpen (true);
@@ -63,12 +64,10 @@ Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (
 
 Vuvozir2AudioProcessorEditor::~Vuvozir2AudioProcessorEditor()
 {
-    stopTimer (loadReleaseTimer);
     stopTimer (sizePersistenceTimer);
     guiRefreshValue.removeListener (this);
     processorRef.getEngine().setModDisplaysOpen (false);
 
-    saveChooser.reset();
     messageWindow.reset();
     mainPanel.reset();
     tooltipLabel.setLookAndFeel (nullptr);
@@ -131,10 +130,21 @@ juce::Rectangle<int> Vuvozir2AudioProcessorEditor::sizeAtScale (float scale)
     return { (int) (1150.0f * scale), (int) (670.0f * scale) };
 }
 
-void Vuvozir2AudioProcessorEditor::setWindowSize (juce::Rectangle<int> size)
+void Vuvozir2AudioProcessorEditor::setWindowSize (int width, int height)
 {
-    ownSize = size;
-    setSize (size.getWidth(), size.getHeight());
+    ownSize = { width, height };
+    setSize (width, height);
+}
+
+void Vuvozir2AudioProcessorEditor::setPopupState (bool on)
+{
+    if (mainPanel != nullptr)
+        mainPanel->setPopupState (on);
+}
+
+void Vuvozir2AudioProcessorEditor::showAboutWindow()
+{
+    showMessageWindow (aboutText);
 }
 
 void Vuvozir2AudioProcessorEditor::applyResizeRules()
@@ -152,6 +162,7 @@ void Vuvozir2AudioProcessorEditor::applyResizeRules()
         setResizable (false, false);
         ownSize = getLocalBounds();
     }
+    resized();
 }
 
 void Vuvozir2AudioProcessorEditor::paint (juce::Graphics& g)
@@ -197,68 +208,22 @@ void Vuvozir2AudioProcessorEditor::resized()
 
 void Vuvozir2AudioProcessorEditor::timerCallback (int timerId)
 {
-    if (timerId == loadReleaseTimer)
-    {
-        stopTimer (loadReleaseTimer);
-        if (processorRef.isStatePending())
-            startTimer (loadReleaseTimer, loadReleasePollMs);
-        else
-            presetLoadBusy = false;
-    }
-    else if (timerId == sizePersistenceTimer)
-    {
-        stopTimer (sizePersistenceTimer);
-        if (! processorRef.resizeRightCorner)
-            return;
-
-        if (getWidth() != processorRef.windowWidth)
-        {
-            processorRef.windowWidth = getWidth();
-            processorRef.windowHeight = getHeight();
-        }
-        const float scale = (float) getHeight() / 670.0f;
-        if (scale != processorRef.windowScaleFactor)
-            processorRef.windowScaleFactor = scale;
-        processorRef.updateAndSaveSettingFile();
-    }
-}
-
-void Vuvozir2AudioProcessorEditor::applyResizeStep (int step)
-{
-    if (! juce::isPositiveAndBelow (step, numResizeSteps))
+    if (timerId != sizePersistenceTimer)
         return;
 
-    const float scale = (float) step * 0.1f + 0.5f;
-    setWindowSize (sizeAtScale (scale));
-    if (scale != processorRef.windowScaleFactor)
-    {
-        processorRef.windowScaleFactor = scale;
-        processorRef.updateAndSaveSettingFile();
-    }
-}
+    stopTimer (sizePersistenceTimer);
+    if (! processorRef.resizeRightCorner)
+        return;
 
-void Vuvozir2AudioProcessorEditor::menuItemSelected (int id)
-{
-    if (id >= firstResizeCommand && id < firstResizeCommand + numResizeSteps)
+    if (getWidth() != processorRef.windowWidth)
     {
-        applyResizeStep (id - firstResizeCommand);
+        processorRef.windowWidth = getWidth();
+        processorRef.windowHeight = getHeight();
     }
-    else if (id == cornerResizerCommand)
-    {
-        processorRef.resizeRightCorner = ! processorRef.resizeRightCorner;
-        processorRef.updateAndSaveSettingFile();
-        applyResizeRules();
-        resized();
-    }
-    else if (id == resetWindowSizeCommand)
-    {
-        const float widthFactor = processorRef.resizeWidthMode ? 1.5f : 1.0f;
-        setWindowSize ({ (int) (1150.0f * widthFactor), 670 });
-    }
-    else if (id == aboutCommand)
-    {
-        showMessageWindow (aboutText);
-    }
+    const float scale = (float) getHeight() / 670.0f;
+    if (scale != processorRef.windowScaleFactor)
+        processorRef.windowScaleFactor = scale;
+    processorRef.updateAndSaveSettingFile();
 }
 
 void Vuvozir2AudioProcessorEditor::showMessageWindow (const juce::String& text)
@@ -279,54 +244,14 @@ void Vuvozir2AudioProcessorEditor::closeMessageWndw()
     messageWindow->toBack();
 }
 
-void Vuvozir2AudioProcessorEditor::openPluginMenu (juce::Button*)
-{
-}
-
-void Vuvozir2AudioProcessorEditor::openPresetMenu (juce::Button*)
-{
-}
-
-void Vuvozir2AudioProcessorEditor::presetArrow (int)
-{
-}
-
-void Vuvozir2AudioProcessorEditor::savePreset (const int&)
-{
-}
-
 bool Vuvozir2AudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    // Case matters: "Preset.ZIP" is not a preset archive here.
-    return ! files.isEmpty() && juce::File (files[0]).getFileExtension() == KwPresetArchive::archiveExtension;
+    return isInterestedInPresetDrop (files);
 }
 
 void Vuvozir2AudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
 {
-    if (! isInterestedInFileDrag (files) || presetLoadBusy)
-        return;
-
-    presetLoadBusy = true;
-    stopTimer (loadReleaseTimer);
-    const auto path = files[0];
-    if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
-    {
-        const juce::File file (path);
-        if (file.existsAsFile())
-            loadPresetWithFile (file);
-    }
-    startTimer (loadReleaseTimer, loadReleaseAfterLoadMs);
-}
-
-void Vuvozir2AudioProcessorEditor::loadPresetWithFile (const juce::File& file)
-{
-    auto state = KwPresetArchive::read (file);
-    if (state == nullptr || ! state->getTagName().equalsIgnoreCase (processorRef.stateTag))
-        return;
-
-    // Only an archive that holds a state becomes the current preset that Save would overwrite.
-    processorRef.currentPresetPath = file.getFullPathName();
-    processorRef.queueStateLoad (std::move (state));
+    presetFilesDropped (files);
 }
 
 void Vuvozir2AudioProcessorEditor::valueChanged (juce::Value&)

@@ -31,20 +31,10 @@ class Vuvozir2AudioProcessorEditor : public juce::AudioProcessorEditor,
 public:
     enum TimerIds
     {
-        loadReleaseTimer = 0,
         sizePersistenceTimer = 2,
     };
 
-    static constexpr int loadReleaseStartMs = 1000;
-    static constexpr int loadReleaseAfterLoadMs = 200;
-    static constexpr int loadReleasePollMs = 60;
     static constexpr int sizePersistenceDelayMs = 300;
-
-    static constexpr int aboutCommand = 100000013;
-    static constexpr int resetWindowSizeCommand = 100000014;
-    static constexpr int cornerResizerCommand = 100000018;
-    static constexpr int firstResizeCommand = 100000019;
-    static constexpr int numResizeSteps = 16;
 
     Vuvozir2AudioProcessorEditor (Vuvozir2AudioProcessor& processor, KwMeter& masterLeft, KwMeter& masterRight,
                                   KwMeter& lowLeft, KwMeter& lowRight, KwMeter& midLeft, KwMeter& midRight,
@@ -59,7 +49,6 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     void valueChanged (juce::Value&) override;
-    void menuItemSelected (int id) override;
 
     // Entry points of the panels, which find the window up their parent chain. Message thread only.
     // Stores the effect-unit preset folder every unit reads when its menu opens.
@@ -74,16 +63,9 @@ public:
     // Puts the About overlay away; it stays until the next About or the window closes.
     void closeMessageWndw();
 
-    // Entry points of the top bar.
-    void openPluginMenu (juce::Button* button);
-    void openPresetMenu (juce::Button* button);
-    void presetArrow (int direction);
-    void savePreset (const int& mode);
-
-    // The window at scale s of its design size, s = 0.5 + 0.1 k for resize step k (0 to 15).
-    void applyResizeStep (int step);
-    // Host resizing, corner resizer, limits and aspect ratio as the corner-resizer setting says.
-    void applyResizeRules();
+    // Host resizing, corner resizer, limits and aspect ratio as the corner-resizer setting says;
+    // then the window is laid out again.
+    void applyResizeRules() override;
     // The About overlay over the whole window, replacing any earlier one.
     void showMessageWindow (const juce::String& text);
     // Shows again what the state holds for orders, minimised units, scroll positions and locks.
@@ -92,7 +74,6 @@ public:
     Vuvozir2AudioProcessor& getProcessor() { return processorRef; }
     VuVOZIR2_MainPanel* getMainPanel() { return mainPanel.get(); }
     KwMessageWindow* getMessageWindow() { return messageWindow.get(); }
-    bool isPresetLoadBusy() const { return presetLoadBusy; }
 
     // Makes the base look the framework's default with the window's menu, alert, call-out and
     // alert-button colours. Every editor does it before it builds a child.
@@ -119,15 +100,17 @@ public:
     const int designHeight = 670;
     const float aspectRatio = 1.7164179f;
 
-private:
-    void loadPresetWithFile (const juce::File& file);
-    void setWindowSize (juce::Rectangle<int> size);
+protected:
+    // What the menus ask of the window.
+    juce::Component* getMenuParent() override { return this; }
+    void setWindowSize (int width, int height) override;
+    void setPopupState (bool on) override;
+    void showAboutWindow() override;
 
+private:
     Vuvozir2AudioProcessor& processorRef;
-    bool presetLoadBusy = false;
     std::unique_ptr<KwMessageWindow> messageWindow;
     juce::Value guiRefreshValue;
-    std::unique_ptr<juce::FileChooser> saveChooser;
     // The size the window itself last chose; with the corner resizer off it keeps it.
     juce::Rectangle<int> ownSize;
 };

@@ -89,7 +89,7 @@ TEST_F (PluginEditorTest, ResizeStepsScaleTheDesignSizeAndItsStatusStrip)
     };
     for (const auto& row : rows)
     {
-        editor->menuItemSelected (Vuvozir2AudioProcessorEditor::firstResizeCommand + row.step);
+        editor->menuItemSelected (KwMainMenuHandler::firstResizeId + row.step);
         EXPECT_EQ (editor->getWidth(), row.width) << "step " << row.step;
         EXPECT_EQ (editor->getHeight(), row.height) << "step " << row.step;
         EXPECT_EQ (editor->statusStrip.getHeight(), row.strip) << "step " << row.step;
@@ -142,7 +142,7 @@ TEST_F (PluginEditorTest, StoresTheSizeOnceItSettlesAndOpensWithItAgain)
 
 TEST_F (PluginEditorTest, WithoutTheCornerResizerRefusesHostResizesAndStoresNothing)
 {
-    editor->menuItemSelected (Vuvozir2AudioProcessorEditor::cornerResizerCommand);
+    editor->menuItemSelected (KwMainMenuHandler::cornerResizerId);
     ASSERT_FALSE (processor->resizeRightCorner);
     EXPECT_FALSE (editor->isResizable());
 
@@ -153,7 +153,7 @@ TEST_F (PluginEditorTest, WithoutTheCornerResizerRefusesHostResizesAndStoresNoth
     EXPECT_FLOAT_EQ (processor->windowScaleFactor, 1.0f);
 
     // The menu's own steps still resize it.
-    editor->menuItemSelected (Vuvozir2AudioProcessorEditor::firstResizeCommand);
+    editor->menuItemSelected (KwMainMenuHandler::firstResizeId);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 575, 335));
 }
@@ -269,7 +269,7 @@ TEST_F (PluginEditorTest, SaveCallOutAsksWithTwoButtons)
 
 TEST_F (PluginEditorTest, AboutOverlayCoversTheWindowUntilClicked)
 {
-    editor->menuItemSelected (Vuvozir2AudioProcessorEditor::aboutCommand);
+    editor->menuItemSelected (KwMainMenuHandler::aboutId);
     auto* about = editor->getMessageWindow();
     ASSERT_NE (about, nullptr);
     EXPECT_EQ (about->getBounds(), juce::Rectangle<int> (0, 0, 1150, 670));
@@ -517,7 +517,7 @@ TEST_F (PluginEditorTest, ClosesCleanlyWhileTheCallOutAndOverlayAreOpen)
 {
     for (int i = 0; i < 5; ++i)
     {
-        editor->menuItemSelected (Vuvozir2AudioProcessorEditor::aboutCommand);
+        editor->menuItemSelected (KwMainMenuHandler::aboutId);
         root().topBar.openSaveCallOut();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         editor.reset();
