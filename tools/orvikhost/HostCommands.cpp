@@ -1,6 +1,7 @@
 #include "HostCommands.h"
 
 #include "AudioThreadAllocations.h"
+#include "XInputScript.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -1005,6 +1006,25 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
         });
     }
 
+    // States the host restores from its message thread every 60 ms while windows open and close.
+    struct StateCycler : juce::Timer
+    {
+        juce::AudioPluginInstance& target;
+        juce::Array<juce::File> files;
+        int restores = 0;
+
+        explicit StateCycler (juce::AudioPluginInstance& p) : target (p) {}
+        void timerCallback() override
+        {
+            if (loadStateFile (target, files[restores % files.size()]))
+                ++restores;
+        }
+    } stateCycler (plugin);
+    for (const auto& stateFile : options.getAll ("--state-during"))
+        stateCycler.files.add (juce::File::getCurrentWorkingDirectory().getChildFile (stateFile));
+    if (! stateCycler.files.isEmpty())
+        stateCycler.startTimer (60);
+
     int result = 0;
     for (int r = 0; r < repeats && result == 0; ++r)
     {
@@ -1023,6 +1043,8 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (millis);
 
         std::cout << "editor " << editor->getWidth() << "x" << editor->getHeight() << "\n";
+        if (options.has ("--input") && r == repeats - 1 && ! runXInputScript (plugin, *editor, options.get ("--input")))
+            result = 1;
         if (options.has ("--screenshot") && r == repeats - 1
             && ! saveWindowScreenshot (window, juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--screenshot"))))
         {
@@ -1031,6 +1053,10 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
         }
         window.clearContentComponent();
     }
+
+    stateCycler.stopTimer();
+    if (! stateCycler.files.isEmpty())
+        std::cout << "state restores " << stateCycler.restores << "\n";
 
     stopAudio.store (true);
     if (audioThread.joinable())
