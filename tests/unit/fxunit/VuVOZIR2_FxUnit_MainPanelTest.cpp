@@ -1,6 +1,8 @@
 #include "fxunit/VuVOZIR2_FxUnit_MainPanel.h"
 #include "plugin/PluginProcessor.h"
-#include "plugin/ScopedHome.h"
+#include "plugin/ProcessorTestSupport.h"
+
+#include "editor/UiGestures.h"
 
 #include "support/RenderSupport.h"
 
@@ -51,6 +53,12 @@ TEST_F (UnitPanelFixture, ChildrenTextsAndTooltips)
     EXPECT_EQ (panel.typeChooser.getNumItems(), 23);
     EXPECT_EQ (panel.typeChooser.getItemText (0), "------------");
     EXPECT_EQ (panel.typeChooser.getItemText (22), "Reverb");
+    juce::StringArray groups;
+    for (juce::PopupMenu::MenuItemIterator it (*panel.typeChooser.getRootMenu()); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            groups.add (it.getItem().text);
+    EXPECT_EQ (groups, juce::StringArray ({ "Delay", "Filter", "ModFx", "Shifter", "Nonlinear", "Dynamics", "Reverb" }));
+    EXPECT_EQ (panel.menuButton.getTooltip(), "Preset Menu  :  saves and loads presets of this fx unit");
     EXPECT_EQ (panel.mixSlider.mixSlider.getName(), "Mix/Lev");
     EXPECT_EQ (panel.mixSlider.mixLabel.getText(), "Mix");
     EXPECT_EQ (panel.unitName, "low3");
@@ -220,5 +228,152 @@ TEST_F (UnitPanelFixture, MasterUnitLaysOutNoDragOrMinimiseButton)
     kwtest::render (band, 1.0f, "fxunit-band-minimised");
     for (auto& knob : band.knobPanels)
         EXPECT_FALSE (knob.isVisible());
+}
+} // namespace
+
+namespace
+{
+struct BoundsCase
+{
+    const char* what;
+    juce::Component* component;
+    juce::Rectangle<int> bounds;
+};
+
+void expectBounds (const std::vector<BoundsCase>& rows)
+{
+    for (const auto& row : rows)
+        EXPECT_EQ (row.component->getBounds(), row.bounds) << row.what;
+}
+
+// An open unit of a band column at the design size is 280 x 154, a minimised one 280 x 32.
+TEST_F (UnitPanelFixture, LayoutAtTheColumnSizes)
+{
+    VuVOZIR2_FxUnit_MainPanel panel (store, 1, 3, {}, stateLoading);
+    pickType (panel, 1);
+    kwtest::layOut (panel, 280, 154);
+    auto& k = panel.knobPanels;
+    auto& o = panel.optionButtons;
+    expectBounds ({
+        { "power", &panel.powerButton, { 38, 4, 19, 19 } },
+        { "drag", &panel.dragButton, { 253, 4, 19, 19 } },
+        { "minimise", &panel.minimiseButton, { 9, 4, 19, 19 } },
+        { "randomize", &panel.randomButton, { 192, 4, 19, 19 } },
+        { "initialize", &panel.initButton, { 214, 4, 19, 19 } },
+        { "menu", &panel.menuButton, { 64, 5, 16, 17 } },
+        { "type", &panel.typeChooser, { 84, 5, 103, 17 } },
+        { "knob 1", &k[0], { 3, 28, 54, 100 } },
+        { "knob 2", &k[1], { 59, 28, 54, 100 } },
+        { "knob 3", &k[2], { 115, 28, 54, 100 } },
+        { "knob 4", &k[3], { 171, 28, 54, 100 } },
+        { "switch 1", &o[0], { 7, 125, 46, 21 } },
+        { "switch 2", &o[1], { 63, 125, 46, 21 } },
+        { "switch 3", &o[2], { 119, 125, 46, 21 } },
+        { "switch 4", &o[3], { 175, 125, 46, 21 } },
+        { "mix", &panel.mixSlider, { 226, 28, 47, 119 } },
+        { "knob", &k[0].effectKnob, { 0, 0, 54, 63 } },
+        { "knob slot 1", &k[0].modSlot1, { 0, 67, 25, 25 } },
+        { "knob slot 2", &k[0].modSlot2, { 29, 67, 25, 25 } },
+        { "mix label", &panel.mixSlider.mixLabel, { 0, 0, 47, 15 } },
+        { "fader", &panel.mixSlider.mixSlider, { 0, 16, 47, 75 } },
+        { "mix slot 1", &panel.mixSlider.modSlot1, { 0, 97, 22, 22 } },
+        { "mix slot 2", &panel.mixSlider.modSlot2, { 25, 97, 22, 22 } },
+    });
+
+    panel.optionButtons[0].setToggleState (true, juce::sendNotificationSync);
+    panel.knobPanels[1].modSlot1.sourceSlider.setValue (6.0, juce::sendNotificationSync);
+    panel.knobPanels[1].modSlot1.depthKnob.setValue (0.8, juce::sendNotificationSync);
+    panel.mixSlider.modSlot2.sourceSlider.setValue (3.0, juce::sendNotificationSync);
+    panel.mixSlider.modSlot2.depthKnob.setValue (0.2, juce::sendNotificationSync);
+    kwtest::render (panel, 1.0f, "unit-open-delay");
+    kwtest::render (panel, 2.0f, "unit-open-delay-x2");
+
+    // Minimised: only the header row, in the middle of the strip.
+    panel.minimiseButton.setToggleState (true, juce::dontSendNotification);
+    kwtest::layOut (panel, 280, 32);
+    expectBounds ({
+        { "power", &panel.powerButton, { 33, 7, 18, 18 } },
+        { "drag", &panel.dragButton, { 254, 7, 18, 18 } },
+        { "minimise", &panel.minimiseButton, { 11, 7, 18, 18 } },
+        { "randomize", &panel.randomButton, { 200, 7, 18, 18 } },
+        { "initialize", &panel.initButton, { 221, 7, 18, 18 } },
+        { "menu", &panel.menuButton, { 61, 8, 17, 16 } },
+        { "type", &panel.typeChooser, { 83, 8, 109, 16 } },
+    });
+    for (auto* hidden : std::initializer_list<juce::Component*> { &k[0], &k[3], &o[0], &o[3], &panel.mixSlider })
+        EXPECT_FALSE (hidden->isVisible());
+    kwtest::render (panel, 1.0f, "unit-minimised");
+    kwtest::render (panel, 2.0f, "unit-minimised-x2");
+}
+} // namespace
+
+namespace
+{
+// Where a press on the knob shows its value pop-up: the window, or nowhere.
+juce::Component* popupParentAfterPress (juce::Slider& knob)
+{
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    knob.mouseDown (kwtest::mouseEventAt (knob, centre, centre));
+    auto* popup = knob.getCurrentPopupDisplay();
+    auto* parent = popup != nullptr ? popup->getParentComponent() : nullptr;
+    knob.mouseUp (kwtest::mouseEventAt (knob, centre, centre, {}));
+    return parent;
+}
+
+class UnitPanelInWindow : public ProcessorTest
+{
+protected:
+    UnitPanelInWindow()
+    {
+        editor->addAndMakeVisible (panel);
+        kwtest::layOut (panel, 280, 154);
+    }
+    ~UnitPanelInWindow() override { editor->removeChildComponent (&panel); }
+
+    // Which of knob k, its slot 1 and its slot 2 show their pop-up on the window.
+    std::array<bool, 3> popups (int k)
+    {
+        auto& p = panel.knobPanels[(size_t) k];
+        return { popupParentAfterPress (p.effectKnob) == editor.get(),
+                 popupParentAfterPress (p.modSlot1.depthKnob) == editor.get(),
+                 popupParentAfterPress (p.modSlot2.depthKnob) == editor.get() };
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor { processor->createEditorIfNeeded() };
+    VuVOZIR2_FxUnit_MainPanel panel { *processor->getValueTreeState(), 2, 0, {}, processor->getStateLoadingValue() };
+};
+
+TEST_F (UnitPanelInWindow, PopupsFollowTheTypeAndTheAllKnobsOption)
+{
+    const std::array<bool, 3> on { true, true, true }, off { false, false, false };
+    auto pick = [this] (int type) { panel.typeChooser.setSelectedItemIndex (type, juce::sendNotificationSync); };
+
+    pick (1); // Simple Delay: only the time knob by default
+    EXPECT_EQ (popups (0), on);
+    EXPECT_EQ (popups (1), off);
+
+    panel.popupDispAll = true;
+    panel.updatePopupState();
+    EXPECT_EQ (popups (1), on);
+    EXPECT_EQ (panel.knobPanels[1].effectKnob.getTextFromValue (0.4999), "-1%");
+    EXPECT_EQ (popups (3), on);
+
+    // The filter-type knob loses its pop-up on a type change even with every pop-up on...
+    pick (6);
+    EXPECT_EQ (popups (0), off);
+    EXPECT_EQ (popups (1), on);
+    // ...and the all-knobs refresh gives it back.
+    panel.updatePopupState();
+    EXPECT_EQ (popups (0), on);
+
+    panel.popupDispAll = false;
+    panel.updatePopupState();
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (popups (k), off) << k;
+
+    pick (13); // Tremolo/Pan: hertz or note values by its Sync switch
+    EXPECT_EQ (panel.knobPanels[0].effectKnob.getTextFromValue (0.5), "3.66Hz");
+    panel.optionButtons[0].setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (panel.knobPanels[0].effectKnob.getTextFromValue (0.1), "4/1");
 }
 } // namespace
