@@ -1,5 +1,7 @@
 #include "KwCLAF_FxButton.h"
 
+#include "KwLookDrawing.h"
+
 namespace
 {
 const KwCLAF_FxButton::TwoChoices twoChoiceTexts[] = {
@@ -12,7 +14,7 @@ const juce::PathStrokeType lineStroke { 1.0f, juce::PathStrokeType::mitered, juc
 
 juce::Font boldFont (float pointHeight)
 {
-    return juce::Font ("Bold", 1.0f, juce::Font::bold).withPointHeight (pointHeight);
+    return KwLookDrawing::boldWithPointHeight ("Bold", pointHeight);
 }
 } // namespace
 

@@ -1,12 +1,14 @@
 #include "KwCLAF_FxKnob.h"
 
+#include "KwLookDrawing.h"
+
 namespace
 {
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
 juce::Font boldFont (float pointHeight)
 {
-    return juce::Font ("Bold", 1.0f, juce::Font::bold).withPointHeight (pointHeight);
+    return KwLookDrawing::boldWithPointHeight ("Bold", pointHeight);
 }
 
 const juce::PathStrokeType arcStroke (float thickness)

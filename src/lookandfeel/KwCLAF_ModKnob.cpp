@@ -1,5 +1,7 @@
 #include "KwCLAF_ModKnob.h"
 
+#include "KwLookDrawing.h"
+
 #include "resources/KwIcons.h"
 
 namespace
@@ -93,7 +95,7 @@ void KwCLAF_ModKnob::drawAssigned (juce::Graphics& g, juce::Slider& slider, cons
     const juce::Rectangle<int> textBox (textInset, textInset, juce::jmax (0, w - 2 * textInset),
                                         juce::jmax (0, h - 2 * textInset));
     g.setColour (slider.findColour (juce::Slider::textBoxTextColourId));
-    g.setFont (juce::Font ("Numb", 1.0f, juce::Font::bold).withPointHeight ((float) textBox.getHeight()));
+    g.setFont (KwLookDrawing::boldWithPointHeight ("Numb", (float) textBox.getHeight()));
     g.drawFittedText (digit, textBox, juce::Justification::centred, 1, 0.3f);
 }
 
@@ -107,9 +109,6 @@ void KwCLAF_ModKnob::drawUnassigned (juce::Graphics& g, juce::Slider& slider)
     juce::Rectangle<float> area (inset, inset, juce::jmax (0.0f, w - 2.0f * inset), juce::jmax (0.0f, h - 2.0f * inset));
     area.removeFromBottom (juce::jmin (1.0f, area.getHeight()));
 
-    auto icon = KwIcons::svgTarget.load();
-    if (! area.isEmpty() && ! icon.getBounds().isEmpty())
-        icon.applyTransform (icon.getTransformToScaleToFit (area, true, juce::Justification::centred));
     g.setColour (slider.findColour (juce::Slider::rotarySliderOutlineColourId));
-    g.fillPath (icon);
+    KwLookDrawing::fillIcon (g, KwIcons::svgTarget, area);
 }

@@ -1,5 +1,7 @@
 #include "KwCLAF_SmthSlider.h"
 
+#include "KwLookDrawing.h"
+
 #include <cmath>
 
 KwCLAF_SmthSlider::~KwCLAF_SmthSlider() = default;
@@ -23,11 +25,11 @@ void KwCLAF_SmthSlider::drawRotarySlider (juce::Graphics& g, int, int, int, int,
         g.fillAll (juce::Colour (0x33000000));
 
     g.setColour (juce::Colour (0xff999999));
-    g.setFont (juce::Font ("SemiBold", 1.0f, juce::Font::bold).withPointHeight (0.75f * (float) captionHeight));
+    g.setFont (KwLookDrawing::boldWithPointHeight ("SemiBold", 0.75f * (float) captionHeight));
     g.drawFittedText ("Smooth :", { 0, 0, w, captionHeight }, juce::Justification::topLeft, 1, 0.3f);
 
     g.setColour (slider.findColour (juce::Slider::textBoxTextColourId));
-    g.setFont (juce::Font ("SemiBold", 1.0f, juce::Font::bold).withPointHeight (0.8f * (float) valueHeight));
+    g.setFont (KwLookDrawing::boldWithPointHeight ("SemiBold", 0.8f * (float) valueHeight));
     g.drawFittedText (valueText (slider.getValue()), { 0, captionHeight, w, valueHeight },
                       juce::Justification::centredBottom, 1, 0.3f);
 }

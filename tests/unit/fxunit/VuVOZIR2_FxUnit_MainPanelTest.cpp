@@ -287,6 +287,11 @@ TEST_F (UnitPanelFixture, LayoutAtTheColumnSizes)
     panel.mixSlider.modSlot2.depthKnob.setValue (0.2, juce::sendNotificationSync);
     kwtest::render (panel, 1.0f, "unit-open-delay");
     kwtest::render (panel, 2.0f, "unit-open-delay-x2");
+    for (const int type : { 6, 11, 19 })
+    {
+        pickType (panel, type);
+        kwtest::render (panel, 2.0f, "unit-open-type" + juce::String (type) + "-x2");
+    }
 
     // Minimised: only the header row, in the middle of the strip.
     panel.minimiseButton.setToggleState (true, juce::dontSendNotification);
@@ -309,17 +314,6 @@ TEST_F (UnitPanelFixture, LayoutAtTheColumnSizes)
 
 namespace
 {
-// Where a press on the knob shows its value pop-up: the window, or nowhere.
-juce::Component* popupParentAfterPress (juce::Slider& knob)
-{
-    const auto centre = knob.getLocalBounds().getCentre().toFloat();
-    knob.mouseDown (kwtest::mouseEventAt (knob, centre, centre));
-    auto* popup = knob.getCurrentPopupDisplay();
-    auto* parent = popup != nullptr ? popup->getParentComponent() : nullptr;
-    knob.mouseUp (kwtest::mouseEventAt (knob, centre, centre, {}));
-    return parent;
-}
-
 class UnitPanelInWindow : public ProcessorTest
 {
 protected:
@@ -334,9 +328,9 @@ protected:
     std::array<bool, 3> popups (int k)
     {
         auto& p = panel.knobPanels[(size_t) k];
-        return { popupParentAfterPress (p.effectKnob) == editor.get(),
-                 popupParentAfterPress (p.modSlot1.depthKnob) == editor.get(),
-                 popupParentAfterPress (p.modSlot2.depthKnob) == editor.get() };
+        return { kwtest::popupParentAfterPress (p.effectKnob) == editor.get(),
+                 kwtest::popupParentAfterPress (p.modSlot1.depthKnob) == editor.get(),
+                 kwtest::popupParentAfterPress (p.modSlot2.depthKnob) == editor.get() };
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor { processor->createEditorIfNeeded() };

@@ -53,6 +53,12 @@ TEST (KwCLAF_FxKnob, GeometryAndPixels)
         { "Time", 1.0, true, { 30, 24 }, track, "a full arc reaches twelve o'clock" },
         { "L-R Offst", 1.0, true, { 30, 24 }, juce::Colour (0xff494948), "the detent gap stays open" },
         { "L-R Offst", 0.5, true, { 2, 2 }, panelGrey, "background" },
+        // (20, 27) lies on the track at 1.85 pi, left of the gap.
+        { "L-R Offst", 0.3, true, { 20, 27 }, track, "a detent arc runs from the value up to the gap" },
+        { "L-R Offst", 0.7, true, { 20, 27 }, juce::Colour (0xff626261), "and from the gap to the value" },
+        { "Time", 0.7, true, { 20, 27 }, track, "an ordinary arc starts at the track's start" },
+        { "Type", 1.0, true, { 20, 27 }, panelGrey, "the filter-type knob has no track" },
+        { "Type", 0.5, true, { 30, 38 }, pointer, "but keeps its pointer" },
     };
     for (const auto& c : cases)
     {
@@ -102,6 +108,10 @@ TEST (KwCLAF_ModKnob, DigitsAndEmptySlots)
     auto image = kwtest::render (slot, 40, 40, 1.0f, "modknob-l1-full");
     EXPECT_TRUE (kwtest::pixelsAre (image, { { 37, 20, pieColour }, { 3, 20, juce::Colour (0xff60605f) },
                                              { 0, 0, panelGrey } }, 6));
+    // Depth 0.25: the pie runs from twelve o'clock back to 0.475 pi on the left.
+    slot.setValue (0.25, juce::dontSendNotification);
+    image = kwtest::render (slot, 40, 40, 1.0f, "modknob-l1-negative");
+    EXPECT_TRUE (kwtest::pixelsAre (image, { { 8, 8, pieColour }, { 37, 20, juce::Colour (0xff60605f) } }, 6));
     slot.setValue (0.5, juce::dontSendNotification);
     image = kwtest::render (slot, 40, 40, 1.0f, "modknob-l1-none");
     EXPECT_TRUE (kwtest::pixelsAre (image, { { 37, 20, juce::Colour (0xff60605f) } }, 6));
@@ -178,6 +188,8 @@ TEST (KwCLAF_FxButton, TwoChoiceKeysAndBodies)
         { "LP/HP", false, true, { 55, 10 }, false },
         { "LP/HP", true, true, { 55, 10 }, true },
         { "----", true, true, { 30, 10 }, false },
+        { "+/-", false, true, { 5, 10 }, true },
+        { "4/1/8/1", true, true, { 55, 10 }, true },
     };
     for (const auto& c : cases)
     {
@@ -193,6 +205,7 @@ TEST (KwCLAF_FxButton, TwoChoiceKeysAndBodies)
         const auto image = kwtest::render (button, 60, 20, 1.0f,
                                            juce::String ("fxbutton-") + juce::String (c.text).replace ("/", "-")
                                                + (c.on ? "-on" : "-off") + (c.enabled ? "" : "-disabled"));
+        kwtest::render (button, 4.0f, juce::String ("fxbutton-x4-") + juce::String (c.text).replace ("/", "-") + (c.on ? "-on" : "-off"));
         const auto pixel = image.getPixelAt (c.probe.x, c.probe.y);
         // The gradient runs from 15 % brighter to 15 % darker; the hue tells the two bases apart.
         const bool onCategory = pixel.getGreen() > pixel.getRed() + 30;
