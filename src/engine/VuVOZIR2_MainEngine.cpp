@@ -1,8 +1,5 @@
 #include "VuVOZIR2_MainEngine.h"
 
-#include "editor/ModSigState.h"
-#include "panels/KwMeter.h"
-#include "panels/WaveformViewComponent.h"
 #include "kwdsp/KwGain.h"
 
 #include <cmath>
@@ -37,11 +34,7 @@ void addUnitIds (juce::StringArray& list, const juce::String& prefix)
 } // namespace
 
 //==============================================================================
-VuVOZIR2_MainEngine::VuVOZIR2_MainEngine (const ModDepRecords& modDepData, const BandMeters& meters,
-                                          WaveformViewComponent* sweep, ModSigState* levels)
-    : waveformView (sweep),
-      bandMeters (meters),
-      modSigState (levels)
+VuVOZIR2_MainEngine::VuVOZIR2_MainEngine (const ModDepRecords& modDepData)
 {
     random.setSeedRandomly();
 
@@ -65,9 +58,6 @@ VuVOZIR2_MainEngine::VuVOZIR2_MainEngine (const ModDepRecords& modDepData, const
         ramp->setCurrentAndTargetValue (1.0f);
 
     createParamMap();
-
-    // The displays are polled rather than pushed, so the audio thread never touches a timer.
-    startTimer (displayTimerId, displayPollMs);
 }
 
 VuVOZIR2_MainEngine::VuVOZIR2_MainEngine()
@@ -76,7 +66,7 @@ VuVOZIR2_MainEngine::VuVOZIR2_MainEngine()
 }
 
 VuVOZIR2_MainEngine::VuVOZIR2_MainEngine (std::unique_ptr<ModDepRecords> records)
-    : VuVOZIR2_MainEngine (*records, BandMeters {}, nullptr, nullptr)
+    : VuVOZIR2_MainEngine (*records)
 {
     // The units refer to the records, which stay where they are while the pointer moves.
     ownRecords = std::move (records);
@@ -84,7 +74,6 @@ VuVOZIR2_MainEngine::VuVOZIR2_MainEngine (std::unique_ptr<ModDepRecords> records
 
 VuVOZIR2_MainEngine::~VuVOZIR2_MainEngine()
 {
-    stopTimer (displayTimerId);
     bands.clear (true);
 }
 
@@ -248,8 +237,7 @@ void VuVOZIR2_MainEngine::prepareMainEngine (const juce::dsp::ProcessSpec& newSp
     for (auto* band : bands)
         band->prepare (spec);
 
-    if (waveformView != nullptr)
-        waveformView->prepareBuffer (maxBlock);
+    sweepFeed.restartCount();
 
     modSignalBuffer = juce::dsp::AudioBlock<float> (modSignalData, (size_t) numModSignals, (size_t) maxBlock);
     modSignalBuffer.clear();
@@ -270,20 +258,6 @@ void VuVOZIR2_MainEngine::prepareMainEngine (const juce::dsp::ProcessSpec& newSp
 
     for (auto& buffer : bandBuffers)
         buffer.setSize (numChannels, maxBlock, false, false, false);
-
-    {
-        const juce::ScopedLock sl (displayLock);
-        for (auto& slot : displaySlots)
-        {
-            slot.buffer.setSize (numBandMeters, maxBlock);
-            slot.buffer.clear();
-            slot.numSamples = 0;
-            slot.numChannels = 0;
-        }
-        displayWriteSlot = 0;
-        displayReadSlot = 1;
-        displaySharedSlot.store (2);
-    }
 
     const int masterSteps = (int) std::floor ((double) masterRampSeconds * spec.sampleRate);
     for (auto* ramp : { &masterInGain, &masterOutGain, &masterPanGainL, &masterPanGainR })
@@ -480,7 +454,7 @@ void VuVOZIR2_MainEngine::renderModulation (juce::dsp::AudioBlock<float>& mainBl
     if (modDisplaysOpen.load())
         reading = assigned = ~0u;
 
-    if (waveformView != nullptr && waveformView->feedEnabled.load())
+    if (sweepFeed.feedEnabled.load())
     {
         const int selected = modWindowSel.load();
         if (juce::isPositiveAndBelow (selected, numLfos + numEnvs))
@@ -534,19 +508,19 @@ void VuVOZIR2_MainEngine::renderModulation (juce::dsp::AudioBlock<float>& mainBl
 
 void VuVOZIR2_MainEngine::feedWaveform (int n)
 {
-    if (waveformView == nullptr || ! waveformView->feedEnabled.load())
+    if (! sweepFeed.feedEnabled.load())
         return;
 
     const int selected = modWindowSel.load();
     if (juce::isPositiveAndBelow (selected, numLfos + numEnvs))
     {
-        waveformView->fillBuffer (modSignalBuffer.getChannelPointer ((size_t) selected), n);
+        sweepFeed.push (modSignalBuffer.getChannelPointer ((size_t) selected), n);
         waveformFeeding = true;
     }
     else if (waveformFeeding)
     {
         // One silent block, so the sweep does not stand still on the last value.
-        waveformView->fillBuffer (nullptr, n);
+        sweepFeed.pushSilence();
         waveformFeeding = false;
     }
 }
@@ -554,25 +528,15 @@ void VuVOZIR2_MainEngine::feedWaveform (int n)
 //==============================================================================
 void VuVOZIR2_MainEngine::publishBandDisplay (int numChannels, int n) noexcept
 {
-    auto& slot = displaySlots[(size_t) displayWriteSlot];
-    const int count = juce::jmin (n, slot.buffer.getNumSamples());
-
-    if (numChannels == 2)
+    for (int b = 0; b < numBands; ++b)
     {
-        for (int b = 0; b < numBands; ++b)
-            for (int ch = 0; ch < 2; ++ch)
-                slot.buffer.copyFrom (2 * b + ch, 0, bandBuffers[(size_t) b], ch, 0, count);
-        slot.numChannels = 6;
+        const auto& buffer = bandBuffers[(size_t) b];
+        // A one-channel engine shows the same signal on both meters of a band.
+        const float left = buffer.getMagnitude (0, 0, n);
+        const float right = numChannels == 2 ? buffer.getMagnitude (1, 0, n) : left;
+        bandLevelFeed.add (2 * b, left, n);
+        bandLevelFeed.add (2 * b + 1, right, n);
     }
-    else
-    {
-        for (int b = 0; b < numBands; ++b)
-            slot.buffer.copyFrom (b, 0, bandBuffers[(size_t) b], 0, 0, count);
-        slot.numChannels = 3;
-    }
-    slot.numSamples = count;
-
-    displayWriteSlot = displaySharedSlot.exchange (displayWriteSlot | freshSlotFlag) & ~freshSlotFlag;
 }
 
 void VuVOZIR2_MainEngine::publishModLevels (int n) noexcept
@@ -584,51 +548,11 @@ void VuVOZIR2_MainEngine::publishModLevels (int n) noexcept
         return;
 
     for (int k = numModSignals - 1; k >= 1; --k)
-        modSigLevels[(size_t) k].store (
-            juce::FloatVectorOperations::findMaximum (modSignalBuffer.getChannelPointer ((size_t) k), n));
+        modLevelFeed.store (k, juce::FloatVectorOperations::findMaximum (modSignalBuffer.getChannelPointer ((size_t) k), n));
 
     const float first = juce::FloatVectorOperations::findMaximum (modSignalBuffer.getChannelPointer (0), n);
-    modSigLevels[0].store (juce::jmax (0.0f, first - r * modLevelJitter));
-    modSigSerial.fetch_add (1);
+    modLevelFeed.store (0, juce::jmax (0.0f, first - r * modLevelJitter));
+    modLevelFeed.publish();
     modSigCountdown = modSigInterval;
 }
 
-void VuVOZIR2_MainEngine::timerCallback (int timerID)
-{
-    if (timerID != displayTimerId)
-        return;
-
-    pushBandMeters();
-    pushModLevels();
-}
-
-void VuVOZIR2_MainEngine::pushBandMeters()
-{
-    const juce::ScopedLock sl (displayLock);
-
-    if ((displaySharedSlot.load() & freshSlotFlag) == 0)
-        return;
-
-    displayReadSlot = displaySharedSlot.exchange (displayReadSlot) & ~freshSlotFlag;
-    const auto& slot = displaySlots[(size_t) displayReadSlot];
-
-    for (int i = 0; i < numBandMeters; ++i)
-    {
-        if (bandMeters[(size_t) i] == nullptr || slot.numSamples <= 0)
-            continue;
-        // A one-channel engine shows the same signal on both meters of a band.
-        const int channel = slot.numChannels == 6 ? i : i / 2;
-        bandMeters[(size_t) i]->copySamples (slot.buffer.getReadPointer (channel), slot.numSamples);
-    }
-}
-
-void VuVOZIR2_MainEngine::pushModLevels()
-{
-    const auto serial = modSigSerial.load();
-    if (serial == modSigSerialSeen || modSigState == nullptr)
-        return;
-
-    modSigSerialSeen = serial;
-    for (int k = numModSignals - 1; k >= 0; --k)
-        modSigState->values[(size_t) k] = (double) modSigLevels[(size_t) k].load();
-}

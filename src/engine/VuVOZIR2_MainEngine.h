@@ -8,31 +8,27 @@
 #include "KwMod2_EnvEngine.h"
 #include "KwMod2_LfoEngine.h"
 #include "KwMod2_MacroEngine.h"
+#include "KwModLevelFeed.h"
+#include "KwPeakFeed.h"
+#include "KwSweepFeed.h"
 #include "LfoData.h"
 #include "ModDepData.h"
 #include "VuVOZIR2_BandEngine.h"
 #include "VuVOZIR2_BandSplitter.h"
 #include "VuVOZIR2_FxUnitEng.h"
 
-#include <juce_events/juce_events.h>
-
 #include <array>
 #include <atomic>
 #include <cstdint>
-
-class KwMeter;
-class WaveformViewComponent;
-struct ModSigState;
 
 // The signal graph behind the processor: master input gain, the three-way crossover, the
 // three band strips, their sum, the master unit, the equaliser, master pan and output gain
 // and the look-ahead limiter, with the modulation sources that every unit reads.
 //
-// Display data leaves the audio thread without locks: the band blocks go through a triple
-// buffer and the modulation levels through atomics; engine timer 0 polls both on the
-// message thread and feeds the meters and ModSigState.
-class VuVOZIR2_MainEngine : public KwAudioProcBase,
-                            public juce::MultiTimer
+// Display data leaves the audio thread through three lock-free feeds that live with the
+// engine: band peaks, modulation levels and the sweep's points. The engine knows nothing of
+// the displays; their owner reads the feeds on the message thread.
+class VuVOZIR2_MainEngine : public KwAudioProcBase
 {
 public:
     static constexpr int numBands = 3;
@@ -42,19 +38,14 @@ public:
     static constexpr int numEnvs = 2;
     static constexpr int numModSignals = 10;
     static constexpr int numBandMeters = 6;
-    static constexpr int displayTimerId = 0;
-    static constexpr int displayPollMs = 5;
 
     using ModDepRecords = std::array<ModDepData, numModDepRecords>;
-    using BandMeters = std::array<KwMeter*, numBandMeters>;
 
-    // The records (low units 1-5, mid 1-5, high 1-5, master), the band meters (low L/R, mid
-    // L/R, high L/R), the waveform sweep and the modulation levels belong to the processor
-    // and outlive the engine. Meters, sweep and levels may be null (nothing is fed then).
-    VuVOZIR2_MainEngine (const ModDepRecords& modDepData, const BandMeters& bandMeters,
-                         WaveformViewComponent* waveformView, ModSigState* modSigState);
-    // An engine with empty modulation records of its own and no displays: an owner for units
-    // and nodes that run outside a processor.
+    // The records (low units 1-5, mid 1-5, high 1-5, master) belong to the processor and
+    // outlive the engine.
+    explicit VuVOZIR2_MainEngine (const ModDepRecords& modDepData);
+    // An engine with empty modulation records of its own: an owner for units and nodes that
+    // run outside a processor.
     VuVOZIR2_MainEngine();
     ~VuVOZIR2_MainEngine() override;
 
@@ -67,8 +58,6 @@ public:
     // Any thread: routes the ID to exactly the component that owns it.
     void parameterChanged (const juce::String& parameterID, float plainValue) override;
     void reset() override;
-    // Message thread: feeds the band meters and the modulation levels.
-    void timerCallback (int timerID) override;
 
     // Band hand-overs from the processor: the mute that results from the mute and solo
     // switches, and a new unit order (a permutation of 0 to 4) taken at the band's next block.
@@ -108,9 +97,12 @@ public:
     bool isLimiterResetRequested() const noexcept { return limiterResetRequest.load(); }
     const VuVOZIR2_BandSplitter& getBandSplitter() const noexcept { return bandSplitter; }
     int getModSigInterval() const noexcept { return modSigInterval; }
-    // Audio-thread view of the modulation levels last published (for tests and the timer).
-    float getPublishedModLevel (int k) const { return modSigLevels[(size_t) k].load(); }
-    std::uint32_t getModLevelSerial() const noexcept { return modSigSerial.load(); }
+
+    // The display feeds. Band peaks: low L/R, mid L/R, high L/R (a one-channel engine gives
+    // both channels of a band the same peak).
+    KwPeakFeed& getBandLevelFeed() noexcept { return bandLevelFeed; }
+    KwModLevelFeed& getModLevelFeed() noexcept { return modLevelFeed; }
+    KwSweepFeed& getSweepFeed() noexcept { return sweepFeed; }
 
     // The ID lists the routing goes by.
     juce::StringArray eqParamIds, modSourceParamIds, xoverParamIds, masterStripParamIds, bandAndUnitParamIds,
@@ -131,15 +123,6 @@ private:
         bool playing = false;
     };
 
-    // The band blocks on their way to the meters: the audio thread fills one slot and swaps
-    // it in; the timer swaps the freshest one out. No slot is ever shared.
-    struct DisplaySlot
-    {
-        juce::AudioBuffer<float> buffer;
-        int numSamples = 0;
-        int numChannels = 0;
-    };
-
     void createParamMap();
     void processChunk (juce::dsp::AudioBlock<float>& mainBlock, juce::dsp::AudioBlock<float>& sideChainBlock, int n);
     Transport readTransport();
@@ -148,8 +131,6 @@ private:
     void feedWaveform (int n);
     void publishBandDisplay (int numChannels, int n) noexcept;
     void publishModLevels (int n) noexcept;
-    void pushBandMeters();
-    void pushModLevels();
 
     // Only for an engine built without a processor; declared first so it goes last.
     std::unique_ptr<ModDepRecords> ownRecords;
@@ -173,17 +154,10 @@ private:
     std::unique_ptr<KwMod2_MacroEngine> macroEngine;
     juce::HeapBlock<char> modSignalData;
     juce::dsp::AudioBlock<float> modSignalBuffer;
-    WaveformViewComponent* waveformView;
 
-    BandMeters bandMeters;
-    std::array<DisplaySlot, 3> displaySlots;
-    int displayWriteSlot = 0;
-    int displayReadSlot = 1;
-    // Index of the slot in the middle, plus freshSlotFlag when the audio thread put it there.
-    std::atomic<int> displaySharedSlot { 2 };
-    static constexpr int freshSlotFlag = 4;
-    // Guards the slots against a preparation on another thread; never taken on the audio thread.
-    juce::CriticalSection displayLock;
+    KwPeakFeed bandLevelFeed;
+    KwModLevelFeed modLevelFeed;
+    KwSweepFeed sweepFeed;
 
     std::atomic<float> masterInValue { 0.5f }, masterOutValue { 0.5f }, masterPanValue { 0.5f };
     Ramp masterInGain, masterOutGain, masterPanGainL, masterPanGainR;
@@ -197,13 +171,9 @@ private:
     Kw3BandEQ::Values eqValues;
     Kw3BandEQ equaliser { eqValues };
 
-    ModSigState* modSigState;
     int modSigCountdown = 0;
     int modSigInterval = 10000;
     juce::Random random;
-    std::array<std::atomic<float>, numModSignals> modSigLevels {};
-    std::atomic<std::uint32_t> modSigSerial { 0 };
-    std::uint32_t modSigSerialSeen = 0;
 
     bool prepared = false;
 

@@ -2,19 +2,53 @@
 
 #include "KwGraphComp.h"
 
-#include <atomic>
-
-// One channel's level meter: peak of the last samples handed over, with a falling hold.
+// A 16-segment level meter: 12 green, 2 yellow and 2 red segments of 3 dB each, 0 dBFS at the
+// top of the yellow ones. Peaks are caught in 256-sample windows on the meter thread; a 30 ms
+// timer turns the level into lit segments and lets it fall by about 27 dB a second.
 class KwMeter : public KwGraphComp
 {
 public:
-    KwMeter() = default;
+    static constexpr float decayPerTick = 0.91f;
+    static constexpr float floorDb = -100.0f;
+
+    KwMeter();
 
     void process() override;
+    void timerCallback() override;
     void paint (juce::Graphics&) override;
+    void resized() override;
+    void moved() override;
 
-    float getLevel() const { return level.load(); }
+    // Segment colours (bottom to top) and the divider and frame colour; the images follow.
+    void setSegmentColours (juce::Colour green, juce::Colour yellow, juce::Colour red);
+    void setOutlineColour (juce::Colour outline);
+    juce::Colour getSegmentColour (int segment) const;
+
+    // The segment count for a level: 14 at 0 dBFS, one per 3 dB, none below about -40.5 dBFS.
+    static int segmentsForLevel (float level, int numSegments = 16, int redSegments = 2, float dbPerSegment = 3.0f);
+
+    float getLevel() const;
+    int getLitSegments() const noexcept { return litSegments; }
 
 private:
-    std::atomic<float> level { 0.0f };
+    void renderImages();
+
+    int redSegments = 2;
+    int yellowSegments = 2;
+    int greenSegments = 12;
+    int numSegments = 16;
+    float dbPerSegment = 3.0f;
+    int litSegments = 0;
+    int sampleCounter = 0;
+    int peakWindowLength = 256;
+    float pendingPeak = 0.0f;
+    float level = 0.0f;
+    bool needsFullRepaint = true;
+    juce::Image litImage, unlitImage;
+    juce::Colour unlitColour { 0xff423f3f };
+    juce::Colour outlineColour { 0xff000000 };
+    juce::Colour greenColour { 0xff00a968 };
+    juce::Colour yellowColour { 0xfffff352 };
+    juce::Colour redColour { 0xffea5549 };
+    int width = 0, height = 0;
 };

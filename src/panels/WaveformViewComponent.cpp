@@ -1,7 +1,7 @@
 #include "WaveformViewComponent.h"
 
 #include "editor/VuVOZIR2_ColorTheme.h"
-#include "engine/kwdsp/KwRealtime.h"
+#include "engine/KwSweepFeed.h"
 
 WaveformViewComponent::WaveformViewComponent()
 {
@@ -14,64 +14,37 @@ WaveformViewComponent::~WaveformViewComponent()
     stopTimer();
 }
 
-void WaveformViewComponent::prepareBuffer (int maxBlockSize)
+void WaveformViewComponent::setFeedEnabled (bool enabled) noexcept
 {
-    const juce::ScopedLock sl (feedLock);
-    feedBuffer.setSize (1, juce::jmax (1, maxBlockSize));
-    feedBuffer.clear();
-    feedCount = 0;
-}
-
-void WaveformViewComponent::fillBuffer (const float* samples, int numSamples)
-{
-    if (! feedEnabled.load())
-        return;
-
-    // The audio thread never waits for the drawing side: a busy view skips this block.
-    const kw::ScopedTryLockRegion tryLockRegion;
-    const juce::ScopedTryLock stl (feedLock);
-    if (! stl.isLocked() || feedBuffer.getNumSamples() == 0)
-        return;
-
-    if (samples == nullptr)
-    {
-        feedBuffer.clear();
-        feedCount = 0;
-        silentBlocksTaken.fetch_add (1);
-    }
-    else
-    {
-        feedCount = juce::jlimit (0, feedBuffer.getNumSamples(), numSamples);
-        feedBuffer.copyFrom (0, 0, samples, feedCount);
-    }
-    blocksTaken.fetch_add (1);
-    process();
+    if (sweepFeed != nullptr)
+        sweepFeed->feedEnabled.store (enabled);
 }
 
 void WaveformViewComponent::process()
 {
-    // Runs under feedLock: one point per block keeps a full sweep at a few seconds of audio.
-    if (feedCount <= 0)
+    if (sweepFeed == nullptr)
         return;
-    sweep[(size_t) sweepPos] = feedBuffer.getSample (0, feedCount - 1);
-    sweepPos = (sweepPos + 1) % pointsPerSweep;
+
+    const int n = sweepFeed->pop (incoming.data(), (int) incoming.size());
+    for (int i = 0; i < n; ++i)
+    {
+        sweep[(size_t) sweepPos] = incoming[(size_t) i];
+        sweepPos = (sweepPos + 1) % pointsPerSweep;
+    }
+    sweepFeed->takeSilenceMark();
 }
 
 void WaveformViewComponent::timerCallback()
 {
+    process();
     if (isShowing())
         repaint();
 }
 
 void WaveformViewComponent::paint (juce::Graphics& g)
 {
-    std::vector<float> points;
-    int start = 0;
-    {
-        const juce::ScopedLock sl (feedLock);
-        points = sweep;
-        start = sweepPos;
-    }
+    const auto& points = sweep;
+    const int start = sweepPos;
 
     juce::Path path;
     const float w = (float) getWidth();

@@ -2,12 +2,13 @@
 
 #include "KwGraphComp.h"
 
-#include <atomic>
 #include <vector>
 
+class KwSweepFeed;
 class VuVOZIR2_ColorTheme;
 
-// Sweep display of the selected modulation signal.
+// Sweep display of the selected modulation signal. The engine writes points into a feed; the
+// sweep takes them on its own timer, so drawing never holds up the audio thread.
 class WaveformViewComponent : public KwGraphComp
 {
 public:
@@ -16,27 +17,20 @@ public:
     WaveformViewComponent();
     ~WaveformViewComponent() override;
 
-    // Sized by the engine's preparation so a whole block always fits.
-    void prepareBuffer (int maxBlockSize);
-    void fillBuffer (const float* samples, int numSamples);
+    // The feed belongs to the engine, which outlives this component.
+    void setFeed (KwSweepFeed* feed) noexcept { sweepFeed = feed; }
+    // The engine fills the feed only while a display that shows the sweep has switched it on.
+    void setFeedEnabled (bool enabled) noexcept;
 
     void process() override;
     void paint (juce::Graphics&) override;
     void timerCallback() override;
 
-    std::atomic<bool> feedEnabled { false };
-
-    // Blocks the sweep has taken from the engine, and how many of them were silence.
-    int getNumBlocksTaken() const noexcept { return blocksTaken.load(); }
-    int getNumSilentBlocksTaken() const noexcept { return silentBlocksTaken.load(); }
-
 private:
     juce::SharedResourcePointer<VuVOZIR2_ColorTheme> theme;
     juce::Colour drawColour;
-    juce::CriticalSection feedLock;
-    juce::AudioBuffer<float> feedBuffer;
-    int feedCount = 0;
+    KwSweepFeed* sweepFeed = nullptr;
+    std::vector<float> incoming = std::vector<float> (pointsPerSweep, 0.0f);
     std::vector<float> sweep = std::vector<float> (pointsPerSweep, 0.0f);
     int sweepPos = 0;
-    std::atomic<int> blocksTaken { 0 }, silentBlocksTaken { 0 };
 };

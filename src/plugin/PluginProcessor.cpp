@@ -42,6 +42,14 @@ int soloIndex (int band)
     return VuVOZIR2_ParamProfile::rowsPerBand * band + 2;
 }
 
+bool isMuteOrSoloIndex (int paramIndex)
+{
+    for (int band = 0; band < 3; ++band)
+        if (paramIndex == muteIndex (band) || paramIndex == soloIndex (band))
+            return true;
+    return false;
+}
+
 // The strip parameters a lock keeps through a load: input, width, pan and output of a band
 // strip, input, pan and output of the master strip.
 int lockedStripOf (int paramIndex)
@@ -87,11 +95,8 @@ Vuvozir2AudioProcessor::Vuvozir2AudioProcessor()
             modDepData[(size_t) (band * 5 + unit)].createParamMap (band, unit);
     modDepData.back().createParamMap (3, 0);
 
-    engine = std::make_unique<VuVOZIR2_MainEngine> (
-        modDepData,
-        VuVOZIR2_MainEngine::BandMeters { &levelMeters[2], &levelMeters[3], &levelMeters[4], &levelMeters[5],
-                                          &levelMeters[6], &levelMeters[7] },
-        &waveformView, &modSigState);
+    engine = std::make_unique<VuVOZIR2_MainEngine> (modDepData);
+    waveformView.setFeed (&engine->getSweepFeed());
 
     // Every default reaches its owner through parameterChanged before the host sees the plug-in.
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager);
@@ -345,6 +350,24 @@ void Vuvozir2AudioProcessor::mixDryOutput (juce::AudioBuffer<float>& mainBus, in
     }
 }
 
+void Vuvozir2AudioProcessor::pullDisplayFeeds()
+{
+    // Band meters 2 to 7 (low, mid, high; left then right) in the order of the engine's feed.
+    auto& peaks = engine->getBandLevelFeed();
+    for (int i = 0; i < VuVOZIR2_MainEngine::numBandMeters; ++i)
+        if (const auto taken = peaks.take (i); taken.numSamples > 0)
+            levelMeters[(size_t) (2 + i)].copyPeakBlock (taken.peak, taken.numSamples);
+
+    // Entry 0 last: the level bars listen to it alone.
+    auto& levels = engine->getModLevelFeed();
+    if (const auto serial = levels.getSerial(); serial != modLevelSerialSeen)
+    {
+        modLevelSerialSeen = serial;
+        for (int k = ModSigState::numSignals - 1; k >= 0; --k)
+            modSigState.values[(size_t) k] = (double) levels.getLevel (k);
+    }
+}
+
 void Vuvozir2AudioProcessor::pushOutputMeters()
 {
     const juce::ScopedLock lock (meterCopyLock);
@@ -375,6 +398,7 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
             reportPendingLatency();
             pushOutputMeters();
             publishStateTexts();
+            pullDisplayFeeds();
             if (modifiedMarkerRequested.exchange (false))
                 startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
             break;
@@ -701,19 +725,32 @@ void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml, bool isHos
 
     const auto locks = lockFlags (uiState.getProperty ("lockStates").toString());
 
+    // A state written before a parameter existed (or edited by hand) leaves that parameter at
+    // its default rather than at the bottom of its range.
+    const auto storedValue = [&] (int index)
+    {
+        const auto& id = paramIdsByIndex.getReference (index);
+        return xml.hasAttribute (id) ? readStoredValue (xml.getStringAttribute (id)) : paramProfile.paramDefaults[index];
+    };
+
     for (int i = 0; i < paramIdsByIndex.size(); ++i)
     {
         const int strip = lockedStripOf (i);
         if (! restoreLocks && strip >= 0 && locks[(size_t) strip])
             continue;
-
-        // A state written before a parameter existed (or edited by hand) leaves that
-        // parameter at its default rather than at the bottom of its range.
-        const auto& id = paramIdsByIndex.getReference (i);
-        const float value = xml.hasAttribute (id) ? readStoredValue (xml.getStringAttribute (id))
-                                                  : paramProfile.paramDefaults[i];
-        setValueToValueTree (i, value);
+        if (isMuteOrSoloIndex (i))
+            continue;
+        setValueToValueTree (i, storedValue (i));
     }
+
+    // The switch rule rewrites other bands' mutes whenever a solo moves, so in table order a
+    // later band's solo would undo the mutes stored before it (solo high, then unmute mid, came
+    // back with mid muted). Solos first, then mutes: every combination the rule lets a user
+    // reach comes back as it was saved, and any other is still made consistent by the rule.
+    for (int band = 0; band < 3; ++band)
+        setValueToValueTree (soloIndex (band), storedValue (soloIndex (band)));
+    for (int band = 0; band < 3; ++band)
+        setValueToValueTree (muteIndex (band), storedValue (muteIndex (band)));
 }
 
 // The host asks on a thread of its own; the state is read on the message thread (see

@@ -107,6 +107,8 @@ private:
     void reportLatency (int latency);
     void mixDryOutput (juce::AudioBuffer<float>& mainBus, int startSample, int n, bool bypassed);
     void pushOutputMeters();
+    // Timer 4: the engine's band peaks to the band meters, its modulation levels to ModSigState.
+    void pullDisplayFeeds();
 
     void handleMuteSoloChange (int switchIndex);
     bool isSwitchOn (int switchIndex) const;
@@ -178,6 +180,7 @@ private:
     std::array<std::atomic<bool>, numMuteSoloSwitches> pendingSwitches {};
     std::atomic<bool> muteSoloBusy { false };
     ModSigState modSigState;
+    std::uint32_t modLevelSerialSeen = 0;
     std::unique_ptr<juce::XmlElement> pendingStateXml;
     std::atomic<bool> statePending { false };
     juce::Value stateLoadingValue;

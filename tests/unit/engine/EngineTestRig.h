@@ -42,8 +42,7 @@ struct EngineRig
 {
     EngineRig()
         : records (makeModDepRecords()),
-          engine (std::make_unique<VuVOZIR2_MainEngine> (*records, VuVOZIR2_MainEngine::BandMeters {}, nullptr,
-                                                         nullptr))
+          engine (std::make_unique<VuVOZIR2_MainEngine> (*records))
     {
         applyDefaults (*engine, records.get());
     }

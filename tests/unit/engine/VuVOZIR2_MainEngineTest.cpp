@@ -1,9 +1,6 @@
 #include "EngineTestRig.h"
 #include "ProbeNode.h"
 #include "ResponseHelpers.h"
-#include "editor/ModSigState.h"
-#include "panels/KwMeter.h"
-#include "panels/WaveformViewComponent.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -419,9 +416,9 @@ TEST_P (MainEngineModLevelCadence, LevelsArePublishedEveryFortyMillisecondsOfAud
     std::vector<int> updated;
     for (int block = 1; block <= 12; ++block)
     {
-        const auto before = e.getModLevelSerial();
+        const auto before = e.getModLevelFeed().getSerial();
         runConstant (e, 0.0f, c.block, c.block);
-        if (e.getModLevelSerial() != before)
+        if (e.getModLevelFeed().getSerial() != before)
             updated.push_back (block);
     }
     EXPECT_EQ (updated, c.updatedBlocks);
@@ -444,67 +441,69 @@ TEST (MainEngine, ModLevelIntervalIsFortyMillisecondsTruncated)
     }
 }
 
-TEST (MainEngine, ModLevelsReachModSigStateOnlyFromTheMessageThreadTimer)
+TEST (MainEngine, ModLevelsArePublishedThroughTheirFeedOncePerInterval)
 {
-    auto records = orvik_test::makeModDepRecords();
-    ModSigState levels;
-    VuVOZIR2_MainEngine e (*records, {}, nullptr, &levels);
-    orvik_test::applyDefaults (e, records.get());
+    EngineRig rig;
+    auto& e = *rig.engine;
     e.parameterChanged ("macro3", 0.7f);
     e.parameterChanged ("lfo_unit2_wave", 3.0f);
     e.setModDisplaysOpen (true);
     e.prepareMainEngine ({ 44100.0, 4096, 2 });
+    auto& feed = e.getModLevelFeed();
+    const auto serialBefore = feed.getSerial();
     runConstant (e, 0.0f, 4096, 4096);
 
-    for (auto& v : levels.values)
-        EXPECT_EQ ((double) v.getValue(), 0.0);
-
-    e.timerCallback (VuVOZIR2_MainEngine::displayTimerId);
-    EXPECT_NEAR ((double) levels.values[8].getValue(), 0.7, 1e-6);
-    EXPECT_EQ ((double) levels.values[6].getValue(), 0.0);
+    EXPECT_EQ (feed.getSerial(), serialBefore + 1);
+    EXPECT_NEAR (feed.getLevel (8), 0.7f, 1e-6f);
+    EXPECT_EQ (feed.getLevel (6), 0.0f);
     const auto* lfo2 = e.getModSignalBuffer().getChannelPointer (1);
-    EXPECT_EQ ((float) (double) levels.values[1].getValue(), juce::FloatVectorOperations::findMaximum (lfo2, 4096));
+    EXPECT_EQ (feed.getLevel (1), juce::FloatVectorOperations::findMaximum (lfo2, 4096));
     const auto* lfo1 = e.getModSignalBuffer().getChannelPointer (0);
-    const float first = (float) (double) levels.values[0].getValue();
+    const float first = feed.getLevel (0);
     const float lfo1Max = juce::FloatVectorOperations::findMaximum (lfo1, 4096);
     EXPECT_LE (first, lfo1Max);
     EXPECT_GE (first, std::max (0.0f, lfo1Max - 1.0e-6f));
 }
 
-TEST (MainEngine, BandMetersShowTheLastBandBlocks)
+// Every block reaches the band feed, however rarely it is read: the largest absolute sample of
+// all blocks since the last take, and their length.
+TEST (MainEngine, BandPeaksOfEveryBlockReachTheFeed)
 {
     for (int channels : { 2, 1 })
     {
-        auto records = orvik_test::makeModDepRecords();
-        std::array<KwMeter, 6> meters;
-        VuVOZIR2_MainEngine::BandMeters pointers;
-        for (size_t i = 0; i < 6; ++i)
-            pointers[i] = &meters[i];
-        VuVOZIR2_MainEngine e (*records, pointers, nullptr, nullptr);
-        orvik_test::applyDefaults (e, records.get());
+        EngineRig rig;
+        auto& e = *rig.engine;
         e.prepareMainEngine ({ 48000.0, 256, (juce::uint32) channels });
+        auto& feed = e.getBandLevelFeed();
 
-        auto in = noise (channels, 256, 3);
-        process (e, in, 0, 256);
-        e.timerCallback (VuVOZIR2_MainEngine::displayTimerId);
-        for (size_t i = 0; i < 6; ++i)
+        std::array<float, 6> expected {};
+        for (int block = 0; block < 3; ++block)
         {
-            meters[i].useTimeSlice();
-            const int band = (int) i / 2;
-            const int channel = channels == 2 ? (int) i % 2 : 0;
-            EXPECT_FLOAT_EQ (meters[i].getLevel(), e.getBandBuffer (band).getMagnitude (channel, 0, 256))
-                << channels << " " << i;
-            EXPECT_GT (meters[i].getLevel(), 0.0f);
+            auto in = noise (channels, 256, 3 + block, block == 1 ? 1.0f : 0.2f);
+            process (e, in, 0, 256);
+            for (size_t i = 0; i < 6; ++i)
+            {
+                const int band = (int) i / 2;
+                const int channel = channels == 2 ? (int) i % 2 : 0;
+                expected[i] = std::max (expected[i], e.getBandBuffer (band).getMagnitude (channel, 0, 256));
+            }
+        }
+        for (int i = 0; i < 6; ++i)
+        {
+            const auto taken = feed.take (i);
+            EXPECT_EQ (taken.numSamples, 3 * 256) << channels << " " << i;
+            EXPECT_FLOAT_EQ (taken.peak, expected[(size_t) i]) << channels << " " << i;
+            EXPECT_GT (taken.peak, 0.0f);
+            EXPECT_EQ (feed.take (i).numSamples, 0) << "a take clears the channel";
         }
     }
 }
 
 TEST (MainEngine, WaveformSweepIsFedOnlyWhileItsFeedIsOn)
 {
-    auto records = orvik_test::makeModDepRecords();
-    WaveformViewComponent sweep;
-    VuVOZIR2_MainEngine e (*records, {}, &sweep, nullptr);
-    orvik_test::applyDefaults (e, records.get());
+    EngineRig rig;
+    auto& e = *rig.engine;
+    auto& sweep = e.getSweepFeed();
     e.prepareMainEngine ({ 44100.0, 256, 2 });
 
     runConstant (e, 0.0f, 512, 256);
@@ -629,14 +628,8 @@ TEST (MainEngine, EnvelopeFollowerHearsTheMainInputWithoutSideChain)
 TEST (MainEngine, ProcessingAllocatesNothing)
 {
     auto records = orvik_test::makeModDepRecords();
-    std::array<KwMeter, 6> meters;
-    VuVOZIR2_MainEngine::BandMeters pointers;
-    for (size_t i = 0; i < 6; ++i)
-        pointers[i] = &meters[i];
-    ModSigState levels;
-    WaveformViewComponent sweep;
-    sweep.feedEnabled.store (true);
-    VuVOZIR2_MainEngine e (*records, pointers, &sweep, &levels);
+    VuVOZIR2_MainEngine e (*records);
+    e.getSweepFeed().feedEnabled.store (true);
     orvik_test::applyDefaults (e, records.get());
 
     for (auto [id, value] : { std::pair { "master_bandctrl_lim", 1.0f }, { "eq_onoff", 1.0f }, { "eq_low_gain", 0.8f },
@@ -760,12 +753,8 @@ TEST (MainEngineModulation, MixModulationUsesThePreviousBlocksMaximum)
 TEST (MainEngine, ParametersDisplaysAndAudioRunConcurrently)
 {
     auto records = orvik_test::makeModDepRecords();
-    std::array<KwMeter, 6> meters;
-    VuVOZIR2_MainEngine::BandMeters pointers;
-    for (size_t i = 0; i < 6; ++i)
-        pointers[i] = &meters[i];
-    ModSigState levels;
-    VuVOZIR2_MainEngine e (*records, pointers, nullptr, &levels);
+    VuVOZIR2_MainEngine e (*records);
+    e.getSweepFeed().feedEnabled.store (true);
     orvik_test::applyDefaults (e, records.get());
     e.prepareMainEngine ({ 44100.0, 256, 2 });
 
@@ -807,7 +796,13 @@ TEST (MainEngine, ParametersDisplaysAndAudioRunConcurrently)
     juce::Random random (9);
     while (running.load())
     {
-        e.timerCallback (VuVOZIR2_MainEngine::displayTimerId);
+        // The displays' reader, as the processor's meter timer runs it.
+        for (int i = 0; i < VuVOZIR2_MainEngine::numBandMeters; ++i)
+            e.getBandLevelFeed().take (i);
+        for (int k = 0; k < KwModLevelFeed::numSignals; ++k)
+            e.getModLevelFeed().getLevel (k);
+        std::array<float, 64> points;
+        e.getSweepFeed().pop (points.data(), (int) points.size());
         std::array<int, 5> order { 0, 1, 2, 3, 4 };
         std::swap (order[(size_t) random.nextInt (5)], order[(size_t) random.nextInt (5)]);
         e.setBandOrder (random.nextInt (3), order);

@@ -6,7 +6,7 @@
 class ProcessorMeterHandOver : public ProcessorTest
 {
 protected:
-    static constexpr int blockSize = 64;
+    static constexpr int blockSize = 256; // one peak window of the meter
 
     void SetUp() override
     {

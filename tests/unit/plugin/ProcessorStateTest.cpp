@@ -3,6 +3,8 @@
 #include "plugin/KwStateChunk.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -97,12 +99,7 @@ TEST_F (ProcessorState, ValuesAreWrittenWithTheFrameworksDoubleFormat)
 TEST_F (ProcessorState, SavedStateReloadsAndSavesToTheSameBytes)
 {
     auto& source = *processor;
-    juce::Random random (4242);
-    for (int i = 0; i < 613; ++i)
-    {
-        const auto& range = source.paramProfile.paramRanges.getReference (i);
-        source.setValueToValueTree (i, range.snapToLegalValue (range.start + random.nextFloat() * (range.end - range.start)));
-    }
+    setRandomValues (source, 4242);
     source.presetNameValue = "Night Drive*";
     source.currentPresetPath = "/tmp/presets/Night Drive.zip";
     source.fxOrderIsChanged (0, { 4, 3, 2, 1, 0 });
@@ -364,6 +361,52 @@ TEST_F (ProcessorState, LoadedMuteAndSoloStayConsistent)
     EXPECT_TRUE (p.getEngine().isBandMuted (0));
     EXPECT_FALSE (p.getEngine().isBandMuted (1));
     EXPECT_TRUE (p.getEngine().isBandMuted (2));
+}
+
+// Every mute and solo combination a user can reach through the switch rule comes back as it
+// was saved, whatever the switches of the instance it is restored into.
+TEST_F (ProcessorState, ReachableMuteAndSoloCombinationsReloadUnchanged)
+{
+    using Steps = std::vector<std::pair<const char*, float>>;
+    const Steps userSteps[] = {
+        { { "high_bandctrl_solo", 1.0f }, { "mid_bandctrl_mute", 0.0f } },
+        { { "low_bandctrl_solo", 1.0f }, { "high_bandctrl_mute", 0.0f } },
+        { { "mid_bandctrl_solo", 1.0f }, { "low_bandctrl_mute", 0.0f }, { "high_bandctrl_mute", 0.0f } },
+        { { "low_bandctrl_solo", 1.0f }, { "low_bandctrl_mute", 1.0f } },
+        { { "mid_bandctrl_mute", 1.0f }, { "high_bandctrl_mute", 1.0f } },
+        { { "high_bandctrl_solo", 1.0f } },
+    };
+    const Steps targetSteps[] = {
+        {},
+        { { "low_bandctrl_solo", 1.0f } },
+        { { "mid_bandctrl_solo", 1.0f }, { "high_bandctrl_mute", 0.0f } },
+        { { "low_bandctrl_mute", 1.0f }, { "mid_bandctrl_mute", 1.0f }, { "high_bandctrl_mute", 1.0f } },
+    };
+    const char* const switches[] = { "low_bandctrl_mute", "low_bandctrl_solo", "mid_bandctrl_mute",
+                                     "mid_bandctrl_solo", "high_bandctrl_mute", "high_bandctrl_solo" };
+
+    for (size_t s = 0; s < std::size (userSteps); ++s)
+    {
+        Vuvozir2AudioProcessor source;
+        for (const auto& [id, value] : userSteps[s])
+            set (source, id, value);
+        const auto saved = chunkOf (source);
+
+        for (size_t t = 0; t < std::size (targetSteps); ++t)
+        {
+            Vuvozir2AudioProcessor target;
+            for (const auto& [id, value] : targetSteps[t])
+                set (target, id, value);
+            restore (target, saved);
+
+            for (const auto* id : switches)
+                EXPECT_EQ (plain (target, id), plain (source, id)) << "steps " << s << ", target " << t << ", " << id;
+            for (int band = 0; band < 3; ++band)
+                EXPECT_EQ (target.getEngine().isBandMuted (band), source.getEngine().isBandMuted (band))
+                    << "steps " << s << ", target " << t << ", band " << band;
+            EXPECT_EQ (chunkOf (target), saved) << "steps " << s << ", target " << t;
+        }
+    }
 }
 
 TEST_F (ProcessorState, FuzzedChunksNeverBreakTheState)
