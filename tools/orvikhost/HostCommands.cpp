@@ -1,6 +1,7 @@
 #include "HostCommands.h"
 
 #include "AudioThreadAllocations.h"
+#include "XInputScript.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -1023,6 +1024,8 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (millis);
 
         std::cout << "editor " << editor->getWidth() << "x" << editor->getHeight() << "\n";
+        if (options.has ("--input") && r == repeats - 1 && ! runXInputScript (plugin, *editor, options.get ("--input")))
+            result = 1;
         if (options.has ("--screenshot") && r == repeats - 1
             && ! saveWindowScreenshot (window, juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--screenshot"))))
         {
