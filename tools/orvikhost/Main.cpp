@@ -50,6 +50,8 @@ void printUsage()
                  "  state   --state-in FILE --set ... --state-out FILE (no audio)\n"
                  "  instances --count N --rounds R --blocks B --set ... (open, run B blocks and close many instances)\n"
                  "  editor  --seconds S --repeat N --with-audio --param-thread --screenshot FILE.png\n"
+                 "          --state-during FILE (repeatable: restored in turn by the host's main thread while\n"
+                 "          the window is open) --state-threads N (N more host threads restore and save)\n"
                  "          (needs an X server, e.g. Xvfb)\n"
                  "Allocations and frees inside the plug-in's audio callback are counted (render --json:\n"
                  "audioThreadAllocations; automationAllocations for parameter changes made on the audio thread);\n"
