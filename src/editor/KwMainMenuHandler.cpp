@@ -1,7 +1,14 @@
 #include "KwMainMenuHandler.h"
 
+#include "KwDesktopLauncher.h"
+#include "plugin/KwStateChunk.h"
+#include "plugin/PluginProcessor.h"
+
 namespace
 {
+constexpr int windowDesignWidth = 1150;
+constexpr int windowDesignHeight = 670;
+
 void sortByPathIgnoringCase (juce::Array<juce::File>& files)
 {
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
@@ -16,15 +23,51 @@ bool isInsideHiddenFolder (const juce::File& folder, const juce::File& root)
             return true;
     return false;
 }
+
+// Paths come from settings files, host states and drops: a relative one names no file here.
+std::optional<juce::File> absoluteFile (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return std::nullopt;
+    return juce::File (path);
+}
+
+// The extension as the file system spells it, dot included; preset archives end in ".zip"
+// exactly, so "Preset.ZIP" is not one.
+juce::String extensionOf (const juce::String& path)
+{
+    const auto name = path.fromLastOccurrenceOf ("/", false, false);
+    return name.containsChar ('.') ? name.fromLastOccurrenceOf (".", true, false) : juce::String();
+}
 } // namespace
 
-KwMainMenuHandler::KwMainMenuHandler()
-    : webSiteLink ("KW-Plugins", juce::URL ("https://kw-plugins.example/")),
+class KwMainMenuHandler::LoadReleaseTimer : public juce::Timer
+{
+public:
+    explicit LoadReleaseTimer (KwMainMenuHandler& o) : owner (o) {}
+    void timerCallback() override { owner.releasePresetLoad(); }
+
+private:
+    KwMainMenuHandler& owner;
+};
+
+KwMainMenuHandler::KwMainMenuHandler (Vuvozir2AudioProcessor& processor)
+    : pluginProcessor (processor),
+      webSiteLink ("KW-Plugins", juce::URL ("https://kw-plugins.example/")),
       manualLink ("Manual", juce::URL ("https://kw-plugins.example/kw-orvik2/manual")),
-      bugReportLink ("Bug Report", juce::URL ("https://kw-plugins.example/support"))
+      bugReportLink ("Bug Report", juce::URL ("https://kw-plugins.example/support")),
+      loadReleaseTimer (std::make_unique<LoadReleaseTimer> (*this))
 {
 }
 
+KwMainMenuHandler::~KwMainMenuHandler()
+{
+    loadReleaseTimer->stopTimer();
+    // A chooser still open must not answer into a handler that is gone.
+    saveChooser.reset();
+}
+
+//==============================================================================
 void KwMainMenuHandler::addArchives (juce::PopupMenu& menu, const juce::File& folder, const juce::String& currentFile,
                                      bool includeHidden)
 {
@@ -44,14 +87,14 @@ void KwMainMenuHandler::addArchives (juce::PopupMenu& menu, const juce::File& fo
 
 void KwMainMenuHandler::addFilesToMenu (juce::PopupMenu* menu, juce::String& folder, juce::String& currentFile)
 {
-    const juce::File root (folder);
-    if (menu == nullptr || ! juce::File::isAbsolutePath (folder) || ! root.isDirectory())
+    const auto root = absoluteFile (folder);
+    if (menu == nullptr || ! root.has_value() || ! root->isDirectory())
         return;
 
     // Hidden folders and everything below them stay out; hidden archives inside a listed
     // sub-folder are listed, as they always were.
-    auto subFolders = root.findChildFiles (juce::File::findDirectories, true);
-    subFolders.removeIf ([&root] (const juce::File& f) { return isInsideHiddenFolder (f, root); });
+    auto subFolders = root->findChildFiles (juce::File::findDirectories, true);
+    subFolders.removeIf ([&root] (const juce::File& f) { return isInsideHiddenFolder (f, *root); });
     sortByPathIgnoringCase (subFolders);
 
     for (const auto& sub : subFolders)
@@ -61,7 +104,7 @@ void KwMainMenuHandler::addFilesToMenu (juce::PopupMenu* menu, juce::String& fol
         menu->addSubMenu (sub.getFileName(), subMenu, true);
     }
 
-    addArchives (*menu, root, currentFile, false);
+    addArchives (*menu, *root, currentFile, false);
 }
 
 int KwMainMenuHandler::presetSelectArrow (bool next, juce::String& currentFile, juce::String& folder)
@@ -83,4 +126,356 @@ int KwMainMenuHandler::presetSelectArrow (bool next, juce::String& currentFile, 
     if (next)
         return d < n - 1 ? d + 2 : 1;
     return d > 0 ? d : n;
+}
+
+//==============================================================================
+juce::PopupMenu KwMainMenuHandler::createPluginMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (copyId, "Copy Preset to Clipboard");
+    menu.addItem (pasteId, "Paste From Clipboard");
+    menu.addSeparator();
+    menu.addItem (initializeId, "Initialize All Param Values");
+    menu.addSeparator();
+    menu.addItem (popupDisplayId, "Popup Param Value Display", true, pluginProcessor.popupDispState);
+    menu.addSeparator();
+    menu.addItem (setPresetFolderId, "Set Preset Folder Location");
+    menu.addItem (openPresetFolderId, "Open Preset Folder");
+    menu.addSeparator();
+    menu.addItem (cornerResizerId, "Use Corner Resizer", true, pluginProcessor.resizeRightCorner);
+
+    juce::PopupMenu sizes;
+    for (int step = 0; step < numResizeSteps; ++step)
+        sizes.addItem (firstResizeId + step, juce::String (50 + 10 * step) + "%");
+    menu.addSubMenu ("Resize", sizes, true);
+
+    menu.addSeparator();
+    menu.addItem (resetWindowSizeId, "Reset Window Size");
+    menu.addSeparator();
+    menu.addItem (visitWebSiteId, "Visit KW-Plugins");
+    menu.addItem (manualPageId, "Go to Manual Page");
+    menu.addItem (bugReportId, "Bug Report");
+    menu.addSeparator();
+    menu.addItem (aboutId, "About");
+    return menu;
+}
+
+juce::PopupMenu KwMainMenuHandler::createPresetMenu()
+{
+    presetFileList.clear();
+    juce::PopupMenu menu;
+    auto folder = pluginProcessor.presetLocationValue.toString();
+    auto current = pluginProcessor.currentPresetPath;
+    addFilesToMenu (&menu, folder, current);
+    return menu;
+}
+
+void KwMainMenuHandler::showMenu (juce::PopupMenu menu, juce::Button* button, int maxColumns)
+{
+    auto* parent = getMenuParent();
+    const float width = parent != nullptr ? (float) parent->getWidth() : 0.0f;
+    auto options = juce::PopupMenu::Options()
+                       .withMinimumWidth ((int) (0.2f * width))
+                       .withStandardItemHeight ((int) (0.024f * width))
+                       .withMaximumNumColumns (maxColumns)
+                       .withParentComponent (parent);
+    if (button != nullptr)
+        options = options.withTargetComponent (button);
+
+    juce::WeakReference<KwMainMenuHandler> handler (this);
+    menu.showMenuAsync (options, [handler] (int result) {
+        if (handler != nullptr && result > 0)
+            handler->menuItemSelected (result);
+    });
+}
+
+void KwMainMenuHandler::openPluginMenu (juce::Button* button)
+{
+    showMenu (createPluginMenu(), button, 16);
+    if (button != nullptr)
+        button->setState (juce::Button::buttonNormal);
+}
+
+void KwMainMenuHandler::openPresetMenu (juce::Button* button)
+{
+    if (pluginProcessor.presetLocationValue.toString().isNotEmpty())
+        showMenu (createPresetMenu(), button, 8);
+
+    if (button != nullptr)
+        button->setState (juce::Button::buttonNormal);
+    if (auto* parent = getMenuParent())
+        parent->repaint();
+}
+
+void KwMainMenuHandler::presetArrow (int direction)
+{
+    auto current = pluginProcessor.currentPresetPath;
+    auto folder = pluginProcessor.presetLocationValue.toString();
+    const int id = presetSelectArrow (direction != 0, current, folder);
+    if (id > 0 && id <= presetFileList.size())
+        menuItemSelected (id);
+}
+
+//==============================================================================
+void KwMainMenuHandler::menuItemSelected (int id)
+{
+    switch (id)
+    {
+        case saveId: savePreset (0); return;
+        case saveAsId: savePreset (1); return;
+        case initializeId: initializeAllParameters(); return;
+        case setPresetFolderId: launchFolderChooser(); return;
+        case openPresetFolderId: openPresetFolder(); return;
+        case visitWebSiteId: openWithDesktop (webSiteLink.getURL().toString (false)); return;
+        case manualPageId: openWithDesktop (manualLink.getURL().toString (false)); return;
+        case bugReportId: openWithDesktop (bugReportLink.getURL().toString (false)); return;
+        case aboutId: showAboutWindow(); return;
+        case resetWindowSizeId: resetWindowSize(); return;
+        case copyId: copyState(); return;
+        case pasteId: pasteState(); return;
+
+        case cornerResizerId:
+            pluginProcessor.resizeRightCorner = ! pluginProcessor.resizeRightCorner;
+            pluginProcessor.updateAndSaveSettingFile();
+            applyResizeRules();
+            return;
+
+        case popupDisplayId:
+            pluginProcessor.popupDispState = ! pluginProcessor.popupDispState;
+            pluginProcessor.updateAndSaveSettingFile();
+            setPopupState (pluginProcessor.popupDispState);
+            return;
+
+        default: break;
+    }
+
+    if (id >= firstResizeId && id < firstResizeId + numResizeSteps)
+        resizeWindow (id - firstResizeId);
+    else if (id >= 1 && (id < firstPluginMenuId || id > lastPluginMenuId))
+        choosePreset (id);
+}
+
+//==============================================================================
+void KwMainMenuHandler::choosePreset (int id)
+{
+    if (presetLoadBusy)
+        return;
+
+    loadGuarded (juce::isPositiveAndNotGreaterThan (id, presetFileList.size()) ? presetFileList[id - 1]
+                                                                               : juce::String());
+}
+
+bool KwMainMenuHandler::isInterestedInPresetDrop (const juce::StringArray& files)
+{
+    return ! files.isEmpty() && extensionOf (files[0]) == ".zip";
+}
+
+void KwMainMenuHandler::presetFilesDropped (const juce::StringArray& files)
+{
+    if (presetLoadBusy || ! isInterestedInPresetDrop (files))
+        return;
+
+    loadGuarded (files[0]);
+}
+
+void KwMainMenuHandler::loadGuarded (const juce::String& path)
+{
+    presetLoadBusy = true;
+    loadReleaseTimer->stopTimer();
+
+    if (const auto file = absoluteFile (path); file.has_value() && file->existsAsFile())
+        loadPresetWithFile (*file);
+
+    startLoadRelease (loadReleaseDelayMs);
+}
+
+void KwMainMenuHandler::startLoadRelease (int delayMs)
+{
+    loadReleaseTimer->startTimer (delayMs);
+}
+
+void KwMainMenuHandler::releasePresetLoad()
+{
+    loadReleaseTimer->stopTimer();
+    if (pluginProcessor.isStatePending())
+        startLoadRelease (loadReleasePollMs);
+    else
+        presetLoadBusy = false;
+}
+
+bool KwMainMenuHandler::loadPresetWithFile (const juce::File& archive)
+{
+    // Only a real preset becomes the current one: a later Save would otherwise overwrite
+    // whatever archive happened to be chosen or dropped.
+    auto state = KwPresetArchive::read (archive);
+    if (state == nullptr || ! state->hasTagName (pluginProcessor.stateTag))
+        return false;
+
+    pluginProcessor.currentPresetPath = archive.getFullPathName();
+    pluginProcessor.queueStateLoad (std::move (state));
+    return true;
+}
+
+//==============================================================================
+void KwMainMenuHandler::savePreset (const int& mode)
+{
+    if (mode == 0)
+    {
+        if (const auto current = absoluteFile (pluginProcessor.currentPresetPath))
+        {
+            writePreset (KwPresetArchive::forCurrentPreset (*current), false);
+            return;
+        }
+    }
+
+    const auto start = pluginProcessor.lastSaveFolder.isNotEmpty() ? pluginProcessor.lastSaveFolder
+                                                                 : pluginProcessor.presetLocationValue.toString();
+    launchSaveChooser (absoluteFile (start).value_or (juce::File()));
+}
+
+void KwMainMenuHandler::saveAsChosen (const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return;
+
+    const auto target = KwPresetArchive::forChosenFile (chosen);
+    if (! target.has_value())
+        return;
+
+    // The question is about the archive that will be replaced, whatever name was typed.
+    if (target->archive.exists())
+    {
+        juce::WeakReference<KwMainMenuHandler> handler (this);
+        askToOverwrite (target->archive, [handler, t = *target] (bool overwrite) {
+            if (handler != nullptr && overwrite)
+                handler->writePreset (t, true);
+        });
+        return;
+    }
+
+    writePreset (*target, true);
+}
+
+void KwMainMenuHandler::writePreset (const KwPresetArchive::Target& target, bool isSaveAs)
+{
+    // The file carries the name and path it is saved under; the window takes them on only
+    // once the archive is safely on the disk.
+    auto state = pluginProcessor.getXmlStateForSaveingPreset();
+    state.setAttribute ("presetName", target.presetName());
+    state.setAttribute ("lastPresetFolder", target.archive.getFullPathName());
+
+    const auto result = KwPresetArchive::write (state, target);
+    if (result.failed())
+    {
+        showAlert ("The preset was not saved.\n" + result.getErrorMessage());
+        return;
+    }
+
+    pluginProcessor.presetNameValue = target.presetName();
+    pluginProcessor.currentPresetPath = target.archive.getFullPathName();
+    if (isSaveAs)
+        pluginProcessor.lastSaveFolder = target.entry.getParentDirectory().getFullPathName();
+}
+
+//==============================================================================
+void KwMainMenuHandler::initializeAllParameters()
+{
+    {
+        const juce::ScopedLock lock (pluginProcessor.valueTreeLock);
+        for (int i = 0; i < pluginProcessor.paramIdsByIndex.size(); ++i)
+            pluginProcessor.setValueToValueTree (i, pluginProcessor.paramProfile.paramDefaults[i]);
+    }
+
+    pluginProcessor.presetNameValue = juce::String ("init*");
+    pluginProcessor.currentPresetPath.clear();
+}
+
+void KwMainMenuHandler::copyState()
+{
+    juce::XmlElement state (pluginProcessor.stateTag);
+    pluginProcessor.saveStateToXML (state);
+    copyTextToClipboard (state.toString());
+}
+
+void KwMainMenuHandler::pasteState()
+{
+    // Clipboard text is anyone's: only a complete state is queued, so anything else neither
+    // changes the state nor dips the output.
+    auto state = KwStateChunk::parseStateText (getTextFromClipboard());
+    if (state != nullptr && state->hasTagName (pluginProcessor.stateTag))
+        pluginProcessor.queueStateLoad (std::move (state));
+
+    startLoadRelease (loadReleaseDelayMs);
+}
+
+void KwMainMenuHandler::openPresetFolder()
+{
+    const auto folder = absoluteFile (pluginProcessor.presetLocationValue.toString());
+    if (folder.has_value() && folder->isDirectory())
+        openWithDesktop (folder->getFullPathName());
+    else
+        showAlert ("Presets folder not found!");
+}
+
+void KwMainMenuHandler::resizeWindow (int step)
+{
+    const float scale = (float) step * 0.1f + 0.5f;
+    setWindowSize ((int) ((float) windowDesignWidth * scale), (int) ((float) windowDesignHeight * scale));
+
+    if (scale != pluginProcessor.windowScaleFactor)
+    {
+        pluginProcessor.windowScaleFactor = scale;
+        pluginProcessor.updateAndSaveSettingFile();
+    }
+}
+
+void KwMainMenuHandler::resetWindowSize()
+{
+    const float widthFactor = pluginProcessor.resizeWidthMode ? 1.5f : 1.0f;
+    setWindowSize ((int) ((float) windowDesignWidth * widthFactor), windowDesignHeight);
+}
+
+//==============================================================================
+void KwMainMenuHandler::copyTextToClipboard (const juce::String& text)
+{
+    juce::SystemClipboard::copyTextToClipboard (text);
+}
+
+juce::String KwMainMenuHandler::getTextFromClipboard()
+{
+    return juce::SystemClipboard::getTextFromClipboard();
+}
+
+void KwMainMenuHandler::showAlert (const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, {}, message, {}, getMenuParent());
+}
+
+void KwMainMenuHandler::askToOverwrite (const juce::File& target, std::function<void (bool)> answer)
+{
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Overwrite?",
+                                        "\"" + target.getFileName() + "\" already exists.\nDo you want to replace it?",
+                                        "Overwrite", "Cancel", getMenuParent(),
+                                        juce::ModalCallbackFunction::create (
+                                            [answer = std::move (answer)] (int result) { answer (result != 0); }));
+}
+
+void KwMainMenuHandler::launchSaveChooser (const juce::File& startFolder)
+{
+    // No overwrite warning from the chooser: it would ask about the typed name, while the file
+    // written is the archive; saveAsChosen asks about that one.
+    saveChooser = std::make_unique<juce::FileChooser> ("save preset as...", startFolder, "*.kwpreset; *.zip", true,
+                                                       false, nullptr);
+    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                              [this] (const juce::FileChooser& chooser) { saveAsChosen (chooser.getResult()); });
+}
+
+void KwMainMenuHandler::launchFolderChooser()
+{
+    pluginProcessor.selectPresetFolderLocation();
+}
+
+void KwMainMenuHandler::openWithDesktop (const juce::String& target)
+{
+    KwDesktopLauncher::open (target);
 }

@@ -1,16 +1,56 @@
 #pragma once
 
+#include "KwPresetArchive.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The preset list behind the preset menu and the previous/next arrows: full paths of the archives
-// in the preset folder, read from the disk every time. Entry i is menu id i + 1.
+#include <functional>
+#include <memory>
+
+class Vuvozir2AudioProcessor;
+
+// Everything behind the plug-in menu, the preset menu, the preset arrows, Save and Save As and
+// preset drops. The plug-in window derives from it and supplies the few things only a window
+// can do (its size, resize rules, value pop-ups and About overlay) by overriding the window
+// hooks; the system's own services (clipboard, alerts, choosers, the desktop) are hooks too, so
+// that everything here runs without a window or an X server. Message thread only.
+//
+// The preset list: full paths of the archives in the preset folder, read from the disk every
+// time. Entry i is menu id i + 1.
 class KwMainMenuHandler
 {
 public:
-    KwMainMenuHandler();
-    virtual ~KwMainMenuHandler() = default;
+    enum MenuIds
+    {
+        saveId = 100000001,
+        saveAsId = 100000002,
+        initializeId = 100000003,
+        setPresetFolderId = 100000006,
+        openPresetFolderId = 100000007,
+        visitWebSiteId = 100000008,
+        manualPageId = 100000009,
+        bugReportId = 100000010,
+        aboutId = 100000013,
+        resetWindowSizeId = 100000014,
+        copyId = 100000015,
+        pasteId = 100000016,
+        cornerResizerId = 100000018,
+        firstResizeId = 100000019,
+        numResizeSteps = 16,
+        popupDisplayId = 100000035,
+        firstPluginMenuId = saveId,
+        lastPluginMenuId = popupDisplayId,
+    };
 
-    virtual void menuItemSelected (int /*id*/) {}
+    static constexpr int loadReleaseDelayMs = 200;
+    static constexpr int loadReleasePollMs = 60;
+
+    explicit KwMainMenuHandler (Vuvozir2AudioProcessor& processor);
+    virtual ~KwMainMenuHandler();
+
+    // The dispatcher of every menu result: plug-in menu ids, the Save call-out's ids and the
+    // preset menu's ids (small positive numbers).
+    virtual void menuItemSelected (int id);
 
     // Sub-folders at any depth first, each as a sub-menu of the top level, then the archives of
     // the folder itself.
@@ -21,12 +61,74 @@ public:
 
     const juce::StringArray& getPresetFileList() const { return presetFileList; }
 
+    // The menus as they are shown; their results go to menuItemSelected.
+    juce::PopupMenu createPluginMenu() const;
+    juce::PopupMenu createPresetMenu();
+
+    void openPluginMenu (juce::Button* button);
+    void openPresetMenu (juce::Button* button);
+    // 1 steps to the next preset, 0 to the previous one.
+    void presetArrow (int direction);
+    // 0 = Save (Save As when no preset file is current), anything else = Save As.
+    void savePreset (const int& mode);
+    // The Save As chooser's answer; an empty file is a cancel.
+    void saveAsChosen (const juce::File& chosen);
+    // Queues the archive's state in the processor. False, with nothing changed and no fade,
+    // when the file is no preset.
+    bool loadPresetWithFile (const juce::File& archive);
+
+    // File drops on the window: only a ".zip" (exactly) counts.
+    static bool isInterestedInPresetDrop (const juce::StringArray& files);
+    void presetFilesDropped (const juce::StringArray& files);
+
+    // While a chosen or dropped preset loads, further choices, steps and drops are ignored.
+    bool isPresetLoadBusy() const { return presetLoadBusy; }
+    // The load-release timer's tick: releases the guard once the processor has applied the load.
+    void releasePresetLoad();
+
 protected:
+    // Window hooks.
+    virtual juce::Component* getMenuParent() { return nullptr; }
+    virtual void setWindowSize (int /*width*/, int /*height*/) {}
+    virtual void applyResizeRules() {}
+    virtual void setPopupState (bool /*on*/) {}
+    virtual void showAboutWindow() {}
+
+    // System hooks.
+    virtual void copyTextToClipboard (const juce::String& text);
+    virtual juce::String getTextFromClipboard();
+    virtual void showAlert (const juce::String& message);
+    virtual void askToOverwrite (const juce::File& target, std::function<void (bool overwrite)> answer);
+    virtual void launchSaveChooser (const juce::File& startFolder);
+    virtual void launchFolderChooser();
+    virtual void openWithDesktop (const juce::String& target);
+
+    Vuvozir2AudioProcessor& pluginProcessor;
     juce::StringArray presetFileList;
     juce::HyperlinkButton webSiteLink, manualLink, bugReportLink;
     const juce::String presetFilePattern { "*.zip" };
+    bool presetLoadBusy = false;
+    std::unique_ptr<juce::FileChooser> saveChooser;
 
 private:
+    class LoadReleaseTimer;
+
     void addArchives (juce::PopupMenu& menu, const juce::File& folder, const juce::String& currentFile,
                       bool includeHidden);
+    void choosePreset (int id);
+    void loadGuarded (const juce::String& path);
+    void startLoadRelease (int delayMs);
+    void initializeAllParameters();
+    void copyState();
+    void pasteState();
+    void openPresetFolder();
+    void resizeWindow (int step);
+    void resetWindowSize();
+    void writePreset (const KwPresetArchive::Target& target, bool isSaveAs);
+    void showMenu (juce::PopupMenu menu, juce::Button* button, int maxColumns);
+
+    std::unique_ptr<LoadReleaseTimer> loadReleaseTimer;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (KwMainMenuHandler)
+    JUCE_DECLARE_NON_COPYABLE (KwMainMenuHandler)
 };

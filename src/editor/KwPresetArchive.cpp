@@ -1,5 +1,7 @@
 #include "KwPresetArchive.h"
 
+#include "plugin/KwStateChunk.h"
+
 namespace
 {
 // The characters a name loses on its way to a file name: the framework's rule for path names.
@@ -7,6 +9,8 @@ constexpr const char* illegalNameCharacters = "\"#@,;:<>*^|?\\/";
 constexpr int maxNameLength = 1024;
 constexpr int compressionLevel = 1;
 constexpr int writeBufferSize = 16384;
+// A state is some tens of kilobytes; an entry that unpacks to more than this is no preset.
+constexpr int maxEntryBytes = 16 * 1024 * 1024;
 
 juce::String withoutZipSuffix (const juce::String& name)
 {
@@ -91,5 +95,10 @@ std::unique_ptr<juce::XmlElement> KwPresetArchive::read (const juce::File& archi
     if (entry == nullptr)
         return nullptr;
 
-    return juce::parseXML (entry->readEntireStreamAsString());
+    // The sizes in the directory are the file's word only: the limit holds on what unpacks.
+    juce::MemoryOutputStream text;
+    if (text.writeFromInputStream (*entry, maxEntryBytes + 1) > maxEntryBytes)
+        return nullptr;
+
+    return KwStateChunk::parseStateText (text.toUTF8());
 }

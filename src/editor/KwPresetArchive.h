@@ -33,7 +33,7 @@ public:
     // is complete, so a failed write leaves the old preset as it was.
     static juce::Result write (const juce::XmlElement& state, const Target& target);
 
-    // The first entry, whatever its name, parsed as a whole XML document; nothing when the file
-    // is missing, not an archive, empty or not XML.
+    // The first entry, whatever its name, parsed as a state text; nothing when the file is
+    // missing, not an archive, empty, not XML or far too large to be a preset.
     static std::unique_ptr<juce::XmlElement> read (const juce::File& archive);
 };

@@ -5,12 +5,14 @@
 #include "panels/WaveformViewComponent.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/UiStateText.h"
+#include "plugin/UiStateStore.h"
 
 Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (
     Vuvozir2AudioProcessor& processor, KwMeter& masterLeft, KwMeter& masterRight, KwMeter& lowLeft, KwMeter& lowRight,
     KwMeter& midLeft, KwMeter& midRight, KwMeter& highLeft, KwMeter& highRight, WaveformViewComponent& waveformView,
     ModSigState& modSigState, const juce::Value& stateLoadingValue, const juce::Value& guiRefreshToggle)
     : juce::AudioProcessorEditor (processor),
+      KwMainMenuHandler (processor),
       processorRef (processor),
       meters { &masterLeft, &masterRight, &lowLeft, &lowRight, &midLeft, &midRight, &highLeft, &highRight },
       waveform (waveformView),
@@ -105,6 +107,26 @@ void Vuvozir2AudioProcessorEditor::resized()
     for (auto* meter : meters)
         meter->setBounds (meterArea.removeFromLeft (12).reduced (2, 0));
     waveform.setBounds (area.removeFromBottom (120).reduced (0, 4));
+}
+
+bool Vuvozir2AudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return isInterestedInPresetDrop (files);
+}
+
+void Vuvozir2AudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    presetFilesDropped (files);
+}
+
+void Vuvozir2AudioProcessorEditor::setViewPos (int band, double position)
+{
+    kw::uistate::storeViewPos (processorRef.getUiStateTree(), band, position);
+}
+
+void Vuvozir2AudioProcessorEditor::setBandLockState (int band, bool locked)
+{
+    kw::uistate::storeLock (processorRef.getUiStateTree(), band, locked);
 }
 
 void Vuvozir2AudioProcessorEditor::valueChanged (juce::Value&)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KwMainMenuHandler.h"
 #include "lookandfeel/KwCLAF_Base.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,6 +14,8 @@ struct ModSigState;
 
 // The plug-in window. It holds references only: everything it is given outlives it.
 class Vuvozir2AudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     public juce::FileDragAndDropTarget,
+                                     public KwMainMenuHandler,
                                      private juce::Value::Listener
 {
 public:
@@ -29,6 +32,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
     // Entry points of the panels, which find the window up their parent chain. Message thread only.
     // Stores the effect-unit preset folder every unit reads when its menu opens.
     void setFxUnitPresetFolderPath (juce::String path);
@@ -36,10 +42,17 @@ public:
     void fxOrderIsChanged (int band, std::array<int, 5> order);
     // Records one unit's minimised state in the band's "uistate" text (units by index, 0 to 4).
     void fxHideStateIsChanged (int band, int unit, bool hidden);
+    // Entry points of the panels: a band column's scroll position and a strip's lock.
+    void setViewPos (int band, double position);
+    void setBandLockState (int band, bool locked);
 
     // Makes the base look the framework's default with the window's menu, alert, call-out and
     // alert-button colours. Every editor does it before it builds a child.
     static void installBaseLook (KwCLAF_Base& base);
+
+protected:
+    juce::Component* getMenuParent() override { return this; }
+    void setWindowSize (int width, int height) override { setSize (width, height); }
 
 private:
     void valueChanged (juce::Value&) override;

@@ -12,7 +12,9 @@ class KwSweepFeed
 {
 public:
     static constexpr int decimationStep = 128;
-    static constexpr int capacity = 1024;
+    // Points that may wait for the sweep; the queue itself keeps one slot free.
+    static constexpr int maxPending = 256;
+    static constexpr int capacity = maxPending + 1;
 
     // Set by the display that shows the sweep; the engine feeds only while it is set.
     std::atomic<bool> feedEnabled { false };
@@ -26,6 +28,8 @@ public:
 
     // Reader: moves up to maxPoints points out, oldest first; returns how many.
     int pop (float* destination, int maxPoints) noexcept;
+    // Reader: points waiting.
+    int getNumReady() const noexcept { return fifo.getNumReady(); }
     // Reader: whether a silence call arrived since the last look.
     bool takeSilenceMark() noexcept { return silenceMark.exchange (false); }
 

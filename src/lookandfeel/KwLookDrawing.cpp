@@ -46,6 +46,24 @@ void drawBoldCaptionLabel (juce::Graphics& g, juce::Label& label, float heightFa
                  0.5f });
 }
 
+void drawRaisedFace (juce::Graphics& g, const juce::Path& outline, juce::Colour face, float innerHeight)
+{
+    const auto h = innerHeight;
+    g.setGradientFill (juce::ColourGradient (face.brighter (0.15f), 0.0f, 0.0f, face.darker (0.15f), 0.0f, 1.3f * h,
+                                             false));
+    g.fillPath (outline);
+
+    // The light line fades with dark faces: it is as strong as the face's brightest channel.
+    const auto brightest = (float) juce::jmax (face.getRed(), face.getGreen(), face.getBlue()) / 255.0f;
+    g.setColour (juce::Colours::white.withAlpha (0.4f * face.getFloatAlpha() * brightest * brightest));
+    const auto inside = h > 0.0f ? juce::AffineTransform::translation (0.0f, 1.0f).scaled (1.0f, (h - 1.6f) / h)
+                                 : juce::AffineTransform();
+    g.strokePath (outline, juce::PathStrokeType (1.0f), inside);
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xcc));
+    g.strokePath (outline, juce::PathStrokeType (1.0f));
+}
+
 void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
                   juce::Colour colour, float minimumHorizontalScale)
 {

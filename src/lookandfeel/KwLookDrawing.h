@@ -35,6 +35,11 @@ void drawLabel (juce::Graphics& g, juce::Label& label, const LabelText& text);
 // justification, squeezed to half its width at most.
 void drawBoldCaptionLabel (juce::Graphics& g, juce::Label& label, float heightFactor);
 
+// The raised face of the LFO option and waveform buttons: the outline filled with a vertical
+// gradient of the face colour, a faint light line just inside its edge and a dark edge on top.
+// innerHeight is the button height less one pixel.
+void drawRaisedFace (juce::Graphics& g, const juce::Path& outline, juce::Colour face, float innerHeight);
+
 // Text of a button, fitted on one line.
 void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
                   juce::Colour colour, float minimumHorizontalScale);

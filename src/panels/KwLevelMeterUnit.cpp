@@ -32,6 +32,12 @@ KwLevelMeterUnit::~KwLevelMeterUnit()
     meterThread.reset();
 }
 
+void KwLevelMeterUnit::setOutlineColour (juce::Colour outline)
+{
+    leftMeter.setOutlineColour (outline);
+    rightMeter.setOutlineColour (outline);
+}
+
 void KwLevelMeterUnit::paint (juce::Graphics& g)
 {
     // Theme colour 2 with each of red, green and blue times 0.8333333, truncated: 0xff3c3c3c.

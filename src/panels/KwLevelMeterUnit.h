@@ -19,6 +19,9 @@ public:
     void resized() override;
     void updateCompColor() override {}
 
+    // Both meters' divider and frame colour.
+    void setOutlineColour (juce::Colour outline);
+
 private:
     KwMeter& leftMeter;
     KwMeter& rightMeter;

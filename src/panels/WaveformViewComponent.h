@@ -7,12 +7,16 @@
 class KwSweepFeed;
 class VuVOZIR2_ColorTheme;
 
-// Sweep display of the selected modulation signal. The engine writes points into a feed; the
-// sweep takes them on its own timer, so drawing never holds up the audio thread.
+// Sweep display of the selected modulation signal: a line that grows from left to right, one
+// point per 128 samples, and starts again at the left after 1024 points. The engine writes the
+// points into a lock-free feed; the sweep takes them on its own timer in batches of at least 16,
+// so the audio thread never waits for drawing and the drawing wakes at most every 16 points.
 class WaveformViewComponent : public KwGraphComp
 {
 public:
     static constexpr int pointsPerSweep = 1024;
+    static constexpr int minHandOver = 16;
+    static constexpr int pollMs = 10;
 
     WaveformViewComponent();
     ~WaveformViewComponent() override;
@@ -21,16 +25,43 @@ public:
     void setFeed (KwSweepFeed* feed) noexcept { sweepFeed = feed; }
     // The engine fills the feed only while a display that shows the sweep has switched it on.
     void setFeedEnabled (bool enabled) noexcept;
+    bool isFeedEnabled() const noexcept;
+
+    // Takes effect at once, for the line drawn so far too.
+    void setSweepColour (juce::Colour colour);
+    juce::Colour getSweepColour() const noexcept { return sweepColour; }
+
+    // Appends points to the sweep and rebuilds its path (message thread).
+    void drawWavePath (const float* points, int numPoints);
 
     void process() override;
+    int useTimeSlice() override { return 5; }
     void paint (juce::Graphics&) override;
+    void resized() override;
     void timerCallback() override;
 
+    // What is drawn: the points of the current sweep and its path.
+    int getSweepIndex() const noexcept { return (int) sweepValues.size(); }
+    const juce::Path& getSweepPath() const noexcept { return sweepPath; }
+    juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
+    float getStrokeWidth() const noexcept { return strokeWidth; }
+
 private:
+    void rebuildPath();
+    void rebuildGradient();
+
     juce::SharedResourcePointer<VuVOZIR2_ColorTheme> theme;
-    juce::Colour drawColour;
     KwSweepFeed* sweepFeed = nullptr;
-    std::vector<float> incoming = std::vector<float> (pointsPerSweep, 0.0f);
-    std::vector<float> sweep = std::vector<float> (pointsPerSweep, 0.0f);
-    int sweepPos = 0;
+    juce::Rectangle<float> plotArea;
+    std::vector<float> incoming;
+    // The points of the sweep in progress, left to right; it starts full of zeros, so that real
+    // points begin at the left edge.
+    std::vector<float> sweepValues;
+    float xStep = 1.0f / (float) pointsPerSweep;
+    juce::Path sweepPath;
+    float strokeWidth = 1.0f;
+    juce::ColourGradient sweepGradient;
+    juce::Colour sweepColour;
+    float marginX = 0.0f, marginY = 0.0f;
+    bool pathReady = false;
 };

@@ -1,6 +1,7 @@
 #include "HostCommands.h"
 
 #include "AudioThreadAllocations.h"
+#include "XInputScript.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -1041,13 +1042,33 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
         });
     }
 
-    // Optionally host threads restoring and saving states while the window is open, and the
-    // host's main thread restoring each --state-during state in turn between its messages.
+    // Optionally --state-threads host threads restoring the --state-during states and saving
+    // in turn (see StateTraffic) while windows open and close.
     juce::Array<juce::MemoryBlock> states;
     if (! readStateFiles (options, states))
         return 1;
     StateTraffic stateTraffic (plugin, states, juce::jmax (0, options.get ("--state-threads", "0").getIntValue()), 7);
-    int mainThreadRestores = 0;
+
+    // States the host restores from its message thread every 60 ms while windows open and close.
+    struct StateCycler : juce::Timer
+    {
+        juce::AudioPluginInstance& target;
+        std::mutex& chunkCallLock;
+        juce::Array<juce::File> files;
+        int restores = 0;
+
+        StateCycler (juce::AudioPluginInstance& p, std::mutex& lock) : target (p), chunkCallLock (lock) {}
+        void timerCallback() override
+        {
+            const std::lock_guard<std::mutex> lock (chunkCallLock);
+            if (loadStateFile (target, files[restores % files.size()]))
+                ++restores;
+        }
+    } stateCycler (plugin, stateTraffic.chunkCallLock);
+    for (const auto& stateFile : options.getAll ("--state-during"))
+        stateCycler.files.add (juce::File::getCurrentWorkingDirectory().getChildFile (stateFile));
+    if (! stateCycler.files.isEmpty())
+        stateCycler.startTimer (60);
 
     int result = 0;
     for (int r = 0; r < repeats && result == 0; ++r)
@@ -1064,19 +1085,11 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
         window.setUsingNativeTitleBar (true);
         window.setContentNonOwned (editor.get(), true);
         window.setVisible (true);
-        const auto openUntil = juce::Time::getMillisecondCounter() + (juce::uint32) millis;
-        do
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (states.isEmpty() ? millis : 5);
-            if (! states.isEmpty())
-            {
-                const auto& data = states.getReference (mainThreadRestores++ % states.size());
-                const std::lock_guard<std::mutex> lock (stateTraffic.chunkCallLock);
-                plugin.setStateInformation (data.getData(), (int) data.getSize());
-            }
-        } while (juce::Time::getMillisecondCounter() < openUntil);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (millis);
 
         std::cout << "editor " << editor->getWidth() << "x" << editor->getHeight() << "\n";
+        if (options.has ("--input") && r == repeats - 1 && ! runXInputScript (plugin, *editor, options.get ("--input")))
+            result = 1;
         if (options.has ("--screenshot") && r == repeats - 1
             && ! saveWindowScreenshot (window, juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--screenshot"))))
         {
@@ -1086,6 +1099,7 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
         window.clearContentComponent();
     }
 
+    stateCycler.stopTimer();
     stopAudio.store (true);
     if (audioThread.joinable())
         audioThread.join();
@@ -1093,13 +1107,16 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
         paramThread.join();
     stateTraffic.stop();
 
-    if (! states.isEmpty())
+    if (! stateCycler.files.isEmpty())
     {
-        std::cout << "state restores " << mainThreadRestores + stateTraffic.restores.load() << ", saves "
-                  << stateTraffic.saves.load() << ", unreadable saves " << stateTraffic.unreadableSaves.load() << "\n";
+        std::cout << "state restores " << stateCycler.restores + stateTraffic.restores.load();
+        if (stateTraffic.numThreads() > 0)
+            std::cout << ", saves " << stateTraffic.saves.load() << ", unreadable saves " << stateTraffic.unreadableSaves.load();
+        std::cout << "\n";
         if (stateTraffic.unreadableSaves.load() > 0)
             result = 4;
     }
+
     if (withAudio)
     {
         std::cout << "audio blocks " << audioBlocks.load() << ", non-finite blocks " << nonFiniteBlocks.load();

@@ -1,16 +1,15 @@
-#include "editor/KwMainMenuHandler.h"
+#include "MenuHandlerTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace
 {
-class PresetMenuFolder : public ::testing::Test
+class PresetMenuFolder : public ProcessorTest
 {
 protected:
     juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getNonexistentChildFile ("orvik-menu-" + juce::String ((int) ::getpid()), {});
-    KwMainMenuHandler handler;
+    KwMainMenuHandler handler { *processor };
 
     void SetUp() override { root.createDirectory(); }
     void TearDown() override { root.deleteRecursively(); }

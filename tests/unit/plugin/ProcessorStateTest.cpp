@@ -99,12 +99,7 @@ TEST_F (ProcessorState, ValuesAreWrittenWithTheFrameworksDoubleFormat)
 TEST_F (ProcessorState, SavedStateReloadsAndSavesToTheSameBytes)
 {
     auto& source = *processor;
-    juce::Random random (4242);
-    for (int i = 0; i < 613; ++i)
-    {
-        const auto& range = source.paramProfile.paramRanges.getReference (i);
-        source.setValueToValueTree (i, range.snapToLegalValue (range.start + random.nextFloat() * (range.end - range.start)));
-    }
+    setRandomValues (source, 4242);
     source.presetNameValue = "Night Drive*";
     source.currentPresetPath = "/tmp/presets/Night Drive.zip";
     source.fxOrderIsChanged (0, { 4, 3, 2, 1, 0 });

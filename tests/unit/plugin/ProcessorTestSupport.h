@@ -35,6 +35,17 @@ protected:
         p.setValueToValueTree (indexOf (p, id), plainValue);
     }
 
+    // Every parameter at a legal value drawn from its range.
+    static void setRandomValues (Vuvozir2AudioProcessor& p, juce::int64 seed)
+    {
+        juce::Random random (seed);
+        for (int i = 0; i < p.paramIdsByIndex.size(); ++i)
+        {
+            const auto& range = p.paramProfile.paramRanges.getReference (i);
+            p.setValueToValueTree (i, range.snapToLegalValue (range.start + random.nextFloat() * (range.end - range.start)));
+        }
+    }
+
     static juce::MemoryBlock chunkOf (Vuvozir2AudioProcessor& p)
     {
         juce::MemoryBlock block;

@@ -1,0 +1,3 @@
+#include "KwCustomViewPort.h"
+
+void KwCustomViewPort::visibleAreaChanged (const juce::Rectangle<int>&) {}

@@ -1,0 +1,73 @@
+#include "modSigAnimationComp.h"
+
+modSigAnimationComp::modSigAnimationComp (ModSigState& state) : modSigState (state)
+{
+    for (int i = 0; i < numBars; ++i)
+    {
+        levels[(size_t) i].referTo (modSigState.values[(size_t) i]);
+        const auto sourceColour = theme->getColour (i < 4 ? 15 : (i < 6 ? 16 : 17));
+        barColours[(size_t) i] = sourceColour.brighter (0.65f);
+    }
+
+    levels[0].addListener (this);
+}
+
+modSigAnimationComp::~modSigAnimationComp()
+{
+    levels[0].removeListener (this);
+}
+
+void modSigAnimationComp::valueChanged (juce::Value&)
+{
+    updateDisp();
+}
+
+void modSigAnimationComp::resized()
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto cellWidth = juce::jmax ((w - 9.0f) * 0.1f, 0.0f);
+
+    cells.clear();
+    for (int i = 0; i < numBars; ++i)
+        cells.addWithoutMerging ({ (float) i * (cellWidth + 1.0f), 0.0f, cellWidth, h });
+
+    barsReady = false;
+    updateDisp();
+}
+
+void modSigAnimationComp::updateDisp()
+{
+    // Ten rectangles: built right here on the message thread, where the levels are read too.
+    barPaths.clear();
+    for (int i = 0; i < numBars; ++i)
+    {
+        const auto level = (float) static_cast<double> (levels[(size_t) i].getValue());
+        const auto cell = i < cells.getNumRectangles() ? cells.getRectangle (i) : juce::Rectangle<float>();
+        juce::Path bar;
+        const auto width = juce::jmax (cell.getWidth() - (1.0f - level) * cell.getWidth(), 0.0f);
+        if (width > 0.0f && cell.getHeight() > 0.0f)
+            bar.addRectangle (cell.getX(), cell.getY(), width, cell.getHeight());
+        barPaths.push_back (std::move (bar));
+    }
+
+    barsReady = true;
+    repaint();
+}
+
+void modSigAnimationComp::paint (juce::Graphics& g)
+{
+    g.fillAll (theme->getColour (4));
+
+    // The last bars stay until new levels come: a repaint for any other reason (a menu or a
+    // bubble passing over, the transport stopped) must not blank them.
+    if (! barsReady)
+        return;
+
+    for (size_t i = 0; i < barPaths.size(); ++i)
+        if (! barPaths[i].isEmpty())
+        {
+            g.setColour (barColours[i]);
+            g.fillPath (barPaths[i]);
+        }
+}

@@ -1,0 +1,41 @@
+#include "editor/KwDesktopLauncher.h"
+
+#include "plugin/ScopedHome.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+// A stand-in xdg-open on the PATH records the arguments it gets.
+TEST (KwDesktopLauncher, TargetReachesTheOpenerAsOneArgumentWithoutAShell)
+{
+    ScopedHome home;
+    const auto bin = home.get().getChildFile ("bin");
+    bin.createDirectory();
+    const auto record = home.get().getChildFile ("opened.txt");
+    const auto opener = bin.getChildFile ("xdg-open");
+    opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + record.getFullPathName() + ".tmp\"\nmv \""
+                            + record.getFullPathName() + ".tmp\" \"" + record.getFullPathName() + "\"\n",
+                            false, false, "\n");
+    opener.setExecutePermission (true);
+
+    const std::string previousPath = std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "";
+    ::setenv ("PATH", (bin.getFullPathName() + ":/usr/bin:/bin").toRawUTF8(), 1);
+
+    const auto injected = home.get().getChildFile ("injected");
+    const juce::String target = home.get().getFullPathName() + "/My \"Presets\" $(touch " + injected.getFullPathName()
+                                + ") `touch " + injected.getFullPathName() + "` $HOME";
+    const bool launched = KwDesktopLauncher::open (target);
+    ::setenv ("PATH", previousPath.c_str(), 1);
+    ASSERT_TRUE (launched);
+
+    // The opener runs detached; give it its time.
+    for (int i = 0; i < 500 && ! record.existsAsFile(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_EQ (record.loadFileAsString(), "1|" + target);
+    EXPECT_FALSE (injected.exists());
+
+    EXPECT_FALSE (KwDesktopLauncher::open ({}));
+}

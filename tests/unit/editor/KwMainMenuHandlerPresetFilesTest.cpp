@@ -1,0 +1,291 @@
+#include "MenuHandlerTestSupport.h"
+
+namespace
+{
+constexpr const char* xmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+
+bool everyLineEndIsCrLf (const juce::String& text)
+{
+    for (int i = text.indexOfChar ('\n'); i >= 0; i = text.indexOfChar (i + 1, '\n'))
+        if (i == 0 || text[i - 1] != '\r')
+            return false;
+    return text.contains ("\r\n");
+}
+
+void writeArchive (const juce::File& archive, const juce::String& entryName, const juce::String& text)
+{
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 1, entryName,
+                      juce::Time::getCurrentTime());
+    juce::FileOutputStream out (archive);
+    builder.writeToStream (out, nullptr);
+}
+
+juce::String stateText (const juce::String& presetName, float lowIn)
+{
+    juce::XmlElement xml ("VUVOZIR2");
+    xml.setAttribute ("presetName", presetName);
+    xml.setAttribute ("low_bandctrl_in", (double) lowIn);
+    return xml.toString();
+}
+} // namespace
+
+class PresetFiles : public MenuHandlerTest
+{
+};
+
+TEST_F (PresetFiles, SaveAsWritesOneArchiveAndSaveRewritesItWithoutADialog)
+{
+    auto& p = *processor;
+    handler.menuItemSelected (KwMainMenuHandler::saveId);
+    ASSERT_EQ (handler.saveChooserStarts.size(), 1u) << "Save without a current preset asks for a name";
+    EXPECT_EQ (handler.saveChooserStarts[0], presets);
+
+    set (p, "low_bandctrl_in", 0.25f);
+    handler.saveAsChosen (presets.getChildFile ("Warm"));
+
+    const auto archive = presets.getChildFile ("Warm.zip");
+    EXPECT_EQ (everythingIn (presets), juce::Array<juce::File> ({ archive })) << "nothing else, hidden or not";
+    const auto [names, text] = entriesOf (archive);
+    EXPECT_EQ (names, juce::StringArray ("Warm.kwpreset"));
+    juce::MemoryBlock bytes;
+    archive.loadFileAsData (bytes);
+    EXPECT_EQ (juce::ByteOrder::littleEndianShort (static_cast<const char*> (bytes.getData()) + 8), 8) << "deflate";
+    EXPECT_TRUE (text.startsWith (juce::String (xmlDeclaration) + "<VUVOZIR2"));
+    EXPECT_TRUE (everyLineEndIsCrLf (text));
+    EXPECT_EQ (p.presetNameValue.toString(), "Warm");
+    EXPECT_EQ (p.currentPresetPath, archive.getFullPathName());
+    EXPECT_EQ (text, p.getXmlStateForSaveingPreset().toString()) << "the file holds the state as it now stands";
+
+    set (p, "low_bandctrl_in", 0.75f);
+    p.presetNameValue = "Warm*";
+    handler.menuItemSelected (KwMainMenuHandler::saveId);
+    EXPECT_EQ (handler.saveChooserStarts.size(), 1u) << "Save of a current preset shows no dialog";
+    EXPECT_EQ (everythingIn (presets), juce::Array<juce::File> ({ archive }));
+    const auto reread = KwPresetArchive::read (archive);
+    ASSERT_NE (reread, nullptr);
+    EXPECT_EQ (reread->getDoubleAttribute ("low_bandctrl_in"), 0.75);
+    EXPECT_EQ (reread->getStringAttribute ("presetName"), "Warm");
+    EXPECT_EQ (p.presetNameValue.toString(), "Warm");
+    EXPECT_EQ (p.currentPresetPath, archive.getFullPathName());
+
+    // The next Save As starts where the last one saved.
+    handler.saveAsChosen (presets.getChildFile ("Sub/Deep/Cold"));
+    EXPECT_TRUE (presets.getChildFile ("Sub/Deep/Cold.zip").existsAsFile());
+    handler.menuItemSelected (KwMainMenuHandler::saveAsId);
+    ASSERT_EQ (handler.saveChooserStarts.size(), 2u);
+    EXPECT_EQ (handler.saveChooserStarts[1], presets.getChildFile ("Sub/Deep"));
+}
+
+TEST_F (PresetFiles, TypedNamesGiveTheArchiveAndEntry)
+{
+    struct Row
+    {
+        const char* folder;
+        const char* typed;
+        const char* archive;
+        const char* entry;
+    };
+    const Row rows[] = {
+        { "A", "Warm", "Warm.zip", "Warm.kwpreset" },
+        { "B", "Warm.zip", "Warm.zip", "Warm.kwpreset" },
+        { "C", "Warm.KWPRESET", "Warm.zip", "Warm.KWPRESET" },
+        // The folder the user chose stays as it is; only the name loses what files may not hold.
+        { "Presets #2", "Pad: #1?", "Pad 1.zip", "Pad 1.kwpreset" },
+    };
+    for (const auto& row : rows)
+    {
+        const auto folder = presets.getChildFile (row.folder);
+        handler.saveAsChosen (folder.getChildFile (row.typed));
+        const auto archive = folder.getChildFile (row.archive);
+        EXPECT_EQ (everythingIn (folder), juce::Array<juce::File> ({ archive })) << row.typed;
+        EXPECT_EQ (entriesOf (archive).first, juce::StringArray (row.entry)) << row.typed;
+        EXPECT_EQ (processor->currentPresetPath, archive.getFullPathName()) << row.typed;
+    }
+
+    // A cancelled chooser and a name that reduces to nothing save nothing.
+    const auto before = everythingIn (presets).size();
+    handler.saveAsChosen (juce::File());
+    handler.saveAsChosen (presets.getChildFile ("?#"));
+    EXPECT_EQ (everythingIn (presets).size(), before);
+}
+
+TEST_F (PresetFiles, OverwriteIsAskedAboutTheArchiveThatWouldBeReplaced)
+{
+    auto& p = *processor;
+    const auto archive = presets.getChildFile ("Warm.zip");
+    handler.saveAsChosen (presets.getChildFile ("Warm"));
+    ASSERT_TRUE (handler.overwriteQuestions.empty());
+    const auto firstBytes = archive.loadFileAsString();
+
+    set (p, "low_bandctrl_in", 0.1f);
+    p.presetNameValue = "Other";
+    handler.overwriteAnswer = false;
+    handler.saveAsChosen (presets.getChildFile ("Warm"));
+    ASSERT_EQ (handler.overwriteQuestions, std::vector<juce::File> ({ archive }));
+    EXPECT_EQ (archive.loadFileAsString(), firstBytes) << "a refusal keeps the file";
+    EXPECT_EQ (p.presetNameValue.toString(), "Other");
+
+    handler.overwriteAnswer = true;
+    handler.saveAsChosen (presets.getChildFile ("Warm.KWPRESET"));
+    ASSERT_EQ (handler.overwriteQuestions.size(), 2u);
+    EXPECT_EQ (handler.overwriteQuestions[1], archive);
+    EXPECT_FLOAT_EQ ((float) KwPresetArchive::read (archive)->getDoubleAttribute ("low_bandctrl_in"), 0.1f);
+}
+
+TEST_F (PresetFiles, FailedSaveKeepsTheNameAndPathAndSaysSo)
+{
+    auto& p = *processor;
+    // Tests run as root, who may write anywhere: a folder where the archive goes fails for anyone.
+    const auto folderInTheWay = presets.getChildFile ("Dir.zip");
+    folderInTheWay.createDirectory();
+    p.currentPresetPath = folderInTheWay.getFullPathName();
+    p.presetNameValue = "Before*";
+
+    handler.menuItemSelected (KwMainMenuHandler::saveId);
+    ASSERT_EQ (handler.alerts.size(), 1u);
+    EXPECT_FALSE (handler.alerts[0].isEmpty());
+    EXPECT_EQ (p.presetNameValue.toString(), "Before*");
+    EXPECT_EQ (p.currentPresetPath, folderInTheWay.getFullPathName());
+    EXPECT_TRUE (folderInTheWay.isDirectory());
+    EXPECT_EQ (everythingIn (presets).size(), 1);
+
+    handler.overwriteAnswer = true;
+    handler.saveAsChosen (presets.getChildFile ("Dir"));
+    EXPECT_EQ (handler.alerts.size(), 2u);
+    EXPECT_EQ (p.presetNameValue.toString(), "Before*");
+    EXPECT_TRUE (p.lastSaveFolder.isEmpty());
+}
+
+TEST_F (PresetFiles, ReloadedPresetRestoresTheWholeStateLikeAHostChunk)
+{
+    auto& source = *processor;
+    setRandomValues (source, 2112);
+    source.fxOrderIsChanged (1, { 2, 0, 4, 1, 3 });
+    setUiText (source, "fxHideStates3", "1_1_0_0_1");
+    setUiText (source, "bandViewPos2", "12.5");
+    setUiText (source, "lockStates", "0_1_0_1");
+    handler.saveAsChosen (presets.getChildFile ("Warm"));
+    const auto expected = chunkXml (source);
+    ASSERT_NE (expected, nullptr);
+
+    Vuvozir2AudioProcessor target;
+    RecordingMenuHandler targetHandler (target);
+    target.presetLocationValue = presets.getFullPathName();
+    targetHandler.presetArrow (1);
+    ASSERT_TRUE (targetHandler.isPresetLoadBusy());
+    finishLoad (target);
+
+    const auto loaded = chunkXml (target);
+    ASSERT_NE (loaded, nullptr);
+    for (int i = 0; i < expected->getNumAttributes(); ++i)
+        EXPECT_EQ (loaded->getStringAttribute (expected->getAttributeName (i)), expected->getAttributeValue (i))
+            << expected->getAttributeName (i);
+    EXPECT_TRUE (loaded->isEquivalentTo (expected.get(), false));
+    EXPECT_EQ (target.presetNameValue.toString(), "Warm");
+    EXPECT_EQ (target.currentPresetPath, presets.getChildFile ("Warm.zip").getFullPathName());
+}
+
+TEST_F (PresetFiles, OnlyRealPresetsLoadOrBecomeCurrent)
+{
+    auto& p = *processor;
+    presets.getChildFile ("a text.zip").replaceWithText ("just text");
+    writeArchive (presets.getChildFile ("b foreign.zip"), "b.kwpreset", "<?xml version=\"1.0\"?>\n<OTHER low_bandctrl_in=\"0.1\"/>");
+    writeArchive (presets.getChildFile ("c not xml.zip"), "c.kwpreset", "no xml here");
+    writeArchive (presets.getChildFile ("d cut.zip"), "d.kwpreset", stateText ("Cut", 0.2f).dropLastCharacters (40));
+    writeArchive (presets.getChildFile ("e good.zip"), "any/name.txt", stateText ("Good", 0.3f));
+    presets.getChildFile ("f gone.zip").replaceWithText ("x");
+    handler.createPresetMenu();
+    presets.getChildFile ("f gone.zip").deleteFile();
+
+    const juce::String before = "/somewhere/Before.zip";
+    p.currentPresetPath = before;
+    for (int id = 1; id <= 6; ++id)
+    {
+        if (id == 5)
+            continue;
+        handler.menuItemSelected (id);
+        EXPECT_FALSE (p.isStatePending()) << id << ": no fade, nothing queued";
+        EXPECT_EQ (p.currentPresetPath, before) << id;
+        EXPECT_TRUE (handler.isPresetLoadBusy());
+        handler.releasePresetLoad();
+        EXPECT_FALSE (handler.isPresetLoadBusy());
+    }
+    EXPECT_EQ (plain (p, "low_bandctrl_in"), 0.5f);
+
+    // The entry's name does not matter.
+    handler.menuItemSelected (5);
+    EXPECT_EQ (p.currentPresetPath, presets.getChildFile ("e good.zip").getFullPathName());
+    finishLoad (p);
+    EXPECT_EQ (plain (p, "low_bandctrl_in"), 0.3f);
+    EXPECT_EQ (p.presetNameValue.toString(), "Good");
+    EXPECT_TRUE (handler.recordedNothing());
+}
+
+TEST_F (PresetFiles, ChoicesStepsAndDropsInsideTheBusyWindowLoadOnce)
+{
+    auto& p = *processor;
+    writeArchive (presets.getChildFile ("A.zip"), "A.kwpreset", stateText ("A", 0.2f));
+    writeArchive (presets.getChildFile ("B.zip"), "B.kwpreset", stateText ("B", 0.4f));
+    handler.createPresetMenu();
+
+    handler.menuItemSelected (1);
+    finishLoad (p);
+    EXPECT_EQ (p.presetNameValue.toString(), "A");
+
+    // Applied, but the window's guard has not released yet: everything else is ignored.
+    p.presetNameValue = "edited";
+    handler.menuItemSelected (1);
+    handler.menuItemSelected (2);
+    handler.presetArrow (1);
+    handler.presetFilesDropped ({ presets.getChildFile ("B.zip").getFullPathName() });
+    EXPECT_FALSE (p.isStatePending());
+    EXPECT_EQ (p.presetNameValue.toString(), "edited");
+
+    handler.releasePresetLoad();
+    ASSERT_FALSE (handler.isPresetLoadBusy());
+    handler.presetArrow (1);
+    EXPECT_EQ (p.currentPresetPath, presets.getChildFile ("B.zip").getFullPathName());
+
+    // The guard holds for as long as the processor has the load pending.
+    handler.releasePresetLoad();
+    EXPECT_TRUE (handler.isPresetLoadBusy());
+    finishLoad (p);
+    handler.releasePresetLoad();
+    EXPECT_FALSE (handler.isPresetLoadBusy());
+    EXPECT_EQ (p.presetNameValue.toString(), "B");
+    EXPECT_EQ (plain (p, "low_bandctrl_in"), 0.4f);
+}
+
+TEST_F (PresetFiles, DropsTakeTheFirstFileWhenItEndsInZipExactly)
+{
+    const auto good = presets.getChildFile ("Drop.zip");
+    writeArchive (good, "Drop.kwpreset", stateText ("Drop", 0.6f));
+    const auto upper = presets.getChildFile ("Upper.ZIP");
+    writeArchive (upper, "Upper.kwpreset", stateText ("Upper", 0.7f));
+
+    struct Row
+    {
+        juce::StringArray files;
+        bool interested;
+    };
+    const Row rows[] = {
+        { { good.getFullPathName() }, true },
+        { { upper.getFullPathName() }, false },
+        { { "/x/zip" }, false },
+        { { "/x/a.zip.txt", good.getFullPathName() }, false },
+        { {}, false },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (KwMainMenuHandler::isInterestedInPresetDrop (row.files), row.interested) << row.files.joinIntoString (",");
+
+    handler.presetFilesDropped ({ upper.getFullPathName() });
+    EXPECT_FALSE (handler.isPresetLoadBusy());
+    EXPECT_FALSE (processor->isStatePending());
+
+    handler.presetFilesDropped ({ good.getFullPathName(), upper.getFullPathName() });
+    EXPECT_TRUE (handler.isPresetLoadBusy());
+    EXPECT_EQ (processor->currentPresetPath, good.getFullPathName());
+    finishLoad (*processor);
+    EXPECT_EQ (processor->presetNameValue.toString(), "Drop");
+}

@@ -1,0 +1,67 @@
+#include "ModTestSupport.h"
+#include "panels/modSigAnimationComp.h"
+#include "support/RenderSupport.h"
+
+using modtest::runMessageLoop;
+
+namespace
+{
+const juce::Colour ground (0xff1a1a19);
+const juce::Colour lfoBar = juce::Colour (0xff00a3a7).brighter (0.65f);
+const juce::Colour envBar = juce::Colour (0xffe62f8b).brighter (0.65f);
+const juce::Colour macroBar = juce::Colour (0xfffdede4).brighter (0.65f);
+
+// Publishes levels as the processor does: entries 9 down to 1, entry 0 last.
+void publish (ModSigState& state, const std::array<double, 10>& levels)
+{
+    for (int i = 9; i >= 0; --i)
+        state.values[(size_t) i] = levels[(size_t) i];
+}
+} // namespace
+
+TEST (modSigAnimationComp, BarsFillTheirCellsByLevelAndStayUntilTheNextLevels)
+{
+    ModSigState state;
+    modSigAnimationComp bars (state);
+    bars.setSize (109, 6); // cells 10 wide, one pixel apart
+
+    publish (state, { 0.5, 1.0, 0.0, 0.25, 0.5, 1.0, 0.5, 0.0, 1.0, 0.3 });
+    runMessageLoop();
+
+    // Bar i starts at 11 i; a level L fills L x 10 pixels.
+    const std::vector<kwtest::PixelProbe> probes {
+        { 0, 3, lfoBar },    { 4, 3, lfoBar },    { 5, 3, ground },     { 11, 3, lfoBar },   { 20, 3, lfoBar },
+        { 22, 3, ground },   { 33, 3, lfoBar },   { 36, 3, ground },    { 48, 3, envBar },   { 49, 3, ground },
+        { 64, 3, envBar },   { 70, 3, macroBar }, { 71, 3, ground },    { 77, 3, ground },   { 96, 3, macroBar },
+        { 10, 3, ground },   { 108, 3, ground },
+    };
+    EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f), probes));
+    // A repaint with no new levels (a menu passing over, the transport stopped) keeps the bars.
+    EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f), probes));
+
+    // Entry 0 unchanged: no update at all, whatever the others say.
+    state.values[3] = 1.0;
+    runMessageLoop();
+    EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f), { { 36, 3, ground } }));
+
+    // A new size rebuilds from the current levels at once.
+    bars.setSize (209, 6); // cells 20 wide
+    EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f), { { 9, 3, lfoBar }, { 10, 3, ground }, { 82, 3, lfoBar } }));
+
+    bars.setSize (9, 6);
+    EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f), { { 0, 3, ground }, { 8, 3, ground } }));
+}
+
+TEST (modSigAnimationComp, FollowsTheProcessorsPublications)
+{
+    ScopedHome home;
+    Vuvozir2AudioProcessor processor;
+    modSigAnimationComp bars (processor.getModSigState());
+    bars.setSize (109, 6);
+
+    // The processor writes the engine's levels on its message-thread timer; the bars take each
+    // publication once it has been delivered.
+    publish (processor.getModSigState(), { 0.7, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+    runMessageLoop();
+    EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f), { { 6, 3, lfoBar }, { 7, 3, ground } }));
+}

@@ -1,0 +1,146 @@
+#include "XInputScript.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <iostream>
+
+namespace orvikhost
+{
+namespace
+{
+// The plug-in handles its events on its own message thread; the host's loop keeps running
+// meanwhile, as a DAW's does.
+void settle (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool readPoint (const juce::String& text, juce::Point<int>& p)
+{
+    const auto parts = juce::StringArray::fromTokens (text, ",", {});
+    if (parts.size() != 2 || ! parts[0].trim().containsOnly ("-0123456789") || ! parts[1].trim().containsOnly ("-0123456789"))
+        return false;
+    p = { parts[0].getIntValue(), parts[1].getIntValue() };
+    return true;
+}
+
+class Pointer
+{
+public:
+    Pointer (Display* d, juce::Point<int> editorOrigin) : display (d), origin (editorOrigin) {}
+
+    void moveTo (juce::Point<int> p)
+    {
+        XTestFakeMotionEvent (display, -1, origin.x + p.x, origin.y + p.y, 0);
+        XFlush (display);
+        settle (30);
+    }
+
+    void button (unsigned int which, bool pressed)
+    {
+        XTestFakeButtonEvent (display, which, pressed ? True : False, 0);
+        XFlush (display);
+        settle (30);
+    }
+
+    void click (juce::Point<int> p, unsigned int which = 1)
+    {
+        moveTo (p);
+        button (which, true);
+        button (which, false);
+    }
+
+private:
+    Display* display;
+    juce::Point<int> origin;
+};
+
+void printParameter (juce::AudioPluginInstance& plugin, int index)
+{
+    const auto& params = plugin.getParameters();
+    if (juce::isPositiveAndBelow (index, params.size()))
+        std::cout << "param " << index << " " << juce::String (params[index]->getValue(), 6) << "\n";
+}
+} // namespace
+
+bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor, const juce::String& script)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+    {
+        std::cerr << "no X display for the input script\n";
+        return false;
+    }
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+    {
+        std::cerr << "the X server has no XTest extension\n";
+        XCloseDisplay (display);
+        return false;
+    }
+
+    Pointer pointer (display, editor.getScreenPosition());
+    bool ok = true;
+    for (auto step : juce::StringArray::fromTokens (script, ";", {}))
+    {
+        step = step.trim();
+        const auto verb = step.upToFirstOccurrenceOf (" ", false, false);
+        const auto arg = step.fromFirstOccurrenceOf (" ", false, false).trim();
+        juce::Point<int> a, b;
+
+        if (verb == "move" && readPoint (arg, a))
+            pointer.moveTo (a);
+        else if (verb == "down" && arg.isEmpty())
+            pointer.button (1, true);
+        else if (verb == "up" && arg.isEmpty())
+            pointer.button (1, false);
+        else if (verb == "click" && readPoint (arg, a))
+            pointer.click (a);
+        else if (verb == "rclick" && readPoint (arg, a))
+            pointer.click (a, 3);
+        else if (verb == "dblclick" && readPoint (arg, a))
+        {
+            pointer.click (a);
+            pointer.click (a);
+        }
+        else if (verb == "drag" && readPoint (arg.upToFirstOccurrenceOf (">", false, false), a)
+                 && readPoint (arg.fromFirstOccurrenceOf (">", false, false), b))
+        {
+            // In small steps, so the plug-in sees a drag rather than a jump.
+            pointer.moveTo (a);
+            pointer.button (1, true);
+            constexpr int steps = 10;
+            for (int i = 1; i <= steps; ++i)
+                pointer.moveTo (a + (b - a) * i / steps);
+            pointer.button (1, false);
+        }
+        else if (verb == "wheel" && arg.upToLastOccurrenceOf (",", false, false).isNotEmpty()
+                 && readPoint (arg.upToLastOccurrenceOf (",", false, false), a))
+        {
+            const int notches = arg.fromLastOccurrenceOf (",", false, false).getIntValue();
+            pointer.moveTo (a);
+            for (int i = 0; i < std::abs (notches); ++i)
+                pointer.click (a, notches > 0 ? 4u : 5u);
+        }
+        else if (verb == "wait" && arg.containsOnly ("0123456789") && arg.isNotEmpty())
+            settle (arg.getIntValue());
+        else if (verb == "params" && arg.isEmpty())
+        {
+            for (int i = 0; i < plugin.getParameters().size(); ++i)
+                printParameter (plugin, i);
+        }
+        else if (verb == "param" && arg.containsOnly ("0123456789") && arg.isNotEmpty())
+            printParameter (plugin, arg.getIntValue());
+        else
+        {
+            std::cerr << "cannot read the input step \"" << step << "\"\n";
+            ok = false;
+            break;
+        }
+    }
+
+    XCloseDisplay (display);
+    return ok;
+}
+} // namespace orvikhost

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Plays a user's mouse at the hosted editor through the X server (XTest), so events reach the
+// plug-in's own window exactly as a real pointer's would, then reports what the host sees.
+//
+// Steps, separated by ";", coordinates relative to the editor's top-left corner:
+//   move X,Y   down   up   click X,Y   rclick X,Y   dblclick X,Y   drag X,Y>X,Y   wait MS
+//   wheel X,Y,N (N notches, positive up)   params (prints "param INDEX VALUE" for every parameter)
+//   param INDEX (prints one)
+namespace orvikhost
+{
+// Returns false (with a message on stderr) for a step it cannot read or when X is missing.
+bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor, const juce::String& script);
+} // namespace orvikhost
