@@ -82,11 +82,15 @@ VuVOZIR2_ModUnit_MainPanel::VuVOZIR2_ModUnit_MainPanel (juce::AudioProcessorValu
     caption.setInterceptsMouseClicks (false, false);
     caption.setJustificationType (juce::Justification::centredLeft);
 
+    // The four-way move cursor of the system, like the arrow on the tiles. The framework's
+    // dragging hand is decoded on Linux from an embedded GIF by a loader that reads outside its
+    // buffer; a system cursor needs no decoding at all.
+    const juce::MouseCursor dragCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
     for (int i = 0; i < numDragItems; ++i)
     {
         auto* item = dragItems.add (new DraggableItemBase (dragNames[(size_t) i], theme->getColour (sourceColourIndex (i))));
         addAndMakeVisible (item);
-        item->setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        item->setMouseCursor (dragCursor);
     }
 
     if (auto* processor = dynamic_cast<Vuvozir2AudioProcessor*> (&apvts.processor))

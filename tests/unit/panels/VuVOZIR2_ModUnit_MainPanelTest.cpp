@@ -79,7 +79,7 @@ TEST_F (ModSectionTest, ButtonsTextsColoursAndTooltips)
     const std::vector<juce::String> tabNames { "LFO1", "LFO2", "LFO3", "LFO4", "Env1", "Env2" };
     EXPECT_EQ (section->getTabs().getTabNames(), juce::StringArray (tabNames.data(), (int) tabNames.size()));
     for (int i = 0; i < VuVOZIR2_ModUnit_MainPanel::numDragItems; ++i)
-        EXPECT_EQ (section->getDragItem (i).getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+        EXPECT_EQ (section->getDragItem (i).getMouseCursor(), juce::MouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor));
 }
 
 TEST_F (ModSectionTest, OpensOnTheFirstSourceWithTheSweep)
