@@ -1,5 +1,7 @@
 #include "VuVOZIR2_FxPanelMain.h"
 
+#include "VuVOZIR2_BandUnitMainPanel.h"
+
 VuVOZIR2_FxPanelMain::VuVOZIR2_FxPanelMain (int bandIndex) : band (bandIndex) {}
 
 bool VuVOZIR2_FxPanelMain::isMinimised (int unit) const
@@ -19,4 +21,10 @@ void VuVOZIR2_FxPanelMain::resized()
     for (int i = 0; i < unitBounds.getNumRectangles() && i < numUnits; ++i)
         if (auto* panel = unitPanels[unitOrder[(size_t) i]])
             panel->setBounds (unitBounds.getRectangle (i));
+}
+
+void VuVOZIR2_FxPanelMain::layOutBandAgain()
+{
+    if (auto* bandPanel = findParentComponentOfClass<VuVOZIR2_BandUnitMainPanel>())
+        bandPanel->resized();
 }

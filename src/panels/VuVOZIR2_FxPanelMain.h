@@ -1,12 +1,15 @@
 #pragma once
 
 #include "editor/VuVOZIR2_GuiBase.h"
+#include "fxunit/KwFxUnitStackLink.h"
 #include "KwUnitSlots.h"
 
 #include <array>
 
-// A band's stack of five effect units, shown from the top in unitOrder.
-class VuVOZIR2_FxPanelMain : public VuVOZIR2_GuiBase
+// A band's stack of five effect units, shown from the top in unitOrder. Its unit panels find it
+// as their stack link when a unit is dropped on another or minimised.
+class VuVOZIR2_FxPanelMain : public VuVOZIR2_GuiBase,
+                             public KwFxUnitStackLink
 {
 public:
     static constexpr int numUnits = 5;
@@ -19,6 +22,13 @@ public:
 
     // Whether unit u (by unit index) is minimised; anything not a unit counts as open.
     bool isMinimised (int unit) const;
+
+    int getStackBand() const override { return band; }
+    std::array<int, 5> getUnitOrder() const override { return unitOrder; }
+    void setUnitOrder (const std::array<int, 5>& order) override { unitOrder = order; }
+    juce::StringArray getUnitNames() const override { return unitNames; }
+    // The band panel above lays the stack out again in the current order and minimise states.
+    void layOutBandAgain() override;
 
     const int band;
     std::array<int, numUnits> unitOrder { 0, 1, 2, 3, 4 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <malloc.h>
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -164,6 +165,9 @@ BENCHMARK (BM_MemoryFullLoad)->Iterations (1);
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    // A window on Xvfb (no window manager) meets atoms the framework asks for and cannot get;
+    // the default handler would end the run for a property no measurement depends on.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

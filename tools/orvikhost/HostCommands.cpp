@@ -1006,6 +1006,25 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
         });
     }
 
+    // States the host restores from its message thread every 60 ms while windows open and close.
+    struct StateCycler : juce::Timer
+    {
+        juce::AudioPluginInstance& target;
+        juce::Array<juce::File> files;
+        int restores = 0;
+
+        explicit StateCycler (juce::AudioPluginInstance& p) : target (p) {}
+        void timerCallback() override
+        {
+            if (loadStateFile (target, files[restores % files.size()]))
+                ++restores;
+        }
+    } stateCycler (plugin);
+    for (const auto& stateFile : options.getAll ("--state-during"))
+        stateCycler.files.add (juce::File::getCurrentWorkingDirectory().getChildFile (stateFile));
+    if (! stateCycler.files.isEmpty())
+        stateCycler.startTimer (60);
+
     int result = 0;
     for (int r = 0; r < repeats && result == 0; ++r)
     {
@@ -1034,6 +1053,10 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
         }
         window.clearContentComponent();
     }
+
+    stateCycler.stopTimer();
+    if (! stateCycler.files.isEmpty())
+        std::cout << "state restores " << stateCycler.restores << "\n";
 
     stopAudio.store (true);
     if (audioThread.joinable())

@@ -24,4 +24,16 @@ inline void dragUp (juce::Component& target, float upPixels)
     target.mouseDrag (mouseEventAt (target, end, centre));
     target.mouseUp (mouseEventAt (target, end, centre, {}));
 }
+
+// Presses the slider at its centre and releases it; returns where its value pop-up was shown
+// while pressed (the plug-in window when pop-ups are on), or nullptr when none was.
+inline juce::Component* popupParentAfterPress (juce::Slider& knob)
+{
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    knob.mouseDown (mouseEventAt (knob, centre, centre));
+    auto* popup = knob.getCurrentPopupDisplay();
+    auto* parent = popup != nullptr ? popup->getParentComponent() : nullptr;
+    knob.mouseUp (mouseEventAt (knob, centre, centre, {}));
+    return parent;
+}
 } // namespace kwtest

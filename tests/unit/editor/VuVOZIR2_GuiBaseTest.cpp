@@ -156,17 +156,6 @@ class GuiBasePopups : public ProcessorTest
 {
 protected:
     std::unique_ptr<juce::AudioProcessorEditor> editor { processor->createEditorIfNeeded() };
-
-    // Pressing the knob shows its pop-up only when pop-ups are on; returns where it was shown.
-    static juce::Component* popupParentAfterPress (juce::Slider& knob)
-    {
-        const auto centre = knob.getLocalBounds().getCentre().toFloat();
-        knob.mouseDown (kwtest::mouseEventAt (knob, centre, centre));
-        auto* popup = knob.getCurrentPopupDisplay();
-        auto* parent = popup != nullptr ? popup->getParentComponent() : nullptr;
-        knob.mouseUp (kwtest::mouseEventAt (knob, centre, centre, {}));
-        return parent;
-    }
 };
 
 TEST_F (GuiBasePopups, FirstLayoutBelowTheWindowPointsPopupsAtIt)
@@ -176,7 +165,7 @@ TEST_F (GuiBasePopups, FirstLayoutBelowTheWindowPointsPopupsAtIt)
     kwtest::layOut (panel, 100, 100);
 
     EXPECT_FALSE (panel.popupParentPending);
-    EXPECT_EQ (popupParentAfterPress (panel.knob), editor.get());
+    EXPECT_EQ (kwtest::popupParentAfterPress (panel.knob), editor.get());
     editor->removeChildComponent (&panel);
 }
 
@@ -189,7 +178,7 @@ TEST_F (GuiBasePopups, FirstLayoutAwayFromTheWindowClearsTheFlagWithoutPopups)
     // Added later: the first layout is over, so the knob stays without pop-ups.
     editor->addAndMakeVisible (panel);
     kwtest::layOut (panel, 120, 100);
-    EXPECT_EQ (popupParentAfterPress (panel.knob), nullptr);
+    EXPECT_EQ (kwtest::popupParentAfterPress (panel.knob), nullptr);
     editor->removeChildComponent (&panel);
 }
 } // namespace

@@ -1,0 +1,211 @@
+#include "KwFxUnitMenuHandler.h"
+
+#include "VuVOZIR2_FxUnit_MainPanel.h"
+
+namespace
+{
+bool hasPresetExtension (const juce::File& file)
+{
+    // Compared ignoring case, so a preset saved as "Bright.KWORVX" is listed like any other.
+    return file.getFileExtension().equalsIgnoreCase (FxUnitPresetFile::extension);
+}
+
+void sortByPath (juce::Array<juce::File>& files)
+{
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+}
+
+juce::Array<juce::File> presetFilesIn (const juce::File& folder, bool includeHidden)
+{
+    auto flags = juce::File::findFiles;
+    if (! includeHidden)
+        flags = (juce::File::TypesOfFileToFind) (flags | juce::File::ignoreHiddenFiles);
+    auto files = folder.findChildFiles (flags, false, "*", juce::File::FollowSymlinks::no);
+    files.removeIf ([] (const juce::File& f) { return ! hasPresetExtension (f); });
+    sortByPath (files);
+    return files;
+}
+
+void showWarning (const juce::String& message, juce::Component* parent)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {}, message, "OK", parent);
+}
+
+void askOkCancel (const juce::String& question, juce::Component* parent, std::function<void (bool)> answer)
+{
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::WarningIcon)
+                             .withMessage (question)
+                             .withButton ("Replace")
+                             .withButton ("Cancel")
+                             .withAssociatedComponent (parent);
+    juce::AlertWindow::showAsync (options, [answer = std::move (answer)] (int result) { answer (result == 1); });
+}
+
+const char* const folderNotFound = "Preset folder not found";
+} // namespace
+
+KwFxUnitMenuHandler::KwFxUnitMenuHandler (VuVOZIR2_FxUnit_MainPanel& owner, const juce::String& folder)
+    : showProblem (showWarning), askToReplace (askOkCancel), presetFolder (folder), ownerPanel (owner)
+{
+}
+
+KwFxUnitMenuHandler::~KwFxUnitMenuHandler() = default;
+
+juce::PopupMenu KwFxUnitMenuHandler::buildPresetMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (saveAsId, "Save as...");
+    menu.addSeparator();
+    unitPresetFiles.clear();
+    int nextId = firstPresetId;
+
+    const juce::File root (juce::File::isAbsolutePath (presetFolder) ? juce::File (presetFolder) : juce::File());
+    if (root.isDirectory())
+    {
+        // Hidden folders and everything below them stay out; nested folders appear side by side.
+        auto folders = root.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, true, "*",
+                                            juce::File::FollowSymlinks::no);
+        sortByPath (folders);
+        for (const auto& folder : folders)
+        {
+            juce::PopupMenu subMenu;
+            for (const auto& file : presetFilesIn (folder, true))
+            {
+                subMenu.addItem (nextId++, file.getFileNameWithoutExtension());
+                unitPresetFiles.add (file.getFullPathName());
+            }
+            menu.addSubMenu (folder.getFileName(), subMenu);
+        }
+        for (const auto& file : presetFilesIn (root, false))
+        {
+            menu.addItem (nextId++, file.getFileNameWithoutExtension());
+            unitPresetFiles.add (file.getFullPathName());
+        }
+    }
+
+    menu.addSeparator();
+    menu.addItem (openFolderId, "Open Preset Folder");
+    menu.addItem (setFolderId, "Set Preset Folder");
+    return menu;
+}
+
+void KwFxUnitMenuHandler::presetMenuHandler (int result, juce::Component* parent)
+{
+    if (result == saveAsId)
+        presetSaveHandler (saveAsId, parent);
+    else if (result == openFolderId)
+        openPresetFolder (parent);
+    else if (result == setFolderId)
+        chooseFolder();
+    else if (result >= firstPresetId && result - firstPresetId < unitPresetFiles.size())
+        presetLoadHandler (result - firstPresetId);
+}
+
+void KwFxUnitMenuHandler::openPresetFolder (juce::Component* parent)
+{
+    const juce::File folder (juce::File::isAbsolutePath (presetFolder) ? juce::File (presetFolder) : juce::File());
+    if (presetFolder.isEmpty() || ! folder.isDirectory())
+    {
+        showProblem (folderNotFound, parent);
+        return;
+    }
+    // Straight to xdg-open, no shell in between: folder names may hold any character.
+    ownerPanel.launchFolderBrowser (folder);
+}
+
+void KwFxUnitMenuHandler::chooseFolder()
+{
+    const auto start = presetFolder.upToLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
+    unitPresetChooser = std::make_unique<juce::FileChooser> ("Select Preset Folder", juce::File::isAbsolutePath (start) ? juce::File (start) : juce::File(), "", true);
+    juce::Component::SafePointer<juce::Component> owner (&ownerPanel);
+    unitPresetChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                    [this, owner] (const juce::FileChooser& chooser)
+                                    {
+                                        if (owner != nullptr)
+                                            presetFolderChosen (chooser.getResult().getFullPathName());
+                                    });
+}
+
+void KwFxUnitMenuHandler::presetFolderChosen (const juce::String& path)
+{
+    if (path.isEmpty())
+        return;
+    presetFolder = path;
+    updatePresetFolderPath();
+}
+
+void KwFxUnitMenuHandler::presetSaveHandler (const int&, juce::Component* parent)
+{
+    const auto start = lastSaveFolder.isNotEmpty() ? lastSaveFolder : presetFolder;
+    if (start.isEmpty())
+    {
+        showProblem (folderNotFound, parent);
+        return;
+    }
+    unitPresetChooser = std::make_unique<juce::FileChooser> ("save preset as...", juce::File::isAbsolutePath (start) ? juce::File (start) : juce::File(),
+                                                             "*" + presetExtension, true, false);
+    // The chooser's own overwrite warning would ask about the name as typed, not the file that
+    // is written once the extension is added, so the question is asked afterwards instead.
+    juce::Component::SafePointer<juce::Component> owner (&ownerPanel);
+    unitPresetChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                                    [this, owner, parent] (const juce::FileChooser& chooser)
+                                    {
+                                        const auto chosen = chooser.getResult();
+                                        if (owner != nullptr && chosen != juce::File())
+                                            presetSaveFileChosen (chosen, parent);
+                                    });
+}
+
+void KwFxUnitMenuHandler::presetSaveFileChosen (const juce::File& chosen, juce::Component* parent)
+{
+    const auto target = FxUnitPresetFile::withPresetExtension (chosen);
+    if (target.isDirectory())
+    {
+        showProblem ("\"" + target.getFileName() + "\" is a folder. The preset was not saved.", parent);
+        return;
+    }
+    if (! target.existsAsFile())
+    {
+        writePreset (target);
+        return;
+    }
+    juce::Component::SafePointer<juce::Component> owner (&ownerPanel);
+    askToReplace ("\"" + target.getFileName() + "\" already exists.\nDo you want to replace it?", parent,
+                  [this, owner, target] (bool replace)
+                  {
+                      if (owner != nullptr && replace)
+                          writePreset (target);
+                  });
+}
+
+juce::Result KwFxUnitMenuHandler::writePreset (const juce::File& target)
+{
+    auto values = ownerPanel.getPresetValues();
+    values.presetName = target.getFileNameWithoutExtension();
+    const auto result = FxUnitPresetFile::write (target, values);
+    if (result.failed())
+    {
+        showProblem ("The preset was not saved. " + result.getErrorMessage(), &ownerPanel);
+        return result;
+    }
+    lastSaveFolder = target.getParentDirectory().getFullPathName();
+    unitPresetName = values.presetName;
+    return result;
+}
+
+void KwFxUnitMenuHandler::presetLoadHandler (const int& index)
+{
+    if (index < 0 || index >= unitPresetFiles.size())
+        return;
+    FxUnitPresetFile::Values values;
+    const auto result = FxUnitPresetFile::read (juce::File (unitPresetFiles[index]), values);
+    if (result.failed())
+    {
+        showProblem (result.getErrorMessage(), &ownerPanel);
+        return;
+    }
+    ownerPanel.applyPresetValues (values);
+    unitPresetName = values.presetName;
+}

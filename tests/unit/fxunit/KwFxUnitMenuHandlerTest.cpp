@@ -1,0 +1,228 @@
+#include "fxunit/VuVOZIR2_FxUnit_MainPanel.h"
+#include "plugin/ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct MenuEntry
+{
+    int id;
+    juce::String text;
+    int depth;
+};
+
+// The menu flattened in display order: separators as id 0, sub-menus as id -1 with their items
+// one level deeper.
+void flatten (const juce::PopupMenu& menu, int depth, std::vector<MenuEntry>& out)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator)
+            out.push_back ({ 0, "", depth });
+        else if (item.subMenu != nullptr)
+        {
+            out.push_back ({ -1, item.text, depth });
+            flatten (*item.subMenu, depth + 1, out);
+        }
+        else
+            out.push_back ({ item.itemID, item.text, depth });
+    }
+}
+
+class UnitPresetMenu : public ProcessorTest
+{
+protected:
+    UnitPresetMenu()
+    {
+        folder.createDirectory();
+        editor.reset (processor->createEditorIfNeeded());
+        editor->addAndMakeVisible (panel);
+        panel.setBounds (0, 0, 280, 154);
+        panel.showProblem = [this] (const juce::String& message, juce::Component*) { problems.add (message); };
+        panel.askToReplace = [this] (const juce::String& question, juce::Component*, std::function<void (bool)> answer)
+        {
+            questions.add (question);
+            answer (replaceAnswer);
+        };
+    }
+
+    ~UnitPresetMenu() override { editor->removeChildComponent (&panel); }
+
+    juce::AudioProcessorValueTreeState& store() { return *processor->getValueTreeState(); }
+    float value (const juce::String& id) { return store().getRawParameterValue (id)->load(); }
+    static void settle (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    juce::File write (const juce::String& relativePath, const juce::String& text = "<kworvx/>")
+    {
+        const auto file = folder.getChildFile (relativePath);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (text);
+        return file;
+    }
+
+    juce::File folder = home.get().getChildFile ("unit presets");
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    VuVOZIR2_FxUnit_MainPanel panel { store(), 0, 1, folder.getFullPathName(), processor->getStateLoadingValue() };
+    juce::StringArray problems, questions;
+    bool replaceAnswer = false;
+};
+
+TEST_F (UnitPresetMenu, ListsSubFoldersSideBySideThenTheRootFiles)
+{
+    write ("b.kworvx");
+    write ("A.kworvx");
+    write ("notes.txt");
+    write (".hidden-root.kworvx");
+    write ("Leads/x.kworvx");
+    write ("Leads/.quiet.kworvx");
+    write ("Leads/Soft/y.kworvx");
+    write (".secret/z.kworvx");
+    folder.getChildFile ("Empty").createDirectory();
+
+    std::vector<MenuEntry> entries;
+    flatten (panel.buildPresetMenu(), 0, entries);
+    const std::vector<MenuEntry> expected = {
+        { 1001, "Save as...", 0 }, { 0, "", 0 },          { -1, "Empty", 0 },
+        { -1, "Leads", 0 },        { 1004, ".quiet", 1 },  { 1005, "x", 1 },
+        { -1, "Soft", 0 },         { 1006, "y", 1 },       { 1007, "A", 0 },
+        { 1008, "b", 0 },          { 0, "", 0 },           { 1002, "Open Preset Folder", 0 },
+        { 1003, "Set Preset Folder", 0 },
+    };
+    ASSERT_EQ (entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (entries[i].id, expected[i].id) << i;
+        EXPECT_EQ (entries[i].text, expected[i].text) << i;
+        EXPECT_EQ (entries[i].depth, expected[i].depth) << i;
+    }
+    EXPECT_EQ (panel.unitPresetFiles[1007 - 1004], folder.getChildFile ("A.kworvx").getFullPathName());
+}
+
+TEST_F (UnitPresetMenu, LoadingADelayPresetIntoAFilterUnitSwitchesItsType)
+{
+    panel.typeChooser.setSelectedItemIndex (6, juce::sendNotificationSync);
+    FxUnitPresetFile::Values delay;
+    delay.fxIndex = 1;
+    delay.knobs[0].value = 0.2;
+    delay.knobs[1].slots[0] = { 0.7, 4.0 };
+    delay.buttons[2] = true;
+    delay.mix.value = 0.25;
+    delay.presetName = "Echo";
+    ASSERT_TRUE (FxUnitPresetFile::write (folder.getChildFile ("Echo.kworvx"), delay).wasOk());
+
+    panel.buildPresetMenu();
+    panel.presetMenuHandler (KwFxUnitMenuHandler::firstPresetId, &panel);
+    settle (300);
+
+    EXPECT_EQ (value ("low_unit2_fxtype"), 1.0f);
+    EXPECT_EQ (panel.knobPanels[0].effectKnob.getName(), "Time");
+    EXPECT_NEAR (value ("low_unit2_knob1"), 0.2f, 1e-6f);
+    EXPECT_EQ (value ("low_unit2_modsrc21"), 4.0f);
+    EXPECT_NEAR (value ("low_unit2_moddep21"), 0.7f, 1e-6f);
+    EXPECT_EQ (panel.knobPanels[1].modSlot1.depthKnob.getTextValueSuffix(), "L4");
+    EXPECT_EQ (value ("low_unit2_button3"), 1.0f);
+    EXPECT_NEAR (value ("low_unit2_slider"), 0.25f, 1e-6f);
+    EXPECT_EQ (panel.unitPresetName.toString(), "Echo");
+    EXPECT_EQ (processor->getStateLoadingValue().toString(), "0") << "the load's hold is released";
+    EXPECT_TRUE (problems.isEmpty());
+}
+
+TEST_F (UnitPresetMenu, BadFilesAreRefusedWithAMessageAndTheUnitStaysAsItWas)
+{
+    panel.typeChooser.setSelectedItemIndex (10, juce::sendNotificationSync);
+    store().getParameter ("low_unit2_knob2")->setValueNotifyingHost (0.3f);
+    FxUnitPresetFile::Values good;
+    good.fxIndex = 22;
+    const auto text = FxUnitPresetFile::toXml (good)->toString();
+    write ("type 30.kworvx", text.replace ("fxindex=\"22\"", "fxindex=\"30\""));
+    write ("foreign.kworvx", "<?xml version=\"1.0\"?><something knobUnit1_mainknob=\"1\"/>");
+    write ("broken.kworvx", "<kworvx fxindex=");
+    write ("no mix.kworvx", text.replace ("sliderUnit_slider", "sliderUnit_sliderX"));
+    const auto gone = write ("gone.kworvx");
+
+    panel.buildPresetMenu();
+    gone.deleteFile();
+    for (int i = 0; i < panel.unitPresetFiles.size(); ++i)
+    {
+        problems.clear();
+        panel.presetMenuHandler (KwFxUnitMenuHandler::firstPresetId + i, &panel);
+        settle (150);
+        EXPECT_EQ (problems.size(), 1) << panel.unitPresetFiles[i];
+        EXPECT_EQ (value ("low_unit2_fxtype"), 10.0f) << panel.unitPresetFiles[i];
+        EXPECT_NEAR (value ("low_unit2_knob2"), 0.3f, 1e-6f) << panel.unitPresetFiles[i];
+        EXPECT_NE (processor->getStateLoadingValue().toString(), "1");
+    }
+    EXPECT_TRUE (panel.unitPresetName.toString().isEmpty());
+
+    // A dismissed menu and ids past the list do nothing.
+    problems.clear();
+    panel.presetMenuHandler (0, &panel);
+    panel.presetMenuHandler (KwFxUnitMenuHandler::firstPresetId + 99, &panel);
+    EXPECT_TRUE (problems.isEmpty());
+}
+
+TEST_F (UnitPresetMenu, SavingAsksAboutTheFileThatIsWrittenAndReplacesItWhole)
+{
+    panel.typeChooser.setSelectedItemIndex (19, juce::sendNotificationSync);
+
+    // A name with another extension gets the preset extension after it.
+    panel.presetSaveFileChosen (folder.getChildFile ("Warm.txt"), &panel);
+    const auto warm = folder.getChildFile ("Warm.txt.kworvx");
+    ASSERT_TRUE (warm.existsAsFile());
+    EXPECT_EQ (juce::parseXML (warm)->getStringAttribute ("presetname"), "Warm.txt");
+    EXPECT_EQ (panel.lastSaveFolder, folder.getFullPathName());
+    EXPECT_TRUE (questions.isEmpty());
+
+    // "Bright" exists as Bright.kworvx: the question names that file; no means no change.
+    const auto bright = write ("Bright.kworvx", "old");
+    panel.presetSaveFileChosen (folder.getChildFile ("Bright"), &panel);
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_TRUE (questions[0].contains ("\"Bright.kworvx\"")) << questions[0];
+    EXPECT_EQ (bright.loadFileAsString(), "old");
+
+    replaceAnswer = true;
+    panel.presetSaveFileChosen (folder.getChildFile ("Bright"), &panel);
+    FxUnitPresetFile::Values back;
+    ASSERT_TRUE (FxUnitPresetFile::read (bright, back).wasOk());
+    EXPECT_EQ (back.fxIndex, 19);
+    EXPECT_EQ (back.presetName, "Bright");
+    EXPECT_EQ (panel.unitPresetName.toString(), "Bright");
+    EXPECT_EQ (questions.size(), 2);
+
+    // An extension in other letters is kept as typed.
+    panel.presetSaveFileChosen (folder.getChildFile ("Loud.KWORVX"), &panel);
+    EXPECT_TRUE (folder.getChildFile ("Loud.KWORVX").existsAsFile());
+    EXPECT_EQ (panel.unitPresetName.toString(), "Loud");
+
+    // A folder that cannot hold the file: the user is told and nothing is recorded.
+    const auto lastFolder = panel.lastSaveFolder;
+    panel.presetSaveFileChosen (folder.getChildFile ("missing/sub/Dark"), &panel);
+    EXPECT_EQ (problems.size(), 1);
+    EXPECT_TRUE (problems[0].startsWith ("The preset was not saved.")) << problems[0];
+    EXPECT_EQ (panel.lastSaveFolder, lastFolder);
+    EXPECT_EQ (panel.unitPresetName.toString(), "Loud");
+}
+
+TEST_F (UnitPresetMenu, FolderWarningsAndTheChosenFolderReachTheProcessor)
+{
+    panel.presetFolder = {};
+    panel.presetMenuHandler (KwFxUnitMenuHandler::saveAsId, &panel);
+    panel.presetMenuHandler (KwFxUnitMenuHandler::openFolderId, &panel);
+    EXPECT_EQ (problems, juce::StringArray ({ "Preset folder not found", "Preset folder not found" }));
+
+    const auto chosen = home.get().getChildFile ("elsewhere").getFullPathName();
+    panel.presetFolderChosen ({});
+    EXPECT_NE (processor->fxUnitPresetFolder, chosen) << "a cancelled chooser changes nothing";
+    panel.presetFolderChosen (chosen);
+    EXPECT_EQ (processor->fxUnitPresetFolder, chosen);
+
+    // Every unit takes the processor's folder when its menu opens.
+    processor->fxUnitPresetFolder = folder.getFullPathName();
+    panel.openPopupMenu();
+    EXPECT_EQ (panel.presetFolder, folder.getFullPathName());
+    juce::PopupMenu::dismissAllActiveMenus();
+    settle (50);
+}
+} // namespace
