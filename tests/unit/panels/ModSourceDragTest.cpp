@@ -1,4 +1,5 @@
 #include "ModSectionTestSupport.h"
+#include "fxunit/FxModKnob.h"
 
 using modtest::runMessageLoop;
 
@@ -22,10 +23,12 @@ struct SlotTarget : juce::Component, juce::DragAndDropTarget
     }
 };
 
-// The root panel's part in a drag: a container holding the section and a slot.
+// The root panel's part in a drag: a container holding the section, a stand-in slot and three
+// real modulation slots (a band unit's, the master unit's and a crossover point's).
 struct DragHost : juce::Component, juce::DragAndDropContainer
 {
     SlotTarget slot;
+    std::array<FxModKnob, 3> slots;
 
     explicit DragHost (juce::Component& section)
     {
@@ -33,6 +36,11 @@ struct DragHost : juce::Component, juce::DragAndDropContainer
         addAndMakeVisible (slot);
         section.setBounds (0, 0, 289, 288);
         slot.setBounds (400, 60, 80, 80);
+        for (int i = 0; i < (int) slots.size(); ++i)
+        {
+            addAndMakeVisible (slots[(size_t) i]);
+            slots[(size_t) i].setBounds (300 + 70 * i, 200, 40, 40);
+        }
         setBounds (0, 0, 520, 300);
     }
 };
@@ -78,6 +86,20 @@ protected:
                                 down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 clock);
+    }
+
+    // Press on the component and let go over the target.
+    void dragOnto (juce::Component& c, juce::Component& target)
+    {
+        const auto start = window->getLocalPoint (&c, c.getLocalBounds().getCentre());
+        const auto end = window->getLocalPoint (&target, target.getLocalBounds().getCentre());
+        mouse (start, false, 10);
+        mouse (start, true, 10);
+        mouse (start + juce::Point<int> (3, 0), true, 30);
+        mouse ((start + end) / 2, true, 20);
+        mouse (end, true, 20);
+        mouse (end, false, 20);
+        runMessageLoop (300);
     }
 
     // Press at a point of the component, move (the first move after holdMs), let go over the
@@ -162,4 +184,33 @@ TEST_F (ModSourceDrags, QuickPressesAndStrayDropsAssignNothing)
     // Dropped beside the slot: nothing takes it.
     dragFrom (section->getDragItem (3), section->getDragItem (3).getLocalBounds().getCentre(), 20, false);
     EXPECT_EQ (window->slot.source, 0);
+}
+
+TEST_F (ModSourceDrags, RealSlotsTakeTheSourceAndKeepTheirDepth)
+{
+    auto& store = *processor->getValueTreeState();
+    struct Slot
+    {
+        int band, unit, knob, slot;
+    };
+    // A mid-band unit's second knob, the master unit's mix, the mid/high crossover's second slot.
+    const std::array<Slot, 3> slots { { { 1, 2, 1, 0 }, { 3, 0, 4, 1 }, { FxModKnob::midHighCrossover, 1, 0, 0 } } };
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        const auto& s = slots[i];
+        window->slots[i].setAttachments (store, s.band, s.unit, s.knob, s.slot);
+        modtest::hostSets (*processor, FxModKnob::depthParameterId (s.band, s.unit, s.knob, s.slot), 0.8f);
+    }
+    runMessageLoop();
+
+    const std::array<int, 3> items { 5, 9, 2 }; // env2, macro4, lfo3
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        const auto& s = slots[i];
+        dragOnto (section->getDragItem (items[i]), window->slots[i]);
+        EXPECT_EQ (modtest::plain (*processor, FxModKnob::sourceParameterId (s.band, s.unit, s.knob, s.slot)),
+                   (float) (items[i] + 1)) << i;
+        EXPECT_FLOAT_EQ (modtest::plain (*processor, FxModKnob::depthParameterId (s.band, s.unit, s.knob, s.slot)), 0.8f)
+            << i;
+    }
 }
