@@ -5,37 +5,20 @@
 using ModPanelFrame::cellOrEmpty;
 using ModPanelFrame::cut;
 
-
 EnvFUnitPanel::EnvFUnitPanel()
 {
     const auto envColour = theme->getColour (16);
 
     for (int i = 0; i < numKnobs; ++i)
     {
-        auto& knob = sliders[(size_t) i];
-        addAndMakeVisible (knob);
-        knob.setName (knobNames[(size_t) i]);
-        knob.setLookAndFeel (knobLook);
-        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-        knob.setRotaryParameters (knobRotaryStart, knobRotaryEnd, true);
-        knob.setColour (juce::Slider::rotarySliderOutlineColourId, theme->getColour (2).brighter (0.15f));
-        knob.setColour (juce::Slider::backgroundColourId, theme->getColour (2));
-        knob.setColour (juce::Slider::trackColourId, envColour);
-        knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffdddddd));
+        addAndMakeVisible (sliders[(size_t) i]);
+        ModPanelFrame::setUpKnob (sliders[(size_t) i], knobNames[(size_t) i], *knobLook, envColour, *theme);
     }
 
     for (int k = 0; k < numToggles; ++k)
     {
-        auto& t = toggles[(size_t) k];
-        addAndMakeVisible (t);
-        t.setButtonText (toggleTexts[(size_t) k]);
-        t.setLookAndFeel (toggleLook);
-        t.setClickingTogglesState (true);
-        t.setColour (juce::TextButton::buttonOnColourId, envColour);
-        t.setColour (juce::TextButton::buttonColourId, theme->getColour (1).darker (0.05f));
-        t.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffa5a5a5));
-        t.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff202020));
+        addAndMakeVisible (toggles[(size_t) k]);
+        ModPanelFrame::setUpToggle (toggles[(size_t) k], toggleTexts[(size_t) k], *toggleLook, envColour, *theme);
     }
 
     toggles[phiToggle].setTooltip ("Invert On/Off  :  turn on this, output signal will be inverted");
@@ -45,24 +28,13 @@ EnvFUnitPanel::EnvFUnitPanel()
     for (auto* fader : { &sliders[ampFader], &sliders[delayFader] })
     {
         addAndMakeVisible (*fader);
-        fader->setLookAndFeel (faderLook);
-        fader->setSliderStyle (juce::Slider::LinearVertical);
-        fader->setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-        fader->setColour (juce::Slider::backgroundColourId, theme->getColour (2));
-        fader->setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff232323));
-        fader->setColour (juce::Slider::trackColourId, envColour);
-        fader->setColour (juce::Slider::thumbColourId, envColour);
+        ModPanelFrame::setUpFader (*fader, *faderLook, envColour, *theme);
     }
 
     for (auto [label, text] : { std::pair { &ampCaption, "Amp" }, std::pair { &delayCaption, "Delay" } })
     {
         addAndMakeVisible (*label);
-        label->setText (text, juce::dontSendNotification);
-        label->setEditable (false);
-        label->setLookAndFeel (captionLook);
-        label->setJustificationType (juce::Justification::centred);
-        label->setColour (juce::Label::textColourId, juce::Colour (0xffdddddd));
-        label->setColour (juce::Label::backgroundColourId, theme->getColour (2));
+        ModPanelFrame::setUpCaption (*label, text, *captionLook, *theme);
     }
 }
 

@@ -8,13 +8,16 @@
 using ModPanelFrame::cellOrEmpty;
 using ModPanelFrame::cut;
 
-
 LfoUnitPanel::LfoUnitPanel()
 {
+    const auto lfoColour = theme->getColour (15);
     addAndMakeVisible (waveSelector);
 
     for (int i = rateKnob; i <= jitterKnob; ++i)
-        setUpKnob (sliders[(size_t) i], knobNames[(size_t) i]);
+    {
+        addAndMakeVisible (sliders[(size_t) i]);
+        ModPanelFrame::setUpKnob (sliders[(size_t) i], knobNames[(size_t) i], *knobLook, lfoColour, *theme);
+    }
 
     sliders[rateKnob].setTooltip ("Rate: sets the lfo speed");
     sliders[phaseKnob].setTooltip ("Phase: sets the phase(start) position of waveform");
@@ -26,15 +29,8 @@ LfoUnitPanel::LfoUnitPanel()
 
     for (int k = 0; k < numToggles; ++k)
     {
-        auto& t = toggles[(size_t) k];
-        addAndMakeVisible (t);
-        t.setButtonText (toggleTexts[(size_t) k]);
-        t.setLookAndFeel (toggleLook);
-        t.setClickingTogglesState (true);
-        t.setColour (juce::TextButton::buttonOnColourId, theme->getColour (15));
-        t.setColour (juce::TextButton::buttonColourId, theme->getColour (1).darker (0.05f));
-        t.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffa5a5a5));
-        t.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff202020));
+        addAndMakeVisible (toggles[(size_t) k]);
+        ModPanelFrame::setUpToggle (toggles[(size_t) k], toggleTexts[(size_t) k], *toggleLook, lfoColour, *theme);
     }
 
     toggles[syncToggle].setTooltip ("Rate Sync: trun on this, lfo will be synced to host bpm");
@@ -45,44 +41,20 @@ LfoUnitPanel::LfoUnitPanel()
     auto& fader = sliders[widthFader];
     addAndMakeVisible (fader);
     fader.setName ("Width");
-    fader.setLookAndFeel (faderLook);
-    fader.setSliderStyle (juce::Slider::LinearVertical);
-    fader.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-    fader.setColour (juce::Slider::backgroundColourId, theme->getColour (2));
-    fader.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff232323));
-    fader.setColour (juce::Slider::trackColourId, theme->getColour (15));
-    fader.setColour (juce::Slider::thumbColourId, theme->getColour (15));
+    ModPanelFrame::setUpFader (fader, *faderLook, lfoColour, *theme);
     fader.setTooltip ("Width :  ");
 
     addAndMakeVisible (faderCaption);
-    faderCaption.setText ("Width", juce::dontSendNotification);
-    faderCaption.setEditable (false);
-    faderCaption.setLookAndFeel (captionLook);
-    faderCaption.setJustificationType (juce::Justification::centred);
-    faderCaption.setColour (juce::Label::textColourId, juce::Colour (0xffdddddd));
-    faderCaption.setColour (juce::Label::backgroundColourId, theme->getColour (2));
+    ModPanelFrame::setUpCaption (faderCaption, "Width", *captionLook, *theme);
 
     auto& smooth = sliders[smoothKnob];
-    setUpKnob (smooth, "smooth");
+    addAndMakeVisible (smooth);
+    ModPanelFrame::setUpKnob (smooth, "smooth", *knobLook, lfoColour, *theme);
     smooth.setLookAndFeel (smoothLook);
     smooth.setTooltip ("Smooth :  sets the smoothess of lfo outputs");
 }
 
 LfoUnitPanel::~LfoUnitPanel() = default;
-
-void LfoUnitPanel::setUpKnob (FxKnob& knob, const juce::String& name)
-{
-    addAndMakeVisible (knob);
-    knob.setName (name);
-    knob.setLookAndFeel (knobLook);
-    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-    knob.setRotaryParameters (knobRotaryStart, knobRotaryEnd, true);
-    knob.setColour (juce::Slider::rotarySliderOutlineColourId, theme->getColour (2).brighter (0.15f));
-    knob.setColour (juce::Slider::backgroundColourId, theme->getColour (2));
-    knob.setColour (juce::Slider::trackColourId, theme->getColour (15));
-    knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffdddddd));
-}
 
 juce::String LfoUnitPanel::rateText (double value, bool synced) const
 {

@@ -57,8 +57,6 @@ public:
     juce::TextButton& getToggle (int i) { return toggles[(size_t) i]; }
 
 private:
-    void setUpKnob (FxKnob& knob, const juce::String& name);
-
     juce::SharedResourcePointer<KwCLAF_FxKnob> knobLook;
     juce::SharedResourcePointer<KwCLAF_LfoButton> toggleLook;
     juce::SharedResourcePointer<KwCLAF_MixLevSlider> faderLook;
