@@ -1,6 +1,5 @@
 #include "VuVOZIR2_MainPanel.h"
 
-#include "KwPanelStandIn.h"
 #include "PluginEditor.h"
 #include "plugin/UiStateText.h"
 
@@ -9,10 +8,11 @@
 VuVOZIR2_MainPanel::VuVOZIR2_MainPanel (juce::AudioProcessorValueTreeState& apvts, KwMeter& masterLeft,
                                         KwMeter& masterRight, KwMeter& lowLeft, KwMeter& lowRight, KwMeter& midLeft,
                                         KwMeter& midRight, KwMeter& highLeft, KwMeter& highRight,
-                                        WaveformViewComponent&, std::array<juce::String, 3> fxOrders,
+                                        WaveformViewComponent& waveform, std::array<juce::String, 3> fxOrders,
                                         std::array<juce::String, 3> fxHideStates,
                                         std::array<double, 3> viewPositions, const juce::Value& presetNameValue,
-                                        juce::String lockStates, juce::String fxUnitPresetFolder, ModSigState&,
+                                        juce::String lockStates, juce::String fxUnitPresetFolder,
+                                        ModSigState& modSigState,
                                         const juce::Value& stateLoading)
 {
     // Tokens past the fourth never reach a strip.
@@ -39,8 +39,9 @@ VuVOZIR2_MainPanel::VuVOZIR2_MainPanel (juce::AudioProcessorValueTreeState& apvt
     addAndMakeVisible (xoverPanel);
     xoverPanel.setAttachments (apvts);
 
-    modSection = std::make_unique<KwPanelStandIn> ("modulation");
+    modSection = std::make_unique<VuVOZIR2_ModUnit_MainPanel> (apvts, waveform, modSigState);
     addAndMakeVisible (*modSection);
+    modSection->setAttachments (apvts);
 
     addAndMakeVisible (topBar);
     topBar.presetName.referTo (presetNameValue);
@@ -146,6 +147,15 @@ void VuVOZIR2_MainPanel::setPopupState (bool on)
             masterPanel->masterCtrlPanel.setPopupState (on, editor);
         if (auto* editor = masterPanel->eqPanel.findParentComponentOfClass<Vuvozir2AudioProcessorEditor>())
             masterPanel->eqPanel.setPopupState (on, editor);
+    }
+
+    // The macro knobs keep their own pop-ups.
+    if (modSection != nullptr)
+    {
+        for (int i = 0; i < VuVOZIR2_ModUnit_MainPanel::numLfos; ++i)
+            modSection->getLfoPanel (i).setPopupState (on);
+        for (int i = 0; i < VuVOZIR2_ModUnit_MainPanel::numEnvs; ++i)
+            modSection->getEnvPanel (i).setPopupState (on);
     }
 }
 

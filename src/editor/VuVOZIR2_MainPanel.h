@@ -5,6 +5,7 @@
 #include "lookandfeel/KwCLAF_LogoLabel.h"
 #include "panels/VuVOZIR2_BandUnitMainPanel.h"
 #include "panels/VuVOZIR2_MasterUnitMainPanel.h"
+#include "panels/VuVOZIR2_ModUnit_MainPanel.h"
 #include "panels/VuVOZIR2_XoverPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,8 +13,6 @@
 #include <array>
 
 class KwMeter;
-class WaveformViewComponent;
-struct ModSigState;
 
 // Everything above the status line: the top bar between the two logos, the three band columns,
 // the crossover strip below them, and the master and modulation sections on the right. It builds
@@ -54,7 +53,7 @@ public:
     juce::OwnedArray<VuVOZIR2_BandUnitMainPanel> bandPanels;
     std::unique_ptr<VuVOZIR2_MasterUnitMainPanel> masterPanel;
     VuVOZIR2_XoverPanel xoverPanel;
-    std::unique_ptr<juce::Component> modSection;
+    std::unique_ptr<VuVOZIR2_ModUnit_MainPanel> modSection;
     KwPluginMenuPanel topBar;
     std::array<juce::Label, 2> logoLabels;
 
