@@ -1104,9 +1104,10 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
             break;
         }
 
-        // The window must be on the desktop: the plug-in's own X window is embedded into it only
-        // once it has a native window, and only then is anything drawn on the screen.
-        juce::DocumentWindow window ("orvikhost", juce::Colours::black, 0, true);
+        // For a screenshot the window must be on the desktop: the plug-in's own X window is
+        // embedded into it only once it has a native window, and only then is anything drawn.
+        const bool onDesktop = options.has ("--screenshot") || options.has ("--input") || options.has ("--on-desktop");
+        juce::DocumentWindow window ("orvikhost", juce::Colours::black, 0, onDesktop);
         window.setUsingNativeTitleBar (true);
         window.setContentNonOwned (editor.get(), true);
         window.setTopLeftPosition (0, 0);
