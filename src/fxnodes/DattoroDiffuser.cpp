@@ -106,9 +106,10 @@ void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& 
             preDelayWritePos = ringLength - 1;
     }
 
+    kw::kwdsp::OnePoleBlock<float> lowPass (bandwidth);
     for (int i = 0; i < numSamples; ++i)
-        mono[i] = bandwidth.processSampleLowPass (0, mono[i]);
-
+        mono[i] = lowPass.lowPass (0, mono[i]);
+    lowPass.store (bandwidth);
     bandwidth.snapToZero();
 
     for (int i = 0; i < numSamples; ++i)

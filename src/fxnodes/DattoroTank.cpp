@@ -90,14 +90,17 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
     auto* out0 = block.getChannelPointer (0);
     auto* out1 = block.getChannelPointer (1);
     auto peak = 0.0f;
+    // The loop's ends and the damping's states in locals for the block (see OnePoleBlock).
+    kw::kwdsp::OnePoleBlock<float> damp (damping);
+    auto endLeft = leftEnd, endRight = rightEnd;
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto in0 = out0[i];
         const auto in1 = out1[i];
 
-        const auto zL = modApfLeft.processSample (in0 + rightEnd);
-        const auto zR = modApfRight.processSample (in1 + leftEnd);
+        const auto zL = modApfLeft.processSample (in0 + endRight);
+        const auto zR = modApfRight.processSample (in1 + endLeft);
 
         const auto t = firstLeft.read (4451);
         const auto a353 = firstLeft.read (353);
@@ -111,8 +114,8 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
         const auto b2111 = firstRight.read (2111);
         firstRight.write (zR);
 
-        const auto yL = apfLeft.processSample (decay * damping.processSampleLowPass (0, t));
-        const auto yR = apfRight.processSample (decay * damping.processSampleLowPass (1, u));
+        const auto yL = apfLeft.processSample (decay * damp.lowPass (0, t));
+        const auto yR = apfRight.processSample (decay * damp.lowPass (1, u));
 
         const auto pL = secondLeft.read (3719);
         const auto c1063 = secondLeft.read (1063);
@@ -124,8 +127,8 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
         const auto d1997 = secondRight.read (1997);
         secondRight.write (yR);
 
-        leftEnd = pL * decay;
-        rightEnd = qR * decay;
+        endLeft = pL * decay;
+        endRight = qR * decay;
 
         out0[i] = 0.6f * (b263 + b2971 + d1997 - a1987 - c1063);
         out1[i] = 0.6f * (a353 + a3623 + c2671 - b2111 - d127);
@@ -134,6 +137,9 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
                            juce::jmax (std::abs (zL), std::abs (zR), std::abs (yL), std::abs (yR)));
     }
 
+    damp.store (damping);
+    leftEnd = endLeft;
+    rightEnd = endRight;
     if (std::abs (leftEnd) <= 1.0e-8f)
         leftEnd = 0.0f;
     if (std::abs (rightEnd) <= 1.0e-8f)

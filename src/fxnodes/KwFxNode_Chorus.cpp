@@ -110,6 +110,7 @@ void KwFxNode_Chorus::processBlock (const juce::dsp::ProcessContextReplacing<flo
     lpFilter->processLowPass (block, numSamples);
 
     const float* lfo[2] = { phaseBlock.getChannelPointer (0), phaseBlock.getChannelPointer (1) };
+    kw::kwdsp::OnePoleBlock<float> feedbackHp (feedbackHighPass);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -135,9 +136,9 @@ void KwFxNode_Chorus::processBlock (const juce::dsp::ProcessContextReplacing<flo
             const auto tapRight = kw::fxnode::readRing (delayPointers[1], ringLength, readCache[1]);
 
             kw::fxnode::writeRing (delayPointers[0],
-                                   left[i] + feedbackHighPass.processSampleHighPass (0, -crossFeedback * tapRight));
+                                   left[i] + feedbackHp.highPass (0, -crossFeedback * tapRight));
             kw::fxnode::writeRing (delayPointers[1],
-                                   right[i] + feedbackHighPass.processSampleHighPass (1, -crossFeedback * tapLeft));
+                                   right[i] + feedbackHp.highPass (1, -crossFeedback * tapLeft));
 
             left[i] = tapLeft;
             right[i] = tapRight;
@@ -146,11 +147,12 @@ void KwFxNode_Chorus::processBlock (const juce::dsp::ProcessContextReplacing<flo
         {
             auto* mono = block.getChannelPointer (0);
             const auto tap = kw::fxnode::readRing (delayPointers[0], ringLength, readCache[0]);
-            kw::fxnode::writeRing (delayPointers[0], mono[i] + feedbackHighPass.processSampleHighPass (0, crossFeedback * tap));
+            kw::fxnode::writeRing (delayPointers[0], mono[i] + feedbackHp.highPass (0, crossFeedback * tap));
             mono[i] = tap;
         }
     }
 
+    feedbackHp.store (feedbackHighPass);
     feedbackHighPass.snapToZero();
 
     block.multiplyBy (4.05f);

@@ -88,6 +88,7 @@ void KwFxNode_Comb::processBlock (const juce::dsp::ProcessContextReplacing<float
     // With cross feedback the right comb runs 10 % longer and its allpass 10 % shorter.
     const float combDetune[2] = { 1.0f, crossFeedback ? 1.1f : 1.0f };
     const float allpassDetune[2] = { 1.0f, crossFeedback ? 0.9f : 1.0f };
+    kw::kwdsp::OnePoleBlock<float> hp (*hpFilter), lp (*lpFilter);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -106,7 +107,7 @@ void KwFxNode_Comb::processBlock (const juce::dsp::ProcessContextReplacing<float
             combLine.write (ch, combInput[source]);
 
             const auto limited = kw::fxnode::feedbackSaturator (combGain * combOut);
-            const auto filtered = lpFilter->processSampleLowPass (ch, hpFilter->processSampleHighPass (ch, limited));
+            const auto filtered = lp.lowPass (ch, hp.highPass (ch, limited));
 
             const auto allpassOut = allpassLine.read (ch, allpassTime * allpassDetune[ch]);
             allpassLine.write (ch, allpassInput[source]);
@@ -121,6 +122,8 @@ void KwFxNode_Comb::processBlock (const juce::dsp::ProcessContextReplacing<float
         }
     }
 
+    hp.store (*hpFilter);
+    lp.store (*lpFilter);
     hpFilter->snapToZero();
     lpFilter->snapToZero();
 

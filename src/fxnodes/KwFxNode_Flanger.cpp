@@ -109,6 +109,7 @@ void KwFxNode_Flanger::processBlock (const juce::dsp::ProcessContextReplacing<fl
 
     const float* lfo[2] = { lfo0, lfo1 };
     float* lines[2] = { delayLine.getChannelPointer (0), delayLine.getChannelPointer (1) };
+    kw::kwdsp::OnePoleBlock<float> hp (*hpFilter), lp (*lpFilter);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -121,8 +122,8 @@ void KwFxNode_Flanger::processBlock (const juce::dsp::ProcessContextReplacing<fl
             auto* line = lines[ch];
 
             const auto x = lastOutput[ch] * feedback + audio[i];
-            const auto highPassed = hpFilter->processSampleHighPass (ch, x);
-            line[delayIndex] = lpFilter->processSampleLowPass (ch, highPassed);
+            const auto highPassed = hp.highPass (ch, x);
+            line[delayIndex] = lp.lowPass (ch, highPassed);
 
             // Index + k holds the sample written k samples ago.
             const auto position = lfo[ch][i] * smoothedSweep + baseDelay;
@@ -142,6 +143,8 @@ void KwFxNode_Flanger::processBlock (const juce::dsp::ProcessContextReplacing<fl
 
     // Without this a loop filter whose step has underflowed holds a tiny constant state, and
     // the comb keeps ringing at the bottom of the float range instead of falling silent.
+    hp.store (*hpFilter);
+    lp.store (*lpFilter);
     hpFilter->snapToZero();
     lpFilter->snapToZero();
 

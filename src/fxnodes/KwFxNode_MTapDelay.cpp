@@ -122,8 +122,7 @@ void KwFxNode_MTapDelay::processBlock (const juce::dsp::ProcessContextReplacing<
     auto times = smootherBlock.getSubBlock (0, (size_t) n);
     timeGlide.process (*smoother, times, n);
 
-    auto& hp = *hpFilter;
-    auto& lp = *lpFilter;
+    kw::kwdsp::OnePoleBlock<float> hp (*hpFilter), lp (*lpFilter);
     const bool crossed = widthOn && numChannels > 1;
 
     for (int i = 0; i < n; ++i)
@@ -160,13 +159,15 @@ void KwFxNode_MTapDelay::processBlock (const juce::dsp::ProcessContextReplacing<
             // In width mode each side takes most of the other's feedback and a little of its own, inverted.
             const auto sum = crossed ? in[c] + 0.78f * fed[1 - c] - 0.33f * fed[c] : in[c] + fed[c];
             auto x = feedbackSaturator (sum * g);
-            x = hp.processSampleHighPass (ch, x);
-            cascadeInput[c] = lp.processSampleLowPass (ch, x);
+            x = hp.highPass (ch, x);
+            cascadeInput[c] = lp.lowPass (ch, x);
         }
     }
 
-    hp.snapToZero();
-    lp.snapToZero();
+    hp.store (*hpFilter);
+    lp.store (*lpFilter);
+    hpFilter->snapToZero();
+    lpFilter->snapToZero();
 
     io.multiplyBy (4.1f);
 }

@@ -141,16 +141,20 @@ void KwFxNode_Phaser::processBlock (const juce::dsp::ProcessContextReplacing<flo
     // Knob 3 at 0 still feeds back at 0.3; at 1 at 0.997.
     const auto feedbackGain = 0.3f + 0.697f * std::sqrt (juce::jmax (feedbackAmount, 0.0f));
 
+    kw::kwdsp::OnePoleBlock<float> hp (*hpFilter), lp (*lpFilter);
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* audio = block.getChannelPointer ((size_t) ch);
         const auto* lfo = phaseBlock.getChannelPointer ((size_t) ch);
-        auto& chain = chains[(size_t) ch];
+        // The stages and the feedback in locals for the channel's run (see OnePoleBlock).
+        auto chain = chains[(size_t) ch];
+        auto feedback = feedbackState[ch];
         auto countdown = updateCountdown[ch];
 
         for (int i = 0; i < numSamples; ++i)
         {
-            auto x = audio[i] + feedbackState[ch];
+            auto x = audio[i] + feedback;
 
             if (countdown <= 1)
             {
@@ -178,19 +182,23 @@ void KwFxNode_Phaser::processBlock (const juce::dsp::ProcessContextReplacing<flo
             }
 
             const auto limited = kw::fxnode::feedbackSaturator (feedbackGain * x);
-            feedbackState[ch] = lpFilter->processSampleLowPass (ch, hpFilter->processSampleHighPass (ch, limited));
+            feedback = lp.lowPass (ch, hp.highPass (ch, limited));
             audio[i] = x;
         }
 
         // Runs on from block to block. One count shared by both channels would, at block
         // lengths that divide the interval, put every update on the same channel.
         updateCountdown[ch] = countdown;
+        chains[(size_t) ch] = chain;
+        feedbackState[ch] = feedback;
     }
 
     for (auto& state : feedbackState)
         if (std::abs (state) <= 1.0e-8f)
             state = 0.0f;
 
+    hp.store (*hpFilter);
+    lp.store (*lpFilter);
     hpFilter->snapToZero();
     lpFilter->snapToZero();
 

@@ -1,7 +1,9 @@
 """State through the host: any parameter values, also after audio has run, reload to the same
 chunk in a fresh instance; damaged chunks, loaded one after another or while audio runs, never
 crash the plug-in and leave it with a sane state."""
+import os
 import random
+import re
 import struct
 import unittest
 
@@ -124,6 +126,15 @@ class StateRobustnessTest(unittest.TestCase):
         orvik.run_host("state", *orvik.settings(values), "--state-out", path)
         return path
 
+    def states_during(self, work, rng, damaged, random_states):
+        """--state-during arguments: damaged chunks, then states with 200 random parameters."""
+        args = []
+        for n, chunk in enumerate(self.damaged_chunks(rng, damaged)):
+            args += ["--state-during", self.write_bank(work, f"damaged{n}.bin", chunk)]
+        for n in range(random_states):
+            args += ["--state-during", self.random_state(work, rng, f"random{n}.bin", 200)]
+        return args
+
     def test_damaged_and_random_states_restored_while_audio_runs(self):
         rng = random.Random(78)
         with orvik.Workdir() as work:
@@ -150,11 +161,7 @@ class StateRobustnessTest(unittest.TestCase):
         # shows here as a crash or, under the thread sanitizer, as a report.
         rng = random.Random(79)
         with orvik.Workdir() as work:
-            args = []
-            for n, chunk in enumerate(self.damaged_chunks(rng, 12)):
-                args += ["--state-during", self.write_bank(work, f"damaged{n}.bin", chunk)]
-            for n in range(4):
-                args += ["--state-during", self.random_state(work, rng, f"random{n}.bin", 200)]
+            args = self.states_during(work, rng, damaged=12, random_states=4)
             out = work.path("out.bin")
             summary = orvik.render_json("render", "--signal", "noise", "--sidechain", "noise", "--seconds", "4",
                                         "--rate", str(RATE), "--block-random", "1:1024", "--pace", "2",
@@ -167,6 +174,23 @@ class StateRobustnessTest(unittest.TestCase):
         self.assertGreater(summary["stateThreadRestores"], 40)
         self.assertEqual(summary["unreadableStateSaves"], 0)
         self.assert_sane(final)
+
+    @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+    def test_host_threads_restore_and_save_while_the_editor_opens_and_closes(self):
+        # With a window open the plug-in's message thread is the host's own GUI thread; restores
+        # from it and from host threads, with audio and parameter traffic, while the window
+        # opens and closes, never crash and never save a broken chunk.
+        rng = random.Random(80)
+        with orvik.Workdir() as work:
+            args = self.states_during(work, rng, damaged=6, random_states=3)
+            result = orvik.run_host("editor", "--seconds", "0.8", "--repeat", "3", "--with-audio", "--param-thread",
+                                    "--state-threads", "3", *args, timeout=240)
+        self.assertEqual(result.stdout.count("editor 1150x670"), 3)
+        restores = re.search(r"state restores (\d+), saves (\d+), unreadable saves (\d+)", result.stdout)
+        self.assertIsNotNone(restores, result.stdout)
+        self.assertGreater(int(restores.group(1)), 20)
+        self.assertEqual(int(restores.group(3)), 0)
+        self.assertIn("non-finite blocks 0", result.stdout)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // Speed and memory of the whole audio side at 48 kHz and 512-sample blocks.
 // Reports the share of one core per second of audio ("cpu%") and the real-time factor.
-#include "plugin/PluginProcessor.h"
+#include "BenchScenarios.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -12,48 +12,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
-using Settings = std::vector<std::pair<juce::String, float>>; // parameter ID, plain value
-
-void apply (Vuvozir2AudioProcessor& p, const Settings& settings)
-{
-    auto* store = p.getValueTreeState();
-    for (const auto& [id, plain] : settings)
-        if (auto* param = store->getParameter (id))
-            param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
-
-// Effect types chosen for the full load: the delays, reverb, pitch shifter and modulation effects.
-const int heavyTypes[] = { 22, 14, 10, 11, 12, 3, 4, 8, 15, 19, 1, 2, 9, 13, 16, 22 };
-
-Settings fullLoad()
-{
-    Settings s;
-    int k = 0;
-    for (int band = 0; band < 4; ++band)
-        for (int unit = 0; unit < (band < 3 ? 5 : 1); ++unit, ++k)
-        {
-            const auto prefix = VuVOZIR2_ParamProfile::unitPrefix (band, unit);
-            s.push_back ({ prefix + "fxtype", (float) heavyTypes[k] });
-            // Knob 1 and the mix follow an LFO, knob 2 an envelope follower.
-            s.push_back ({ prefix + "modsrc11", (float) (1 + k % 4) });
-            s.push_back ({ prefix + "moddep11", 0.8f });
-            s.push_back ({ prefix + "modsrc21", (float) (5 + k % 2) });
-            s.push_back ({ prefix + "moddep21", 0.3f });
-            s.push_back ({ prefix + "modsrc51", (float) (1 + (k + 1) % 4) });
-            s.push_back ({ prefix + "moddep51", 0.7f });
-        }
-    s.push_back ({ "eq_onoff", 1.0f });
-    s.push_back ({ "eq_low_gain", 0.7f });
-    s.push_back ({ "master_bandctrl_lim", 1.0f });
-    s.push_back ({ "xover_lowmid_modsrc1", 1.0f });
-    s.push_back ({ "xover_lowmid_moddep1", 0.8f });
-    for (int n = 1; n <= 4; ++n)
-        s.push_back ({ "lfo_unit" + juce::String (n) + "_wave", (float) (n % 7) });
-    return s;
-}
+using namespace orvikbench;
 
 struct Rig
 {
@@ -125,7 +84,7 @@ void BM_Default (benchmark::State& state)
 
 void BM_SingleType (benchmark::State& state)
 {
-    runScenario (state, { { "low_unit1_fxtype", (float) state.range (0) } });
+    runScenario (state, singleType ((int) state.range (0)));
 }
 
 void BM_FullLoad (benchmark::State& state)

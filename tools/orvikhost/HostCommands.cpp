@@ -241,6 +241,76 @@ bool holdsPluginState (const juce::MemoryBlock& bank)
     return xml != nullptr && xml->hasTagName ("VUVOZIR2");
 }
 
+// Reads the --state-during files in order; false (with a message) when one cannot be read.
+bool readStateFiles (const Options& options, juce::Array<juce::MemoryBlock>& states)
+{
+    for (const auto& stateFile : options.getAll ("--state-during"))
+    {
+        juce::MemoryBlock data;
+        if (! juce::File::getCurrentWorkingDirectory().getChildFile (stateFile).loadFileAsData (data))
+        {
+            std::cerr << "cannot read state " << stateFile << "\n";
+            return false;
+        }
+        states.add (std::move (data));
+    }
+    return true;
+}
+
+// Stress: host threads of their own restore the given chunks and save the state in turn, as
+// fast as the plug-in answers, until stopped; every saved chunk must read back as a state.
+// Like a DAW, the host makes one chunk call at a time (chunkCallLock, which the host's main
+// thread takes for its own chunk calls too): the chunk a plug-in returns stays valid only
+// until its next chunk call.
+class StateTraffic
+{
+public:
+    StateTraffic (juce::AudioPluginInstance& plugin, const juce::Array<juce::MemoryBlock>& states, int numThreads,
+                  juce::int64 seed)
+    {
+        if (states.isEmpty())
+            return;
+        for (int t = 0; t < numThreads; ++t)
+            threads.emplace_back ([this, &plugin, &states, seed, t] {
+                juce::Random random (seed * 101 + t);
+                for (int next = t; ! stopping.load(); ++next)
+                {
+                    const auto& data = states.getReference (next % states.size());
+                    juce::MemoryBlock saved;
+                    {
+                        const std::lock_guard<std::mutex> lock (chunkCallLock);
+                        plugin.setStateInformation (data.getData(), (int) data.getSize());
+                        ++restores;
+                        plugin.getStateInformation (saved);
+                    }
+                    if (! holdsPluginState (saved))
+                        ++unreadableSaves;
+                    ++saves;
+                    std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (1000)));
+                }
+            });
+    }
+
+    ~StateTraffic() { stop(); }
+
+    void stop()
+    {
+        stopping.store (true);
+        for (auto& thread : threads)
+            if (thread.joinable())
+                thread.join();
+    }
+
+    int numThreads() const { return (int) threads.size(); }
+
+    std::mutex chunkCallLock;
+    std::atomic<int> restores { 0 }, saves { 0 }, unreadableSaves { 0 };
+
+private:
+    std::atomic<bool> stopping { false };
+    std::vector<std::thread> threads;
+};
+
 // A text field of fixed size that need not end in a zero.
 juce::String fixedText (const char* text, size_t size)
 {
@@ -552,16 +622,8 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
 
     // States the message thread restores while the audio runs, as a DAW does on undo or recall.
     juce::Array<juce::MemoryBlock> statesDuringAudio;
-    for (const auto& stateFile : options.getAll ("--state-during"))
-    {
-        juce::MemoryBlock data;
-        if (! juce::File::getCurrentWorkingDirectory().getChildFile (stateFile).loadFileAsData (data))
-        {
-            std::cerr << "cannot read state " << stateFile << "\n";
-            return 1;
-        }
-        statesDuringAudio.add (std::move (data));
-    }
+    if (! readStateFiles (options, statesDuringAudio))
+        return 1;
     if (! applyParameterSettings (plugin, options.getAll ("--set"), error))
     {
         std::cerr << error << "\n";
@@ -710,33 +772,8 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
             }
         });
 
-    // Stress: host threads of their own restore the --state-during chunks and save the state in
-    // turn, as fast as the plug-in answers, for as long as the audio runs; every saved chunk
-    // must read back as a state. Like a DAW, the host makes one chunk call at a time: the chunk
-    // a plug-in returns stays valid only until its next chunk call.
-    std::mutex chunkCallLock;
-    const int numStateThreads = statesDuringAudio.isEmpty() ? 0 : juce::jmax (0, options.get ("--state-threads", "0").getIntValue());
-    std::vector<std::thread> stateThreads;
-    std::atomic<int> threadRestores { 0 }, threadSaves { 0 }, unreadableSaves { 0 };
-    for (int t = 0; t < numStateThreads; ++t)
-        stateThreads.emplace_back ([&, t] {
-            juce::Random random ((juce::int64) seed * 101 + t);
-            for (int next = t; ! audioDone.load(); ++next)
-            {
-                const auto& data = statesDuringAudio.getReference (next % statesDuringAudio.size());
-                juce::MemoryBlock saved;
-                {
-                    const std::lock_guard<std::mutex> lock (chunkCallLock);
-                    plugin.setStateInformation (data.getData(), (int) data.getSize());
-                    ++threadRestores;
-                    plugin.getStateInformation (saved);
-                }
-                if (! holdsPluginState (saved))
-                    ++unreadableSaves;
-                ++threadSaves;
-                std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (1000)));
-            }
-        });
+    StateTraffic stateTraffic (plugin, statesDuringAudio, juce::jmax (0, options.get ("--state-threads", "0").getIntValue()),
+                               (juce::int64) seed);
 
     juce::Random messageRandom ((juce::int64) seed * 13 + 1);
     int nextStateDuringAudio = 0;
@@ -749,15 +786,14 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
         if (nextStateDuringAudio < statesDuringAudio.size() && ! audioDone.load())
         {
             const auto& data = statesDuringAudio.getReference (nextStateDuringAudio++);
-            const std::lock_guard<std::mutex> lock (chunkCallLock);
+            const std::lock_guard<std::mutex> lock (stateTraffic.chunkCallLock);
             plugin.setStateInformation (data.getData(), (int) data.getSize());
         }
     }
     audioThread.join();
     if (paramThread.joinable())
         paramThread.join();
-    for (auto& thread : stateThreads)
-        thread.join();
+    stateTraffic.stop();
 
     // Notices the plug-in sends from its message thread (latency changes) arrive within a few ms.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
@@ -818,11 +854,11 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
         r->setProperty ("cpuPercent", audioSeconds > 0.0 ? 100.0 * processSeconds / audioSeconds : 0.0);
         r->setProperty ("wallSeconds", wallSeconds);
         r->setProperty ("statesLoadedDuringAudio", nextStateDuringAudio);
-        if (numStateThreads > 0)
+        if (stateTraffic.numThreads() > 0)
         {
-            r->setProperty ("stateThreadRestores", threadRestores.load());
-            r->setProperty ("stateThreadSaves", threadSaves.load());
-            r->setProperty ("unreadableStateSaves", unreadableSaves.load());
+            r->setProperty ("stateThreadRestores", stateTraffic.restores.load());
+            r->setProperty ("stateThreadSaves", stateTraffic.saves.load());
+            r->setProperty ("unreadableStateSaves", stateTraffic.unreadableSaves.load());
         }
         if (AudioThreadAllocations::isAvailable())
         {
@@ -1006,20 +1042,29 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
         });
     }
 
+    // Optionally --state-threads host threads restoring the --state-during states and saving
+    // in turn (see StateTraffic) while windows open and close.
+    juce::Array<juce::MemoryBlock> states;
+    if (! readStateFiles (options, states))
+        return 1;
+    StateTraffic stateTraffic (plugin, states, juce::jmax (0, options.get ("--state-threads", "0").getIntValue()), 7);
+
     // States the host restores from its message thread every 60 ms while windows open and close.
     struct StateCycler : juce::Timer
     {
         juce::AudioPluginInstance& target;
+        std::mutex& chunkCallLock;
         juce::Array<juce::File> files;
         int restores = 0;
 
-        explicit StateCycler (juce::AudioPluginInstance& p) : target (p) {}
+        StateCycler (juce::AudioPluginInstance& p, std::mutex& lock) : target (p), chunkCallLock (lock) {}
         void timerCallback() override
         {
+            const std::lock_guard<std::mutex> lock (chunkCallLock);
             if (loadStateFile (target, files[restores % files.size()]))
                 ++restores;
         }
-    } stateCycler (plugin);
+    } stateCycler (plugin, stateTraffic.chunkCallLock);
     for (const auto& stateFile : options.getAll ("--state-during"))
         stateCycler.files.add (juce::File::getCurrentWorkingDirectory().getChildFile (stateFile));
     if (! stateCycler.files.isEmpty())
@@ -1055,14 +1100,22 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
     }
 
     stateCycler.stopTimer();
-    if (! stateCycler.files.isEmpty())
-        std::cout << "state restores " << stateCycler.restores << "\n";
-
     stopAudio.store (true);
     if (audioThread.joinable())
         audioThread.join();
     if (paramThread.joinable())
         paramThread.join();
+    stateTraffic.stop();
+
+    if (! stateCycler.files.isEmpty())
+    {
+        std::cout << "state restores " << stateCycler.restores + stateTraffic.restores.load();
+        if (stateTraffic.numThreads() > 0)
+            std::cout << ", saves " << stateTraffic.saves.load() << ", unreadable saves " << stateTraffic.unreadableSaves.load();
+        std::cout << "\n";
+        if (stateTraffic.unreadableSaves.load() > 0)
+            result = 4;
+    }
 
     if (withAudio)
     {

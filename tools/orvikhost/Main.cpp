@@ -51,6 +51,7 @@ void printUsage()
                  "  instances --count N --rounds R --blocks B --set ... (open, run B blocks and close many instances)\n"
                  "  editor  --seconds S --repeat N --with-audio --param-thread --screenshot FILE.png\n"
                  "          --state-during FILE (repeatable: restored in turn every 60 ms while windows open and close)\n"
+                 "          --state-threads N (N more host threads restore those states and save in turn)\n"
                  "          --input \"click X,Y; drag X,Y>X,Y; dblclick X,Y; rclick X,Y; wheel X,Y,N; wait MS;\n"
                  "          params; param INDEX\" (a real pointer through XTest, editor coordinates)\n"
                  "          (needs an X server, e.g. Xvfb)\n"

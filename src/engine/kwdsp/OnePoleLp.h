@@ -114,4 +114,38 @@ private:
     }
 };
 
+// A filter's coefficient and both states copied into a local for the length of a block, for
+// loops that run a filter a sample at a time between other work: the filter's own members
+// could alias the audio and would be stored and reloaded on every sample. The same steps as
+// the filter's, so the output is the same to the bit. store() hands the states back.
+template <typename SampleType>
+class OnePoleBlock
+{
+public:
+    explicit OnePoleBlock (const OnePoleLp<SampleType>& filter) noexcept
+        : k (filter.coef), s { filter.state[0], filter.state[1] }
+    {
+    }
+
+    SampleType lowPass (int channel, SampleType x) noexcept
+    {
+        return OnePoleLp<SampleType>::lowPassStep (s[channel], k, x);
+    }
+
+    SampleType highPass (int channel, SampleType x) noexcept
+    {
+        return x - lowPass (channel, x);
+    }
+
+    void store (OnePoleLp<SampleType>& filter) const noexcept
+    {
+        filter.state[0] = s[0];
+        filter.state[1] = s[1];
+    }
+
+private:
+    const SampleType k;
+    SampleType s[2];
+};
+
 } // namespace kw::kwdsp

@@ -312,3 +312,74 @@ TEST_F (ProcessorStateThreads, HostRestoresBringBackLocksAtAnyTimeLoadsOnlyInThe
         EXPECT_EQ (plain (*p, "low_bandctrl_mute"), 1.0f) << "a lock keeps only the strip's gains, width and pan";
     }
 }
+
+// The host moves mute and solo switches on its own thread while restores of other switch
+// combinations run on the message thread. Whatever wins, the switches end as a combination the
+// rule allows, the bands play what the switches say, and the state saved then comes back as
+// it was.
+TEST_F (ProcessorStateThreads, HostSwitchChangesDuringRestoresEndConsistent)
+{
+    auto& p = *processor;
+    const char* const mutes[] = { "low_bandctrl_mute", "mid_bandctrl_mute", "high_bandctrl_mute" };
+    const char* const solos[] = { "low_bandctrl_solo", "mid_bandctrl_solo", "high_bandctrl_solo" };
+
+    std::vector<juce::MemoryBlock> chunks;
+    juce::Random random (4711);
+    for (int n = 0; n < 8; ++n)
+    {
+        auto xml = p.getXmlStateForSaveingPreset();
+        for (int band = 0; band < 3; ++band)
+        {
+            xml.setAttribute (mutes[band], random.nextBool() ? 1.0 : 0.0);
+            xml.setAttribute (solos[band], random.nextInt (4) == 0 ? 1.0 : 0.0);
+        }
+        chunks.push_back (chunkOfXml (xml));
+    }
+
+    std::vector<juce::AudioProcessorParameter*> switches;
+    for (int band = 0; band < 3; ++band)
+        for (const auto* id : { mutes[band], solos[band] })
+            switches.push_back (p.getParameters()[indexOf (p, id)]);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> hostsDone { 0 };
+    std::thread restorer ([&] {
+        for (int n = 0; ! stop.load(); ++n)
+            restore (p, chunks[(size_t) n % chunks.size()]);
+        ++hostsDone;
+    });
+    std::thread automation ([&] {
+        juce::Random noise (99);
+        while (! stop.load())
+        {
+            switches[(size_t) noise.nextInt ((int) switches.size())]->setValueNotifyingHost (noise.nextBool() ? 1.0f : 0.0f);
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
+        }
+        ++hostsDone;
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    while (elapsedMs (start) < 1000.0)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    stop.store (true);
+    EXPECT_TRUE (dispatchUntil ([&] { return hostsDone.load() == 2; }));
+    restorer.join();
+    automation.join();
+    EXPECT_TRUE (dispatchUntil ([&] { return ! p.getStateGate().isMessageThreadBehind(); }));
+
+    int soloed = 0;
+    for (int band = 0; band < 3; ++band)
+    {
+        const bool muted = plain (p, mutes[band]) > 0.0f;
+        const bool solo = plain (p, solos[band]) > 0.0f;
+        soloed += solo ? 1 : 0;
+        EXPECT_FALSE (solo && muted) << "band " << band;
+        EXPECT_EQ (p.getEngine().isBandMuted (band), muted) << "band " << band;
+    }
+    EXPECT_LE (soloed, 1);
+
+    const auto saved = chunkOf (p);
+    Vuvozir2AudioProcessor reloaded;
+    restore (reloaded, saved);
+    EXPECT_EQ (chunkOf (reloaded), saved);
+}
