@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KwModSlotStandIn.h"
-#include "KwUnitPanelStandIn.h"
+#include "fxunit/FxModKnob.h"
+#include "fxunit/VuVOZIR2_FxUnit_MainPanel.h"
 
 // The effect-unit panel and the modulation-slot widget as the columns and the crossover use them.
-using KwBandUnitPanel = KwUnitPanelStandIn;
-using KwCrossoverSlot = KwModSlotStandIn;
+using KwBandUnitPanel = VuVOZIR2_FxUnit_MainPanel;
+using KwCrossoverSlot = FxModKnob;

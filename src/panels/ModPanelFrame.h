@@ -2,7 +2,7 @@
 
 #include "editor/VuVOZIR2_ColorTheme.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 // Frames and cell arithmetic that the panels of the modulation section share.
 namespace ModPanelFrame
@@ -21,6 +21,16 @@ void paint (juce::Graphics& g, const VuVOZIR2_ColorTheme& theme, juce::Rectangle
 // The frame of the LFO and envelope-follower settings panels: a grey face inside a dark rim.
 Frames layOutSettings (int width, int height);
 void paintSettings (juce::Graphics& g, const VuVOZIR2_ColorTheme& theme, const Frames& frames);
+
+// The set-up the LFO and envelope-follower panels give their controls, in their source colour.
+void setUpKnob (juce::Slider& knob, const juce::String& name, juce::LookAndFeel& look, juce::Colour sourceColour,
+                const VuVOZIR2_ColorTheme& theme);
+void setUpToggle (juce::TextButton& toggle, const juce::String& text, juce::LookAndFeel& look,
+                  juce::Colour sourceColour, const VuVOZIR2_ColorTheme& theme);
+void setUpFader (juce::Slider& fader, juce::LookAndFeel& look, juce::Colour sourceColour,
+                 const VuVOZIR2_ColorTheme& theme);
+void setUpCaption (juce::Label& caption, const juce::String& text, juce::LookAndFeel& look,
+                   const VuVOZIR2_ColorTheme& theme);
 
 // A layout cut: the single-precision product truncated toward zero.
 inline int cut (float fraction, float size)

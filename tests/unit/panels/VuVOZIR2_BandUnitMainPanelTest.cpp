@@ -200,3 +200,28 @@ TEST_F (BandUnitMainPanelTest, PaintsColumn)
                                              { 3, 300, juce::Colour (0xff4b4b48) } }));
 }
 } // namespace
+
+namespace
+{
+// The column's own unit panels: a drop rewrites the stack's order, reaches the processor and
+// lays the column out again; a minimise is recorded and shrinks the unit in place.
+TEST_F (BandUnitMainPanelTest, UnitPanelsReorderAndMinimiseInTheColumn)
+{
+    processor->getUiStateTree().setProperty ("fxHideStates2", "0_0_0_0_0", nullptr);
+    auto panel = makeBand (1, "0_1_2_3_4", "0_0_0_0_0");
+    showInEditor (*panel, 300, 600);
+    auto& units = panel->fxPanel->unitPanels;
+    const auto targetTop = units[1]->getY();
+
+    units[1]->itemDropped ({ "mid4", units[3], {} });
+    EXPECT_EQ (panel->fxPanel->unitOrder, (std::array<int, 5> { 0, 3, 1, 2, 4 }));
+    EXPECT_EQ (units[3]->getY(), targetTop);
+    EXPECT_EQ (uiText ("fxOrder2"), "0_3_1_2_4");
+
+    units[3]->minimiseButton.triggerClick();
+    kwtest::runMessageLoop (50);
+    EXPECT_EQ (uiText ("fxHideStates2"), "0_0_0_1_0");
+    EXPECT_LT (units[3]->getHeight(), units[0]->getHeight() / 3);
+    EXPECT_EQ (units[1]->getY(), units[3]->getBottom() + 3);
+}
+} // namespace
