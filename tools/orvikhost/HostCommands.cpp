@@ -673,6 +673,7 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
     std::size_t processAllocations = 0, automationAllocations = 0;
     const auto startTicks = juce::Time::getHighResolutionTicks();
     std::atomic<bool> audioDone { false };
+    std::atomic<int> nextStateDuringAudio { 0 };
 
     // The audio callback runs on its own thread, as in a DAW; this thread stays the message thread.
     std::thread audioThread ([&] {
@@ -705,6 +706,13 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
                                    ? pattern.maxBlock
                                    : pattern.minBlock + blockRandom.nextInt (pattern.maxBlock - pattern.minBlock + 1);
             const int n = juce::jmin (partEnd - pos, wanted);
+
+            // Every --state-during restore is made while audio runs, however slowly the main
+            // thread gets through them (a sanitizer build on a busy machine): the last block
+            // waits for them.
+            if (pos + n >= length)
+                while (nextStateDuringAudio.load() < statesDuringAudio.size())
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
             // Automation reaches the plug-in on the audio thread, as in most DAWs.
             const auto allocationsBefore = AudioThreadAllocations::count();
@@ -776,7 +784,6 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
                                (juce::int64) seed);
 
     juce::Random messageRandom ((juce::int64) seed * 13 + 1);
-    int nextStateDuringAudio = 0;
     while (! audioDone.load())
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
@@ -785,9 +792,10 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
                 plugin.getParameters()[messageRandom.nextInt (numParams)]->setValue (messageRandom.nextFloat());
         if (nextStateDuringAudio < statesDuringAudio.size() && ! audioDone.load())
         {
-            const auto& data = statesDuringAudio.getReference (nextStateDuringAudio++);
+            const auto& data = statesDuringAudio.getReference (nextStateDuringAudio.load());
             const std::lock_guard<std::mutex> lock (stateTraffic.chunkCallLock);
             plugin.setStateInformation (data.getData(), (int) data.getSize());
+            ++nextStateDuringAudio;
         }
     }
     audioThread.join();
@@ -853,7 +861,7 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
         r->setProperty ("realtimeFactor", realtimeFactor);
         r->setProperty ("cpuPercent", audioSeconds > 0.0 ? 100.0 * processSeconds / audioSeconds : 0.0);
         r->setProperty ("wallSeconds", wallSeconds);
-        r->setProperty ("statesLoadedDuringAudio", nextStateDuringAudio);
+        r->setProperty ("statesLoadedDuringAudio", nextStateDuringAudio.load());
         if (stateTraffic.numThreads() > 0)
         {
             r->setProperty ("stateThreadRestores", stateTraffic.restores.load());
