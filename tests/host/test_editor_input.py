@@ -25,3 +25,40 @@ class EditorInputTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class HostedEditorGesturesTest(unittest.TestCase):
+    """Places in the default 1150x670 editor: the low band's Input knob, the three band mute
+    switches, unit 1's power switch and the low band's bypass switch."""
+    LOW_INPUT = "37,88"
+    MUTES = ("156,40", "443,40", "730,40")
+
+    def values(self, stdout):
+        return [float(line.split()[2]) for line in stdout.splitlines() if line.startswith("param ")]
+
+    def test_knob_drag_and_double_click_reach_the_parameter(self):
+        low_input = orvik.strip_row(0) + orvik.STRIP_IN
+        result = run_input(f"param {low_input}; drag {self.LOW_INPUT}>37,48; wait 100; param {low_input}; "
+                           f"dblclick {self.LOW_INPUT}; wait 200; param {low_input}", "1")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        before, dragged, reset = self.values(result.stdout)
+        self.assertEqual(before, 0.5)
+        self.assertGreater(dragged, 0.55)
+        self.assertEqual(reset, 0.5)
+
+    def test_switches_reach_the_parameters(self):
+        rows = [orvik.strip_row(0) + orvik.STRIP_MUTE, orvik.unit_row(0, 0) + orvik.ONOFF,
+                orvik.strip_row(0) + orvik.STRIP_BYP]
+        result = run_input(f"click {self.MUTES[0]}; click 53,128; click 220,40; wait 200; "
+                           + "; ".join(f"param {r}" for r in rows), "1")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.values(result.stdout), [1.0, 0.0, 1.0])
+
+    def test_muting_every_band_from_the_window_silences_the_audio(self):
+        result = orvik.run_host("editor", "--seconds", "1", "--with-audio", "--input",
+                                "wait 300; level; " + "; ".join(f"click {m}" for m in self.MUTES) + "; wait 400; level",
+                                timeout=120)
+        levels = [float(line.split()[1]) for line in result.stdout.splitlines() if line.startswith("level ")]
+        self.assertGreater(levels[0], 0.05)
+        self.assertLess(levels[1], 1.0e-4)

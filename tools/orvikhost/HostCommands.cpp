@@ -1027,6 +1027,7 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
     std::atomic<bool> stopAudio { false };
     std::thread audioThread, paramThread;
     std::atomic<int> audioBlocks { 0 }, nonFiniteBlocks { 0 };
+    std::atomic<float> lastOutputRms { 0.0f };
     std::atomic<std::size_t> audioAllocations { 0 };
     const bool withAudio = options.has ("--with-audio");
     if (withAudio)
@@ -1055,6 +1056,7 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
                         finite = finite && std::isfinite (buffer.getSample (ch, i));
                 if (! finite)
                     ++nonFiniteBlocks;
+                lastOutputRms.store (buffer.getRMSLevel (0, 0, block));
                 ++audioBlocks;
                 std::this_thread::sleep_for (std::chrono::milliseconds (2));
             }
@@ -1123,7 +1125,7 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (millis);
 
         std::cout << "editor " << editor->getWidth() << "x" << editor->getHeight() << "\n";
-        if (options.has ("--input") && r == repeats - 1 && ! runXInputScript (plugin, *editor, options.get ("--input")))
+        if (options.has ("--input") && r == repeats - 1 && ! runXInputScript (plugin, *editor, options.get ("--input"), [&] { return lastOutputRms.load(); }))
             result = 1;
         if (options.has ("--screenshot") && r == repeats - 1
             && ! saveWindowScreenshot (window, juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--screenshot"))))

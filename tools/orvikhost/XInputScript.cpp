@@ -1,5 +1,7 @@
 #include "XInputScript.h"
 
+#include "HostCommands.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -64,7 +66,8 @@ void printParameter (juce::AudioPluginInstance& plugin, int index)
 }
 } // namespace
 
-bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor, const juce::String& script)
+bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor, const juce::String& script,
+                      std::function<float()> outputLevel)
 {
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
@@ -130,6 +133,17 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
             for (int i = 0; i < plugin.getParameters().size(); ++i)
                 printParameter (plugin, i);
         }
+        else if (verb == "save" && arg.isNotEmpty())
+        {
+            if (! saveStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (arg)))
+            {
+                std::cerr << "cannot save the state to " << arg << "\n";
+                ok = false;
+                break;
+            }
+        }
+        else if (verb == "level" && arg.isEmpty() && outputLevel)
+            std::cout << "level " << juce::String (outputLevel(), 6) << "\n";
         else if (verb == "param" && arg.containsOnly ("0123456789") && arg.isNotEmpty())
             printParameter (plugin, arg.getIntValue());
         else

@@ -8,9 +8,10 @@
 // Steps, separated by ";", coordinates relative to the editor's top-left corner:
 //   move X,Y   down   up   click X,Y   rclick X,Y   dblclick X,Y   drag X,Y>X,Y   wait MS
 //   wheel X,Y,N (N notches, positive up)   params (prints "param INDEX VALUE" for every parameter)
-//   param INDEX (prints one)
+//   param INDEX (prints one)   level (prints "level RMS" of the latest audio block's left output)
 namespace orvikhost
 {
 // Returns false (with a message on stderr) for a step it cannot read or when X is missing.
-bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor, const juce::String& script);
+bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor, const juce::String& script,
+                      std::function<float()> outputLevel = {});
 } // namespace orvikhost
