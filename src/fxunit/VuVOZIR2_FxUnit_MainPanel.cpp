@@ -367,6 +367,11 @@ void VuVOZIR2_FxUnit_MainPanel::rcTriggered (bool randomize)
 
 void VuVOZIR2_FxUnit_MainPanel::timerCallback (int)
 {
+    // The loaded type arrives through the chooser's own queued change; on a busy message thread
+    // it may not have been applied yet, and releasing the hold first would let it reset the
+    // values just loaded. Wait for it.
+    if (typeChooser.isUpdatePending())
+        return;
     juce::MultiTimer::stopTimer (presetLoadTimer);
     stateLoadingValue = 0;
 }
