@@ -21,6 +21,10 @@ void WaveformViewComponent::setFeedEnabled (bool enabled) noexcept
 {
     if (sweepFeed != nullptr)
         sweepFeed->feedEnabled.store (enabled);
+
+    // Nothing arrives while the feed is off, so the sweep only looks while it is on.
+    if (enabled)
+        startTimer (pollMs);
 }
 
 bool WaveformViewComponent::isFeedEnabled() const noexcept
@@ -54,6 +58,8 @@ void WaveformViewComponent::process()
 void WaveformViewComponent::timerCallback()
 {
     process();
+    if (! isFeedEnabled())
+        stopTimer();
 }
 
 void WaveformViewComponent::drawWavePath (const float* points, int numPoints)

@@ -160,4 +160,8 @@ TEST (ModSigDispPanel, ArmsTheFeedHalfASecondAfterItIsBuiltUntilItGoes)
     }
     EXPECT_FALSE (feed.feedEnabled.load());
     EXPECT_EQ (sweep.getParentComponent(), nullptr);
+
+    // With the window closed the sweep stops looking for points; they wait for the next window.
+    runMessageLoop (30);
+    EXPECT_FALSE (sweep.isTimerRunning());
 }
