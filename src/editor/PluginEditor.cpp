@@ -1,46 +1,77 @@
 #include "PluginEditor.h"
 
-#include "VuVOZIR2_ColorTheme.h"
+#include "KwPresetArchive.h"
 #include "panels/KwMeter.h"
 #include "panels/WaveformViewComponent.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/UiStateStore.h"
 #include "plugin/UiStateText.h"
 #include "plugin/UiStateStore.h"
 
+namespace
+{
+const juce::String aboutText = "KW-ORVIK2 " JucePlugin_VersionString " by KW-Plugins\n"
+                               "VST is a trademark of Steinberg Media Technologies GmbH\n"
+                               "Made with JUCE";
+} // namespace
+
 Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (
-    Vuvozir2AudioProcessor& processor, KwMeter& masterLeft, KwMeter& masterRight, KwMeter& lowLeft, KwMeter& lowRight,
+    Vuvozir2AudioProcessor& owner, KwMeter& masterLeft, KwMeter& masterRight, KwMeter& lowLeft, KwMeter& lowRight,
     KwMeter& midLeft, KwMeter& midRight, KwMeter& highLeft, KwMeter& highRight, WaveformViewComponent& waveformView,
     ModSigState& modSigState, const juce::Value& stateLoadingValue, const juce::Value& guiRefreshToggle)
-    : juce::AudioProcessorEditor (processor),
-      KwMainMenuHandler (processor),
-      processorRef (processor),
-      meters { &masterLeft, &masterRight, &lowLeft, &lowRight, &midLeft, &midRight, &highLeft, &highRight },
-      waveform (waveformView),
-      modSignals (modSigState)
+    : juce::AudioProcessorEditor (owner),
+      KwMainMenuHandler (owner),
+      processorRef (owner)
 {
     installBaseLook (*baseLook);
 
-    stateLoading.referTo (stateLoadingValue);
-    refreshToggle.referTo (guiRefreshToggle);
-    refreshToggle.addListener (this);
+    auto* store = processorRef.getValueTreeState();
+    const auto lockStates =
+        store != nullptr ? processorRef.getUiStateTree().getProperty ("lockStates").toString() : juce::String ("0_0_0_0");
+    mainPanel = std::make_unique<VuVOZIR2_MainPanel> (
+        *store, masterLeft, masterRight, lowLeft, lowRight, midLeft, midRight, highLeft, highRight, waveformView,
+        std::array<juce::String, 3> { processorRef.getFxOrder (0), processorRef.getFxOrder (1),
+                                      processorRef.getFxOrder (2) },
+        std::array<juce::String, 3> { processorRef.getFxHideStates (0), processorRef.getFxHideStates (1),
+                                      processorRef.getFxHideStates (2) },
+        std::array<double, 3> { processorRef.getViewPos (0), processorRef.getViewPos (1), processorRef.getViewPos (2) },
+        processorRef.presetNameValue, lockStates, processorRef.fxUnitPresetFolder, modSigState, stateLoadingValue);
+    addAndMakeVisible (*mainPanel);
 
-    for (auto* meter : meters)
-        addAndMakeVisible (meter);
-    addAndMakeVisible (waveform);
+    guiRefreshValue.referTo (guiRefreshToggle);
+    guiRefreshValue.addListener (this);
 
+    applyResizeRules();
+
+    addAndMakeVisible (infoLabel);
+    infoLabel.setLookAndFeel (&*infoLook);
+    infoLabel.setColour (juce::Label::backgroundColourId, theme->getColour (0));
+    infoLabel.setEditable (false, false, false);
+
+    addAndMakeVisible (tooltipLabel);
+    tooltipLabel.setLookAndFeel (&*tooltipLook);
+    tooltipLabel.setJustificationType (juce::Justification::centredLeft);
+    tooltipLabel.setColour (juce::Label::backgroundColourId, theme->getColour (0));
+    tooltipLabel.setColour (juce::Label::textColourId, juce::Colour (0xffaaaaaa));
+
+    const auto size = sizeAtScale (processorRef.windowScaleFactor);
+    setWindowSize (size.getWidth(), size.getHeight());
+    mainPanel->setPopupState (processorRef.popupDispState);
+
+    // The modulation bars and sweep are fed only while someone can see them.
     processorRef.getEngine().setModDisplaysOpen (true);
-    setSize (designWidth, designHeight);
 }
 
 Vuvozir2AudioProcessorEditor::~Vuvozir2AudioProcessorEditor()
 {
-    refreshToggle.removeListener (this);
-    // The modulation bars close with the window: sources nothing else reads stop rendering.
+    stopTimer (sizePersistenceTimer);
+    guiRefreshValue.removeListener (this);
     processorRef.getEngine().setModDisplaysOpen (false);
-    // The meters and the sweep belong to the processor and must not keep a dead parent.
-    for (auto* meter : meters)
-        removeChildComponent (meter);
-    removeChildComponent (&waveform);
+
+    messageWindow.reset();
+    mainPanel.reset();
+    tooltipLabel.setLookAndFeel (nullptr);
+    infoLabel.setLookAndFeel (nullptr);
 }
 
 void Vuvozir2AudioProcessorEditor::setFxUnitPresetFolderPath (juce::String path)
@@ -94,19 +125,123 @@ void Vuvozir2AudioProcessorEditor::installBaseLook (KwCLAF_Base& base)
     base.setColour (juce::BubbleComponent::outlineColourId, white);
 }
 
+juce::Rectangle<int> Vuvozir2AudioProcessorEditor::sizeAtScale (float scale)
+{
+    return { (int) (1150.0f * scale), (int) (670.0f * scale) };
+}
+
+void Vuvozir2AudioProcessorEditor::setWindowSize (int width, int height)
+{
+    ownSize = { width, height };
+    setSize (width, height);
+}
+
+void Vuvozir2AudioProcessorEditor::setPopupState (bool on)
+{
+    if (mainPanel != nullptr)
+        mainPanel->setPopupState (on);
+}
+
+void Vuvozir2AudioProcessorEditor::showAboutWindow()
+{
+    showMessageWindow (aboutText);
+}
+
+void Vuvozir2AudioProcessorEditor::applyResizeRules()
+{
+    if (processorRef.resizeRightCorner)
+    {
+        setResizable (true, true);
+        setResizeLimits ((int) ((float) designWidth * 0.4f), (int) ((float) designHeight * 0.4f),
+                         (int) ((float) designWidth * 8.0f), (int) ((float) designHeight * 8.0f));
+        if (auto* sizeRules = getConstrainer())
+            sizeRules->setFixedAspectRatio (aspectRatio);
+    }
+    else
+    {
+        setResizable (false, false);
+        ownSize = getLocalBounds();
+    }
+    resized();
+}
+
 void Vuvozir2AudioProcessorEditor::paint (juce::Graphics& g)
 {
-    juce::SharedResourcePointer<VuVOZIR2_ColorTheme> theme;
     g.fillAll (theme->getColour (0));
 }
 
 void Vuvozir2AudioProcessorEditor::resized()
 {
-    auto area = getLocalBounds().reduced (10);
-    auto meterArea = area.removeFromRight (8 * 12);
-    for (auto* meter : meters)
-        meter->setBounds (meterArea.removeFromLeft (12).reduced (2, 0));
-    waveform.setBounds (area.removeFromBottom (120).reduced (0, 4));
+    const int w = getWidth();
+    const int h = getHeight();
+
+    // Without the corner resizer the window keeps the size it chose: a host's resize is undone.
+    if (! processorRef.resizeRightCorner && ! ownSize.isEmpty() && getLocalBounds() != ownSize)
+    {
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Vuvozir2AudioProcessorEditor> (this)]
+                                         {
+                                             if (safe != nullptr && ! safe->processorRef.resizeRightCorner)
+                                                 safe->setSize (safe->ownSize.getWidth(), safe->ownSize.getHeight());
+                                         });
+    }
+
+    localBoundsInt = { 0, 0, w, h };
+    localBoundsFloat = localBoundsInt.toFloat();
+
+    const int strip = juce::jmin (h, (int) (0.033f * (float) h));
+    mainArea = { 0, 0, w, h - strip };
+    statusStrip = { 0, h - strip, w, strip };
+
+    const int margin = (int) (0.185f * (float) strip);
+    const int side = juce::jmax (0, strip - 2 * margin);
+    infoIconArea = { juce::jmax (1, (int) (0.008f * (float) w)), h - strip + margin, side, side };
+    tooltipArea = { infoIconArea.getX() + side + juce::jmax (1, (int) (0.5f * (float) side)), h - strip + margin,
+                    juce::jmax (0, (int) (0.7f * (float) w)), side };
+
+    if (mainPanel != nullptr)
+        mainPanel->setBounds (mainArea);
+    infoLabel.setBounds (infoIconArea);
+    tooltipLabel.setBounds (tooltipArea);
+
+    startTimer (sizePersistenceTimer, sizePersistenceDelayMs);
+}
+
+void Vuvozir2AudioProcessorEditor::timerCallback (int timerId)
+{
+    if (timerId != sizePersistenceTimer)
+        return;
+
+    stopTimer (sizePersistenceTimer);
+    if (! processorRef.resizeRightCorner)
+        return;
+
+    if (getWidth() != processorRef.windowWidth)
+    {
+        processorRef.windowWidth = getWidth();
+        processorRef.windowHeight = getHeight();
+    }
+    const float scale = (float) getHeight() / 670.0f;
+    if (scale != processorRef.windowScaleFactor)
+        processorRef.windowScaleFactor = scale;
+    processorRef.updateAndSaveSettingFile();
+}
+
+void Vuvozir2AudioProcessorEditor::showMessageWindow (const juce::String& text)
+{
+    messageWindow = std::make_unique<KwMessageWindow> (text, theme->getColour (19), theme->getColour (20),
+                                                       juce::Colour (0xff000000), juce::Colour (0xff000000),
+                                                       juce::Colour (0xff000000), juce::Colour (0xff000000));
+    messageWindow->toFront (false);
+    addAndMakeVisible (*messageWindow);
+    messageWindow->setBounds (localBoundsInt);
+}
+
+void Vuvozir2AudioProcessorEditor::closeMessageWndw()
+{
+    if (messageWindow == nullptr)
+        return;
+    messageWindow->setVisible (false);
+    messageWindow->toBack();
 }
 
 bool Vuvozir2AudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
@@ -119,17 +254,34 @@ void Vuvozir2AudioProcessorEditor::filesDropped (const juce::StringArray& files,
     presetFilesDropped (files);
 }
 
+void Vuvozir2AudioProcessorEditor::valueChanged (juce::Value&)
+{
+    updateGuiState();
+}
+
+void Vuvozir2AudioProcessorEditor::updateGuiState()
+{
+    if (mainPanel == nullptr)
+        return;
+
+    for (int band = 0; band < VuVOZIR2_MainPanel::numBands; ++band)
+        mainPanel->setFxPanelHideStateStr (band, processorRef.getFxHideStates (band));
+    for (int band = 0; band < VuVOZIR2_MainPanel::numBands; ++band)
+        mainPanel->setBandFxOrderStateStr (band, processorRef.getFxOrder (band));
+    // A loaded state brings its own scroll positions and locks: show them too, or the next
+    // scroll or lock click would write the old view back over the loaded one.
+    for (int band = 0; band < VuVOZIR2_MainPanel::numBands; ++band)
+        mainPanel->setBandViewPos (band, processorRef.getViewPos (band));
+    mainPanel->setLockStates (processorRef.getUiStateTree().getProperty ("lockStates").toString());
+}
+
 void Vuvozir2AudioProcessorEditor::setViewPos (int band, double position)
 {
-    kw::uistate::storeViewPos (processorRef.getUiStateTree(), band, position);
+    if (juce::isPositiveAndBelow (band, VuVOZIR2_MainPanel::numBands))
+        kw::uistate::storeViewPos (processorRef.getUiStateTree(), band, position);
 }
 
 void Vuvozir2AudioProcessorEditor::setBandLockState (int band, bool locked)
 {
     kw::uistate::storeLock (processorRef.getUiStateTree(), band, locked);
-}
-
-void Vuvozir2AudioProcessorEditor::valueChanged (juce::Value&)
-{
-    repaint();
 }

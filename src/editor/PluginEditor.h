@@ -1,7 +1,13 @@
 #pragma once
 
 #include "KwMainMenuHandler.h"
+#include "KwMessageWindow.h"
+#include "TooltipComponent.h"
+#include "VuVOZIR2_ColorTheme.h"
+#include "VuVOZIR2_MainPanel.h"
 #include "lookandfeel/KwCLAF_Base.h"
+#include "lookandfeel/KwCLAF_InfoSvgLabel.h"
+#include "lookandfeel/KwCLAF_TooltipLabel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,15 +18,23 @@ class KwMeter;
 class WaveformViewComponent;
 struct ModSigState;
 
-// The plug-in window. It holds references only: everything it is given outlives it.
+// The plug-in window: the root panel over a status strip (info icon and the tooltip line). It is
+// the one way by which panels reach the processor's view state: they find it up their parent
+// chain and record unit orders, minimised units, scroll positions and strip locks through it.
+// It holds references only: everything it is given outlives it.
 class Vuvozir2AudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     public juce::MultiTimer,
                                      public juce::FileDragAndDropTarget,
                                      public KwMainMenuHandler,
-                                     private juce::Value::Listener
+                                     public juce::Value::Listener
 {
 public:
-    static constexpr int designWidth = 1150;
-    static constexpr int designHeight = 670;
+    enum TimerIds
+    {
+        sizePersistenceTimer = 2,
+    };
+
+    static constexpr int sizePersistenceDelayMs = 300;
 
     Vuvozir2AudioProcessorEditor (Vuvozir2AudioProcessor& processor, KwMeter& masterLeft, KwMeter& masterRight,
                                   KwMeter& lowLeft, KwMeter& lowRight, KwMeter& midLeft, KwMeter& midRight,
@@ -31,9 +45,10 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-
+    void timerCallback (int timerId) override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void valueChanged (juce::Value&) override;
 
     // Entry points of the panels, which find the window up their parent chain. Message thread only.
     // Stores the effect-unit preset folder every unit reads when its menu opens.
@@ -42,28 +57,60 @@ public:
     void fxOrderIsChanged (int band, std::array<int, 5> order);
     // Records one unit's minimised state in the band's "uistate" text (units by index, 0 to 4).
     void fxHideStateIsChanged (int band, int unit, bool hidden);
-    // Entry points of the panels: a band column's scroll position and a strip's lock.
+    // A band column's scroll position and a strip's lock (3 is the master's).
     void setViewPos (int band, double position);
     void setBandLockState (int band, bool locked);
+    // Puts the About overlay away; it stays until the next About or the window closes.
+    void closeMessageWndw();
+
+    // Host resizing, corner resizer, limits and aspect ratio as the corner-resizer setting says;
+    // then the window is laid out again.
+    void applyResizeRules() override;
+    // The About overlay over the whole window, replacing any earlier one.
+    void showMessageWindow (const juce::String& text);
+    // Shows again what the state holds for orders, minimised units, scroll positions and locks.
+    void updateGuiState();
+
+    Vuvozir2AudioProcessor& getProcessor() { return processorRef; }
+    VuVOZIR2_MainPanel* getMainPanel() { return mainPanel.get(); }
+    KwMessageWindow* getMessageWindow() { return messageWindow.get(); }
 
     // Makes the base look the framework's default with the window's menu, alert, call-out and
     // alert-button colours. Every editor does it before it builds a child.
     static void installBaseLook (KwCLAF_Base& base);
 
+    // The window size at a scale of the design size (single-precision product, truncated).
+    static juce::Rectangle<int> sizeAtScale (float scale);
+
+    // First members: the looks exist before any child and outlive them all.
+    juce::SharedResourcePointer<KwCLAF_Base> baseLook;
+    juce::SharedResourcePointer<KwCLAF_InfoSvgLabel> infoLook;
+    juce::SharedResourcePointer<KwCLAF_TooltipLabel> tooltipLook;
+    juce::SharedResourcePointer<VuVOZIR2_ColorTheme> theme;
+
+    juce::Rectangle<int> localBoundsInt;
+    juce::Rectangle<float> localBoundsFloat;
+    juce::Rectangle<int> mainArea, statusStrip, infoIconArea, tooltipArea;
+
+    juce::Label infoLabel;
+    TooltipComponent tooltipLabel;
+    std::unique_ptr<VuVOZIR2_MainPanel> mainPanel;
+
+    const int designWidth = 1150;
+    const int designHeight = 670;
+    const float aspectRatio = 1.7164179f;
+
 protected:
+    // What the menus ask of the window.
     juce::Component* getMenuParent() override { return this; }
-    void setWindowSize (int width, int height) override { setSize (width, height); }
+    void setWindowSize (int width, int height) override;
+    void setPopupState (bool on) override;
+    void showAboutWindow() override;
 
 private:
-    void valueChanged (juce::Value&) override;
-
-    // First member: the base look exists before any child and outlives them all.
-    juce::SharedResourcePointer<KwCLAF_Base> baseLook;
-
     Vuvozir2AudioProcessor& processorRef;
-    std::array<KwMeter*, 8> meters;
-    WaveformViewComponent& waveform;
-    ModSigState& modSignals;
-    juce::Value stateLoading;
-    juce::Value refreshToggle;
+    std::unique_ptr<KwMessageWindow> messageWindow;
+    juce::Value guiRefreshValue;
+    // The size the window itself last chose; with the corner resizer off it keeps it.
+    juce::Rectangle<int> ownSize;
 };

@@ -5,6 +5,8 @@ import os
 import random
 import subprocess
 import tempfile
+import zlib
+import struct
 
 HOST = os.environ.get("ORVIK_HOST", "orvikhost")
 PLUGIN = os.environ.get("ORVIK_PLUGIN", os.path.expanduser("~/.vst/KW-ORVIK2.so"))
@@ -174,3 +176,46 @@ def assert_clean_render(test, summary, what=""):
         # The framework's plug-in wrapper creates its thread-local "in a parameter callback"
         # flag the first time a thread sets a parameter; nothing else may allocate there.
         test.assertLessEqual(summary["automationAllocations"], 1, what)
+
+
+def read_png(path):
+    """8-bit RGB or RGBA PNG -> (width, height, pixel(x, y) -> (r, g, b))."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        chunk = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour_type = struct.unpack(">IIBB", chunk[:10])
+        elif kind == b"IDAT":
+            idat += chunk
+    assert depth == 8 and colour_type in (2, 6), "only 8-bit RGB(A) PNGs"
+    bpp = 3 if colour_type == 2 else 4
+    raw, stride = zlib.decompress(idat), width * bpp
+    rows, previous, i = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b = previous[x]
+            c = previous[x - bpp] if x >= bpp else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        previous = line
+
+    def pixel(x, y):
+        return tuple(rows[y][x * bpp:x * bpp + 3])
+
+    return width, height, pixel

@@ -673,6 +673,7 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
     std::size_t processAllocations = 0, automationAllocations = 0;
     const auto startTicks = juce::Time::getHighResolutionTicks();
     std::atomic<bool> audioDone { false };
+    std::atomic<int> nextStateDuringAudio { 0 };
 
     // The audio callback runs on its own thread, as in a DAW; this thread stays the message thread.
     std::thread audioThread ([&] {
@@ -705,6 +706,13 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
                                    ? pattern.maxBlock
                                    : pattern.minBlock + blockRandom.nextInt (pattern.maxBlock - pattern.minBlock + 1);
             const int n = juce::jmin (partEnd - pos, wanted);
+
+            // Every --state-during restore is made while audio runs, however slowly the main
+            // thread gets through them (a sanitizer build on a busy machine): the last block
+            // waits for them.
+            if (pos + n >= length)
+                while (nextStateDuringAudio.load() < statesDuringAudio.size())
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
             // Automation reaches the plug-in on the audio thread, as in most DAWs.
             const auto allocationsBefore = AudioThreadAllocations::count();
@@ -776,7 +784,6 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
                                (juce::int64) seed);
 
     juce::Random messageRandom ((juce::int64) seed * 13 + 1);
-    int nextStateDuringAudio = 0;
     while (! audioDone.load())
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
@@ -785,9 +792,10 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
                 plugin.getParameters()[messageRandom.nextInt (numParams)]->setValue (messageRandom.nextFloat());
         if (nextStateDuringAudio < statesDuringAudio.size() && ! audioDone.load())
         {
-            const auto& data = statesDuringAudio.getReference (nextStateDuringAudio++);
+            const auto& data = statesDuringAudio.getReference (nextStateDuringAudio.load());
             const std::lock_guard<std::mutex> lock (stateTraffic.chunkCallLock);
             plugin.setStateInformation (data.getData(), (int) data.getSize());
+            ++nextStateDuringAudio;
         }
     }
     audioThread.join();
@@ -853,7 +861,7 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
         r->setProperty ("realtimeFactor", realtimeFactor);
         r->setProperty ("cpuPercent", audioSeconds > 0.0 ? 100.0 * processSeconds / audioSeconds : 0.0);
         r->setProperty ("wallSeconds", wallSeconds);
-        r->setProperty ("statesLoadedDuringAudio", nextStateDuringAudio);
+        r->setProperty ("statesLoadedDuringAudio", nextStateDuringAudio.load());
         if (stateTraffic.numThreads() > 0)
         {
             r->setProperty ("stateThreadRestores", stateTraffic.restores.load());
@@ -948,29 +956,27 @@ int openInstances (const juce::String& path, const Options& options)
 //==============================================================================
 namespace
 {
-bool saveWindowScreenshot (juce::Component& window, const juce::File& file)
+// The screen area of the window as it is shown. The plug-in draws into its own child window,
+// which a component snapshot of the host side would not contain, so the pixels are read back from
+// the screen. Empty when the display cannot be read.
+juce::Image captureWindow (juce::Component& window)
 {
-    // Read back the screen area of the window: the plug-in draws into its own child window,
-    // which a component snapshot of the host side would not contain.
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
-        return false;
+        return {};
 
     const auto area = window.getScreenBounds();
-    XWindowAttributes attributes {};
-    attributes.width = area.getWidth();
-    attributes.height = area.getHeight();
     auto* ximage = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
                               (unsigned) area.getHeight(), AllPlanes, ZPixmap);
     if (ximage == nullptr)
     {
         XCloseDisplay (display);
-        return false;
+        return {};
     }
 
-    juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
-    for (int y = 0; y < attributes.height; ++y)
-        for (int x = 0; x < attributes.width; ++x)
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
         {
             const auto pixel = XGetPixel (ximage, x, y);
             image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
@@ -978,6 +984,31 @@ bool saveWindowScreenshot (juce::Component& window, const juce::File& file)
         }
     XDestroyImage (ximage);
     XCloseDisplay (display);
+    return image;
+}
+
+bool isAllBlack (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if ((pixels.getPixelColour (x, y).getARGB() & 0x00ffffffu) != 0)
+                return false;
+    return true;
+}
+
+bool saveWindowScreenshot (juce::Component& window, const juce::File& file)
+{
+    // The plug-in paints on its own schedule, driven by the idle calls of the host's message
+    // loop: keep the loop running until something is on the screen, for a few seconds at most.
+    auto image = captureWindow (window);
+    for (int attempt = 0; attempt < 50 && image.isValid() && isAllBlack (image); ++attempt)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        image = captureWindow (window);
+    }
+    if (! image.isValid())
+        return false;
 
     file.deleteFile();
     juce::FileOutputStream stream (file);
@@ -1081,9 +1112,13 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
             break;
         }
 
-        juce::DocumentWindow window ("orvikhost", juce::Colours::black, 0, false);
+        // For a screenshot the window must be on the desktop: the plug-in's own X window is
+        // embedded into it only once it has a native window, and only then is anything drawn.
+        const bool onDesktop = options.has ("--screenshot") || options.has ("--input") || options.has ("--on-desktop");
+        juce::DocumentWindow window ("orvikhost", juce::Colours::black, 0, onDesktop);
         window.setUsingNativeTitleBar (true);
         window.setContentNonOwned (editor.get(), true);
+        window.setTopLeftPosition (0, 0);
         window.setVisible (true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (millis);
 

@@ -50,6 +50,7 @@ void printUsage()
                  "  state   --state-in FILE --set ... --state-out FILE (no audio)\n"
                  "  instances --count N --rounds R --blocks B --set ... (open, run B blocks and close many instances)\n"
                  "  editor  --seconds S --repeat N --with-audio --param-thread --screenshot FILE.png\n"
+                 "          --on-desktop (the host window is shown on the screen even without --screenshot or --input)\n"
                  "          --state-during FILE (repeatable: restored in turn every 60 ms while windows open and close)\n"
                  "          --state-threads N (N more host threads restore those states and save in turn)\n"
                  "          --input \"click X,Y; drag X,Y>X,Y; dblclick X,Y; rclick X,Y; wheel X,Y,N; wait MS;\n"

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The status line at the bottom of the window: it shows the tooltip of whatever lies under the
+// mouse, polled rather than hovered, so the line empties as soon as the mouse leaves a control.
+class TooltipComponent : public juce::Label,
+                         public juce::Timer
+{
+public:
+    static constexpr int pollIntervalMs = 123;
+
+    TooltipComponent();
+    ~TooltipComponent() override;
+
+    void timerCallback() override;
+    // The text a component offers, or nothing while a modal component keeps the mouse from it.
+    virtual juce::String getTipFor (juce::Component* component);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TooltipComponent)
+};
