@@ -189,6 +189,7 @@ void VuVOZIR2_FxUnit_MainPanel::typeSetFromParameter (float type)
 
 void VuVOZIR2_FxUnit_MainPanel::userPickedType()
 {
+    awaitingLoadedType = false;
     const int type = getFxType();
     if (! FxUnitHandler::isValidType (type) || typeAttachment == nullptr)
         return;
@@ -367,6 +368,12 @@ void VuVOZIR2_FxUnit_MainPanel::rcTriggered (bool randomize)
 
 void VuVOZIR2_FxUnit_MainPanel::timerCallback (int)
 {
+    // The loaded type arrives through the chooser's own queued change; on a busy message thread
+    // it may not have been applied yet, and releasing the hold first would let it reset the
+    // values just loaded. Wait for it.
+    if (awaitingLoadedType && --loadHoldRetries > 0)
+        return;
+    awaitingLoadedType = false;
     juce::MultiTimer::stopTimer (presetLoadTimer);
     stateLoadingValue = 0;
 }
@@ -690,6 +697,8 @@ void VuVOZIR2_FxUnit_MainPanel::applyPresetValues (const FxUnitPresetFile::Value
         optionButtons[(size_t) k].setToggleState (values.buttons[(size_t) k], juce::sendNotification);
     }
     setControl (mixSlider.mixSlider, mixSlider.modSlot1, mixSlider.modSlot2, values.mix);
+    awaitingLoadedType = typeChooser.getSelectedItemIndex() != values.fxIndex;
+    loadHoldRetries = 20;
     typeChooser.setSelectedItemIndex (values.fxIndex, juce::sendNotificationAsync);
     juce::MultiTimer::startTimer (presetLoadTimer, presetLoadSettleMs);
 }

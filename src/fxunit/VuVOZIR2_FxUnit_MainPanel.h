@@ -129,6 +129,10 @@ private:
     juce::AudioProcessorValueTreeState& store;
     bool constructed = false;
     bool pickingType = false;
+    // A unit preset's type still on its way through the chooser, and how many more times the
+    // load's timer may wait for it.
+    bool awaitingLoadedType = false;
+    int loadHoldRetries = 0;
     std::unique_ptr<juce::ChildProcess> folderBrowser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VuVOZIR2_FxUnit_MainPanel)
