@@ -62,3 +62,26 @@ class HostedEditorGesturesTest(unittest.TestCase):
         levels = [float(line.split()[1]) for line in result.stdout.splitlines() if line.startswith("level ")]
         self.assertGreater(levels[0], 0.05)
         self.assertLess(levels[1], 1.0e-4)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class HostedEditorDragsTest(unittest.TestCase):
+    def test_unit_dragged_by_its_handle_takes_the_new_place(self):
+        with orvik.Workdir() as work:
+            saved = work.path("after.bin")
+            result = run_input(f"drag 258,128>258,340; wait 400; save {saved}", "1")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(saved, "rb") as f:
+                state = f.read()
+        self.assertIn(b'fxOrder1="1_2_3_0_4"', state)
+        self.assertIn(b'fxOrder2="0_1_2_3_4"', state)
+
+    def test_sources_dragged_onto_slots_are_assigned_with_the_depth_unchanged(self):
+        low1 = orvik.unit_row(0, 0)
+        # The "L2" button, then the L1 tile above "L1", onto unit 1's first two slots.
+        result = run_input(f"drag 940,401>24,219; drag 916,382>52,219; wait 300; "
+                           f"param {low1 + orvik.MODSRC}; param {low1 + orvik.MODSRC + 1}; param {low1 + orvik.MODDEP}",
+                           "1")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        values = [float(line.split()[2]) for line in result.stdout.splitlines() if line.startswith("param ")]
+        self.assertEqual(values, [0.2, 0.1, 0.5])

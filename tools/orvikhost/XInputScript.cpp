@@ -110,9 +110,14 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
         else if (verb == "drag" && readPoint (arg.upToFirstOccurrenceOf (">", false, false), a)
                  && readPoint (arg.fromFirstOccurrenceOf (">", false, false), b))
         {
-            // In small steps, so the plug-in sees a drag rather than a jump.
+            // In small steps, so the plug-in sees a drag rather than a jump, starting with a few
+            // pixels inside the pressed control as a hand does.
             pointer.moveTo (a);
             pointer.button (1, true);
+            const auto direction = b - a;
+            const int length = juce::jmax (1, juce::roundToInt (direction.toFloat().getDistanceFromOrigin()));
+            for (int px = 1; px <= 4; ++px)
+                pointer.moveTo (a + direction * px / length);
             constexpr int steps = 10;
             for (int i = 1; i <= steps; ++i)
                 pointer.moveTo (a + (b - a) * i / steps);
