@@ -25,7 +25,9 @@ void createWindowManagerAtoms()
     auto intern = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
     if (open != nullptr && intern != nullptr)
     {
-        if (auto* display = open (nullptr))
+        // Held in a static: the open connection is meant to last, not a leak.
+        static void* display = open (nullptr);
+        if (display != nullptr)
         {
             for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
                                       "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
