@@ -114,6 +114,9 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
             // pixels inside the pressed control as a hand does.
             pointer.moveTo (a);
             pointer.button (1, true);
+            // Held a moment before moving, as a hand does: sources start a drag only after a hold,
+            // and a busy plug-in thread must see the press before the moves.
+            settle (150);
             const auto direction = b - a;
             const int length = juce::jmax (1, juce::roundToInt (direction.toFloat().getDistanceFromOrigin()));
             for (int px = 1; px <= 4; ++px)
