@@ -2,6 +2,8 @@
 #include "panels/VuVOZIR2_BandUnitMainPanel.h"
 #include "support/RenderSupport.h"
 
+#include <deque>
+
 namespace
 {
 // Counts how often a "uistate" text is written.
@@ -29,11 +31,15 @@ protected:
                                                           juce::String hidden = "0_1_1_1_1", double viewPos = 0.0)
     {
         auto panel = std::make_unique<VuVOZIR2_BandUnitMainPanel> (
-            band, apvts(), meter (2 + 2 * band), meter (3 + 2 * band), order, hidden, viewPos, false,
+            band, apvts(), columnMeters.emplace_back(), columnMeters.emplace_back(), order, hidden, viewPos, false,
             home.get().getFullPathName(), processor->getStateLoadingValue());
         panel->bandCtrlPanel.setAttachments (apvts());
         return panel;
     }
+
+    // Meters of each column's own: the open editor's columns already serve the processor's band
+    // meters on their meter threads, and a meter is analysed by one thread only.
+    std::deque<KwMeter> columnMeters;
 
     static juce::Rectangle<int> unitBounds (VuVOZIR2_BandUnitMainPanel& panel, int unit)
     {
