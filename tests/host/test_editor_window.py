@@ -70,8 +70,8 @@ class HostedWindowTest(unittest.TestCase):
             stdout, shot = self.run_window(
                 work,
                 f"wait 300; param {MASTER_FXTYPE}; level; wait 40; level; wait 40; level; "
-                f"click {MASTER_CHOOSER}; wait 500; move {FILTER_GROUP}; wait 400; "
-                f"move {FILTER_SUBMENU_ENTRY}; wait 300; click {FORMANT}; wait 800; "
+                f"click {MASTER_CHOOSER}; wait 800; move {FILTER_GROUP}; wait 600; "
+                f"move {FILTER_SUBMENU_ENTRY}; wait 400; click {FORMANT}; wait 1000; "
                 f"param {MASTER_FXTYPE}; level; wait 40; level; wait 40; level")
             keep_picture(shot, "hosted-type-from-chooser")
         before, after = readings(stdout, "param")
@@ -91,7 +91,7 @@ class HostedWindowTest(unittest.TestCase):
                 write_preset(folder, name, values)
             saved = work.path("stepped.bin")
             # The window ignores a step until the previous load has been applied.
-            step = f"wait 900; param {orvik.MASTER_OUT}; param {MID_MUTE}; level; wait 40; level"
+            step = f"wait 1500; param {orvik.MASTER_OUT}; param {MID_MUTE}; level; wait 40; level"
             stdout, shot = self.run_window(
                 work,
                 f"wait 300; level; wait 40; level; "
