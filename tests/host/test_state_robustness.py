@@ -192,6 +192,25 @@ class StateRobustnessTest(unittest.TestCase):
         self.assertEqual(int(restores.group(3)), 0)
         self.assertIn("non-finite blocks 0", result.stdout)
 
+    @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+    def test_host_threads_holding_the_host_lock_while_the_window_is_on_screen(self):
+        # The host holds its own lock across every chunk call; its GUI thread, which is the
+        # plug-in's message thread while the window is on screen, takes the same lock for its
+        # own restores. A plug-in that waits for its message thread inside a chunk call then
+        # waits for a thread that waits for it: each round must cost a short bounded wait, so
+        # the window keeps opening and closing and the session ends.
+        rng = random.Random(81)
+        with orvik.Workdir() as work:
+            args = self.states_during(work, rng, damaged=4, random_states=3)
+            result = orvik.run_host("editor", "--seconds", "0.5", "--repeat", "2", "--with-audio", "--on-desktop",
+                                    "--state-threads", "2", *args, timeout=240)
+        self.assertEqual(result.stdout.count("editor 1150x670"), 2, result.stdout)
+        restores = re.search(r"state restores (\d+), saves (\d+), unreadable saves (\d+)", result.stdout)
+        self.assertIsNotNone(restores, result.stdout)
+        self.assertGreater(int(restores.group(2)), 0)
+        self.assertEqual(int(restores.group(3)), 0)
+        self.assertIn("non-finite blocks 0", result.stdout)
+
 
 if __name__ == "__main__":
     unittest.main()
