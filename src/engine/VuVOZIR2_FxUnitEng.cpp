@@ -1,5 +1,6 @@
 #include "VuVOZIR2_FxUnitEng.h"
 
+#include "kwdsp/KwGain.h"
 #include "kwdsp/KwRealtime.h"
 
 #include "ModDepData.h"
@@ -495,30 +496,42 @@ void VuVOZIR2_FxUnitEng::mixAndFade (juce::dsp::AudioBlock<float>& block, const 
         return;
     }
 
-    float* outs[2] = { block.getChannelPointer (0), numChannels > 1 ? block.getChannelPointer (1) : nullptr };
-    const float* drys[2] = { dry.getChannelPointer (0), numChannels > 1 ? dry.getChannelPointer (1) : nullptr };
-    const float* raws[2] = { unprocessed.getChannelPointer (0),
-                             numChannels > 1 ? unprocessed.getChannelPointer (1) : nullptr };
+    // While the ramps glide, their values go into short arrays first, so that the mix itself
+    // runs over whole arrays like the settled path.
+    constexpr int chunk = 128;
+    float wets[chunk], drys[chunk], ons[chunk], offs[chunk];
     const auto channels = juce::jmin (numChannels, 2);
 
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += chunk)
     {
-        const auto w = wetGain.getNextValue();
-        const auto d = dryGain.getNextValue();
-        const auto onValue = fading ? onGain.getNextValue() : 1.0f;
-        const auto offValue = fading ? offGain.getNextValue() : 0.0f;
+        const auto len = juce::jmin (chunk, n - start);
+        kw::kwdsp::fillRamp (wetGain, wets, len);
+        kw::kwdsp::fillRamp (dryGain, drys, len);
+
+        if (fading)
+        {
+            kw::kwdsp::fillRamp (onGain, ons, len);
+            kw::kwdsp::fillRamp (offGain, offs, len);
+        }
 
         for (int ch = 0; ch < channels; ++ch)
         {
-            auto y = outs[ch][i] * w + drys[ch][i] * d;
+            auto* out = block.getChannelPointer ((size_t) ch) + start;
+            const auto* x = dry.getChannelPointer ((size_t) ch) + start;
+            const auto* raw = unprocessed.getChannelPointer ((size_t) ch) + start;
 
-            if (withLevel)
-                y *= level;
-
-            if (fading)
-                y = y * onValue + raws[ch][i] * offValue;
-
-            outs[ch][i] = y;
+            if (withLevel && fading)
+                for (int i = 0; i < len; ++i)
+                    out[i] = ((out[i] * wets[i] + x[i] * drys[i]) * level) * ons[i] + raw[i] * offs[i];
+            else if (withLevel)
+                for (int i = 0; i < len; ++i)
+                    out[i] = (out[i] * wets[i] + x[i] * drys[i]) * level;
+            else if (fading)
+                for (int i = 0; i < len; ++i)
+                    out[i] = (out[i] * wets[i] + x[i] * drys[i]) * ons[i] + raw[i] * offs[i];
+            else
+                for (int i = 0; i < len; ++i)
+                    out[i] = out[i] * wets[i] + x[i] * drys[i];
         }
     }
 }

@@ -23,45 +23,6 @@ void FcractionalDelay::makeDelayLineWithSec (float seconds)
     reset();
 }
 
-float FcractionalDelay::read (int channel, float timeSeconds) noexcept
-{
-    auto& c = channels[(size_t) channel];
-
-    if (timeSeconds != c.lastTime)
-    {
-        auto x = timeSeconds * sampleRate;
-        // Beyond the capacity the read would leave the ring; no caller asks for that.
-        x = x >= 0.0f ? juce::jmin (x, (float) capacity) : 0.0f;
-
-        const auto whole = std::floor (x);
-        c.delay = (int) whole;
-        c.fraction = x - whole;
-        c.lastTime = timeSeconds;
-    }
-
-    auto p = (int) (c.write - c.start) - c.delay;
-
-    if (p < 0)
-        p += capacity;
-
-    auto q = p - 1;
-
-    if (q < 0)
-        q += capacity;
-
-    const auto a = c.start[p];
-    return a + (c.start[q] - a) * c.fraction;
-}
-
-void FcractionalDelay::write (int channel, float sample) noexcept
-{
-    auto& c = channels[(size_t) channel];
-    *c.write = sample;
-
-    if (++c.write >= c.end)
-        c.write = c.start;
-}
-
 void FcractionalDelay::reset() noexcept
 {
     if (storage != nullptr)

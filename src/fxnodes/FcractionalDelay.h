@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cmath>
 
 // Two-channel circular delay line sized in seconds, read with linear interpolation at any
 // time up to its size. Shared by the multi-tap delay and the comb filter.
@@ -17,6 +18,8 @@ public:
     // The sample `timeSeconds` back on one channel (0 or 1), interpolated between the whole
     // samples around it. Read a channel before writing it in the same sample. A time whose
     // whole part is 0 reads the oldest sample, blended towards the newest by the fraction.
+    // Reads and writes are inline (below): the nodes make them once per tap and sample, and a
+    // call each would cost more than the read itself.
     float read (int channel, float timeSeconds) noexcept;
 
     void write (int channel, float sample) noexcept;
@@ -48,3 +51,42 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (FcractionalDelay)
 };
+
+inline float FcractionalDelay::read (int channel, float timeSeconds) noexcept
+{
+    auto& c = channels[(size_t) channel];
+
+    if (timeSeconds != c.lastTime)
+    {
+        auto x = timeSeconds * sampleRate;
+        // Beyond the capacity the read would leave the ring; no caller asks for that.
+        x = x >= 0.0f ? juce::jmin (x, (float) capacity) : 0.0f;
+
+        const auto whole = std::floor (x);
+        c.delay = (int) whole;
+        c.fraction = x - whole;
+        c.lastTime = timeSeconds;
+    }
+
+    auto p = (int) (c.write - c.start) - c.delay;
+
+    if (p < 0)
+        p += capacity;
+
+    auto q = p - 1;
+
+    if (q < 0)
+        q += capacity;
+
+    const auto a = c.start[p];
+    return a + (c.start[q] - a) * c.fraction;
+}
+
+inline void FcractionalDelay::write (int channel, float sample) noexcept
+{
+    auto& c = channels[(size_t) channel];
+    *c.write = sample;
+
+    if (++c.write >= c.end)
+        c.write = c.start;
+}

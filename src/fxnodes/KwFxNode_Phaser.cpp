@@ -1,5 +1,8 @@
 #include "KwFxNode_Phaser.h"
 
+#include <cstddef>
+#include <type_traits>
+
 namespace
 {
 constexpr int coefficientInterval = 32;
@@ -143,55 +146,82 @@ void KwFxNode_Phaser::processBlock (const juce::dsp::ProcessContextReplacing<flo
 
     kw::kwdsp::OnePoleBlock<float> hp (*hpFilter), lp (*lpFilter);
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    float* audio[2] = { block.getChannelPointer (0), numChannels > 1 ? block.getChannelPointer (1) : nullptr };
+    const float* lfo[2] = { phaseBlock.getChannelPointer (0), phaseBlock.getChannelPointer (1) };
+
+    // Both channels advance in the same sample loop: each chain is one long line of dependent
+    // steps, and with the other channel's beside it the processor has work while either waits.
+    // The stages, coefficients and feedback sit in locals for the run (see OnePoleBlock).
+    auto runChains = [&] (auto channelCount)
     {
-        auto* audio = block.getChannelPointer ((size_t) ch);
-        const auto* lfo = phaseBlock.getChannelPointer ((size_t) ch);
-        // The stages and the feedback in locals for the channel's run (see OnePoleBlock).
-        auto chain = chains[(size_t) ch];
-        auto feedback = feedbackState[ch];
-        auto countdown = updateCountdown[ch];
+        constexpr int channels = decltype (channelCount)::value;
+        constexpr auto size = (std::size_t) channels;
+        float s[size][(std::size_t) numStages];
+        float a[size], k[size], feedback[size];
+        int countdown[size];
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            for (int st = 0; st < numStages; ++st)
+                s[ch][st] = chains[(size_t) ch][(size_t) st].s;
+
+            a[ch] = chains[(size_t) ch][0].a;
+            k[ch] = chains[(size_t) ch][0].k;
+            feedback[ch] = feedbackState[ch];
+            countdown[ch] = updateCountdown[ch];
+        }
 
         for (int i = 0; i < numSamples; ++i)
         {
-            auto x = audio[i] + feedback;
-
-            if (countdown <= 1)
+            for (int ch = 0; ch < channels; ++ch)
             {
-                const auto a = minFrequency + (maxFrequency - minFrequency) * lfo[i];
-                const auto k = allpassCoefficient (a);
+                auto x = audio[ch][i] + feedback[ch];
 
-                for (auto& stage : chain)
+                if (countdown[ch] <= 1)
                 {
-                    stage.a = a;
-                    stage.k = k;
+                    a[ch] = minFrequency + (maxFrequency - minFrequency) * lfo[ch][i];
+                    k[ch] = allpassCoefficient (a[ch]);
+                    countdown[ch] = coefficientInterval;
+                }
+                else
+                {
+                    --countdown[ch];
                 }
 
-                countdown = coefficientInterval;
-            }
-            else
-            {
-                --countdown;
-            }
+                for (int st = 0; st < numStages; ++st)
+                {
+                    const auto y = s[ch][st] - k[ch] * x;
+                    s[ch][st] = k[ch] * y + x;
+                    x = y;
+                }
 
-            for (auto& stage : chain)
-            {
-                const auto y = stage.s - stage.k * x;
-                stage.s = stage.k * y + x;
-                x = y;
+                const auto limited = kw::fxnode::feedbackSaturator (feedbackGain * x);
+                feedback[ch] = lp.lowPass (ch, hp.highPass (ch, limited));
+                audio[ch][i] = x;
             }
-
-            const auto limited = kw::fxnode::feedbackSaturator (feedbackGain * x);
-            feedback = lp.lowPass (ch, hp.highPass (ch, limited));
-            audio[i] = x;
         }
 
-        // Runs on from block to block. One count shared by both channels would, at block
+        // Each channel counts on from block to block. One count shared by both would, at block
         // lengths that divide the interval, put every update on the same channel.
-        updateCountdown[ch] = countdown;
-        chains[(size_t) ch] = chain;
-        feedbackState[ch] = feedback;
-    }
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            for (int st = 0; st < numStages; ++st)
+            {
+                auto& stage = chains[(size_t) ch][(size_t) st];
+                stage.s = s[ch][st];
+                stage.a = a[ch];
+                stage.k = k[ch];
+            }
+
+            feedbackState[ch] = feedback[ch];
+            updateCountdown[ch] = countdown[ch];
+        }
+    };
+
+    if (numChannels > 1)
+        runChains (std::integral_constant<int, 2>());
+    else
+        runChains (std::integral_constant<int, 1>());
 
     for (auto& state : feedbackState)
         if (std::abs (state) <= 1.0e-8f)

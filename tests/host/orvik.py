@@ -85,8 +85,9 @@ def automation(events):
     return args
 
 
-def run_host(*args, check=True, timeout=300):
-    result = subprocess.run([HOST, args[0], PLUGIN, *args[1:]], capture_output=True, text=True, timeout=timeout)
+def run_host(*args, check=True, timeout=300, env=None):
+    result = subprocess.run([HOST, args[0], PLUGIN, *args[1:]], capture_output=True, text=True, timeout=timeout,
+                            env=env)
     if check and result.returncode != 0:
         raise AssertionError(f"host failed ({result.returncode}): {' '.join(args)}\n{result.stderr}")
     return result

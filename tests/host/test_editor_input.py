@@ -78,8 +78,10 @@ class HostedEditorDragsTest(unittest.TestCase):
 
     def test_sources_dragged_onto_slots_are_assigned_with_the_depth_unchanged(self):
         low1 = orvik.unit_row(0, 0)
-        # The tiles above "L2" and "L1" onto unit 1's first two slots.
-        result = run_input(f"wait 300; drag 940,382>24,219; drag 916,382>52,219; wait 300; "
+        # The tiles above "L2" and "L1" onto unit 1's first two slots. A drop's image fades on the
+        # plug-in's own timer and no new drag starts while one is still on screen, so the hand
+        # pauses between the two as a user's does.
+        result = run_input(f"wait 300; drag 940,382>24,219; wait 1000; drag 916,382>52,219; wait 300; "
                            f"param {low1 + orvik.MODSRC}; param {low1 + orvik.MODSRC + 1}; param {low1 + orvik.MODDEP}",
                            "1")
         self.assertEqual(result.returncode, 0, result.stderr)

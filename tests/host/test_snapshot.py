@@ -10,7 +10,9 @@ BACKGROUND = "0xff262624"
 
 
 def snap(*args):
-    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    # A display that cannot exist: without one the framework falls back to ":0", which on a machine
+    # running tests side by side is another test's server, there one moment and gone the next.
+    env = dict(os.environ, DISPLAY=":65535")
     return subprocess.run([SNAP, *args], capture_output=True, text=True, env=env, timeout=120)
 
 

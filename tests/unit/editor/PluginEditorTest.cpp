@@ -229,8 +229,9 @@ TEST_F (PluginEditorTest, UndoAndRedoStepThroughTheParameterHistory)
     gain->beginChangeGesture();
     gain->setValueNotifyingHost (0.9f);
     gain->endChangeGesture();
-    // The store records the change into the history when it next syncs its tree.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    // The store records the change into the history when it next syncs its tree, on a timer
+    // that slows down while nothing changes.
+    ASSERT_TRUE (kwtest::runMessageLoopUntil ([this] { return processor->undoManager.canUndo(); }));
     processor->undoManager.beginNewTransaction();
 
     bar.buttons[KwPluginMenuPanel::undoButton].triggerClick();

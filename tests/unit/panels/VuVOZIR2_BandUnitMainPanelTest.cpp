@@ -131,8 +131,7 @@ TEST_F (BandUnitMainPanelTest, ClosingReportsThePositionOnlyAfterThreeSecondsAnd
     auto quick = makeBand (0, "0_1_2_3_4", "0_0_0_0_0");
     showInEditor (*quick, 300, 600);
     quick->viewport.setViewPosition (0, 120);
-    kwtest::runMessageLoop (400);
-    ASSERT_EQ (uiText ("bandViewPos1"), "120");
+    ASSERT_TRUE (kwtest::runMessageLoopUntil ([this] { return uiText ("bandViewPos1") == "120"; }));
     processor->getUiStateTree().setProperty ("bandViewPos1", "7", nullptr);
     quick.reset();
     EXPECT_EQ (uiText ("bandViewPos1"), "7");

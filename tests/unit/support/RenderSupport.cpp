@@ -202,4 +202,16 @@ double meanDifference (const juce::Image& a, const juce::Image& b)
     return ::testing::AssertionFailure() << name << ": mean difference " << difference << " above "
                                          << maxMeanDifference;
 }
+
+bool runMessageLoopUntil (const std::function<bool()>& done, int maxMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return true;
+}
 } // namespace kwtest

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 // Seeing the editor without an X server: components are painted by the framework's software
@@ -96,4 +97,9 @@ double meanDifference (const juce::Image& a, const juce::Image& b);
 
 // Opaque colour of the pixel, ignoring alpha, as a hex string for messages.
 juce::String describe (juce::Colour colour);
+
+// Runs the message loop until `done` holds or `maxMs` have passed, and says whether it holds.
+// For waits on the framework's own timers, which back off when idle and run late on a busy
+// machine: a test waits for what it needs, not for a guess at how long that takes.
+bool runMessageLoopUntil (const std::function<bool()>& done, int maxMs = 5000);
 } // namespace kwtest
