@@ -266,27 +266,6 @@ juce::String tooltipOf (juce::Component& c)
     return {};
 }
 
-const char* describe (Where where)
-{
-    switch (where)
-    {
-        case Where::window: return "window";
-        case Where::rootPanel: return "root panel";
-        case Where::topBar: return "top bar";
-        case Where::bandStrip: return "band strip";
-        case Where::bandUnit: return "band unit";
-        case Where::anyUnit: return "effect unit";
-        case Where::masterStrip: return "master strip";
-        case Where::equaliser: return "equaliser";
-        case Where::crossover: return "crossover";
-        case Where::modSection: return "modulation section";
-        case Where::lfoPage: return "LFO page";
-        case Where::envPage: return "envelope page";
-        case Where::macroKnobs: return "macro knobs";
-    }
-    return "";
-}
-
 // One area of a kind: the components a row may match there and the word that "%" stands for.
 struct Area
 {
