@@ -1,5 +1,7 @@
 #include "KwGraphComp.h"
 
+#include <cmath>
+
 KwGraphComp::KwGraphComp()
 {
     displayBuffer.clear();
@@ -8,7 +10,34 @@ KwGraphComp::KwGraphComp()
 
 KwGraphComp::~KwGraphComp()
 {
+    jassert (analysisThread.load() == nullptr);
     stopTimer();
+}
+
+bool KwGraphComp::attachToThread (juce::TimeSliceThread& thread)
+{
+    if (auto* current = analysisThread.load())
+        return current == &thread;
+
+    analysisThread.store (&thread);
+    thread.addTimeSliceClient (this);
+    return true;
+}
+
+void KwGraphComp::detachFromThread (juce::TimeSliceThread& thread)
+{
+    if (analysisThread.load() != &thread)
+        return;
+
+    thread.removeTimeSliceClient (this);
+    analysisThread.store (nullptr);
+}
+
+int KwGraphComp::queuePosition (int numSamples) const noexcept
+{
+    if (! hasNewData || numValidSamples <= 0 || numValidSamples + numSamples > maxQueuedSamples)
+        return 0;
+    return numValidSamples;
 }
 
 void KwGraphComp::ensureCapacity (int numSamples)
@@ -26,10 +55,17 @@ void KwGraphComp::copySamples (const float* samples, int numSamples)
         return;
 
     const int n = juce::jmax (0, numSamples);
+    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, n);
+    const bool finite = std::isfinite (range.getStart()) && std::isfinite (range.getEnd());
+
     const juce::ScopedLock sl (dataLock);
-    ensureCapacity (n);
-    displayBuffer.copyFrom (0, 0, samples, n);
-    numValidSamples = n;
+    const int start = queuePosition (n);
+    ensureCapacity (start + n);
+    if (finite || start == 0)
+        displayBuffer.copyFrom (0, start, samples, n);
+    else
+        displayBuffer.clear (0, start, n);
+    numValidSamples = start + n;
     hasNewData = true;
 }
 
@@ -43,11 +79,15 @@ void KwGraphComp::copyPeakValue (float value)
 
 void KwGraphComp::copyPeakBlock (float absolutePeak, int numSamples)
 {
+    const int n = juce::jmax (0, numSamples);
     const juce::ScopedLock sl (dataLock);
-    numValidSamples = juce::jmax (0, numSamples);
-    // Every sample would be the same, so a window of them stands for the block.
-    juce::FloatVectorOperations::fill (displayBuffer.getWritePointer (0), absolutePeak,
-                                       juce::jmin (numValidSamples, bufferCapacity));
+    const int start = queuePosition (n);
+    // Every sample would be the same, so however long the block, what fits stands for it.
+    ensureCapacity (juce::jmin (start + n, maxQueuedSamples));
+    juce::FloatVectorOperations::fill (displayBuffer.getWritePointer (0, start),
+                                       std::isfinite (absolutePeak) || start == 0 ? absolutePeak : 0.0f,
+                                       juce::jmin (n, bufferCapacity - start));
+    numValidSamples = start + n;
     hasNewData = true;
 }
 
@@ -57,8 +97,9 @@ void KwGraphComp::copySamples (float** channels, int numSamples, int numChannels
         return;
 
     const juce::ScopedLock sl (dataLock);
-    ensureCapacity (numSamples);
-    auto* out = displayBuffer.getWritePointer (0);
+    const int start = queuePosition (numSamples);
+    ensureCapacity (start + numSamples);
+    auto* out = displayBuffer.getWritePointer (0, start);
     if (numChannels == 1)
     {
         juce::FloatVectorOperations::copy (out, channels[0], numSamples);
@@ -75,7 +116,7 @@ void KwGraphComp::copySamples (float** channels, int numSamples, int numChannels
             out[i] = v;
         }
     }
-    numValidSamples = numSamples;
+    numValidSamples = start + numSamples;
     hasNewData = true;
 }
 

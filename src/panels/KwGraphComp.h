@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 // Base of the displays that the audio side feeds: the message thread copies data in, a
 // time-slice thread analyses it, and the message thread paints.
 class KwGraphComp : public juce::Component,
@@ -13,6 +15,10 @@ public:
     static constexpr int initialCapacity = 512;
     static constexpr int timeSliceMs = 5;
     static constexpr int timerMs = 30;
+    // Samples that may wait for the analysis. Blocks arriving between two analyses queue up
+    // behind each other so that none goes unseen; a backlog that nothing analyses (no thread
+    // serves the display) starts over rather than grow.
+    static constexpr int maxQueuedSamples = 16384;
 
     KwGraphComp();
     // Must already be off every time-slice thread.
@@ -21,6 +27,7 @@ public:
     // Time-slice thread, under dataLock: analyses the data copied in since the last call.
     virtual void process() = 0;
     // Message thread. The buffer grows to the longest block handed over, so every sample counts.
+    // A block that is not finite queues as silence, so it cannot hide the blocks beside it.
     virtual void copySamples (const float* samples, int numSamples);
     // Message thread: writes the value over the samples held now.
     virtual void copyPeakValue (float value);
@@ -33,12 +40,23 @@ public:
     // as that many samples of that value.
     void copyPeakBlock (float absolutePeak, int numSamples);
 
+    // Message thread. One thread analyses a display: a second one is refused, since two would
+    // race on what the analysis keeps between slices. Registers the display as its client.
+    bool attachToThread (juce::TimeSliceThread& thread);
+    // Message thread: leaves the thread, waiting for a slice in progress; no-op for another thread.
+    void detachFromThread (juce::TimeSliceThread& thread);
+    juce::TimeSliceThread* getAnalysisThread() const noexcept { return analysisThread.load(); }
+
 protected:
     void ensureCapacity (int numSamples);
+    // Under dataLock: where a copy of that many samples goes.
+    int queuePosition (int numSamples) const noexcept;
 
     juce::CriticalSection dataLock;
     bool hasNewData = true;
     int bufferCapacity = initialCapacity;
     int numValidSamples = initialCapacity;
     juce::AudioBuffer<float> displayBuffer { 1, initialCapacity };
+    // Written on the message thread, read by the analysis thread inside its own slices.
+    std::atomic<juce::TimeSliceThread*> analysisThread { nullptr };
 };

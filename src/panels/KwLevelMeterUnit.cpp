@@ -10,8 +10,9 @@ KwLevelMeterUnit::KwLevelMeterUnit (KwMeter& left, KwMeter& right)
         addAndMakeVisible (meter);
         meter->setInterceptsMouseClicks (false, false);
     }
+    // A meter another unit already analyses stays with that unit's thread.
     for (auto* meter : { &leftMeter, &rightMeter })
-        meterThread->addTimeSliceClient (meter);
+        meter->attachToThread (*meterThread);
     meterThread->startThread (juce::Thread::Priority::background);
 
     for (auto* meter : { &leftMeter, &rightMeter })
@@ -24,7 +25,7 @@ KwLevelMeterUnit::~KwLevelMeterUnit()
     // meter's data lock, so the thread is never stopped in the middle of one. With no clients
     // left it leaves at once, and it is never killed.
     for (auto* meter : { &leftMeter, &rightMeter })
-        meterThread->removeTimeSliceClient (meter);
+        meter->detachFromThread (*meterThread);
     meterThread->signalThreadShouldExit();
     meterThread->notify();
     if (! meterThread->waitForThreadToExit (stopTimeoutMs))

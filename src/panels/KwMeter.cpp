@@ -4,6 +4,8 @@
 
 KwMeter::KwMeter()
 {
+    // Every paint fills the whole meter, so nothing behind it needs painting.
+    setOpaque (true);
     if (getWidth() > 0 && getHeight() > 0)
         resized();
 }
@@ -57,8 +59,31 @@ float KwMeter::getLevel() const
     return level;
 }
 
+int KwMeter::msUntilNextAnalysis (juce::uint32 now, juce::uint32 lastTick) noexcept
+{
+    const int sinceTick = (int) ((now - lastTick) % (juce::uint32) timerMs);
+    const int wait = timerMs - analysisLeadMs - sinceTick;
+    // A wake-up that came late, or a tick that did, already served this tick.
+    return wait < analysisLeadMs ? wait + timerMs : wait;
+}
+
+int KwMeter::useTimeSlice()
+{
+    KwGraphComp::useTimeSlice();
+
+    // The framework's thread pauses a millisecond after some slices before it waits for the
+    // next one. Nothing else is due by then, so that pause would be a second wake-up per tick
+    // for nothing: a pending notification lets the thread pass straight on to its real wait.
+    if (auto* thread = getAnalysisThread())
+        thread->notify();
+
+    return msUntilNextAnalysis (juce::Time::getMillisecondCounter(), lastTickMs.load (std::memory_order_relaxed));
+}
+
 void KwMeter::timerCallback()
 {
+    lastTickMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+
     int lit = 0;
     {
         const juce::ScopedLock sl (dataLock);

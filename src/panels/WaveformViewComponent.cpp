@@ -3,12 +3,16 @@
 #include "editor/VuVOZIR2_ColorTheme.h"
 #include "engine/KwSweepFeed.h"
 
+#include <cmath>
+
 WaveformViewComponent::WaveformViewComponent()
 {
     incoming.resize ((size_t) KwSweepFeed::capacity);
     sweepValues.reserve ((size_t) pointsPerSweep);
     sweepValues.assign ((size_t) pointsPerSweep, 0.0f);
     sweepColour = theme->getColour (15);
+    // Every paint fills the whole display, so nothing behind it needs painting.
+    setOpaque (true);
     startTimer (pollMs);
 }
 
@@ -64,36 +68,64 @@ void WaveformViewComponent::timerCallback()
 
 void WaveformViewComponent::drawWavePath (const float* points, int numPoints)
 {
+    if (numPoints <= 0)
+        return;
+
+    // The line only grows at its end, so unless it starts over only the strip around the new
+    // points changes: the old end (where the line had its cap) up to the new one.
+    int firstChanged = (int) sweepValues.size() - 1;
     for (int i = 0; i < numPoints; ++i)
     {
         if ((int) sweepValues.size() >= pointsPerSweep)
+        {
             sweepValues.clear();
+            firstChanged = -1;
+        }
         sweepValues.push_back (points[i]);
     }
 
     rebuildPath();
-    repaint();
+    if (firstChanged < 0)
+    {
+        lastRepaintArea = getLocalBounds();
+    }
+    else
+    {
+        const auto reach = strokeReach();
+        const auto left = pointX (firstChanged - 1) - reach;
+        const auto right = pointX ((int) sweepValues.size() - 1) + reach;
+        lastRepaintArea = juce::Rectangle<float> (left, 0.0f, right - left, (float) getHeight())
+                              .getSmallestIntegerContainer()
+                              .getIntersection (getLocalBounds());
+    }
+    repaint (lastRepaintArea);
+}
+
+float WaveformViewComponent::pointX (int index) const noexcept
+{
+    return juce::jlimit (0.0f, juce::jmax (0.0f, plotArea.getRight()),
+                         2.0f * marginX + (float) juce::jmax (0, index) * xStep * plotArea.getWidth());
+}
+
+juce::Path WaveformViewComponent::pathThrough (int first, int last) const
+{
+    juce::Path path;
+    const auto plotHeight = plotArea.getHeight();
+    for (int b = first; b <= last; ++b)
+    {
+        // 1 at the top of the plot, 0 at its bottom; anything beyond stays on the edge.
+        const auto y = 2.0f * marginY + juce::jlimit (0.0f, 1.0f, 1.0f - sweepValues[(size_t) b]) * plotHeight;
+        if (b == first)
+            path.startNewSubPath (pointX (b), y);
+        else
+            path.lineTo (pointX (b), y);
+    }
+    return path.createPathWithRoundedCorners (8.0f);
 }
 
 void WaveformViewComponent::rebuildPath()
 {
-    juce::Path path;
-    const auto plotWidth = plotArea.getWidth();
-    const auto plotHeight = plotArea.getHeight();
-
-    for (size_t b = 0; b < sweepValues.size(); ++b)
-    {
-        const auto x = juce::jlimit (0.0f, juce::jmax (0.0f, plotArea.getRight()),
-                                     2.0f * marginX + (float) b * xStep * plotWidth);
-        // 1 at the top of the plot, 0 at its bottom; anything beyond stays on the edge.
-        const auto y = 2.0f * marginY + juce::jlimit (0.0f, 1.0f, 1.0f - sweepValues[b]) * plotHeight;
-        if (b == 0)
-            path.startNewSubPath (x, y);
-        else
-            path.lineTo (x, y);
-    }
-
-    sweepPath = path.createPathWithRoundedCorners (8.0f);
+    sweepPath = pathThrough (0, (int) sweepValues.size() - 1);
     pathReady = true;
 }
 
@@ -122,10 +154,29 @@ void WaveformViewComponent::paint (juce::Graphics& g)
 {
     g.fillAll (theme->getColour (4).brighter (0.08f));
 
-    if (pathReady)
+    if (! pathReady)
+        return;
+
+    g.setGradientFill (sweepGradient);
+    const juce::PathStrokeType stroke (strokeWidth, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+
+    // Stroking the whole line costs in proportion to its length wherever it is clipped, so a
+    // strip is drawn from the part of the line that can reach it. Its ends lie further out
+    // than any cap or mitre of theirs reaches, and each rounded corner depends only on its
+    // neighbours, so inside the strip the picture is the whole line's.
+    const auto clip = g.getClipBounds();
+    const auto step = xStep * plotArea.getWidth();
+    const int last = (int) sweepValues.size() - 1;
+    if (last < 1 || step <= 0.0f || (clip.getX() <= 0 && clip.getRight() >= getWidth()))
     {
-        g.setGradientFill (sweepGradient);
-        g.strokePath (sweepPath, juce::PathStrokeType (strokeWidth, juce::PathStrokeType::mitered,
-                                                       juce::PathStrokeType::butt));
+        g.strokePath (sweepPath, stroke);
+        return;
     }
+
+    const auto reach = strokeReach();
+    const auto indexAt = [this, step] (float x) { return (x - 2.0f * marginX) / step; };
+    const int first = juce::jmax (0, (int) std::floor (indexAt ((float) clip.getX() - reach)) - 2);
+    const int end = juce::jmin (last, (int) std::ceil (indexAt ((float) clip.getRight() + reach)) + 2);
+    if (first < end)
+        g.strokePath (pathThrough (first, end), stroke);
 }

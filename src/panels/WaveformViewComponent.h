@@ -40,6 +40,10 @@ public:
     void resized() override;
     void timerCallback() override;
 
+    // The area the last hand-over asked to repaint: the whole sweep after a wrap, else the
+    // strip where the line grew.
+    juce::Rectangle<int> getLastRepaintArea() const noexcept { return lastRepaintArea; }
+
     // What is drawn: the points of the current sweep and its path.
     int getSweepIndex() const noexcept { return (int) sweepValues.size(); }
     const juce::Path& getSweepPath() const noexcept { return sweepPath; }
@@ -48,6 +52,12 @@ public:
 
 private:
     void rebuildPath();
+    // The rounded line through points first to last of the sweep.
+    juce::Path pathThrough (int first, int last) const;
+    float pointX (int index) const noexcept;
+    // How far from a point its stroke may reach sideways: half the width, a mitre of up to
+    // three widths, and a pixel of anti-aliasing each side.
+    float strokeReach() const noexcept { return 3.5f * strokeWidth + 2.0f; }
     void rebuildGradient();
 
     juce::SharedResourcePointer<VuVOZIR2_ColorTheme> theme;
@@ -64,4 +74,5 @@ private:
     juce::Colour sweepColour;
     float marginX = 0.0f, marginY = 0.0f;
     bool pathReady = false;
+    juce::Rectangle<int> lastRepaintArea;
 };

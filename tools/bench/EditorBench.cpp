@@ -27,24 +27,31 @@ double thisThreadCpuSeconds()
     return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
 }
 
-// User and system time of every thread of this process with the given name.
-double namedThreadsCpuSeconds (const juce::String& name)
+// CPU time (from the scheduler, in nanoseconds) and wake-ups of every thread of this process
+// with the given name.
+struct ThreadUse
 {
-    double seconds = 0.0;
-    const double tick = (double) sysconf (_SC_CLK_TCK);
+    double cpuSeconds = 0.0;
+    double wakeUps = 0.0;
+};
+
+ThreadUse namedThreadsUse (const juce::String& name)
+{
+    ThreadUse use;
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*",
                                                             juce::File::findDirectories))
     {
         const auto dir = entry.getFile();
         if (dir.getChildFile ("comm").loadFileAsString().trim() != name)
             continue;
-        // Fields after the parenthesised name: state is field 3, utime 14 and stime 15.
-        const auto stat = dir.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false);
-        const auto fields = juce::StringArray::fromTokens (stat, " ", {});
-        if (fields.size() > 13)
-            seconds += (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / tick;
+        use.cpuSeconds += 1.0e-9 * dir.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+        juce::StringArray lines;
+        lines.addLines (dir.getChildFile ("status").loadFileAsString());
+        for (const auto& line : lines)
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                use.wakeUps += line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
     }
-    return seconds;
+    return use;
 }
 
 // A processor fed a sine in real time from a thread of its own, as a host's audio would.
@@ -82,14 +89,25 @@ struct PacedAudio
     std::thread thread;
 };
 
-// Message-thread and meter-thread CPU over the measuring time, as a share of one core.
-std::pair<double, double> runMessageLoop()
+// What the message thread, the meter threads and the framework's timer thread (which wakes the
+// message thread for every timer) use over the measuring time: CPU as a share of one core, and
+// the meter threads' wake-ups per second.
+struct Cost
 {
-    const double msg0 = thisThreadCpuSeconds(), meters0 = namedThreadsCpuSeconds ("Meter Thread");
+    double messageThread = 0.0, meterThreads = 0.0, timerThread = 0.0, meterWakeUps = 0.0;
+};
+
+Cost runMessageLoop()
+{
+    const double msg0 = thisThreadCpuSeconds();
+    const auto meters0 = namedThreadsUse ("Meter Thread"), timer0 = namedThreadsUse ("JUCE Timer");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (measureMs);
     const double seconds = measureMs / 1000.0;
+    const auto meters1 = namedThreadsUse ("Meter Thread"), timer1 = namedThreadsUse ("JUCE Timer");
     return { 100.0 * (thisThreadCpuSeconds() - msg0) / seconds,
-             100.0 * (namedThreadsCpuSeconds ("Meter Thread") - meters0) / seconds };
+             100.0 * (meters1.cpuSeconds - meters0.cpuSeconds) / seconds,
+             100.0 * (timer1.cpuSeconds - timer0.cpuSeconds) / seconds,
+             (meters1.wakeUps - meters0.wakeUps) / seconds };
 }
 
 void BM_EditorOpenWithAudio (benchmark::State& state)
@@ -103,18 +121,21 @@ void BM_EditorOpenWithAudio (benchmark::State& state)
     {
         PacedAudio audio;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-        const auto [withoutEditor, metersWithout] = runMessageLoop();
+        const auto without = runMessageLoop();
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (audio.processor.createEditorIfNeeded());
         editor->addToDesktop (0);
         editor->setVisible (true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-        const auto [withEditor, metersWith] = runMessageLoop();
+        const auto with = runMessageLoop();
         editor.reset();
 
-        state.counters["msg_thread%"] = withEditor - withoutEditor;
-        state.counters["meter_threads%"] = metersWith - metersWithout;
-        state.counters["editor%"] = withEditor - withoutEditor + metersWith - metersWithout;
+        state.counters["msg_thread%"] = with.messageThread - without.messageThread;
+        state.counters["meter_threads%"] = with.meterThreads - without.meterThreads;
+        state.counters["timer_thread%"] = with.timerThread - without.timerThread;
+        state.counters["meter_wakes/s"] = with.meterWakeUps;
+        state.counters["editor%"] = state.counters["msg_thread%"] + state.counters["meter_threads%"]
+                                    + state.counters["timer_thread%"];
     }
 }
 

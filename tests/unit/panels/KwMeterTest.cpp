@@ -84,6 +84,65 @@ TEST (KwMeter, RaisesTheLevelOnlyAtTheEndOfA256SampleWindow)
     EXPECT_EQ (fed.getLevel(), 0.25f);
 }
 
+// Blocks that arrive between two analyses all count, however many arrive.
+TEST (KwMeter, BlocksQueuedBetweenAnalysesAllCount)
+{
+    struct Copy
+    {
+        int length;
+        float value;
+        bool reduced; // handed over as an absolute peak rather than samples
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Copy> copies;
+        float expected;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        { "loud block hidden behind quieter ones", { { 512, 0.9f, false }, { 512, 0.1f, false }, { 512, 0.2f, false } }, 0.9f },
+        { "four short blocks make one window", { { 64, 0.5f, false }, { 64, 0.25f, false }, { 64, 0.1f, false }, { 64, 0.1f, false } }, 0.5f },
+        { "three short blocks are not yet a window", { { 64, 0.5f, false }, { 64, 0.5f, false }, { 64, 0.5f, false } }, 0.0f },
+        { "non-finite block beside a loud one", { { 256, 0.7f, false }, { 256, inf, false } }, 0.7f },
+        { "reduced peaks queue too", { { 200, 0.3f, true }, { 100, 0.6f, true }, { 300, 0.1f, true } }, 0.6f },
+        { "non-finite peak beside a loud one", { { 300, 0.4f, true }, { 300, inf, true } }, 0.4f },
+        { "a backlog beyond the queue starts over", { { KwGraphComp::maxQueuedSamples, 0.9f, true }, { 256, 0.2f, true } }, 0.2f },
+    };
+    for (const auto& c : cases)
+    {
+        KwMeter meter;
+        meter.useTimeSlice(); // the first slice runs once on the cleared buffer
+        for (const auto& copy : c.copies)
+        {
+            if (copy.reduced)
+            {
+                meter.copyPeakBlock (copy.value, copy.length);
+            }
+            else
+            {
+                const std::vector<float> block ((size_t) copy.length, copy.value);
+                meter.copySamples (block.data(), copy.length);
+            }
+        }
+        meter.useTimeSlice();
+        EXPECT_FLOAT_EQ (meter.getLevel(), c.expected) << c.what;
+    }
+}
+
+TEST (KwMeter, AnalysesOncePerTickShortlyBeforeIt)
+{
+    // (ms since the last tick, ms until the next analysis)
+    const std::pair<juce::uint32, int> rows[] = {
+        { 0, 20 }, { 5, 15 }, { 10, 10 }, { 11, 39 }, { 19, 31 }, { 20, 30 }, { 29, 21 },
+        { 30, 20 }, // the tick is late: keep to its rhythm
+        { 75, 35 },
+    };
+    const juce::uint32 tick = 0xfffffff0u; // the counter wraps around between tick and now
+    for (const auto& [since, wait] : rows)
+        EXPECT_EQ (KwMeter::msUntilNextAnalysis (tick + since, tick), wait) << since;
+}
+
 TEST (KwMeter, DecaysByPoint91PerTickFromTheLevelBeforeTheTick)
 {
     KwMeter meter;
@@ -178,6 +237,29 @@ TEST (KwLevelMeterUnit, RunsOneMeterThreadWhileItExistsAndStopsItPromptly)
         EXPECT_EQ (meters[0].getParentComponent(), nullptr);
     }
     EXPECT_EQ (countThreadsNamed ("Meter Thread"), before);
+}
+
+TEST (KwLevelMeterUnit, AMeterStaysWithTheFirstUnitsThread)
+{
+    KwMeter left, right;
+    auto first = std::make_unique<KwLevelMeterUnit> (left, right);
+    auto* firstThread = left.getAnalysisThread();
+    ASSERT_NE (firstThread, nullptr);
+    EXPECT_EQ (right.getAnalysisThread(), firstThread);
+    {
+        // A second unit around the same meters would have two threads analysing each of them.
+        KwLevelMeterUnit second (left, right);
+        EXPECT_EQ (left.getAnalysisThread(), firstThread);
+        EXPECT_EQ (right.getAnalysisThread(), firstThread);
+        juce::TimeSliceThread other ("Other");
+        EXPECT_FALSE (left.attachToThread (other));
+    }
+    // Its going leaves the first unit's thread in place.
+    EXPECT_EQ (left.getAnalysisThread(), firstThread);
+    EXPECT_EQ (firstThread->getNumClients(), 2);
+    first.reset();
+    EXPECT_EQ (left.getAnalysisThread(), nullptr);
+    EXPECT_EQ (right.getAnalysisThread(), nullptr);
 }
 
 TEST (KwLevelMeterUnit, SplitsItsInnerAreaIntoTwoEqualMeters)

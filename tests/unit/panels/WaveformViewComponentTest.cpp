@@ -4,6 +4,9 @@
 #include "panels/WaveformViewComponent.h"
 #include "support/RenderSupport.h"
 
+#include <cmath>
+#include <functional>
+
 using modtest::runMessageLoop;
 
 namespace
@@ -134,6 +137,66 @@ TEST (WaveformViewComponent, ColourChangesAtOnceAndTheLineFadesAtTheEdges)
         // Near the left end the line is barely there.
         const auto faint = image.getPixelAt (12, 50);
         EXPECT_LT (std::abs (faint.getRed() - ground.getRed()) + std::abs (faint.getBlue() - ground.getBlue()), 30);
+    }
+}
+
+// Where the line grows only a strip is repainted, and that strip painted alone over the old
+// picture gives the whole new one.
+TEST (WaveformViewComponent, RepaintsOnlyWhereTheLineGrew)
+{
+    struct Shape
+    {
+        const char* name;
+        std::function<float (int)> value;
+    };
+    const Shape shapes[] = {
+        { "sine", [] (int i) { return 0.5f + 0.45f * std::sin (0.05f * (float) i); } },
+        { "square", [] (int i) { return (i / 40) % 2 == 0 ? 0.9f : 0.1f; } },
+        { "spikes beyond the plot", [] (int i) { return i % 7 == 0 ? 1.6f : (i % 7 == 3 ? -0.5f : 0.4f); } },
+        { "ramp", [] (int i) { return (float) (i % 50) / 50.0f; } },
+    };
+    for (const auto& shape : shapes)
+    {
+        FedSweep f;
+        f.sweep.setSize (300, 90);
+        std::vector<float> values (700);
+        for (int i = 0; i < (int) values.size(); ++i)
+            values[(size_t) i] = shape.value (i);
+
+        f.sweep.drawWavePath (values.data(), 1); // a fresh sweep, drawn whole
+        EXPECT_EQ (f.sweep.getLastRepaintArea(), f.sweep.getLocalBounds()) << shape.name;
+        f.sweep.drawWavePath (values.data() + 1, 683);
+        const auto before = kwtest::render (f.sweep, 1.0f);
+
+        f.sweep.drawWavePath (values.data() + 684, 16);
+        const auto area = f.sweep.getLastRepaintArea();
+        EXPECT_LT (area.getWidth(), f.sweep.getWidth() / 3) << shape.name;
+        const auto after = kwtest::render (f.sweep, 1.0f, juce::String ("sweep-strip-") + shape.name);
+
+        // Nothing outside the strip changed.
+        int changedOutside = 0;
+        for (int y = 0; y < after.getHeight(); ++y)
+            for (int x = 0; x < after.getWidth(); ++x)
+                if (! area.contains (x, y) && after.getPixelAt (x, y) != before.getPixelAt (x, y))
+                    ++changedOutside;
+        EXPECT_EQ (changedOutside, 0) << shape.name;
+
+        // The strip alone, painted over the old picture, gives the new one.
+        auto patched = before.createCopy();
+        {
+            juce::Graphics g (patched);
+            g.reduceClipRegion (area);
+            f.sweep.paintEntireComponent (g, true);
+        }
+        int worst = 0;
+        for (int y = 0; y < after.getHeight(); ++y)
+            for (int x = 0; x < after.getWidth(); ++x)
+            {
+                const auto a = after.getPixelAt (x, y), p = patched.getPixelAt (x, y);
+                worst = std::max ({ worst, std::abs (a.getRed() - p.getRed()), std::abs (a.getGreen() - p.getGreen()),
+                                    std::abs (a.getBlue() - p.getBlue()) });
+            }
+        EXPECT_LE (worst, 2) << shape.name;
     }
 }
 
