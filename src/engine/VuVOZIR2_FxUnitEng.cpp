@@ -505,14 +505,10 @@ void VuVOZIR2_FxUnitEng::mixAndFade (juce::dsp::AudioBlock<float>& block, const 
     for (int start = 0; start < n; start += chunk)
     {
         const auto len = juce::jmin (chunk, n - start);
-        kw::kwdsp::fillRamp (wetGain, wets, len);
-        kw::kwdsp::fillRamp (dryGain, drys, len);
+        kw::kwdsp::fillRamps (wetGain, wets, dryGain, drys, len);
 
         if (fading)
-        {
-            kw::kwdsp::fillRamp (onGain, ons, len);
-            kw::kwdsp::fillRamp (offGain, offs, len);
-        }
+            kw::kwdsp::fillRamps (onGain, ons, offGain, offs, len);
 
         for (int ch = 0; ch < channels; ++ch)
         {

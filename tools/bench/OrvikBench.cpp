@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <malloc.h>
 #include <X11/Xlib.h>
@@ -14,6 +15,14 @@ namespace
 {
 using namespace orvikbench;
 
+void fillNoise (juce::AudioBuffer<float>& input)
+{
+    juce::Random random (1);
+    for (int ch = 0; ch < input.getNumChannels(); ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, (random.nextFloat() - 0.5f) * 0.5f);
+}
+
 struct Rig
 {
     explicit Rig (const Settings& settings)
@@ -21,10 +30,7 @@ struct Rig
         apply (processor, settings);
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
-        juce::Random random (1);
-        for (int ch = 0; ch < input.getNumChannels(); ++ch)
-            for (int i = 0; i < input.getNumSamples(); ++i)
-                input.setSample (ch, i, (random.nextFloat() - 0.5f) * 0.5f);
+        fillNoise (input);
         // Let type changes finish: builds run on the message thread between blocks.
         for (int i = 0; i < 40; ++i)
         {
@@ -46,7 +52,42 @@ struct Rig
 };
 
 
-void runScenario (benchmark::State& state, const Settings& settings)
+// The worst of the first blocks of freshly prepared instances in the default state: the work
+// an instance does as it starts (the mix ramps' glide, first-block set-up, first touches of its
+// buffers). Each block's time is the median over several instances, which drops what the
+// machine did meanwhile and keeps what the engine does. (Effect types set before prepare build
+// their nodes after the first block, so only the default state starts as it then runs.)
+double worstStartBlock()
+{
+    juce::AudioBuffer<float> input (3, blockSize), buffer (3, blockSize);
+    juce::MidiBuffer midi;
+    fillNoise (input);
+    constexpr int startBlocks = 16;
+    constexpr int startRuns = 9;
+    std::array<std::vector<double>, startBlocks> startMicros;
+    for (int run = 0; run < startRuns; ++run)
+    {
+        auto fresh = std::make_unique<Vuvozir2AudioProcessor>();
+        fresh->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        fresh->prepareToPlay (sampleRate, blockSize);
+        for (auto& times : startMicros)
+        {
+            buffer.makeCopyOf (input, true);
+            const auto t0 = std::chrono::steady_clock::now();
+            fresh->processBlock (buffer, midi);
+            times.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    double worst = 0.0;
+    for (auto& times : startMicros)
+    {
+        std::sort (times.begin(), times.end());
+        worst = std::max (worst, times[times.size() / 2]);
+    }
+    return worst;
+}
+
+double runScenario (benchmark::State& state, const Settings& settings)
 {
     Rig rig (settings);
     for (auto _ : state)
@@ -75,11 +116,13 @@ void runScenario (benchmark::State& state, const Settings& settings)
     state.counters["median_us"] = median;
     state.counters["worst_us"] = micros.back();
     state.counters["worst/median"] = median > 0.0 ? micros.back() / median : 0.0;
+    return median;
 }
 
 void BM_Default (benchmark::State& state)
 {
-    runScenario (state, {});
+    const auto median = runScenario (state, {});
+    state.counters["start/median"] = median > 0.0 ? worstStartBlock() / median : 0.0;
 }
 
 void BM_SingleType (benchmark::State& state)

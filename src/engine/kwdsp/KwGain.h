@@ -38,4 +38,29 @@ void fillRamp (Ramp& ramp, float* dest, int numSamples) noexcept
     ramp = local;
 }
 
+// Two ramps' next values at once: each value waits for the one before it, and stepping both
+// ramps in one loop lets the two chains of additions run side by side.
+template <typename Ramp>
+void fillRamps (Ramp& first, float* firstDest, Ramp& second, float* secondDest, int numSamples) noexcept
+{
+    if (! first.isSmoothing() || ! second.isSmoothing())
+    {
+        fillRamp (first, firstDest, numSamples);
+        fillRamp (second, secondDest, numSamples);
+        return;
+    }
+
+    auto a = first;
+    auto b = second;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        firstDest[i] = a.getNextValue();
+        secondDest[i] = b.getNextValue();
+    }
+
+    first = a;
+    second = b;
+}
+
 } // namespace kw::kwdsp

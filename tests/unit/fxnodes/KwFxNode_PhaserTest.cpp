@@ -169,4 +169,27 @@ TEST (PhaserNode, BothChannelsSweepAtEveryBlockSize)
         }
     }
 }
+// A mono host gets what the left channel of a stereo one gets, bit for bit: the channels run
+// side by side but never share state.
+TEST (PhaserNode, MonoRunMatchesTheLeftChannelOfAStereoRun)
+{
+    const auto sampleRate = 48000.0;
+    const auto input = sine (300.0, sampleRate, (int) (0.3 * sampleRate), 0.5f);
+
+    for (const auto blockSize : { 17, 512 })
+    {
+        NodeTestRig stereo (12, sampleRate, blockSize), mono (12, sampleRate, blockSize);
+        for (auto* rig : { &stereo, &mono })
+            rig->setKnobs ({ 0.6f, 0.8f, 0.9f, 0.4f });
+
+        auto left = input, right = input, alone = input;
+        stereo.run (left, right);
+
+        for (size_t start = 0; start < alone.size(); start += (size_t) blockSize)
+            mono.processBlock (alone.data() + start, nullptr, (int) juce::jmin ((size_t) blockSize, alone.size() - start));
+
+        for (size_t i = 0; i < alone.size(); ++i)
+            ASSERT_EQ (alone[i], left[i]) << "block " << blockSize << ", sample " << i;
+    }
+}
 } // namespace
