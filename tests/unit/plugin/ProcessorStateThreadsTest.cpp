@@ -213,6 +213,52 @@ TEST_F (ProcessorStateThreads, StalledMessageThreadCostsOneBoundedWaitAndTheRest
     EXPECT_EQ (p.presetNameValue.toString(), "Waiting");
 }
 
+// While the window is open the message thread runs only inside the host's own calls, which a
+// host making one call at a time cannot make while its other thread is in a chunk call: the
+// restore does not wait for it, a save meanwhile answers with it, and the message thread applies
+// it when it next runs. Once the window has closed, a restore takes effect within the call again.
+TEST_F (ProcessorStateThreads, WhileTheWindowIsOpenHostThreadRestoresDoNotWaitForTheMessageThread)
+{
+    auto& p = *processor;
+    p.getStateGate().setWaitLimitMs (10000);
+    const float before = plain (p, "low_bandctrl_in");
+    const auto whileOpen = chunkOfXml (stateWith (p, "While open", 0.25f));
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        double restoreMs = 0.0;
+        juce::MemoryBlock savedMeanwhile;
+        // This thread, the message thread, dispatches nothing while the host thread runs.
+        std::thread host ([&] {
+            const auto t0 = std::chrono::steady_clock::now();
+            restore (p, whileOpen);
+            restoreMs = elapsedMs (t0);
+            savedMeanwhile = chunkOf (p);
+        });
+        host.join();
+
+        EXPECT_LT (restoreMs, 5000.0) << "the restore waited for a message thread that could not run";
+        EXPECT_EQ (savedMeanwhile, whileOpen);
+        EXPECT_EQ (plain (p, "low_bandctrl_in"), before);
+        EXPECT_TRUE (dispatchUntil ([&] { return ! p.getStateGate().isMessageThreadBehind(); }));
+        EXPECT_EQ (plain (p, "low_bandctrl_in"), 0.25f);
+        EXPECT_EQ (p.presetNameValue.toString(), "While open");
+    }
+
+    const auto afterClosing = chunkOfXml (stateWith (p, "After closing", 0.5f));
+    std::atomic<bool> finished { false };
+    float lowInSeen = 0.0f;
+    std::thread host ([&] {
+        restore (p, afterClosing);
+        lowInSeen = plain (p, "low_bandctrl_in");
+        finished.store (true);
+    });
+    EXPECT_TRUE (dispatchUntil ([&] { return finished.load(); }));
+    host.join();
+    EXPECT_EQ (lowInSeen, 0.5f);
+}
+
 // A late host restore never overrides a load made after it was asked for.
 TEST_F (ProcessorStateThreads, LateHostRestoreGivesWayToALaterLoad)
 {
