@@ -278,18 +278,25 @@ TEST_F (ProcessorStateThreads, LateHostRestoreGivesWayToALaterLoad)
 }
 
 // Closing the plug-in while a host restore still waits for the message thread: the restore is
-// dropped and touches nothing of the closed instance (the address sanitizer watches).
+// dropped and touches nothing of the closed instance (the address sanitizer watches). With the
+// window open the restore was queued without waiting; the window closes first, as hosts do.
 TEST_F (ProcessorStateThreads, ClosingWithARestoreStillWaitingDropsIt)
 {
-    processor->getStateGate().setWaitLimitMs (30);
-    const auto chunk = chunkOfXml (stateWith (*processor, "Never applied", 0.25f));
-    std::thread host ([&] { restore (*processor, chunk); });
-    host.join();
-    ASSERT_TRUE (processor->getStateGate().isMessageThreadBehind());
+    for (const bool windowOpen : { false, true })
+    {
+        SCOPED_TRACE (testing::Message() << "window open " << windowOpen);
+        auto p = std::make_unique<Vuvozir2AudioProcessor>();
+        p->getStateGate().setWaitLimitMs (30);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (windowOpen ? p->createEditorIfNeeded() : nullptr);
+        const auto chunk = chunkOfXml (stateWith (*p, "Never applied", 0.25f));
+        std::thread host ([&] { restore (*p, chunk); });
+        host.join();
+        ASSERT_TRUE (p->getStateGate().isMessageThreadBehind());
 
-    processor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    SUCCEED();
+        editor.reset();
+        p.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
 }
 
 // A host's chunk is its own copy of the instance and comes back whole, locks included, at any
