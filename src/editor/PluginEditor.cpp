@@ -60,6 +60,8 @@ Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (
 
     // The modulation bars and sweep are fed only while someone can see them.
     processorRef.getEngine().setModDisplaysOpen (true);
+    // From here on the framework's wrapper runs the message thread inside the host's calls.
+    processorRef.getStateGate().setMessageThreadRunsInHostCalls (true);
 }
 
 Vuvozir2AudioProcessorEditor::~Vuvozir2AudioProcessorEditor()
@@ -67,6 +69,7 @@ Vuvozir2AudioProcessorEditor::~Vuvozir2AudioProcessorEditor()
     stopTimer (sizePersistenceTimer);
     guiRefreshValue.removeListener (this);
     processorRef.getEngine().setModDisplaysOpen (false);
+    processorRef.getStateGate().setMessageThreadRunsInHostCalls (false);
 
     messageWindow.reset();
     mainPanel.reset();

@@ -90,8 +90,7 @@ KwMessageThreadGate::~KwMessageThreadGate()
 
 bool KwMessageThreadGate::run (std::function<void()> work, IfGivenUp ifGivenUp)
 {
-    // Without a message manager no message thread exists to race with.
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || juce::MessageManager::existsAndIsCurrentThread())
+    if (isMessageThread())
     {
         const juce::ScopedLock lock (shared->runLock);
         if (shared->open)
@@ -99,17 +98,11 @@ bool KwMessageThreadGate::run (std::function<void()> work, IfGivenUp ifGivenUp)
         return true;
     }
 
-    if (isMessageThreadBehind())
+    // When the message thread has not yet taken what it was given, waiting again would only
+    // add another limit.
+    if (isMessageThreadBehind() || messageThreadRunsInHostCalls.load())
     {
-        // The message thread has not yet taken what it was given: waiting again would only
-        // add another limit. A restore is queued behind the others; a save is not asked for.
-        if (ifGivenUp == IfGivenUp::runLater)
-        {
-            shared->givenUpJobs.fetch_add (1);
-            Job::Ptr job (new Job (shared, std::move (work), ifGivenUp, Job::givenUp));
-            if (! job->post())
-                shared->givenUpJobs.fetch_sub (1);
-        }
+        postWithoutWaiting (std::move (work), ifGivenUp);
         return false;
     }
 
@@ -126,6 +119,24 @@ bool KwMessageThreadGate::run (std::function<void()> work, IfGivenUp ifGivenUp)
     // The message thread started it just as the limit ran out; it may itself be waiting on
     // this thread, so it gets one more limit and no more.
     return job->done.wait (limit);
+}
+
+// Work that must run is queued behind what is already waiting; work that may be dropped is not
+// asked for.
+void KwMessageThreadGate::postWithoutWaiting (std::function<void()> work, IfGivenUp ifGivenUp)
+{
+    if (ifGivenUp != IfGivenUp::runLater)
+        return;
+    shared->givenUpJobs.fetch_add (1);
+    Job::Ptr job (new Job (shared, std::move (work), ifGivenUp, Job::givenUp));
+    if (! job->post())
+        shared->givenUpJobs.fetch_sub (1);
+}
+
+bool KwMessageThreadGate::isMessageThread()
+{
+    // Without a message manager no message thread exists to race with.
+    return juce::MessageManager::getInstanceWithoutCreating() == nullptr || juce::MessageManager::existsAndIsCurrentThread();
 }
 
 void KwMessageThreadGate::close()

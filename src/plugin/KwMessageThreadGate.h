@@ -28,7 +28,10 @@
 //  - work given up on still runs later on the message thread when it is of the kind that
 //    must (a restore), or is dropped (a save whose caller has taken another answer);
 //  - once the message thread has been seen to be behind, further callers do not wait until it
-//    has caught up, so a stalled message thread costs one limit, not one per call.
+//    has caught up, so a stalled message thread costs one limit, not one per call. A host GUI
+//    thread that blocks on its worker again each time it has caught up still costs one limit
+//    per round: hence a short limit, and callers that need not wait (a save can be answered
+//    from what the message thread published) do not come here at all.
 // The only unbounded wait is close(), which waits for work running at that moment; the
 // framework destroys a processor on the message thread or under the message manager's lock,
 // when no work of ours can be running.
@@ -42,7 +45,13 @@ public:
         drop,
     };
 
-    static constexpr int defaultWaitLimitMs = 2000;
+    // Long enough for a message thread that is only busy (painting a frame, applying another
+    // state with the window open); short enough that a host whose GUI thread waits on the
+    // caller loses half a second per restore, not seconds.
+    static constexpr int defaultWaitLimitMs = 500;
+
+    // True on the message thread, and anywhere while no message manager exists.
+    static bool isMessageThread();
 
     KwMessageThreadGate();
     ~KwMessageThreadGate();
@@ -59,12 +68,22 @@ public:
 
     void setWaitLimitMs (int milliseconds) { waitLimitMs.store (juce::jmax (1, milliseconds)); }
 
+    // While set, the message thread runs only inside the host's own calls to the plug-in (on
+    // Linux the framework's wrapper hands it to the host's GUI thread while a window is open,
+    // and runs our messages in the host's idle calls). A host that makes one call to a plug-in
+    // at a time, as the framework's own hosting does, cannot make that idle call while its
+    // other thread waits here: callers then post their work without waiting at all.
+    void setMessageThreadRunsInHostCalls (bool runsInHostCalls) { messageThreadRunsInHostCalls.store (runsInHostCalls); }
+
 private:
     struct Shared;
     class Job;
 
     std::shared_ptr<Shared> shared;
     std::atomic<int> waitLimitMs { defaultWaitLimitMs };
+    std::atomic<bool> messageThreadRunsInHostCalls { false };
+
+    void postWithoutWaiting (std::function<void()> work, IfGivenUp ifGivenUp);
 
     JUCE_DECLARE_NON_COPYABLE (KwMessageThreadGate)
 };

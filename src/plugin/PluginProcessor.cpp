@@ -663,7 +663,16 @@ void Vuvozir2AudioProcessor::applyLoad (const juce::XmlElement* xml, juce::uint3
         lastAppliedTicket = ticket;
 
         if (xml != nullptr && xml->hasTagName (stateTag))
+        {
+            // A host saving meanwhile from its own thread gets the whole state from before the
+            // load, not one half applied.
+            auto before = std::make_shared<const juce::XmlElement> (getXmlStateForSaveingPreset());
+            {
+                const juce::SpinLock::ScopedLockType lock (publishedLock);
+                std::swap (stateBeforeLoad, before);
+            }
             applyState (*xml, isHostRestore);
+        }
 
         stateLoading.store (false);
         initialRestore.store (false);
@@ -671,13 +680,15 @@ void Vuvozir2AudioProcessor::applyLoad (const juce::XmlElement* xml, juce::uint3
     }
 
     // A waiting host restore that this load applied or outdated is no answer for saves any more.
-    std::shared_ptr<const juce::XmlElement> done;
+    std::shared_ptr<const juce::XmlElement> done, before;
+    auto texts = readStateTexts();
     {
         const juce::SpinLock::ScopedLockType lock (publishedLock);
         if (waitingRestore != nullptr && waitingRestoreTicket <= lastAppliedTicket)
             std::swap (done, waitingRestore);
+        std::swap (before, stateBeforeLoad);
+        std::swap (publishedTexts, texts);
     }
-    publishStateTexts();
 }
 
 void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml, bool isHostRestore)
@@ -753,16 +764,16 @@ void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml, bool isHos
         setValueToValueTree (muteIndex (band), storedValue (muteIndex (band)));
 }
 
-// The host asks on a thread of its own; the state is read on the message thread (see
-// KwMessageThreadGate for why this cannot deadlock). When the message thread does not answer
-// in time, the answer comes from what it last published: the newest restore still waiting
-// for it, or the texts it last saw with the parameter values as they are now.
+// A host that asks on a thread of its own gets its answer without waiting for the message
+// thread: that thread may be the host's GUI thread, stuck on a lock the asking thread holds
+// (a host saving its project on a worker while its window waits for that worker), and every
+// such save would cost the whole wait. The answer is what the message thread last published:
+// the newest restore still waiting for it, the state as it was before a load it is applying,
+// or the texts it last saw (at most one meter tick old) with the parameter values as they are.
 void Vuvozir2AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto chunk = std::make_shared<juce::MemoryBlock>();
-    if (stateGate.run ([this, chunk] { KwStateChunk::write (getXmlStateForSaveingPreset(), *chunk); },
-                       KwMessageThreadGate::IfGivenUp::drop))
-        destData = std::move (*chunk);
+    if (KwMessageThreadGate::isMessageThread())
+        KwStateChunk::write (getXmlStateForSaveingPreset(), destData);
     else
         writeChunkWithoutMessageThread (destData);
 }
@@ -773,7 +784,7 @@ void Vuvozir2AudioProcessor::writeChunkWithoutMessageThread (juce::MemoryBlock& 
     StateTexts texts;
     {
         const juce::SpinLock::ScopedLockType lock (publishedLock);
-        waiting = waitingRestore;
+        waiting = waitingRestore != nullptr ? waitingRestore : stateBeforeLoad;
         texts = publishedTexts;
     }
 
@@ -812,8 +823,20 @@ void Vuvozir2AudioProcessor::setStateInformation (const void* data, int sizeInBy
         }
     }
 
-    stateGate.run ([this, state, ticket] { applyLoad (state.get(), ticket, true); },
-                   KwMessageThreadGate::IfGivenUp::runLater);
+    stateGate.run (
+        [this, state, ticket]
+        {
+            // Restores queued while the message thread was held up: a newer one brings back the
+            // whole state, so applying the older ones first would only keep that thread (and
+            // with it an open window) busy for nothing.
+            {
+                const juce::SpinLock::ScopedLockType lock (publishedLock);
+                if (ticket < waitingRestoreTicket)
+                    return;
+            }
+            applyLoad (state.get(), ticket, true);
+        },
+        KwMessageThreadGate::IfGivenUp::runLater);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -199,6 +199,8 @@ private:
     StateTexts publishedTexts;
     std::shared_ptr<const juce::XmlElement> waitingRestore;
     juce::uint32 waitingRestoreTicket = 0;
+    // The whole state as it was before the load the message thread is applying right now.
+    std::shared_ptr<const juce::XmlElement> stateBeforeLoad;
     KwMessageThreadGate stateGate;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vuvozir2AudioProcessor)

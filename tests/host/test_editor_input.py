@@ -18,7 +18,7 @@ class EditorInputTest(unittest.TestCase):
         self.assertEqual(len(params), orvik.NUM_PARAMS)
 
     def test_unreadable_steps_are_refused(self):
-        for script in ("jump 1,2", "click 1", "drag 1,2>3", "wait x"):
+        for script in ("jump 1,2", "click 1", "drag 1,2>3", "wait x", "until 1", "until x>1", "until 99999=1"):
             with self.subTest(script=script):
                 self.assertNotEqual(run_input(script, "0.1").returncode, 0)
 
@@ -39,8 +39,8 @@ class HostedEditorGesturesTest(unittest.TestCase):
 
     def test_knob_drag_and_double_click_reach_the_parameter(self):
         low_input = orvik.strip_row(0) + orvik.STRIP_IN
-        result = run_input(f"param {low_input}; drag {self.LOW_INPUT}>37,48; wait 100; param {low_input}; "
-                           f"dblclick {self.LOW_INPUT}; wait 200; param {low_input}", "1")
+        result = run_input(f"param {low_input}; drag {self.LOW_INPUT}>37,48; until {low_input}>0.55; param {low_input}; "
+                           f"dblclick {self.LOW_INPUT}; until {low_input}=0.5; param {low_input}", "1")
         self.assertEqual(result.returncode, 0, result.stderr)
         before, dragged, reset = self.values(result.stdout)
         self.assertEqual(before, 0.5)
@@ -50,14 +50,16 @@ class HostedEditorGesturesTest(unittest.TestCase):
     def test_switches_reach_the_parameters(self):
         rows = [orvik.strip_row(0) + orvik.STRIP_MUTE, orvik.unit_row(0, 0) + orvik.ONOFF,
                 orvik.strip_row(0) + orvik.STRIP_BYP]
-        result = run_input(f"click {self.MUTES[0]}; click 53,128; click 220,40; wait 200; "
+        result = run_input(f"click {self.MUTES[0]}; click 53,128; click 220,40; "
+                           f"until {rows[0]}=1; until {rows[1]}=0; until {rows[2]}=1; "
                            + "; ".join(f"param {r}" for r in rows), "1")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.values(result.stdout), [1.0, 0.0, 1.0])
 
     def test_muting_every_band_from_the_window_silences_the_audio(self):
         result = orvik.run_host("editor", "--seconds", "1", "--with-audio", "--input",
-                                "wait 300; level; " + "; ".join(f"click {m}" for m in self.MUTES) + "; wait 400; level",
+                                "until level>0.05; level; " + "; ".join(f"click {m}" for m in self.MUTES)
+                                + "; until level<0.0001; level",
                                 timeout=120)
         levels = [float(line.split()[1]) for line in result.stdout.splitlines() if line.startswith("level ")]
         self.assertGreater(levels[0], 0.05)
@@ -81,7 +83,8 @@ class HostedEditorDragsTest(unittest.TestCase):
         # The tiles above "L2" and "L1" onto unit 1's first two slots. A drop's image fades on the
         # plug-in's own timer and no new drag starts while one is still on screen, so the hand
         # pauses between the two as a user's does.
-        result = run_input(f"wait 300; drag 940,382>24,219; wait 1000; drag 916,382>52,219; wait 300; "
+        result = run_input(f"wait 300; drag 940,382>24,219; until {low1 + orvik.MODSRC}=0.2; wait 1000; "
+                           f"drag 916,382>52,219; until {low1 + orvik.MODSRC + 1}=0.1; "
                            f"param {low1 + orvik.MODSRC}; param {low1 + orvik.MODSRC + 1}; param {low1 + orvik.MODDEP}",
                            "1")
         self.assertEqual(result.returncode, 0, result.stderr)

@@ -175,23 +175,40 @@ class StateRobustnessTest(unittest.TestCase):
         self.assertEqual(summary["unreadableStateSaves"], 0)
         self.assert_sane(final)
 
+    def editor_with_state_traffic(self, seed, repeats, *options):
+        """Opens and closes the window `repeats` times while audio runs and three host threads
+        restore and save; checks that every window opened, no save was broken and the audio
+        stayed finite. Returns (restores, saves)."""
+        rng = random.Random(seed)
+        with orvik.Workdir() as work:
+            args = self.states_during(work, rng, damaged=6, random_states=3)
+            result = orvik.run_host("editor", "--repeat", str(repeats), "--with-audio", "--state-threads", "3",
+                                    *options, *args, timeout=240)
+        self.assertEqual(result.stdout.count("editor 1150x670"), repeats, result.stdout)
+        restores = re.search(r"state restores (\d+), saves (\d+), unreadable saves (\d+)", result.stdout)
+        self.assertIsNotNone(restores, result.stdout)
+        self.assertEqual(int(restores.group(3)), 0)
+        self.assertIn("non-finite blocks 0", result.stdout)
+        return int(restores.group(1)), int(restores.group(2))
+
     @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
     def test_host_threads_restore_and_save_while_the_editor_opens_and_closes(self):
         # With a window open the plug-in's message thread is the host's own GUI thread; restores
         # from it and from host threads, with audio and parameter traffic, while the window
         # opens and closes, never crash and never save a broken chunk.
-        rng = random.Random(80)
-        with orvik.Workdir() as work:
-            args = self.states_during(work, rng, damaged=6, random_states=3)
-            result = orvik.run_host("editor", "--seconds", "0.8", "--repeat", "3", "--with-audio", "--param-thread",
-                                    "--state-threads", "3", *args, timeout=240)
-        self.assertEqual(result.stdout.count("editor 1150x670"), 3)
-        restores = re.search(r"state restores (\d+), saves (\d+), unreadable saves (\d+)", result.stdout)
-        self.assertIsNotNone(restores, result.stdout)
-        self.assertGreater(int(restores.group(1)), 20)
-        self.assertEqual(int(restores.group(3)), 0)
-        self.assertIn("non-finite blocks 0", result.stdout)
+        restores, _ = self.editor_with_state_traffic(80, 3, "--seconds", "0.8", "--param-thread")
+        self.assertGreater(restores, 20)
 
+    @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+    def test_host_threads_holding_the_host_lock_while_the_window_is_on_screen(self):
+        # The host makes one call to the plug-in at a time: its threads hold its lock across
+        # every chunk call, and its GUI thread, which is the plug-in's message thread while the
+        # window is on screen and runs the plug-in's messages only inside the host's idle calls,
+        # takes the same lock for those calls and for restores of its own. A chunk call that
+        # waits for the message thread waits for a thread that waits for it: the session must
+        # still run at its own pace and end.
+        _, saves = self.editor_with_state_traffic(81, 2, "--seconds", "0.5", "--on-desktop")
+        self.assertGreater(saves, 0)
 
 if __name__ == "__main__":
     unittest.main()

@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iomanip>
 #include <iostream>
@@ -279,9 +280,11 @@ public:
                     juce::MemoryBlock saved;
                     {
                         const std::lock_guard<std::mutex> lock (chunkCallLock);
+                        const auto start = std::chrono::steady_clock::now();
                         plugin.setStateInformation (data.getData(), (int) data.getSize());
                         ++restores;
                         plugin.getStateInformation (saved);
+                        noteCallSince (start);
                     }
                     if (! holdsPluginState (saved))
                         ++unreadableSaves;
@@ -303,11 +306,24 @@ public:
 
     int numThreads() const { return (int) threads.size(); }
 
+    // The longest restore-and-save pair of these threads so far: while one holds the host's
+    // lock, every other caller waits for it, the GUI thread included.
+    int longestCallMs() const { return longestMs.load(); }
+
     std::mutex chunkCallLock;
     std::atomic<int> restores { 0 }, saves { 0 }, unreadableSaves { 0 };
 
 private:
+    void noteCallSince (std::chrono::steady_clock::time_point start)
+    {
+        const auto ms = (int) std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+        for (auto seen = longestMs.load(); ms > seen && ! longestMs.compare_exchange_weak (seen, ms);)
+        {
+        }
+    }
+
     std::atomic<bool> stopping { false };
+    std::atomic<int> longestMs { 0 };
     std::vector<std::thread> threads;
 };
 
@@ -867,6 +883,7 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
             r->setProperty ("stateThreadRestores", stateTraffic.restores.load());
             r->setProperty ("stateThreadSaves", stateTraffic.saves.load());
             r->setProperty ("unreadableStateSaves", stateTraffic.unreadableSaves.load());
+            r->setProperty ("longestStateThreadCallMs", stateTraffic.longestCallMs());
         }
         if (AudioThreadAllocations::isAvailable())
         {
@@ -1148,7 +1165,8 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
     {
         std::cout << "state restores " << stateCycler.restores + stateTraffic.restores.load();
         if (stateTraffic.numThreads() > 0)
-            std::cout << ", saves " << stateTraffic.saves.load() << ", unreadable saves " << stateTraffic.unreadableSaves.load();
+            std::cout << ", saves " << stateTraffic.saves.load() << ", unreadable saves " << stateTraffic.unreadableSaves.load()
+                      << ", longest host-thread call " << stateTraffic.longestCallMs() << " ms";
         std::cout << "\n";
         if (stateTraffic.unreadableSaves.load() > 0)
             result = 4;

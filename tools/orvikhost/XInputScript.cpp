@@ -18,6 +18,73 @@ void settle (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// How long a condition may take before the script goes on regardless: long enough for a plug-in
+// built with a sanitizer on a busy machine, and the steps after it report what was reached.
+constexpr int conditionTimeoutMs = 20000;
+
+// Runs the host's loop until the condition holds or the time is up; returns whether it held.
+bool settleUntil (const std::function<bool()>& condition, int timeoutMs = conditionTimeoutMs)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    while (! condition())
+    {
+        if ((int) (juce::Time::getMillisecondCounter() - start) > timeoutMs)
+            return false;
+        settle (20);
+    }
+    return true;
+}
+
+// The plug-in maps its own window into the host's once its editor is built, on its own thread;
+// pointer events that come before then go to the host's empty window instead.
+bool hasViewableChild (Display* display, Window parent)
+{
+    Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, parent, &root, &parentOfParent, &children, &count) == 0)
+        return false;
+    bool viewable = false;
+    for (unsigned int i = 0; i < count && ! viewable; ++i)
+    {
+        XWindowAttributes attributes {};
+        viewable = XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable;
+    }
+    if (children != nullptr)
+        XFree (children);
+    return viewable;
+}
+
+// "INDEX=V", "INDEX>V", "INDEX<V", or the same with "level" for the index.
+struct Condition
+{
+    juce::String subject;
+    juce::juce_wchar relation = 0;
+    float value = 0.0f;
+};
+
+bool readCondition (const juce::String& text, Condition& c)
+{
+    const int at = text.indexOfAnyOf ("=<>");
+    if (at <= 0)
+        return false;
+    c.subject = text.substring (0, at).trim();
+    c.relation = text[at];
+    const auto value = text.substring (at + 1).trim();
+    c.value = value.getFloatValue();
+    return (c.subject == "level" || (c.subject.containsOnly ("0123456789") && c.subject.isNotEmpty()))
+           && value.isNotEmpty() && value.containsOnly ("-+.0123456789e");
+}
+
+bool holds (const Condition& c, float actual)
+{
+    switch (c.relation)
+    {
+        case '<': return actual < c.value;
+        case '>': return actual > c.value;
+        default: return std::abs (actual - c.value) < 1.0e-5f;
+    }
+}
+
 bool readPoint (const juce::String& text, juce::Point<int>& p)
 {
     const auto parts = juce::StringArray::fromTokens (text, ",", {});
@@ -83,6 +150,13 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
         return false;
     }
 
+    const auto pluginWindowShown = [&] {
+        auto* peer = editor.getPeer();
+        return peer != nullptr && hasViewableChild (display, (Window) (juce::pointer_sized_int) peer->getNativeHandle());
+    };
+    if (! settleUntil (pluginWindowShown))
+        std::cerr << "the plug-in's window did not show in the host's\n";
+
     Pointer pointer (display, editor.getScreenPosition());
     bool ok = true;
     for (auto step : juce::StringArray::fromTokens (script, ";", {}))
@@ -136,6 +210,20 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
         }
         else if (verb == "wait" && arg.containsOnly ("0123456789") && arg.isNotEmpty())
             settle (arg.getIntValue());
+        else if (Condition c; verb == "until" && readCondition (arg, c))
+        {
+            const auto& params = plugin.getParameters();
+            const int index = c.subject.getIntValue();
+            if (c.subject != "level" && ! juce::isPositiveAndBelow (index, params.size()))
+            {
+                std::cerr << "no parameter " << index << "\n";
+                ok = false;
+                break;
+            }
+            const auto actual = [&] { return c.subject == "level" ? (outputLevel ? outputLevel() : 0.0f) : params[index]->getValue(); };
+            // Not reached in time: the steps after it show what was.
+            settleUntil ([&] { return holds (c, actual()); });
+        }
         else if (verb == "params" && arg.isEmpty())
         {
             for (int i = 0; i < plugin.getParameters().size(); ++i)

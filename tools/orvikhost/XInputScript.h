@@ -9,6 +9,9 @@
 //   move X,Y   down   up   click X,Y   rclick X,Y   dblclick X,Y   drag X,Y>X,Y   wait MS
 //   wheel X,Y,N (N notches, positive up)   params (prints "param INDEX VALUE" for every parameter)
 //   param INDEX (prints one)   level (prints "level RMS" of the latest audio block's left output)
+//   until INDEX=V | INDEX>V | INDEX<V | level<V ... (runs the host until the parameter's normalised
+//   value or the level gets there, at most 20 s, then goes on either way)
+// The script starts once the plug-in's window shows inside the host's (at most 20 s).
 namespace orvikhost
 {
 // Returns false (with a message on stderr) for a step it cannot read or when X is missing.

@@ -213,6 +213,52 @@ TEST_F (ProcessorStateThreads, StalledMessageThreadCostsOneBoundedWaitAndTheRest
     EXPECT_EQ (p.presetNameValue.toString(), "Waiting");
 }
 
+// While the window is open the message thread runs only inside the host's own calls, which a
+// host making one call at a time cannot make while its other thread is in a chunk call: the
+// restore does not wait for it, a save meanwhile answers with it, and the message thread applies
+// it when it next runs. Once the window has closed, a restore takes effect within the call again.
+TEST_F (ProcessorStateThreads, WhileTheWindowIsOpenHostThreadRestoresDoNotWaitForTheMessageThread)
+{
+    auto& p = *processor;
+    p.getStateGate().setWaitLimitMs (10000);
+    const float before = plain (p, "low_bandctrl_in");
+    const auto whileOpen = chunkOfXml (stateWith (p, "While open", 0.25f));
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        double restoreMs = 0.0;
+        juce::MemoryBlock savedMeanwhile;
+        // This thread, the message thread, dispatches nothing while the host thread runs.
+        std::thread host ([&] {
+            const auto t0 = std::chrono::steady_clock::now();
+            restore (p, whileOpen);
+            restoreMs = elapsedMs (t0);
+            savedMeanwhile = chunkOf (p);
+        });
+        host.join();
+
+        EXPECT_LT (restoreMs, 5000.0) << "the restore waited for a message thread that could not run";
+        EXPECT_EQ (savedMeanwhile, whileOpen);
+        EXPECT_EQ (plain (p, "low_bandctrl_in"), before);
+        EXPECT_TRUE (dispatchUntil ([&] { return ! p.getStateGate().isMessageThreadBehind(); }));
+        EXPECT_EQ (plain (p, "low_bandctrl_in"), 0.25f);
+        EXPECT_EQ (p.presetNameValue.toString(), "While open");
+    }
+
+    const auto afterClosing = chunkOfXml (stateWith (p, "After closing", 0.5f));
+    std::atomic<bool> finished { false };
+    float lowInSeen = 0.0f;
+    std::thread host ([&] {
+        restore (p, afterClosing);
+        lowInSeen = plain (p, "low_bandctrl_in");
+        finished.store (true);
+    });
+    EXPECT_TRUE (dispatchUntil ([&] { return finished.load(); }));
+    host.join();
+    EXPECT_EQ (lowInSeen, 0.5f);
+}
+
 // A late host restore never overrides a load made after it was asked for.
 TEST_F (ProcessorStateThreads, LateHostRestoreGivesWayToALaterLoad)
 {
@@ -232,18 +278,25 @@ TEST_F (ProcessorStateThreads, LateHostRestoreGivesWayToALaterLoad)
 }
 
 // Closing the plug-in while a host restore still waits for the message thread: the restore is
-// dropped and touches nothing of the closed instance (the address sanitizer watches).
+// dropped and touches nothing of the closed instance (the address sanitizer watches). With the
+// window open the restore was queued without waiting; the window closes first, as hosts do.
 TEST_F (ProcessorStateThreads, ClosingWithARestoreStillWaitingDropsIt)
 {
-    processor->getStateGate().setWaitLimitMs (30);
-    const auto chunk = chunkOfXml (stateWith (*processor, "Never applied", 0.25f));
-    std::thread host ([&] { restore (*processor, chunk); });
-    host.join();
-    ASSERT_TRUE (processor->getStateGate().isMessageThreadBehind());
+    for (const bool windowOpen : { false, true })
+    {
+        SCOPED_TRACE (testing::Message() << "window open " << windowOpen);
+        auto p = std::make_unique<Vuvozir2AudioProcessor>();
+        p->getStateGate().setWaitLimitMs (30);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (windowOpen ? p->createEditorIfNeeded() : nullptr);
+        const auto chunk = chunkOfXml (stateWith (*p, "Never applied", 0.25f));
+        std::thread host ([&] { restore (*p, chunk); });
+        host.join();
+        ASSERT_TRUE (p->getStateGate().isMessageThreadBehind());
 
-    processor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    SUCCEED();
+        editor.reset();
+        p.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
 }
 
 // A host's chunk is its own copy of the instance and comes back whole, locks included, at any
