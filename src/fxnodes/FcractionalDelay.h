@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KwFxNodeBlocks.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -68,18 +70,7 @@ inline float FcractionalDelay::read (int channel, float timeSeconds) noexcept
         c.lastTime = timeSeconds;
     }
 
-    auto p = (int) (c.write - c.start) - c.delay;
-
-    if (p < 0)
-        p += capacity;
-
-    auto q = p - 1;
-
-    if (q < 0)
-        q += capacity;
-
-    const auto a = c.start[p];
-    return a + (c.start[q] - a) * c.fraction;
+    return kw::fxnode::readRingAt (c.start, (int) (c.write - c.start), capacity, c.delay, c.fraction);
 }
 
 inline void FcractionalDelay::write (int channel, float sample) noexcept

@@ -303,10 +303,11 @@ inline void updateRingRead (RingReadCache& cache, float time, float sampleRate, 
 
 // The ring of a node's delay line: channel samples from `start` up to (not including)
 // `last`, so its length is delayMaxIndex. The write position holds the oldest sample.
-inline float readRing (const KwFxUnitProcBase::DelayPointers& ring, int ringLength, const RingReadCache& cache) noexcept
+// The sample `delay` places behind `writeIndex` in a ring of `ringLength` samples, blended by
+// `fraction` towards the one before it.
+inline float readRingAt (const float* start, int writeIndex, int ringLength, int delay, float fraction) noexcept
 {
-    const auto writeIndex = (int) (ring.write - ring.start);
-    auto p = writeIndex - cache.delay;
+    auto p = writeIndex - delay;
 
     if (p < 0)
         p += ringLength;
@@ -316,8 +317,13 @@ inline float readRing (const KwFxUnitProcBase::DelayPointers& ring, int ringLeng
     if (q < 0)
         q += ringLength;
 
-    const auto a = ring.start[p];
-    return a + (ring.start[q] - a) * cache.fraction;
+    const auto a = start[p];
+    return a + (start[q] - a) * fraction;
+}
+
+inline float readRing (const KwFxUnitProcBase::DelayPointers& ring, int ringLength, const RingReadCache& cache) noexcept
+{
+    return readRingAt (ring.start, (int) (ring.write - ring.start), ringLength, cache.delay, cache.fraction);
 }
 
 inline void writeRing (KwFxUnitProcBase::DelayPointers& ring, float sample) noexcept
