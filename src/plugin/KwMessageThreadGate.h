@@ -30,8 +30,7 @@
 //  - once the message thread has been seen to be behind, further callers do not wait until it
 //    has caught up, so a stalled message thread costs one limit, not one per call. A host GUI
 //    thread that blocks on its worker again each time it has caught up still costs one limit
-//    per round: hence a short limit, and callers that need not wait (a save can be answered
-//    from what the message thread published) do not come here at all.
+//    per round: hence a short limit.
 // The only unbounded wait is close(), which waits for work running at that moment; the
 // framework destroys a processor on the message thread or under the message manager's lock,
 // when no work of ours can be running.

@@ -764,16 +764,18 @@ void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml, bool isHos
         setValueToValueTree (muteIndex (band), storedValue (muteIndex (band)));
 }
 
-// A host that asks on a thread of its own gets its answer without waiting for the message
-// thread: that thread may be the host's GUI thread, stuck on a lock the asking thread holds
-// (a host saving its project on a worker while its window waits for that worker), and every
-// such save would cost the whole wait. The answer is what the message thread last published:
-// the newest restore still waiting for it, the state as it was before a load it is applying,
-// or the texts it last saw (at most one meter tick old) with the parameter values as they are.
+// The host asks on a thread of its own; the state is read on the message thread, where every
+// load has been applied whole (see KwMessageThreadGate for why this cannot deadlock). When that
+// thread cannot answer in time, or cannot run at all while the host is in this call, the answer
+// comes from what it last published: the newest restore still waiting for it, the state as it
+// was before a load it is applying, or the texts it last saw with the parameter values as they
+// are now.
 void Vuvozir2AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (KwMessageThreadGate::isMessageThread())
-        KwStateChunk::write (getXmlStateForSaveingPreset(), destData);
+    auto chunk = std::make_shared<juce::MemoryBlock>();
+    if (stateGate.run ([this, chunk] { KwStateChunk::write (getXmlStateForSaveingPreset(), *chunk); },
+                       KwMessageThreadGate::IfGivenUp::drop))
+        destData = std::move (*chunk);
     else
         writeChunkWithoutMessageThread (destData);
 }
