@@ -1,6 +1,7 @@
 #include "fxunit/KwFxUnitStackLink.h"
 #include "fxunit/VuVOZIR2_FxUnit_MainPanel.h"
 #include "plugin/ProcessorTestSupport.h"
+#include "support/RenderSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -147,9 +148,9 @@ protected:
         for (int step = 1; step <= 8; ++step)
             send (*editor, begin + (end - begin) * step / 8, button);
         send (*editor, end, {});
-        // The framework removes the drag image on its own timer once the button is up.
-        for (int i = 0; i < 40 && host->isDragAndDropActive(); ++i)
-            settle (20);
+        // The framework removes the drag image on its own timer once the button is up, late on a
+        // busy machine; no new drag starts while it is there.
+        EXPECT_TRUE (kwtest::runMessageLoopUntil ([this] { return ! host->isDragAndDropActive(); }));
     }
 
     void click (juce::Component& target)

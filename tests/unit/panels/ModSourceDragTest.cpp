@@ -1,5 +1,6 @@
 #include "ModSectionTestSupport.h"
 #include "fxunit/FxModKnob.h"
+#include "support/RenderSupport.h"
 
 using modtest::runMessageLoop;
 
@@ -99,7 +100,7 @@ protected:
         mouse ((start + end) / 2, true, 20);
         mouse (end, true, 20);
         mouse (end, false, 20);
-        runMessageLoop (300);
+        waitForTheDragImageToGo();
     }
 
     // Press at a point of the component, move (the first move after holdMs), let go over the
@@ -115,7 +116,15 @@ protected:
         mouse ((start + end) / 2, true, stepMs);
         mouse (end, true, stepMs);
         mouse (end, false, stepMs);
-        runMessageLoop (300); // the drag image goes on its own timer
+        waitForTheDragImageToGo();
+    }
+
+    // The drag image goes on the framework's own timer, late on a busy machine; no new drag
+    // starts while it is there.
+    void waitForTheDragImageToGo()
+    {
+        runMessageLoop (300);
+        EXPECT_TRUE (kwtest::runMessageLoopUntil ([this] { return ! window->isDragAndDropActive(); }));
     }
 
     // Press, nudge within holdMs, release on the spot.
