@@ -159,13 +159,9 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     dryBuffer.setSize (mainBusChannels, maxBlockSize);
     dryBuffer.clear();
-    {
-        // Timer 4 may be pushing the old copy on the message thread right now.
-        const juce::ScopedLock lock (meterCopyLock);
-        meterCopyBuffer.setSize (mainBusChannels, maxBlockSize);
-        meterCopyBuffer.clear();
-        meterCopyBusy.store (false);
-    }
+    // Peaks of the output before this preparation are not shown after it.
+    for (int ch = 0; ch < KwPeakFeed::maxChannels; ++ch)
+        outputPeakFeed.take (ch);
 
     const auto& spec = engine->getSpec();
     if (spec.sampleRate != currentSampleRate || (int) spec.maximumBlockSize != maxBlockSize
@@ -299,15 +295,8 @@ void Vuvozir2AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
         juce::FloatVectorOperations::clip (mainBus.getWritePointer (ch, startSample), mainBus.getReadPointer (ch, startSample),
                                            -outputClip, outputClip, n);
 
-    // The copy belongs to the timer from the moment it is handed over until it has been pushed;
-    // only then is it filled again, so the two threads never touch it at the same time.
-    if (! meterCopyBusy.load())
-    {
-        meterCopyNumSamples = n;
-        for (int ch = 0; ch < outs; ++ch)
-            meterCopyBuffer.copyFrom (ch, 0, mainBus, ch, startSample, n);
-        meterCopyBusy.store (true);
-    }
+    for (int ch = 0; ch < juce::jmin (outs, KwPeakFeed::maxChannels); ++ch)
+        outputPeakFeed.add (ch, mainBus.getMagnitude (ch, startSample, n), n);
 }
 
 void Vuvozir2AudioProcessor::mixDryOutput (juce::AudioBuffer<float>& mainBus, int startSample, int n, bool bypassed)
@@ -370,19 +359,15 @@ void Vuvozir2AudioProcessor::pullDisplayFeeds()
 
 void Vuvozir2AudioProcessor::pushOutputMeters()
 {
-    const juce::ScopedLock lock (meterCopyLock);
-
-    if (! meterCopyBusy.load())
-        return;
-
+    const auto left = outputPeakFeed.take (0);
+    auto right = outputPeakFeed.take (1);
     // A one-channel output shows on both master meters.
-    if (const int channels = meterCopyBuffer.getNumChannels(); channels > 0)
-    {
-        levelMeters[0].copySamples (meterCopyBuffer.getReadPointer (0), meterCopyNumSamples);
-        levelMeters[1].copySamples (meterCopyBuffer.getReadPointer (channels > 1 ? 1 : 0), meterCopyNumSamples);
-    }
-
-    meterCopyBusy.store (false);
+    if (right.numSamples == 0)
+        right = left;
+    if (left.numSamples > 0)
+        levelMeters[0].copyPeakBlock (left.peak, left.numSamples);
+    if (right.numSamples > 0)
+        levelMeters[1].copyPeakBlock (right.peak, right.numSamples);
 }
 
 void Vuvozir2AudioProcessor::timerCallback (int timerId)

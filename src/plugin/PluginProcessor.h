@@ -7,6 +7,7 @@
 #include "editor/ModSigState.h"
 #include "engine/ModDepData.h"
 #include "engine/kwdsp/KwDelayRing.h"
+#include "engine/KwPeakFeed.h"
 #include "engine/VuVOZIR2_MainEngine.h"
 #include "panels/KwMeter.h"
 #include "panels/WaveformViewComponent.h"
@@ -153,12 +154,9 @@ private:
     static constexpr int noFadeRequest = -1;
     std::atomic<int> presetFadeRequest { noFadeRequest };
     std::atomic<bool> stateLoading { false };
-    // Raised by the audio thread when it hands a block to the output meters, lowered by timer 4
-    // once it has pushed it.
-    std::atomic<bool> meterCopyBusy { false };
-    // Held by timer 4 while it pushes and by a preparation while it resizes the copy; never
-    // taken on the audio thread.
-    juce::CriticalSection meterCopyLock;
+    // The output's peaks on their way to the master meters: every block counts, however small
+    // the blocks and however late timer 4 comes.
+    KwPeakFeed outputPeakFeed;
     // Raised by parameter changes on threads other than the message thread, which must not
     // start timers; timer 4 turns it into the modified-marker timer.
     std::atomic<bool> modifiedMarkerRequested { false };
@@ -167,8 +165,6 @@ private:
     // a message to the host, which allocates.
     static constexpr int noPendingLatency = -1;
     std::atomic<int> pendingLatency { noPendingLatency };
-    int meterCopyNumSamples = 0;
-    juce::AudioBuffer<float> meterCopyBuffer;
     std::array<KwMeter, numMeters> levelMeters;
     WaveformViewComponent waveformView;
     VuVOZIR2_MainEngine::ModDepRecords modDepData;

@@ -1,8 +1,7 @@
 #include "ProcessorTestSupport.h"
 
-// The output meters get their blocks through one copy that the audio thread fills and timer 4
-// pushes. Once handed over, the copy is the timer's until it has pushed it: the audio thread
-// leaves it alone meanwhile, so the two threads never work on it at the same time.
+// The output meters get the output's peaks through a lock-free feed that timer 4 empties: every
+// block the audio thread plays reaches them, however small the blocks and however late the timer.
 class ProcessorMeterHandOver : public ProcessorTest
 {
 protected:
@@ -15,13 +14,13 @@ protected:
         set (*processor, "master_bandctrl_byp", 1.0f);
     }
 
-    void runBlockOf (float value)
+    void runBlockOf (float value, int numSamples = blockSize)
     {
-        juce::AudioBuffer<float> buffer (3, blockSize);
+        juce::AudioBuffer<float> buffer (3, numSamples);
         juce::MidiBuffer midi;
         buffer.clear();
         for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, blockSize);
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, numSamples);
         processor->processBlock (buffer, midi);
     }
 
@@ -35,17 +34,17 @@ protected:
     }
 };
 
-TEST_F (ProcessorMeterHandOver, AHandedOverBlockIsPushedBeforeTheNextIsCopied)
+TEST_F (ProcessorMeterHandOver, EveryBlockBetweenTwoTimerRunsReachesTheMeters)
 {
-    runBlockOf (0.25f);
-    runBlockOf (0.75f); // the copy still waits for the timer, so this block is not copied
-    EXPECT_FLOAT_EQ (meterAfterTimer(), 0.25f);
-
-    runBlockOf (0.5f);
-    EXPECT_FLOAT_EQ (meterAfterTimer(), 0.5f);
+    // Small blocks, many to one timer run: the loudest of them shows, wherever it falls.
+    for (float value : { 0.1f, 0.75f, 0.2f, 0.3f })
+        runBlockOf (value, 64);
+    EXPECT_FLOAT_EQ (meterAfterTimer(), 0.75f);
+    processor->getMeter (1).process();
+    EXPECT_FLOAT_EQ (processor->getMeter (1).getLevel(), 0.75f);
 }
 
-TEST_F (ProcessorMeterHandOver, APreparationDropsACopyTheTimerHasNotTaken)
+TEST_F (ProcessorMeterHandOver, APreparationDropsPeaksTheTimerHasNotTaken)
 {
     runBlockOf (0.75f);
     processor->prepareToPlay (48000.0, blockSize);
