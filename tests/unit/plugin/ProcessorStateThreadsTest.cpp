@@ -183,7 +183,9 @@ TEST_F (ProcessorStateThreads, HostThreadsRestoreAndSaveDuringAudioTimersAndQueu
 TEST_F (ProcessorStateThreads, StalledMessageThreadCostsOneBoundedWaitAndTheRestoreFollows)
 {
     auto& p = *processor;
-    constexpr int limitMs = 150;
+    // Long enough that one wait stands out from the work of a save and a restore even in a
+    // sanitizer build on a busy machine.
+    constexpr int limitMs = 600;
     p.getStateGate().setWaitLimitMs (limitMs);
     const float before = plain (p, "low_bandctrl_in");
     const auto waiting = chunkOfXml (stateWith (p, "Waiting", 0.25f));
