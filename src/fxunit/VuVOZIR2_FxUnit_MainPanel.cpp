@@ -10,7 +10,6 @@
 namespace
 {
 constexpr juce::uint32 noEffectColour = 0xff707070;
-constexpr int popupTimeoutMs = 2000;
 
 // The framework's own colour operations, named as the panel's palette uses them.
 juce::Colour themed (const VuVOZIR2_ColorTheme& theme, int index)
