@@ -189,32 +189,41 @@ void BM_FullLoad (benchmark::State& state)
     runScenario (state, fullLoad());
 }
 
-void BM_MemoryPerInstance (benchmark::State& state)
+// Heap in use, large blocks the allocator maps on their own included: which of them it maps
+// depends on what was freed before, so without them the figure would depend on which
+// benchmarks ran first.
+std::size_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// An instance's memory once prepared and running, with what its timers keep: built like the
+// timed scenarios (a few hundred milliseconds of blocks and message loop).
+void measureMemory (benchmark::State& state, const Settings& settings)
 {
     for (auto _ : state)
     {
-        const auto before = mallinfo2().uordblks;
-        auto p = std::make_unique<Vuvozir2AudioProcessor>();
-        p->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        p->prepareToPlay (sampleRate, blockSize);
-        state.counters["MiB"] = (double) (mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+        const auto before = heapInUse();
+        auto rig = std::make_unique<Rig> (settings);
+        state.counters["MiB"] = (double) (heapInUse() - before) / (1024.0 * 1024.0);
     }
+}
+
+void BM_MemoryPerInstance (benchmark::State& state)
+{
+    measureMemory (state, {});
+}
+
+void BM_MemoryFullLoad (benchmark::State& state)
+{
+    measureMemory (state, fullLoad());
 }
 } // namespace
 
 BENCHMARK (BM_Default)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SingleType)->DenseRange (1, 22)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FullLoad)->Unit (benchmark::kMicrosecond);
-void BM_MemoryFullLoad (benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        const auto before = mallinfo2().uordblks;
-        auto rig = std::make_unique<Rig> (fullLoad());
-        state.counters["MiB"] = (double) (mallinfo2().uordblks - before) / (1024.0 * 1024.0);
-    }
-}
-
 BENCHMARK (BM_MemoryPerInstance)->Iterations (1);
 BENCHMARK (BM_MemoryFullLoad)->Iterations (1);
 
