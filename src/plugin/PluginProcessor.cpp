@@ -345,7 +345,7 @@ void Vuvozir2AudioProcessor::pullDisplayFeeds()
     auto& peaks = engine->getBandLevelFeed();
     for (int i = 0; i < VuVOZIR2_MainEngine::numBandMeters; ++i)
         if (const auto taken = peaks.take (i); taken.numSamples > 0)
-            levelMeters[(size_t) (2 + i)].copyPeakBlock (taken.peak, taken.numSamples);
+            showPeak (2 + i, taken);
 
     // Entry 0 last: the level bars listen to it alone.
     auto& levels = engine->getModLevelFeed();
@@ -365,9 +365,19 @@ void Vuvozir2AudioProcessor::pushOutputMeters()
     if (right.numSamples == 0)
         right = left;
     if (left.numSamples > 0)
-        levelMeters[0].copyPeakBlock (left.peak, left.numSamples);
+        showPeak (0, left);
     if (right.numSamples > 0)
-        levelMeters[1].copyPeakBlock (right.peak, right.numSamples);
+        showPeak (1, right);
+}
+
+void Vuvozir2AudioProcessor::showPeak (int meterIndex, const KwPeakFeed::Taken& taken)
+{
+    // Only a meter that an open window analyses gets the peaks. Without one its queue would
+    // fill to the limit and start over, holding 64 KiB per meter for nobody and handing the
+    // window that opens later a backlog of peaks long gone. The feed is emptied either way.
+    auto& meter = levelMeters[(size_t) meterIndex];
+    if (meter.getAnalysisThread() != nullptr)
+        meter.copyPeakBlock (taken.peak, taken.numSamples);
 }
 
 void Vuvozir2AudioProcessor::timerCallback (int timerId)

@@ -108,6 +108,7 @@ private:
     void reportLatency (int latency);
     void mixDryOutput (juce::AudioBuffer<float>& mainBus, int startSample, int n, bool bypassed);
     void pushOutputMeters();
+    void showPeak (int meterIndex, const KwPeakFeed::Taken& taken);
     // Timer 4: the engine's band peaks to the band meters, its modulation levels to ModSigState.
     void pullDisplayFeeds();
 

@@ -9,11 +9,20 @@
 #include <array>
 #include <chrono>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <X11/Xlib.h>
 
 namespace
 {
 using namespace orvikbench;
+
+// Sorts the values and returns the middle one.
+double medianOf (std::vector<double>& values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 void fillNoise (juce::AudioBuffer<float>& input)
 {
@@ -80,11 +89,41 @@ double worstStartBlock()
     }
     double worst = 0.0;
     for (auto& times : startMicros)
-    {
-        std::sort (times.begin(), times.end());
-        worst = std::max (worst, times[times.size() / 2]);
-    }
+        worst = std::max (worst, medianOf (times));
     return worst;
+}
+
+constexpr int timedBlocks = 2000;
+
+double threadCpuMicros()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec * 1.0e6 + (double) ts.tv_nsec * 1.0e-3;
+}
+
+// What reading the thread's CPU clock adds to a bracket (it is a system call, not a vDSO read),
+// so that a block's CPU time compares with its wall time.
+double threadCpuReadCost()
+{
+    std::vector<double> empty;
+    for (int i = 0; i < 201; ++i)
+    {
+        const double c0 = threadCpuMicros();
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize (t0);
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize (t1);
+        empty.push_back (threadCpuMicros() - c0);
+    }
+    return medianOf (empty);
+}
+
+long involuntarySwitches()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
 }
 
 double runScenario (benchmark::State& state, const Settings& settings)
@@ -99,23 +138,38 @@ double runScenario (benchmark::State& state, const Settings& settings)
     const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
     state.counters["rtf"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 
-    // The worst block against the median, over a fixed run of blocks.
-    std::vector<double> micros;
-    for (int i = 0; i < 2000; ++i)
+    // The worst block against the median, over a fixed run of blocks, in two clocks. The wall
+    // clock is what a host's deadline sees, and stays the figure to judge. The thread's own CPU
+    // time leaves out the time the thread sat preempted by the system; what it still counts that
+    // the engine did not do (interrupts, a virtual machine's vCPU held by its host, which the
+    // guest cannot see) shows as blocks slow in both clocks at no fixed block index.
+    std::vector<double> micros, cpuMicros;
+    micros.reserve (timedBlocks);
+    cpuMicros.reserve (timedBlocks);
+    const double cpuReadCost = threadCpuReadCost();
+    const auto switchesBefore = involuntarySwitches();
+    for (int i = 0; i < timedBlocks; ++i)
     {
+        const double c0 = threadCpuMicros();
         const auto t0 = std::chrono::steady_clock::now();
         rig.process();
-        micros.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - t0).count());
+        const auto t1 = std::chrono::steady_clock::now();
+        const double c1 = threadCpuMicros();
+        micros.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
+        cpuMicros.push_back (std::max (0.0, c1 - c0 - cpuReadCost));
     }
+    state.counters["preemptions"] = (double) (involuntarySwitches() - switchesBefore);
     double total = 0.0;
     for (auto us : micros)
         total += us;
     state.counters["cpu%"] = 100.0 * total * 1.0e-6 / ((double) micros.size() * blockSize / sampleRate);
-    std::sort (micros.begin(), micros.end());
-    const double median = micros[micros.size() / 2];
+    const double median = medianOf (micros);
     state.counters["median_us"] = median;
     state.counters["worst_us"] = micros.back();
     state.counters["worst/median"] = median > 0.0 ? micros.back() / median : 0.0;
+    const double cpuMedian = medianOf (cpuMicros);
+    state.counters["cpu_worst_us"] = cpuMicros.back();
+    state.counters["cpu_worst/median"] = cpuMedian > 0.0 ? cpuMicros.back() / cpuMedian : 0.0;
     return median;
 }
 
@@ -135,32 +189,41 @@ void BM_FullLoad (benchmark::State& state)
     runScenario (state, fullLoad());
 }
 
-void BM_MemoryPerInstance (benchmark::State& state)
+// Heap in use, large blocks the allocator maps on their own included: which of them it maps
+// depends on what was freed before, so without them the figure would depend on which
+// benchmarks ran first.
+std::size_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// An instance's memory once prepared and running, with what its timers keep: built like the
+// timed scenarios (a few hundred milliseconds of blocks and message loop).
+void measureMemory (benchmark::State& state, const Settings& settings)
 {
     for (auto _ : state)
     {
-        const auto before = mallinfo2().uordblks;
-        auto p = std::make_unique<Vuvozir2AudioProcessor>();
-        p->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        p->prepareToPlay (sampleRate, blockSize);
-        state.counters["MiB"] = (double) (mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+        const auto before = heapInUse();
+        auto rig = std::make_unique<Rig> (settings);
+        state.counters["MiB"] = (double) (heapInUse() - before) / (1024.0 * 1024.0);
     }
+}
+
+void BM_MemoryPerInstance (benchmark::State& state)
+{
+    measureMemory (state, {});
+}
+
+void BM_MemoryFullLoad (benchmark::State& state)
+{
+    measureMemory (state, fullLoad());
 }
 } // namespace
 
 BENCHMARK (BM_Default)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SingleType)->DenseRange (1, 22)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FullLoad)->Unit (benchmark::kMicrosecond);
-void BM_MemoryFullLoad (benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        const auto before = mallinfo2().uordblks;
-        auto rig = std::make_unique<Rig> (fullLoad());
-        state.counters["MiB"] = (double) (mallinfo2().uordblks - before) / (1024.0 * 1024.0);
-    }
-}
-
 BENCHMARK (BM_MemoryPerInstance)->Iterations (1);
 BENCHMARK (BM_MemoryFullLoad)->Iterations (1);
 

@@ -5,6 +5,7 @@
 TEST_F (ProcessorTest, MeterTimerCarriesBandPeaksAndModulationLevelsToTheDisplays)
 {
     constexpr int blockSize = 512;
+    const AnalysedMeters analysed (*processor);
     processor->prepareToPlay (44100.0, blockSize);
     set (*processor, "macro2", 0.6f);
 
@@ -33,4 +34,17 @@ TEST_F (ProcessorTest, MeterTimerCarriesBandPeaksAndModulationLevelsToTheDisplay
     EXPECT_GT (levels[3], 0.3f);
     EXPECT_LT (levels[0], levels[2]) << "the low band carries less of 1 kHz than the mid band";
     EXPECT_NEAR ((double) processor->getModSigState().values[7].getValue(), 0.6, 1e-3);
+}
+
+// The processor feeds only meters that a window analyses, so every meter must be analysed while
+// the window is open and none once it has closed.
+TEST_F (ProcessorTest, TheOpenWindowAnalysesEveryLevelMeter)
+{
+    processor->prepareToPlay (44100.0, 512);
+    std::unique_ptr<juce::AudioProcessorEditor> editor { processor->createEditorIfNeeded() };
+    for (int i = 0; i < Vuvozir2AudioProcessor::numMeters; ++i)
+        EXPECT_NE (processor->getMeter (i).getAnalysisThread(), nullptr) << "meter " << i;
+    editor.reset();
+    for (int i = 0; i < Vuvozir2AudioProcessor::numMeters; ++i)
+        EXPECT_EQ (processor->getMeter (i).getAnalysisThread(), nullptr) << "meter " << i;
 }

@@ -1,5 +1,7 @@
 #include "ProcessorTestSupport.h"
 
+#include <optional>
+
 // The output meters get the output's peaks through a lock-free feed that timer 4 empties: every
 // block the audio thread plays reaches them, however small the blocks and however late the timer.
 class ProcessorMeterHandOver : public ProcessorTest
@@ -12,6 +14,7 @@ protected:
         processor->prepareToPlay (44100.0, blockSize);
         // With the master bypass on, the output is the input.
         set (*processor, "master_bandctrl_byp", 1.0f);
+        analysed.emplace (*processor);
     }
 
     void runBlockOf (float value, int numSamples = blockSize)
@@ -32,6 +35,8 @@ protected:
         meter.process();
         return meter.getLevel();
     }
+
+    std::optional<AnalysedMeters> analysed;
 };
 
 TEST_F (ProcessorMeterHandOver, EveryBlockBetweenTwoTimerRunsReachesTheMeters)
@@ -48,6 +53,19 @@ TEST_F (ProcessorMeterHandOver, APreparationDropsPeaksTheTimerHasNotTaken)
 {
     runBlockOf (0.75f);
     processor->prepareToPlay (48000.0, blockSize);
+    runBlockOf (0.25f);
+    EXPECT_FLOAT_EQ (meterAfterTimer(), 0.25f);
+}
+
+TEST_F (ProcessorMeterHandOver, PeaksPlayedWhileNoWindowAnalysesTheMetersAreNotKeptForOne)
+{
+    analysed.reset();
+    for (int block = 0; block < 10; ++block)
+    {
+        runBlockOf (0.75f);
+        processor->timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
+    }
+    analysed.emplace (*processor);
     runBlockOf (0.25f);
     EXPECT_FLOAT_EQ (meterAfterTimer(), 0.25f);
 }

@@ -5,6 +5,29 @@
 
 #include <gtest/gtest.h>
 
+// The processor's level meters attached to an analysis thread, as an open window's meter units
+// attach them, for tests that read the meters without a window. The thread is never started:
+// the tests run the analysis themselves.
+class AnalysedMeters
+{
+public:
+    explicit AnalysedMeters (Vuvozir2AudioProcessor& p) : processor (p)
+    {
+        for (int i = 0; i < Vuvozir2AudioProcessor::numMeters; ++i)
+            processor.getMeter (i).attachToThread (thread);
+    }
+
+    ~AnalysedMeters()
+    {
+        for (int i = 0; i < Vuvozir2AudioProcessor::numMeters; ++i)
+            processor.getMeter (i).detachFromThread (thread);
+    }
+
+private:
+    Vuvozir2AudioProcessor& processor;
+    juce::TimeSliceThread thread { "Test meter analysis" };
+};
+
 // A processor built with HOME pointed at an empty temporary folder, and the few look-ups the
 // processor tests share.
 class ProcessorTest : public ::testing::Test
