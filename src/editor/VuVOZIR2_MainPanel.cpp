@@ -1,6 +1,7 @@
 #include "VuVOZIR2_MainPanel.h"
 
 #include "PluginEditor.h"
+#include "plugin/KwParamBase.h"
 #include "plugin/UiStateText.h"
 
 #include <cmath>
@@ -207,7 +208,7 @@ void VuVOZIR2_MainPanel::setBandViewPos (int band, double position)
     if (! juce::isPositiveAndBelow (band, bandPanels.size()) || bandPanels[band] == nullptr || ! std::isfinite (position))
         return;
     auto& column = *bandPanels[band];
-    column.viewPos = juce::jmax (0, (int) juce::jlimit (0.0, 1.0e6, position));
+    column.viewPos = (int) juce::jlimit (0.0, KwParamBase::maxViewPos, position);
     column.resized();
 }
 

@@ -91,7 +91,8 @@ juce::String KwParamBase::getFxHideStates (int band) const
 
 double KwParamBase::getViewPos (int band) const
 {
-    // The text may come from a state file: "nan" or "inf" must not become a scroll position.
+    // The text may come from a state file: "nan", "inf" or "1e20" must not become a scroll
+    // position, which the window keeps as a whole number of pixels.
     const double position = getUiStateText ("bandViewPos", band).getDoubleValue();
-    return std::isfinite (position) ? position : 0.0;
+    return std::isfinite (position) ? juce::jlimit (0.0, maxViewPos, position) : 0.0;
 }

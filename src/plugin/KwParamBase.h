@@ -27,7 +27,9 @@ public:
 
     juce::String getFxOrder (int band) const;
     juce::String getFxHideStates (int band) const;
+    // A band's scroll position from the state, from 0 to maxViewPos pixels.
     double getViewPos (int band) const;
+    static constexpr double maxViewPos = 1.0e6;
 
     juce::ValueTree getUiStateTree() const;
 

@@ -262,7 +262,8 @@ TEST_F (ProcessorRouting, UiStateGettersReadTheTreeAndSurviveItsLoss)
     EXPECT_EQ (p.getFxHideStates (2), "0_1_1_1_1");
     EXPECT_EQ (p.getViewPos (1), 0.0);
 
-    const std::pair<const char*, double> positions[] = { { "12.5", 12.5 }, { "0.f", 0.0 }, { "abc", 0.0 }, { "nan", 0.0 }, { "inf", 0.0 } };
+    const std::pair<const char*, double> positions[] = { { "12.5", 12.5 }, { "0.f", 0.0 }, { "abc", 0.0 }, { "nan", 0.0 }, { "inf", 0.0 },
+                                                          { "1e20", 1.0e6 }, { "-40", 0.0 } };
     for (const auto& [text, expected] : positions)
     {
         setUiText (p, "bandViewPos2", text);
