@@ -98,9 +98,7 @@ bool KwMessageThreadGate::run (std::function<void()> work, IfGivenUp ifGivenUp)
         return true;
     }
 
-    // When the message thread has not yet taken what it was given, waiting again would only
-    // add another limit.
-    if (isMessageThreadBehind() || messageThreadRunsInHostCalls.load())
+    if (postsWithoutWaiting())
     {
         postWithoutWaiting (std::move (work), ifGivenUp);
         return false;
@@ -145,7 +143,19 @@ void KwMessageThreadGate::close()
     shared->open = false;
 }
 
+// When the message thread has not yet taken what it was given, waiting again would only add
+// another limit.
+bool KwMessageThreadGate::postsWithoutWaiting() const
+{
+    return ! isMessageThread() && (isMessageThreadBehind() || messageThreadRunsInHostCalls.load());
+}
+
 bool KwMessageThreadGate::isMessageThreadBehind() const
 {
-    return shared->givenUpJobs.load() > 0;
+    return getNumJobsBehind() > 0;
+}
+
+int KwMessageThreadGate::getNumJobsBehind() const
+{
+    return shared->givenUpJobs.load();
 }

@@ -64,6 +64,11 @@ public:
 
     // True while work that a caller gave up on waits for the message thread.
     bool isMessageThreadBehind() const;
+    // How many such pieces of work wait.
+    int getNumJobsBehind() const;
+
+    // True when run() called on this thread now would post its work and return at once.
+    bool postsWithoutWaiting() const;
 
     void setWaitLimitMs (int milliseconds) { waitLimitMs.store (juce::jmax (1, milliseconds)); }
 

@@ -807,9 +807,17 @@ void Vuvozir2AudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (state == nullptr)
         return;
 
+    // A readable chunk that is not one of our states changes nothing but the start-up window,
+    // whichever restores are still waiting.
+    if (! state->hasTagName (stateTag))
+    {
+        initialRestore.store (false);
+        return;
+    }
+
     const auto ticket = ++loadTickets;
     std::shared_ptr<const juce::XmlElement> replaced;
-    if (state->hasTagName (stateTag))
+    bool jobAlreadyQueued = false;
     {
         // Until the message thread has applied it, a save from another thread answers with it.
         const juce::SpinLock::ScopedLockType lock (publishedLock);
@@ -818,22 +826,44 @@ void Vuvozir2AudioProcessor::setStateInformation (const void* data, int sizeInBy
             replaced = std::exchange (waitingRestore, state);
             waitingRestoreTicket = ticket;
         }
+        jobAlreadyQueued = std::exchange (restoreJobQueued, true);
     }
 
-    stateGate.run (
-        [this, state, ticket]
+    // A host that restores again and again while the message thread is held up (a stalled GUI
+    // thread, a window open under a host that runs our messages only in its idle calls) would
+    // otherwise queue one job per call, faster than that thread can take them: one queued job
+    // that has not yet looked applies the newest restore, whoever asked for it. A caller that
+    // is going to wait for its restore posts its own job, so the call still returns with it
+    // applied.
+    if (jobAlreadyQueued && stateGate.postsWithoutWaiting())
+        return;
+
+    stateGate.run ([this] { applyNewestWaitingRestore(); }, KwMessageThreadGate::IfGivenUp::runLater);
+}
+
+// Restores queued while the message thread was held up: the newest brings back the whole
+// state, so applying the older ones first would only keep that thread (and with it an open
+// window) busy for nothing.
+void Vuvozir2AudioProcessor::applyNewestWaitingRestore()
+{
+    std::shared_ptr<const juce::XmlElement> state;
+    juce::uint32 ticket = 0;
+    {
+        const juce::SpinLock::ScopedLockType lock (publishedLock);
+        restoreJobQueued = false;
+        if (waitingRestoreTicket <= lastAppliedTicket)
         {
-            // Restores queued while the message thread was held up: a newer one brings back the
-            // whole state, so applying the older ones first would only keep that thread (and
-            // with it an open window) busy for nothing.
-            {
-                const juce::SpinLock::ScopedLockType lock (publishedLock);
-                if (ticket < waitingRestoreTicket)
-                    return;
-            }
-            applyLoad (state.get(), ticket, true);
-        },
-        KwMessageThreadGate::IfGivenUp::runLater);
+            // Applied already, or outdated by a load that took its ticket later but came first.
+            std::swap (state, waitingRestore);
+        }
+        else
+        {
+            state = waitingRestore;
+            ticket = waitingRestoreTicket;
+        }
+    }
+    if (ticket != 0)
+        applyLoad (state.get(), ticket, true);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

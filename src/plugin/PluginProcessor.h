@@ -132,6 +132,7 @@ private:
     void publishStateTexts();
     void writeChunkWithoutMessageThread (juce::MemoryBlock& destData) const;
     void applyLoad (const juce::XmlElement* xml, juce::uint32 ticket, bool isHostRestore);
+    void applyNewestWaitingRestore();
     void applyState (const juce::XmlElement& xml, bool isHostRestore);
     void requestPresetFade (int target);
 
@@ -196,6 +197,9 @@ private:
     StateTexts publishedTexts;
     std::shared_ptr<const juce::XmlElement> waitingRestore;
     juce::uint32 waitingRestoreTicket = 0;
+    // A restore job has been posted to the message thread and has not yet taken the newest
+    // waiting restore.
+    bool restoreJobQueued = false;
     // The whole state as it was before the load the message thread is applying right now.
     std::shared_ptr<const juce::XmlElement> stateBeforeLoad;
     KwMessageThreadGate stateGate;

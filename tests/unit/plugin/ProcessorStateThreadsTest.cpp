@@ -279,6 +279,52 @@ TEST_F (ProcessorStateThreads, LateHostRestoreGivesWayToALaterLoad)
     EXPECT_EQ (xmlOf (chunkOf (p))->getStringAttribute ("presetName"), "Preset loaded after");
 }
 
+// A host that restores again and again while the message thread cannot run (here: the window is
+// open and the host makes one call at a time) leaves one job behind, not one per call: when the
+// message thread runs it applies the newest restore once. A foreign chunk asked for last changes
+// nothing, and so outdates nothing. One job per call kept a slow message thread dispatching
+// without end while the host went on.
+TEST_F (ProcessorStateThreads, RestoresPiledUpWhileTheMessageThreadCannotRunAreAppliedOnceAsTheNewest)
+{
+    for (const bool foreignLast : { false, true })
+    {
+        SCOPED_TRACE (testing::Message() << "foreign chunk last " << foreignLast);
+        auto p = std::make_unique<Vuvozir2AudioProcessor>();
+        p->getStateGate().setMessageThreadRunsInHostCalls (true);
+
+        struct Counter : juce::AudioProcessorParameter::Listener
+        {
+            void parameterValueChanged (int, float) override { ++changes; }
+            void parameterGestureChanged (int, bool) override {}
+            std::atomic<int> changes { 0 };
+        } counter;
+        auto* lowIn = p->getValueTreeState()->getParameter ("low_bandctrl_in");
+        lowIn->addListener (&counter);
+
+        const auto a = chunkOfXml (stateWith (*p, "A", 0.25f));
+        const auto b = chunkOfXml (stateWith (*p, "B", 0.5f));
+        const auto newest = chunkOfXml (stateWith (*p, "Newest", 0.75f));
+        const auto foreign = chunkOfXml (juce::XmlElement ("SOMETHING_ELSE"));
+        std::thread host ([&] {
+            for (int n = 0; n < 500; ++n)
+                restore (*p, n % 2 == 0 ? a : b);
+            restore (*p, newest);
+            if (foreignLast)
+                restore (*p, foreign);
+        });
+        host.join();
+        EXPECT_EQ (p->getStateGate().getNumJobsBehind(), 1);
+        EXPECT_EQ (counter.changes.load(), 0) << "nothing applied off the message thread";
+
+        EXPECT_TRUE (dispatchUntil ([&] { return ! p->getStateGate().isMessageThreadBehind(); }));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (plain (*p, "low_bandctrl_in"), 0.75f);
+        EXPECT_EQ (p->presetNameValue.toString(), "Newest");
+        EXPECT_EQ (counter.changes.load(), 1);
+        lowIn->removeListener (&counter);
+    }
+}
+
 // Closing the plug-in while a host restore still waits for the message thread: the restore is
 // dropped and touches nothing of the closed instance (the address sanitizer watches). With the
 // window open the restore was queued without waiting; the window closes first, as hosts do.
