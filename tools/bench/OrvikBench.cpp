@@ -126,6 +126,25 @@ long involuntarySwitches()
     return usage.ru_nivcsw;
 }
 
+// The longest the machine kept this thread from running while it spun, doing nothing else, for
+// as long as the timed blocks took: a stall that size may fall into any block, whatever the
+// engine does. On a virtual machine the host may take the processor away without the guest
+// seeing it, and the guest then counts the stall as the thread's own CPU time too.
+double longestStallMicros (double spanMicros)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration<double, std::micro> (spanMicros);
+    auto previous = start;
+    double longest = 0.0;
+    for (auto now = start; now < end; now = Clock::now())
+    {
+        longest = std::max (longest, std::chrono::duration<double, std::micro> (now - previous).count());
+        previous = now;
+    }
+    return longest;
+}
+
 double runScenario (benchmark::State& state, const Settings& settings)
 {
     Rig rig (settings);
@@ -163,6 +182,7 @@ double runScenario (benchmark::State& state, const Settings& settings)
     for (auto us : micros)
         total += us;
     state.counters["cpu%"] = 100.0 * total * 1.0e-6 / ((double) micros.size() * blockSize / sampleRate);
+    state.counters["stall_us"] = longestStallMicros (total);
     const double median = medianOf (micros);
     state.counters["median_us"] = median;
     state.counters["worst_us"] = micros.back();
