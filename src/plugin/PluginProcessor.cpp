@@ -667,6 +667,11 @@ void Vuvozir2AudioProcessor::applyLoad (const juce::XmlElement* xml, juce::uint3
                 std::swap (stateBeforeLoad, before);
             }
             applyState (*xml, isHostRestore);
+
+            // A change made just before the load belonged to the state it replaced: the loaded
+            // one is not modified until it is changed itself.
+            stopTimer (modifiedMarkerTimer);
+            modifiedMarkerRequested.store (false);
         }
 
         stateLoading.store (false);

@@ -3,6 +3,7 @@
 #include "plugin/KwStateChunk.h"
 
 #include <cmath>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -344,6 +345,27 @@ TEST_F (ProcessorState, LoadsDoNotMarkThePresetModified)
 
     set (p, "low_bandctrl_in", 0.2f);
     EXPECT_TRUE (p.isTimerRunning (Vuvozir2AudioProcessor::modifiedMarkerTimer));
+}
+
+// A knob turned, or automation played, just before a load must not mark the loaded preset.
+TEST_F (ProcessorState, AChangeJustBeforeALoadDoesNotMarkTheLoadedPreset)
+{
+    for (const bool fromAudioThread : { false, true })
+    {
+        SCOPED_TRACE (testing::Message() << "from the audio thread " << fromAudioThread);
+        auto& p = *processor;
+        if (fromAudioThread)
+            std::thread ([&] { set (p, "low_bandctrl_in", 0.3f); }).join();
+        else
+            set (p, "low_bandctrl_in", 0.3f);
+
+        juce::XmlElement xml ("VUVOZIR2");
+        xml.setAttribute ("presetName", "Loaded");
+        p.loadStateFromXML (&xml);
+        p.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
+        EXPECT_FALSE (p.isTimerRunning (Vuvozir2AudioProcessor::modifiedMarkerTimer));
+        EXPECT_EQ (p.presetNameValue.toString(), "Loaded");
+    }
 }
 
 TEST_F (ProcessorState, LoadedMuteAndSoloStayConsistent)
