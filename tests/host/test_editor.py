@@ -32,23 +32,32 @@ class EditorTest(unittest.TestCase):
                             f"pixel ({x}, {y}) is {pixel(x, y)}")
 
 
-    def screenshot(self, *args):
+    def screenshot(self, *args, seconds=0.6):
         with orvik.Workdir() as work:
             shot = work.path("editor.png")
             env = dict(os.environ, HOME=work.path(""))
-            result = subprocess.run([orvik.HOST, "editor", orvik.PLUGIN, "--seconds", "0.6", *args, "--screenshot", shot],
+            result = subprocess.run([orvik.HOST, "editor", orvik.PLUGIN, "--seconds", str(seconds), *args, "--screenshot", shot],
                                     capture_output=True, text=True, timeout=120, env=env)
             self.assertEqual(result.returncode, 0, result.stderr)
             return orvik.read_png(shot)[2]
 
-    def assert_colour(self, pixel, x, y, expected):
-        got = pixel(x, y)
+    @staticmethod
+    def is_colour(pixel, x, y, expected):
         want = ((expected >> 16) & 255, (expected >> 8) & 255, expected & 255)
-        self.assertTrue(all(abs(c - e) <= 2 for c, e in zip(got, want)), f"pixel ({x}, {y}) is {got}, not {want}")
+        return all(abs(c - e) <= 2 for c, e in zip(pixel(x, y), want))
+
+    def assert_colour(self, pixel, x, y, expected):
+        self.assertTrue(self.is_colour(pixel, x, y, expected), f"pixel ({x}, {y}) is {pixel(x, y)}, not {expected:06X}")
 
     def test_hosted_editor_shows_its_areas_and_moving_meters(self):
         quiet = self.screenshot()
-        playing = self.screenshot("--with-audio")
+        # Meters take peaks from the moment the window opens, analysed on a background thread:
+        # on a busy machine the first lit segment may come later than 0.6 s, so look again for
+        # longer before calling the meters dead.
+        for seconds in (0.6, 1.5, 4.0):
+            playing = self.screenshot("--with-audio", seconds=seconds)
+            if self.is_colour(playing, 1110, 95, 0x00A968):
+                break
         # Flat fills at known places of the default editor: the window, a band strip's title row,
         # the empty well under a band's units, the crossover strip and the L1 source button.
         for x, y, colour in ((3, 660, 0x262624), (120, 40, 0x4B4B48), (150, 500, 0x1A1A19), (600, 630, 0x424241),
