@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <limits>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -145,6 +146,30 @@ double longestStallMicros (double spanMicros)
     return longest;
 }
 
+// The engine's own worst block against its median: the same run of blocks played by several
+// fresh instances, each block's time the least of its plays. Work the engine does in particular
+// blocks (a ramp that restarts, a feed that wraps, a first touch of a buffer) recurs at the same
+// block in every play and stays in the figure; a stall the machine puts into one play at random
+// does not, unless it hits that block in every play.
+double engineWorstPerMedian (const Settings& settings)
+{
+    constexpr int plays = 5;
+    std::vector<double> least ((size_t) timedBlocks, std::numeric_limits<double>::max());
+    for (int play = 0; play < plays; ++play)
+    {
+        Rig rig (settings);
+        for (auto& blockMicros : least)
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            rig.process();
+            const auto t1 = std::chrono::steady_clock::now();
+            blockMicros = std::min (blockMicros, std::chrono::duration<double, std::micro> (t1 - t0).count());
+        }
+    }
+    const double median = medianOf (least);
+    return median > 0.0 ? least.back() / median : 0.0;
+}
+
 double runScenario (benchmark::State& state, const Settings& settings)
 {
     Rig rig (settings);
@@ -190,6 +215,7 @@ double runScenario (benchmark::State& state, const Settings& settings)
     const double cpuMedian = medianOf (cpuMicros);
     state.counters["cpu_worst_us"] = cpuMicros.back();
     state.counters["cpu_worst/median"] = cpuMedian > 0.0 ? cpuMicros.back() / cpuMedian : 0.0;
+    state.counters["engine_worst/median"] = engineWorstPerMedian (settings);
     return median;
 }
 
