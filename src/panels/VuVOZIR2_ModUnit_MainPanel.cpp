@@ -113,7 +113,7 @@ void VuVOZIR2_ModUnit_MainPanel::setAttachments (juce::AudioProcessorValueTreeSt
         apvts, "mod_wndwsel", displaySelector);
 
     if (const auto selection = (int) displaySelector.getValue(); selection < numSourceButtons)
-        buttons[(size_t) juce::jmax (0, selection)].triggerClick();
+        showSource (juce::jmax (0, selection));
 
     macroToggleAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         apvts, "macrodisp_onoff", buttons[macroToggle]);
@@ -128,10 +128,13 @@ bool VuVOZIR2_ModUnit_MainPanel::isLoadingState() const
 
 void VuVOZIR2_ModUnit_MainPanel::displaySelectorChanged()
 {
+    // The selection came from the parameter: show it without clicking, since a click writes the
+    // selection back. Two selections arriving close together (host automation, two restores)
+    // each re-armed the other through those write-backs and flipped between them for ever.
     const auto selection = (int) displaySelector.getValue();
     if (selection < numSourceButtons)
     {
-        buttons[(size_t) juce::jmax (0, selection)].triggerClick();
+        showSource (juce::jmax (0, selection));
         return;
     }
 
@@ -148,6 +151,12 @@ void VuVOZIR2_ModUnit_MainPanel::selectSource (int k)
         return;
 
     displaySelector.setValue ((double) k, juce::sendNotificationAsync);
+    showSource (k);
+}
+
+void VuVOZIR2_ModUnit_MainPanel::showSource (int k)
+{
+    buttons[(size_t) k].setToggleState (true, juce::dontSendNotification);
     tabs.setCurrentTabIndex (k);
     waveformView.setSweepColour (theme->getColour (sourceColourIndex (k)));
 }

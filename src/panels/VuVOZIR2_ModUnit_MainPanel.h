@@ -60,6 +60,7 @@ public:
 
 private:
     void selectSource (int k);
+    void showSource (int k);
     void displaySelectorChanged();
     bool isLoadingState() const;
 

@@ -1,6 +1,10 @@
 #include "ModSectionTestSupport.h"
 #include "support/RenderSupport.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using modtest::ModSectionTest;
 using modtest::runMessageLoop;
 
@@ -141,6 +145,54 @@ TEST_F (ModSectionTest, HostSelectionLightsItsButtonAndSixFlipsTheMacroDisplay)
         EXPECT_EQ (modtest::plain (*processor, "macrodisp_onoff"), step.macroAfter ? 1.0f : 0.0f);
         EXPECT_EQ (modtest::plain (*processor, "mod_wndwsel"), step.selection);
     }
+}
+
+// Two selections close together, as automation or two restores bring them, settle on the last
+// one: the window shows it and sends the host nothing back.
+TEST_F (ModSectionTest, QuickHostSelectionsSettleOnTheLastAndSendNothingBack)
+{
+    for (const auto& [first, last] : { std::pair { 2.0f, 4.0f }, std::pair { 5.0f, 1.0f }, std::pair { 3.0f, 0.0f } })
+    {
+        SCOPED_TRACE (testing::Message() << first << " then " << last);
+        modtest::HostSpy spy;
+        processor->addListener (&spy);
+        modtest::hostSets (*processor, "mod_wndwsel", first);
+        modtest::hostSets (*processor, "mod_wndwsel", last);
+        const auto sent = spy.changed.size();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        processor->removeListener (&spy);
+
+        EXPECT_EQ (spy.changed.size(), sent) << "the window wrote the selection back";
+        EXPECT_EQ (modtest::plain (*processor, "mod_wndwsel"), last);
+        EXPECT_EQ (litSource(), (int) last);
+    }
+}
+
+// Selections streaming in from a host thread while the window follows them: once the stream
+// stops, the window shows the last one and sends nothing back, so its message thread goes idle.
+TEST_F (ModSectionTest, AStreamOfHostSelectionsEndsQuietOnTheLast)
+{
+    std::atomic<bool> stop { false };
+    std::thread automation ([&] {
+        for (int n = 0; ! stop.load(); ++n)
+        {
+            modtest::hostSets (*processor, "mod_wndwsel", (float) (n % 6));
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+        modtest::hostSets (*processor, "mod_wndwsel", 3.0f);
+    });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    stop.store (true);
+    automation.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    modtest::HostSpy spy;
+    processor->addListener (&spy);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    processor->removeListener (&spy);
+    EXPECT_TRUE (spy.changed.empty()) << spy.changed.size() << " changes sent after the host stopped";
+    EXPECT_EQ (modtest::plain (*processor, "mod_wndwsel"), 3.0f);
+    EXPECT_EQ (litSource(), 3);
 }
 
 TEST_F (ModSectionTest, OpeningOnSelectionSixKeepsTheMacroDisplayAndSendsNothing)
