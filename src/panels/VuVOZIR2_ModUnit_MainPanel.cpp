@@ -112,8 +112,7 @@ void VuVOZIR2_ModUnit_MainPanel::setAttachments (juce::AudioProcessorValueTreeSt
     displaySelectorAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         apvts, "mod_wndwsel", displaySelector);
 
-    if (const auto selection = (int) displaySelector.getValue(); selection < numSourceButtons)
-        showSource (juce::jmax (0, selection));
+    displaySelectorChanged();
 
     macroToggleAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         apvts, "macrodisp_onoff", buttons[macroToggle]);
