@@ -201,7 +201,8 @@ int countThreadsNamed (const juce::String& name)
     return count;
 }
 
-// A thread takes its name once it runs, a moment after it was started.
+// A thread takes its name once it runs, a moment after it was started, and its task
+// lingers a moment after the stop returned: the framework's threads are detached.
 int threadsNamedOnceSettled (const juce::String& name, int expected)
 {
     int count = countThreadsNamed (name);
@@ -216,7 +217,8 @@ int threadsNamedOnceSettled (const juce::String& name, int expected)
 TEST (KwLevelMeterUnit, RunsOneMeterThreadWhileItExistsAndStopsItPromptly)
 {
     KwMeter meters[4];
-    const int before = countThreadsNamed ("Meter Thread");
+    // Meter threads of earlier tests in this process may still be ending.
+    const int before = threadsNamedOnceSettled ("Meter Thread", 0);
     {
         auto a = std::make_unique<KwLevelMeterUnit> (meters[0], meters[1]);
         auto b = std::make_unique<KwLevelMeterUnit> (meters[2], meters[3]);
@@ -233,10 +235,10 @@ TEST (KwLevelMeterUnit, RunsOneMeterThreadWhileItExistsAndStopsItPromptly)
         a.reset();
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT (took, std::chrono::milliseconds (KwLevelMeterUnit::stopTimeoutMs));
-        EXPECT_EQ (countThreadsNamed ("Meter Thread"), before + 1);
+        EXPECT_EQ (threadsNamedOnceSettled ("Meter Thread", before + 1), before + 1);
         EXPECT_EQ (meters[0].getParentComponent(), nullptr);
     }
-    EXPECT_EQ (countThreadsNamed ("Meter Thread"), before);
+    EXPECT_EQ (threadsNamedOnceSettled ("Meter Thread", before), before);
 }
 
 TEST (KwLevelMeterUnit, AMeterStaysWithTheFirstUnitsThread)
