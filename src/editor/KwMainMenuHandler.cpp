@@ -64,7 +64,16 @@ KwMainMenuHandler::~KwMainMenuHandler()
 {
     loadReleaseTimer->stopTimer();
     // A chooser still open must not answer into a handler that is gone.
+    closeOpenWindows();
+}
+
+void KwMainMenuHandler::closeOpenWindows()
+{
+    alerts.closeAll();
     saveChooser.reset();
+    // The folder chooser answers into the processor, but it is a window of this one: it goes
+    // with the window that opened it rather than stay on the screen with nothing behind it.
+    pluginProcessor.folderChooser.reset();
 }
 
 //==============================================================================
@@ -448,16 +457,23 @@ juce::String KwMainMenuHandler::getTextFromClipboard()
 
 void KwMainMenuHandler::showAlert (const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, {}, message, {}, getMenuParent());
+    alerts.show (juce::MessageBoxOptions()
+                     .withIconType (juce::MessageBoxIconType::NoIcon)
+                     .withMessage (message)
+                     .withButton (TRANS ("OK"))
+                     .withAssociatedComponent (getMenuParent()));
 }
 
 void KwMainMenuHandler::askToOverwrite (const juce::File& target, std::function<void (bool)> answer)
 {
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Overwrite?",
-                                        "\"" + target.getFileName() + "\" already exists.\nDo you want to replace it?",
-                                        "Overwrite", "Cancel", getMenuParent(),
-                                        juce::ModalCallbackFunction::create (
-                                            [answer = std::move (answer)] (int result) { answer (result != 0); }));
+    alerts.show (juce::MessageBoxOptions()
+                     .withIconType (juce::MessageBoxIconType::WarningIcon)
+                     .withTitle ("Overwrite?")
+                     .withMessage ("\"" + target.getFileName() + "\" already exists.\nDo you want to replace it?")
+                     .withButton ("Overwrite")
+                     .withButton ("Cancel")
+                     .withAssociatedComponent (getMenuParent()),
+                 [answer = std::move (answer)] (int result) { answer (result != 0); });
 }
 
 void KwMainMenuHandler::launchSaveChooser (const juce::File& startFolder)

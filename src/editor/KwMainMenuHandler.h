@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KwOwnedAlerts.h"
 #include "KwPresetArchive.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -86,6 +87,11 @@ public:
     // The load-release timer's tick: releases the guard once the processor has applied the load.
     void releasePresetLoad();
 
+    // Takes down what the menus opened and the window must not leave behind when it closes:
+    // alerts, the overwrite question, the Save As chooser and the preset-folder chooser.
+    void closeOpenWindows();
+    const KwOwnedAlerts& getOpenAlerts() const noexcept { return alerts; }
+
 protected:
     // Window hooks.
     virtual juce::Component* getMenuParent() { return nullptr; }
@@ -109,6 +115,7 @@ protected:
     const juce::String presetFilePattern { "*.zip" };
     bool presetLoadBusy = false;
     std::unique_ptr<juce::FileChooser> saveChooser;
+    KwOwnedAlerts alerts;
 
 private:
     class LoadReleaseTimer;

@@ -92,7 +92,9 @@ KwPluginMenuPanel::KwPluginMenuPanel()
 KwPluginMenuPanel::~KwPluginMenuPanel()
 {
     presetName.removeListener (this);
-    closeSaveCallOut();
+    // Closed with the top bar, not left to the framework's later clean-up: its content answers
+    // into this panel.
+    delete saveCallOut.getComponent();
     for (auto& button : buttons)
         button.setLookAndFeel (nullptr);
 }

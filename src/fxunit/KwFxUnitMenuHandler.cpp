@@ -27,31 +27,42 @@ juce::Array<juce::File> presetFilesIn (const juce::File& folder, bool includeHid
     return files;
 }
 
-void showWarning (const juce::String& message, juce::Component* parent)
-{
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {}, message, "OK", parent);
-}
-
-void askOkCancel (const juce::String& question, juce::Component* parent, std::function<void (bool)> answer)
-{
-    const auto options = juce::MessageBoxOptions()
-                             .withIconType (juce::MessageBoxIconType::WarningIcon)
-                             .withMessage (question)
-                             .withButton ("Replace")
-                             .withButton ("Cancel")
-                             .withAssociatedComponent (parent);
-    juce::AlertWindow::showAsync (options, [answer = std::move (answer)] (int result) { answer (result == 1); });
-}
-
 const char* const folderNotFound = "Preset folder not found";
 } // namespace
 
 KwFxUnitMenuHandler::KwFxUnitMenuHandler (VuVOZIR2_FxUnit_MainPanel& owner, const juce::String& folder)
-    : showProblem (showWarning), askToReplace (askOkCancel), presetFolder (folder), ownerPanel (owner)
+    : presetFolder (folder), ownerPanel (owner)
 {
+    showProblem = [this] (const juce::String& message, juce::Component* parent)
+    {
+        alerts.show (juce::MessageBoxOptions()
+                         .withIconType (juce::MessageBoxIconType::WarningIcon)
+                         .withMessage (message)
+                         .withButton ("OK")
+                         .withAssociatedComponent (parent));
+    };
+    askToReplace = [this] (const juce::String& question, juce::Component* parent, std::function<void (bool)> answer)
+    {
+        alerts.show (juce::MessageBoxOptions()
+                         .withIconType (juce::MessageBoxIconType::WarningIcon)
+                         .withMessage (question)
+                         .withButton ("Replace")
+                         .withButton ("Cancel")
+                         .withAssociatedComponent (parent),
+                     [answer = std::move (answer)] (int result) { answer (result == 1); });
+    };
 }
 
-KwFxUnitMenuHandler::~KwFxUnitMenuHandler() = default;
+KwFxUnitMenuHandler::~KwFxUnitMenuHandler()
+{
+    closeOpenWindows();
+}
+
+void KwFxUnitMenuHandler::closeOpenWindows()
+{
+    alerts.closeAll();
+    unitPresetChooser.reset();
+}
 
 juce::PopupMenu KwFxUnitMenuHandler::buildPresetMenu()
 {

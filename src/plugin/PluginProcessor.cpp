@@ -347,7 +347,6 @@ void Vuvozir2AudioProcessor::pullDisplayFeeds()
         if (const auto taken = peaks.take (i); taken.numSamples > 0)
             showPeak (2 + i, taken);
 
-    // Entry 0 last: the level bars listen to it alone.
     auto& levels = engine->getModLevelFeed();
     if (const auto serial = levels.getSerial(); serial != modLevelSerialSeen)
     {

@@ -1039,6 +1039,13 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
     const int repeats = juce::jmax (1, options.get ("--repeat", "1").getIntValue());
     const int millis = (int) (options.get ("--seconds", "1").getDoubleValue() * 1000.0);
 
+    // Parameters the window opens with, as a host sets them from its project.
+    if (juce::String error; ! applyParameterSettings (plugin, options.getAll ("--set"), error))
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
+
     // Optionally keep audio running on its own thread while the window opens and closes, and
     // a second thread changing parameters, which the open editor then follows.
     std::atomic<bool> stopAudio { false };

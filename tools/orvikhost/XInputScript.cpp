@@ -208,6 +208,28 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
             for (int i = 0; i < std::abs (notches); ++i)
                 pointer.click (a, notches > 0 ? 4u : 5u);
         }
+        else if (verb == "hostsize" && readPoint (arg, a))
+        {
+            // The host sizes its window as a DAW fits a plug-in into its own area: the plug-in
+            // learns of it only from its window being resized.
+            editor.setSize (a.x, a.y);
+            settle (30);
+        }
+        else if ((verb == "hide" || verb == "show") && arg.isEmpty())
+        {
+            // The host hides or shows its window without closing the plug-in's, as a DAW does
+            // with the plug-in windows of a track it hides.
+            if (auto* peer = editor.getPeer())
+            {
+                const auto window = (Window) (juce::pointer_sized_int) peer->getNativeHandle();
+                if (verb == "hide")
+                    XUnmapWindow (display, window);
+                else
+                    XMapRaised (display, window);
+                XFlush (display);
+            }
+            settle (30);
+        }
         else if (verb == "wait" && arg.containsOnly ("0123456789") && arg.isNotEmpty())
             settle (arg.getIntValue());
         else if (Condition c; verb == "until" && readCondition (arg, c))
