@@ -437,22 +437,51 @@ TEST_F (PluginEditorTest, ClosingTheWindowTakesDownWhatItOpened)
 {
     const juce::TemporaryFile existing (".zip");
     existing.getFile().replaceWithText ("taken");
+    using Opener = std::function<juce::Component* (Vuvozir2AudioProcessorEditor&)>;
+    const auto unitPanel = [] (Vuvozir2AudioProcessorEditor& e) -> VuVOZIR2_FxUnit_MainPanel&
+    { return *e.getMainPanel()->bandPanels[0]->fxPanel->unitPanels[0]; };
     const struct
     {
         const char* what;
-        std::function<void (Vuvozir2AudioProcessorEditor&)> open;
+        Opener open;
     } rows[] = {
-        { "folder alert", [] (auto& e) { e.menuItemSelected (KwMainMenuHandler::openPresetFolderId); } },
-        { "overwrite question", [&] (auto& e) { e.saveAsChosen (existing.getFile()); } },
-        { "save as chooser", [] (auto& e) { e.menuItemSelected (KwMainMenuHandler::saveAsId); } },
-        { "folder chooser", [] (auto& e) { e.menuItemSelected (KwMainMenuHandler::setPresetFolderId); } },
-        { "save call-out", [] (auto& e) { e.getMainPanel()->topBar.openSaveCallOut(); } },
-        { "unit preset alert",
+        { "folder alert",
+          [] (auto& e) -> juce::Component*
+          {
+              e.menuItemSelected (KwMainMenuHandler::openPresetFolderId);
+              return e.getOpenAlerts().getNumOpen() == 1 ? e.getOpenAlerts().getOpen (0) : nullptr;
+          } },
+        { "overwrite question",
+          [&] (auto& e) -> juce::Component*
+          {
+              e.saveAsChosen (existing.getFile());
+              return e.getOpenAlerts().getNumOpen() == 1 ? e.getOpenAlerts().getOpen (0) : nullptr;
+          } },
+        { "save as chooser",
           [] (auto& e)
           {
-              auto& unit = *e.getMainPanel()->bandPanels[0]->fxPanel->unitPanels[0];
+              e.menuItemSelected (KwMainMenuHandler::saveAsId);
+              return juce::Component::getCurrentlyModalComponent();
+          } },
+        { "folder chooser",
+          [] (auto& e)
+          {
+              e.menuItemSelected (KwMainMenuHandler::setPresetFolderId);
+              return juce::Component::getCurrentlyModalComponent();
+          } },
+        { "save call-out",
+          [] (auto& e) -> juce::Component*
+          {
+              e.getMainPanel()->topBar.openSaveCallOut();
+              return e.getMainPanel()->topBar.getSaveCallOut();
+          } },
+        { "unit preset alert",
+          [&] (auto& e) -> juce::Component*
+          {
+              auto& unit = unitPanel (e);
               unit.presetFolder = "/no/such/unit/folder";
               unit.presetMenuHandler (KwFxUnitMenuHandler::openFolderId, &unit);
+              return unit.alerts.getNumOpen() == 1 ? unit.alerts.getOpen (0) : nullptr;
           } },
     };
 
@@ -463,19 +492,39 @@ TEST_F (PluginEditorTest, ClosingTheWindowTakesDownWhatItOpened)
             editor = openEditor();
         const int desktopBefore = juce::Desktop::getInstance().getNumComponents();
 
-        row.open (*editor);
-        auto* modal = juce::Component::getCurrentlyModalComponent();
-        ASSERT_NE (modal, nullptr) << row.what;
-        juce::Component::SafePointer<juce::Component> opened (modal);
+        juce::Component::SafePointer<juce::Component> opened (row.open (*editor));
+        ASSERT_NE (opened.getComponent(), nullptr) << row.what;
+        EXPECT_TRUE (opened->isVisible()) << row.what;
 
         editor.reset();
         EXPECT_EQ (opened.getComponent(), nullptr) << row.what;
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << row.what;
         EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore) << row.what;
-        // Late answers from the framework's modal queue find nothing to answer into.
+        // Late answers from the framework's queues find nothing to answer into.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         EXPECT_EQ (processor->presetLocationValue.toString(), "/no/such/preset/folder") << row.what;
     }
+}
+
+// An alert is answered by its button and then goes; the window stays usable meanwhile.
+TEST_F (PluginEditorTest, AnAlertGoesOnceAnswered)
+{
+    processor->presetLocationValue = "/no/such/preset/folder";
+    editor->menuItemSelected (KwMainMenuHandler::openPresetFolderId);
+    ASSERT_EQ (editor->getOpenAlerts().getNumOpen(), 1);
+    auto* alert = editor->getOpenAlerts().getOpen (0);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_TRUE (alert->isAlwaysOnTop());
+
+    juce::TextButton* ok = nullptr;
+    for (auto* child : alert->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            ok = button;
+    ASSERT_NE (ok, nullptr);
+    EXPECT_EQ (ok->getButtonText(), "OK");
+    ok->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (editor->getOpenAlerts().getNumOpen(), 0);
 }
 
 TEST_F (PluginEditorTest, RecordsStripLocksAndScrollPositionsInTheUiState)
