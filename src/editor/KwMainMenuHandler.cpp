@@ -70,10 +70,10 @@ KwMainMenuHandler::~KwMainMenuHandler()
 void KwMainMenuHandler::closeOpenWindows()
 {
     alerts.closeAll();
-    saveChooser.reset();
+    saveChooser.close();
     // The folder chooser answers into the processor, but it is a window of this one: it goes
     // with the window that opened it rather than stay on the screen with nothing behind it.
-    pluginProcessor.folderChooser.reset();
+    pluginProcessor.folderChooser.close();
 }
 
 //==============================================================================
@@ -480,10 +480,9 @@ void KwMainMenuHandler::launchSaveChooser (const juce::File& startFolder)
 {
     // No overwrite warning from the chooser: it would ask about the typed name, while the file
     // written is the archive; saveAsChosen asks about that one.
-    saveChooser = std::make_unique<juce::FileChooser> ("save preset as...", startFolder, "*.kwpreset; *.zip", true,
-                                                       false, nullptr);
-    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-                              [this] (const juce::FileChooser& chooser) { saveAsChosen (chooser.getResult()); });
+    saveChooser.launch ("save preset as...", startFolder, "*.kwpreset; *.zip",
+                        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                        [this] (const juce::File& chosen) { saveAsChosen (chosen); });
 }
 
 void KwMainMenuHandler::launchFolderChooser()

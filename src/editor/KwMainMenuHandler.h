@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KwOwnedAlerts.h"
+#include "KwOwnedChooser.h"
 #include "KwPresetArchive.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -114,7 +115,7 @@ protected:
     juce::HyperlinkButton webSiteLink, manualLink, bugReportLink;
     const juce::String presetFilePattern { "*.zip" };
     bool presetLoadBusy = false;
-    std::unique_ptr<juce::FileChooser> saveChooser;
+    KwOwnedChooser saveChooser;
     KwOwnedAlerts alerts;
 
 private:

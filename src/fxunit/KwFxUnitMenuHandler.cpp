@@ -61,7 +61,7 @@ KwFxUnitMenuHandler::~KwFxUnitMenuHandler()
 void KwFxUnitMenuHandler::closeOpenWindows()
 {
     alerts.closeAll();
-    unitPresetChooser.reset();
+    unitPresetChooser.close();
 }
 
 juce::PopupMenu KwFxUnitMenuHandler::buildPresetMenu()
@@ -129,14 +129,14 @@ void KwFxUnitMenuHandler::openPresetFolder (juce::Component* parent)
 void KwFxUnitMenuHandler::chooseFolder()
 {
     const auto start = presetFolder.upToLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
-    unitPresetChooser = std::make_unique<juce::FileChooser> ("Select Preset Folder", juce::File::isAbsolutePath (start) ? juce::File (start) : juce::File(), "", true);
     juce::Component::SafePointer<juce::Component> owner (&ownerPanel);
-    unitPresetChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                    [this, owner] (const juce::FileChooser& chooser)
-                                    {
-                                        if (owner != nullptr)
-                                            presetFolderChosen (chooser.getResult().getFullPathName());
-                                    });
+    unitPresetChooser.launch ("Select Preset Folder", juce::File::isAbsolutePath (start) ? juce::File (start) : juce::File(), "",
+                              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                              [this, owner] (const juce::File& chosen)
+                              {
+                                  if (owner != nullptr)
+                                      presetFolderChosen (chosen.getFullPathName());
+                              });
 }
 
 void KwFxUnitMenuHandler::presetFolderChosen (const juce::String& path)
@@ -155,18 +155,17 @@ void KwFxUnitMenuHandler::presetSaveHandler (const int&, juce::Component* parent
         showProblem (folderNotFound, parent);
         return;
     }
-    unitPresetChooser = std::make_unique<juce::FileChooser> ("save preset as...", juce::File::isAbsolutePath (start) ? juce::File (start) : juce::File(),
-                                                             "*" + presetExtension, true, false);
     // The chooser's own overwrite warning would ask about the name as typed, not the file that
     // is written once the extension is added, so the question is asked afterwards instead.
     juce::Component::SafePointer<juce::Component> owner (&ownerPanel);
-    unitPresetChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-                                    [this, owner, parent] (const juce::FileChooser& chooser)
-                                    {
-                                        const auto chosen = chooser.getResult();
-                                        if (owner != nullptr && chosen != juce::File())
-                                            presetSaveFileChosen (chosen, parent);
-                                    });
+    unitPresetChooser.launch ("save preset as...", juce::File::isAbsolutePath (start) ? juce::File (start) : juce::File(),
+                              "*" + presetExtension,
+                              juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                              [this, owner, parent] (const juce::File& chosen)
+                              {
+                                  if (owner != nullptr && chosen != juce::File())
+                                      presetSaveFileChosen (chosen, parent);
+                              });
 }
 
 void KwFxUnitMenuHandler::presetSaveFileChosen (const juce::File& chosen, juce::Component* parent)

@@ -2,6 +2,7 @@
 
 #include "FxUnitPresetFile.h"
 #include "editor/KwOwnedAlerts.h"
+#include "editor/KwOwnedChooser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,7 +55,7 @@ public:
     juce::String presetFolder;
     juce::String lastSaveFolder;
     VuVOZIR2_FxUnit_MainPanel& ownerPanel;
-    std::unique_ptr<juce::FileChooser> unitPresetChooser;
+    KwOwnedChooser unitPresetChooser;
     KwOwnedAlerts alerts;
 
 private:

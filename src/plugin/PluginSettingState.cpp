@@ -27,7 +27,7 @@ PluginSettingState::PluginSettingState()
 
 PluginSettingState::~PluginSettingState()
 {
-    folderChooser.reset();
+    folderChooser.close();
 }
 
 juce::PropertiesFile::Options PluginSettingState::getSettingFileOptions()
@@ -130,14 +130,9 @@ void PluginSettingState::selectPresetFolderLocation()
     // A folder text from a hand-edited settings file may be relative; the chooser then starts anywhere.
     const auto location = presetLocationValue.toString();
     const auto start = juce::File::isAbsolutePath (location) ? juce::File (location).getParentDirectory() : juce::File();
-    folderChooser = std::make_unique<juce::FileChooser> ("Select Preset Folder of KW-ORVIK2", start,
-                                                         juce::String(), true, false, nullptr);
-
-    folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                [this] (const juce::FileChooser& chooser)
-                                {
-                                    presetFolderChosen (chooser.getResult().getFullPathName());
-                                });
+    folderChooser.launch ("Select Preset Folder of KW-ORVIK2", start, juce::String(),
+                          juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                          [this] (const juce::File& chosen) { presetFolderChosen (chosen.getFullPathName()); });
 }
 
 void PluginSettingState::presetFolderChosen (const juce::String& fullPath)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/KwOwnedChooser.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,7 +55,7 @@ public:
     // Read by whichever thread restores a state, closed on the message thread.
     std::atomic<bool> initialRestore { true };
     bool popupDispState = false;
-    std::unique_ptr<juce::FileChooser> folderChooser;
+    KwOwnedChooser folderChooser;
 
     bool playHeadPassed = false;
 

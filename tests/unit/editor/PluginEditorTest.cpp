@@ -122,7 +122,7 @@ TEST_F (PluginEditorTest, CornerResizerKeepsTheAspectWithinItsLimits)
 TEST_F (PluginEditorTest, StoresTheSizeOnceItSettlesAndOpensWithItAgain)
 {
     // The user drags the corner resizer up and to the left.
-    auto& corner = *editor->resizableCorner;
+    juce::Component& corner = *editor->resizableCorner;
     const auto start = corner.getLocalBounds().getCentre().toFloat();
     const auto end = start - juce::Point<float> (575.0f, 335.0f);
     corner.mouseDown (kwtest::mouseEventAt (corner, start, start));
@@ -438,6 +438,11 @@ TEST_F (PluginEditorTest, ClosingTheWindowTakesDownWhatItOpened)
     const juce::TemporaryFile existing (".zip");
     existing.getFile().replaceWithText ("taken");
     using Opener = std::function<juce::Component* (Vuvozir2AudioProcessorEditor&)>;
+    static const auto newestOnDesktop = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        return desktop.getNumComponents() > 0 ? desktop.getComponent (desktop.getNumComponents() - 1) : nullptr;
+    };
     const auto unitPanel = [] (Vuvozir2AudioProcessorEditor& e) -> VuVOZIR2_FxUnit_MainPanel&
     { return *e.getMainPanel()->bandPanels[0]->fxPanel->unitPanels[0]; };
     const struct
@@ -461,13 +466,13 @@ TEST_F (PluginEditorTest, ClosingTheWindowTakesDownWhatItOpened)
           [] (auto& e)
           {
               e.menuItemSelected (KwMainMenuHandler::saveAsId);
-              return juce::Component::getCurrentlyModalComponent();
+              return newestOnDesktop();
           } },
         { "folder chooser",
-          [] (auto& e)
+          [this] (auto& e) -> juce::Component*
           {
               e.menuItemSelected (KwMainMenuHandler::setPresetFolderId);
-              return juce::Component::getCurrentlyModalComponent();
+              return processor->folderChooser.getWindow();
           } },
         { "save call-out",
           [] (auto& e) -> juce::Component*
