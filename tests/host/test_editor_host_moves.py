@@ -10,6 +10,9 @@ from test_editor_close import write_settings
 from test_editor_window import keep_picture
 
 SAVE = "757,13"
+LFO1_OFFSET, MACRO1 = 539, 600
+# The level bars' row over the modulation sources: ten cells from x 905, about 23 pixels apiece.
+BAR_ROW, FIRST_BAR_X, BAR_PITCH = 371, 905, 22.9
 # The status line: from the info icon's right to 0.7 of the width, in the bottom strip.
 STATUS_LINE = (30, 653, 835, 665)
 OUTSIDE_THE_WINDOW = "1400,900"
@@ -33,6 +36,21 @@ class HostMovesTest(unittest.TestCase):
                                 timeout=180, check=False, env=dict(os.environ, HOME=home))
         self.assertEqual(result.returncode, 0, result.stderr)
         return home, shot
+
+    def test_level_bars_move_while_lfo_one_rests_at_zero(self):
+        with orvik.Workdir() as work:
+            _, shot = self.run_window(work, "wait 1500", "--with-audio", "--set", f"{LFO1_OFFSET}=0",
+                                      "--set", f"{MACRO1}=0.5")
+            keep_picture(shot, "hosted-level-bars-lfo1-at-zero")
+            _, _, pixel = orvik.read_png(shot)
+
+        def lit(bar):
+            start = FIRST_BAR_X + round(bar * BAR_PITCH)
+            return sum(1 for x in range(start, start + 22) if max(pixel(x, BAR_ROW)) > 0x90)
+
+        self.assertEqual(lit(0), 0, "LFO 1 rests at 0")
+        # Macro 1 at half: about half of its cell.
+        self.assertAlmostEqual(lit(6), 11, delta=2)
 
     def test_a_host_resize_is_never_stored(self):
         for corner in ("1", "0"):
