@@ -3,6 +3,7 @@ alert, a file chooser, the Save call-out, the About overlay. The window takes ea
 first; the host must survive every close."""
 import os
 import unittest
+import zipfile
 
 import orvik
 
@@ -26,7 +27,6 @@ def write_settings(home, values):
 
 
 def write_preset(folder, name):
-    import zipfile
     text = f'<?xml version="1.0" encoding="UTF-8"?>\n\n<VUVOZIR2 presetName="{name}"/>'
     with zipfile.ZipFile(os.path.join(folder, name + ".zip"), "w", zipfile.ZIP_DEFLATED) as archive:
         archive.writestr(name + ".kwpreset", text)
