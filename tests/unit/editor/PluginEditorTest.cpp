@@ -154,7 +154,10 @@ TEST_F (PluginEditorTest, StoresTheSizeOnceItSettlesAndOpensWithItAgain)
 // while the corner resizer is on, but the stored size stays the user's.
 TEST_F (PluginEditorTest, AHostResizeIsShownButNeverStored)
 {
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (
+        Vuvozir2AudioProcessorEditor::sizePersistenceDelayMs + 200);
     const auto settingsBefore = PluginSettingState::getSettingFile().loadFileAsString();
+    ASSERT_EQ (processor->windowWidth, 1150);
     editor->setBounds (0, 0, 1160, 676);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (
         Vuvozir2AudioProcessorEditor::sizePersistenceDelayMs + 200);
@@ -422,6 +425,7 @@ TEST_F (PluginEditorTest, StatusLineDropsTheTipOnceThePointerIsOffTheControl)
     EXPECT_EQ (line.getTipAt (&save, onSave + juce::Point<float> (0.0f, 400.0f)), "");
     EXPECT_EQ (line.getTipAt (nullptr, onSave), "");
 
+    editor->setVisible (true);
     line.setText ("Randomize : a tip from before", juce::dontSendNotification);
     editor->setVisible (false);
     EXPECT_EQ (line.getText(), "");
