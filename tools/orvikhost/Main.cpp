@@ -49,6 +49,12 @@ void printUsage()
                  "          --param-thread --message-thread-params (concurrent parameter changes)\n"
                  "  state   --state-in FILE --set ... --state-out FILE (no audio)\n"
                  "  instances --count N --rounds R --blocks B --set ... (open, run B blocks and close many instances)\n"
+                 "  idle    --count N --seconds S --settle S (N prepared instances, message loop only: the\n"
+                 "          process's CPU time and voluntary context switches against the host alone)\n"
+                 "          --editor (a window per instance) --with-audio (a real-time audio thread)\n"
+                 "          --xserver-pid PID (adds that process's CPU time) --threads --json\n"
+                 "  lifecycle --count N --editor --editor-ms MS --json (median times of creating and preparing,\n"
+                 "          closing the window of and deleting the 2nd to Nth instance living in one process)\n"
                  "  editor  --seconds S --repeat N --with-audio --param-thread --screenshot FILE.png\n"
                  "          --on-desktop (the host window is shown on the screen even without --screenshot or --input)\n"
                  "          --state-during FILE (repeatable: restored in turn every 60 ms while windows open and close)\n"
@@ -78,7 +84,7 @@ int main (int argc, char* argv[])
     const auto command = options.args[0];
     const auto pluginPath = options.args[1];
 
-    if (command == "editor")
+    if (command == "editor" || command == "idle" || command == "lifecycle")
         XInitThreads();
     XSetErrorHandler (nonFatalXError);
 
@@ -86,6 +92,10 @@ int main (int argc, char* argv[])
 
     if (command == "instances")
         return orvikhost::openInstances (pluginPath, options);
+    if (command == "idle")
+        return orvikhost::measureIdle (pluginPath, options);
+    if (command == "lifecycle")
+        return orvikhost::measureLifecycle (pluginPath, options);
 
     const double rate = options.get ("--rate", "48000").getDoubleValue();
     const int block = options.get ("--block", "512").getIntValue();
