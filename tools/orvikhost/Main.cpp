@@ -1,5 +1,6 @@
 // orvikhost: loads a VST2 plug-in by path, exactly as a DAW would, and reports, renders,
 // saves and restores state, or opens the editor. The project's test driver.
+#include "CloseWhileHostBusy.h"
 #include "HostCommands.h"
 
 #include <X11/Xlib.h>
@@ -56,6 +57,8 @@ void printUsage()
                  "          --xserver-pid PID (adds that process's CPU time) --threads --json\n"
                  "  lifecycle --count N --editor --editor-ms MS --json (median times of creating and preparing,\n"
                  "          closing the window of and deleting the 2nd to Nth instance living in one process)\n"
+                 "  close-while-host-busy --wait-seconds S (the host holds its lock through effClose while a\n"
+                 "          callback from the plug-in's message thread waits for it; prints how long the close took)\n"
                  "  editor  --seconds S --repeat N --with-audio --param-thread --screenshot FILE.png\n"
                  "          --on-desktop (the host window is shown on the screen even without --screenshot or --input)\n"
                  "          --state-during FILE (repeatable: restored in turn every 60 ms while windows open and close)\n"
@@ -97,6 +100,8 @@ int main (int argc, char* argv[])
         return orvikhost::measureIdle (pluginPath, options);
     if (command == "lifecycle")
         return orvikhost::measureLifecycle (pluginPath, options);
+    if (command == "close-while-host-busy")
+        return orvikhost::closeWhileHostBusy (pluginPath, options);
 
     const double rate = options.get ("--rate", "48000").getDoubleValue();
     const int block = options.get ("--block", "512").getIntValue();
