@@ -63,13 +63,10 @@ VuVOZIR2_FxUnitEng::VuVOZIR2_FxUnitEng (int band, int unit, const ModDepData& mo
     stagedNode = std::make_unique<KwFxNode_None>();
     activeNode->mainEngine = &mainEngine;
     stagedNode->mainEngine = &mainEngine;
-
-    startTimer (pollTimerId, pollIntervalMs);
 }
 
 VuVOZIR2_FxUnitEng::~VuVOZIR2_FxUnitEng()
 {
-    stopTimer (pollTimerId);
     const juce::ScopedLock lock (unitLock);
     stagedNode.reset();
     activeNode.reset();
@@ -160,12 +157,6 @@ bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket)
 bool VuVOZIR2_FxUnitEng::prepareFxEngine (int fxType)
 {
     return buildStaged (fxType, -1);
-}
-
-void VuVOZIR2_FxUnitEng::timerCallback (int timerID)
-{
-    if (timerID == pollTimerId)
-        runDueBuild();
 }
 
 void VuVOZIR2_FxUnitEng::runDueBuild()

@@ -19,13 +19,12 @@ class VuVOZIR2_MainEngine;
 // without clicks.
 //
 // A type change: the audio thread sees the new type, starts a 50 ms fade-out and records the
-// audio time at which the build is due. The message thread polls (timer 0); once the fade is
-// over it builds and prepares the node on a worker thread, and stamps it with the change it
+// audio time at which the build is due. The processor's one timer sees that a build waits and
+// looks again at short intervals only then (runDueBuild); once the fade is over it builds and prepares the node on a worker thread, and stamps it with the change it
 // was built for. 30 ms of audio later the audio thread swaps it in at a block start, if it is
 // still the node for the latest change, and fades in. The audio thread never allocates, frees
 // or waits for a lock: it only try-locks for the swap.
-class VuVOZIR2_FxUnitEng : public KwProcBase,
-                           public juce::MultiTimer
+class VuVOZIR2_FxUnitEng : public KwProcBase
 {
 public:
     // Runs a build job on a worker thread and waits for it; may throw std::system_error when
@@ -35,9 +34,6 @@ public:
     // Makes a new, unprepared node for an effect type; the effect-node factory unless replaced.
     using NodeFactory = std::function<std::unique_ptr<KwFxUnitProcBase> (int fxType)>;
 
-    static constexpr int pollTimerId = 0;
-    static constexpr int pollIntervalMs = 10;
-
     VuVOZIR2_FxUnitEng (int band, int unit, const ModDepData& modDepData, VuVOZIR2_MainEngine& mainEngine);
     ~VuVOZIR2_FxUnitEng() override;
 
@@ -46,8 +42,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
-    // Message thread: builds a node once its change is due.
-    void timerCallback (int timerID) override;
+    // Message thread: builds a node once its change is due. Nothing to do (one atomic read)
+    // while no change waits, which isBuildDue tells.
+    void runDueBuild();
 
     // Any thread; IDs that are not this unit's are ignored.
     void parameterChanged (const juce::String& parameterID, float plainValue);
@@ -103,7 +100,6 @@ private:
     void retargetOnOff (bool on) noexcept;
     std::unique_ptr<KwFxUnitProcBase> buildNode (int fxType) const;
     bool buildStaged (int fxType, std::int64_t ticket);
-    void runDueBuild();
 
     static int ticketType (std::int64_t ticket) noexcept { return (int) (ticket & 63); }
 

@@ -4,8 +4,9 @@
 
 KwGraphComp::KwGraphComp()
 {
+    // The display timer runs only while a thread analyses the display, that is while a
+    // window shows it: an instance without a window keeps no timer of its displays.
     displayBuffer.clear();
-    startTimer (timerMs);
 }
 
 KwGraphComp::~KwGraphComp()
@@ -21,6 +22,7 @@ bool KwGraphComp::attachToThread (juce::TimeSliceThread& thread)
 
     analysisThread.store (&thread);
     thread.addTimeSliceClient (this);
+    startTimer (timerMs);
     return true;
 }
 
@@ -31,6 +33,8 @@ void KwGraphComp::detachFromThread (juce::TimeSliceThread& thread)
 
     thread.removeTimeSliceClient (this);
     analysisThread.store (nullptr);
+    stopTimer();
+    analysisEnded();
 }
 
 int KwGraphComp::queuePosition (int numSamples) const noexcept

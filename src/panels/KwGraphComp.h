@@ -41,13 +41,18 @@ public:
     void copyPeakBlock (float absolutePeak, int numSamples);
 
     // Message thread. One thread analyses a display: a second one is refused, since two would
-    // race on what the analysis keeps between slices. Registers the display as its client.
+    // race on what the analysis keeps between slices. Registers the display as its client and
+    // starts the display timer.
     bool attachToThread (juce::TimeSliceThread& thread);
-    // Message thread: leaves the thread, waiting for a slice in progress; no-op for another thread.
+    // Message thread: leaves the thread, waiting for a slice in progress, and stops the display
+    // timer; no-op for another thread.
     void detachFromThread (juce::TimeSliceThread& thread);
     juce::TimeSliceThread* getAnalysisThread() const noexcept { return analysisThread.load(); }
 
 protected:
+    // Message thread, once the display has left its thread: nothing is analysed or shown now.
+    virtual void analysisEnded() {}
+
     void ensureCapacity (int numSamples);
     // Under dataLock: where a copy of that many samples goes.
     int queuePosition (int numSamples) const noexcept;

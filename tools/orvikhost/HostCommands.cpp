@@ -835,8 +835,10 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
         paramThread.join();
     stateTraffic.stop();
 
-    // Notices the plug-in sends from its message thread (latency changes) arrive within a few ms.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // Notices the plug-in sends from its message thread (latency changes) come with its next
+    // timer tick: every 50 ms while audio runs, every 250 ms without (a render faster than real
+    // time may end before the first tick).
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
     const double wallSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
     plugin.releaseResources();

@@ -21,6 +21,9 @@ int printInfo (juce::AudioPluginInstance& plugin, const Options& options);
 int render (juce::AudioPluginInstance& plugin, const Options& options);
 int openEditor (juce::AudioPluginInstance& plugin, const Options& options);
 int openInstances (const juce::String& path, const Options& options);
+// What instances cost outside the audio callback (CostCommands.cpp).
+int measureIdle (const juce::String& path, const Options& options);
+int measureLifecycle (const juce::String& path, const Options& options);
 
 bool applyParameterSettings (juce::AudioPluginInstance& plugin, const juce::StringArray& settings, juce::String& error);
 bool loadStateFile (juce::AudioPluginInstance& plugin, const juce::File& file);

@@ -51,6 +51,12 @@ void printUsage()
                  "          --param-thread --message-thread-params (concurrent parameter changes)\n"
                  "  state   --state-in FILE --set ... --state-out FILE (no audio)\n"
                  "  instances --count N --rounds R --blocks B --set ... (open, run B blocks and close many instances)\n"
+                 "  idle    --count N --seconds S --settle S (N prepared instances, message loop only: the\n"
+                 "          process's CPU time and voluntary context switches against the host alone)\n"
+                 "          --editor (a window per instance) --with-audio (a real-time audio thread)\n"
+                 "          --xserver-pid PID (adds that process's CPU time) --threads --json\n"
+                 "  lifecycle --count N --editor --editor-ms MS --json (median times of creating and preparing,\n"
+                 "          closing the window of and deleting the 2nd to Nth instance living in one process)\n"
                  "  close-while-host-busy --wait-seconds S (the host holds its lock through effClose while a\n"
                  "          callback from the plug-in's message thread waits for it; prints how long the close took)\n"
                  "  editor  --seconds S --repeat N --with-audio --param-thread --screenshot FILE.png --set ...\n"
@@ -84,7 +90,7 @@ int main (int argc, char* argv[])
     const auto command = options.args[0];
     const auto pluginPath = options.args[1];
 
-    if (command == "editor")
+    if (command == "editor" || command == "idle" || command == "lifecycle")
         XInitThreads();
     XSetErrorHandler (nonFatalXError);
 
@@ -92,6 +98,10 @@ int main (int argc, char* argv[])
 
     if (command == "instances")
         return orvikhost::openInstances (pluginPath, options);
+    if (command == "idle")
+        return orvikhost::measureIdle (pluginPath, options);
+    if (command == "lifecycle")
+        return orvikhost::measureLifecycle (pluginPath, options);
     if (command == "close-while-host-busy")
         return orvikhost::closeWhileHostBusy (pluginPath, options);
 

@@ -84,7 +84,7 @@ protected:
             audioFrees += check.getDeallocationCount();
         }
 
-        unit->timerCallback (VuVOZIR2_FxUnitEng::pollTimerId);
+        unit->runDueBuild();
 
         std::vector<float> out ((size_t) n);
 
@@ -517,7 +517,7 @@ TEST_F (FxUnitEngine, IdsOfOtherUnitsAreIgnored)
     {
         block.fill (1.0f);
         master.process (juce::dsp::ProcessContextReplacing<float> (block));
-        master.timerCallback (VuVOZIR2_FxUnitEng::pollTimerId);
+        master.runDueBuild();
     }
 
     EXPECT_EQ (master.getActiveFxType(), 2);
@@ -625,7 +625,7 @@ TEST (FxUnitEngineThreads, ConcurrentChangesNeverSwapWithoutAFade)
 
     while (! audioDone.load())
     {
-        unit.timerCallback (VuVOZIR2_FxUnitEng::pollTimerId);
+        unit.runDueBuild();
         polls.fetch_add (1);
     }
 
@@ -635,28 +635,4 @@ TEST (FxUnitEngineThreads, ConcurrentChangesNeverSwapWithoutAFade)
     // A fade step is at most 1.24 / 2400; the empty effect's factor alone would jump by 0.18.
     EXPECT_LT (largestStep, 0.001f);
     EXPECT_EQ (allocations, 0u);
-}
-
-TEST (FxUnitEngineMessageLoop, TheUnitsOwnTimerBuildsAndTheAudioThreadSwaps)
-{
-    // The production path: nobody calls the timer by hand; the framework's message loop runs
-    // the unit's poll between audio blocks.
-    ModDepData modDeps;
-    modDeps.createParamMap (0, 0);
-    VuVOZIR2_MainEngine engine;
-    VuVOZIR2_FxUnitEng unit (0, 0, modDeps, engine);
-    unit.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
-    unit.parameterChanged ("low_unit1_fxtype", 7.0f);
-
-    juce::HeapBlock<char> storage;
-    juce::dsp::AudioBlock<float> block (storage, 2, blockSize);
-
-    for (int b = 0; b < 2000 && unit.getActiveFxType() != 7; ++b)
-    {
-        block.fill (1.0f);
-        unit.process (juce::dsp::ProcessContextReplacing<float> (block));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-
-    EXPECT_EQ (unit.getActiveFxType(), 7);
 }

@@ -275,6 +275,28 @@ TEST (KwLevelMeterUnit, AMeterStaysWithTheFirstUnitsThread)
     EXPECT_EQ (right.getAnalysisThread(), nullptr);
 }
 
+TEST (KwMeter, TicksOnlyWhileAThreadAnalysesItAndRestsWhenLeft)
+{
+    // Eight meters per instance ticking at 33 Hz with no window would wake the message thread
+    // 267 times a second for nothing.
+    KwMeter meter;
+    EXPECT_FALSE (meter.isTimerRunning());
+
+    juce::TimeSliceThread thread ("Test meter analysis");
+    ASSERT_TRUE (meter.attachToThread (thread));
+    EXPECT_TRUE (meter.isTimerRunning());
+    EXPECT_EQ (meter.getTimerInterval(), KwMeter::timerMs);
+    feed (meter, std::vector<float> (256, 1.0f));
+    meter.timerCallback();
+    EXPECT_EQ (meter.getLitSegments(), 14);
+
+    // A window opened later starts from rest, as it did when the closed meter fell on its own.
+    meter.detachFromThread (thread);
+    EXPECT_FALSE (meter.isTimerRunning());
+    EXPECT_EQ (meter.getLevel(), 0.0f);
+    EXPECT_EQ (meter.getLitSegments(), 0);
+}
+
 TEST (KwLevelMeterUnit, SplitsItsInnerAreaIntoTwoEqualMeters)
 {
     KwMeter left, right;
