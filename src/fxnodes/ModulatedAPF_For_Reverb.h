@@ -47,7 +47,13 @@ public:
     SampleType processSample (SampleType x) noexcept
     {
         phase += increment;
-        phase -= std::floor (phase);
+
+        // The phase moves by far less than one a sample from [0, 1), so taking 1 off once it
+        // reaches 1 is exactly phase - floor (phase), without a library call per sample.
+        if (phase >= SampleType (1))
+            phase -= SampleType (1);
+        if (phase >= SampleType (1) || phase < SampleType (0))
+            phase -= std::floor (phase);
 
         if (--countdown <= 0)
         {

@@ -21,6 +21,8 @@ bool KwGraphComp::attachToThread (juce::TimeSliceThread& thread)
 
     analysisThread.store (&thread);
     thread.addTimeSliceClient (this);
+    if (onAnalysisChange != nullptr)
+        onAnalysisChange (true);
     return true;
 }
 
@@ -31,6 +33,8 @@ void KwGraphComp::detachFromThread (juce::TimeSliceThread& thread)
 
     thread.removeTimeSliceClient (this);
     analysisThread.store (nullptr);
+    if (onAnalysisChange != nullptr)
+        onAnalysisChange (false);
 }
 
 int KwGraphComp::queuePosition (int numSamples) const noexcept
