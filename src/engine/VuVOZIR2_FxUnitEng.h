@@ -62,8 +62,30 @@ public:
     };
 
     // Audio thread (main engine), before the sources render: reads the on switch and the ten
-    // slots for the next block, which then goes by exactly these values.
+    // slots for the next block, which then goes by exactly these values. The slots are read
+    // again only when their record changed since.
     ModReaders latchModReaders() noexcept;
+
+    // What a settled unit does to a block when it runs no node and nothing glides or waits:
+    // leaves it as it is (off), or mixes the empty effect's output, which is its input, with
+    // that input at fixed gains.
+    struct FixedPass
+    {
+        bool passesUnchanged = true;
+        float wet = 1.0f;
+        float dry = 0.0f;
+        bool withLevel = false;
+    };
+
+    // Audio thread, in place of process() for the next block of n samples: when the block
+    // would be a fixed pass, the unit counts it as processed, hands back the pass for the
+    // caller to apply (several in one go) and returns true; otherwise it changes nothing and
+    // returns false, and process() runs the block.
+    bool takeFixedPass (int n, FixedPass& pass) noexcept;
+
+    // Applies the passes in order to the first two channels of the block, each with exactly
+    // the arithmetic of the unit's own mix.
+    static void applyFixedPasses (juce::dsp::AudioBlock<float>& block, const FixedPass* passes, int count) noexcept;
 
     // Audio thread (main engine): a new host tempo for the unit and its node.
     void setHostTempo (float newTempo) noexcept;
@@ -96,6 +118,9 @@ private:
     void mixAndFade (juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& dry,
                      const juce::dsp::AudioBlock<float>& unprocessed, bool withLevel, bool fading, int n) noexcept;
     void checkFailedBuild() noexcept;
+    float plainMix() const noexcept;
+    bool mixSlotActive() const noexcept;
+    static void mixSettled (float* out, const float* dry, int n, float wet, float dryGain, bool withLevel) noexcept;
     void startTypeChange (int newType) noexcept;
     void retargetOnOff (bool on) noexcept;
     std::unique_ptr<KwFxUnitProcBase> buildNode (int fxType) const;
@@ -139,6 +164,10 @@ private:
     bool slotsLatched = false;
     bool latchedOn = true;
     ModSlots latchedSlots {};
+    // The record's change count when latchedSlots were read, and the sources they name.
+    bool latchedSlotsValid = false;
+    std::uint32_t latchedSlotChanges = 0;
+    std::uint32_t latchedAssigned = 0;
 
     std::unique_ptr<KwFxUnitProcBase> activeNode;
     std::unique_ptr<KwFxUnitProcBase> stagedNode;

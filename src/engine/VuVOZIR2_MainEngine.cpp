@@ -345,8 +345,8 @@ void VuVOZIR2_MainEngine::processChunk (juce::dsp::AudioBlock<float>& mainBlock,
     const int numChannels = (int) mainBlock.getNumChannels();
 
     // 1. Master strip targets.
-    masterInGain.setTargetValue (VuVOZIR2_BandEngine::gainFactor (masterInValue.load()));
-    masterOutGain.setTargetValue (VuVOZIR2_BandEngine::gainFactor (masterOutValue.load()));
+    masterInGainLaw.retarget (masterInGain, masterInValue.load());
+    masterOutGainLaw.retarget (masterOutGain, masterOutValue.load());
     const auto [panL, panR] = VuVOZIR2_BandEngine::panGains (masterPanValue.load());
     masterPanGainL.setTargetValue (panL);
     masterPanGainR.setTargetValue (panR);
@@ -396,7 +396,10 @@ void VuVOZIR2_MainEngine::processChunk (juce::dsp::AudioBlock<float>& mainBlock,
     const juce::dsp::ProcessContextReplacing<float> mainContext (mainBlock);
 
     // 10. Master unit; 11. equaliser.
-    masterUnit->process (mainContext);
+    if (VuVOZIR2_FxUnitEng::FixedPass pass; masterUnit->takeFixedPass (n, pass))
+        VuVOZIR2_FxUnitEng::applyFixedPasses (mainBlock, &pass, 1);
+    else
+        masterUnit->process (mainContext);
     equaliser.process (mainContext);
 
     // 12. Master pan: a single channel gets the left gain only.
@@ -561,6 +564,9 @@ void VuVOZIR2_MainEngine::feedWaveform (int n)
 //==============================================================================
 void VuVOZIR2_MainEngine::publishBandDisplay (int numChannels, int n) noexcept
 {
+    if (! bandLevelFeed.isRead())
+        return;
+
     for (int b = 0; b < numBands; ++b)
     {
         const auto& buffer = bandBuffers[(size_t) b];

@@ -183,6 +183,7 @@ private:
 
     std::atomic<float> masterInValue { 0.5f }, masterOutValue { 0.5f }, masterPanValue { 0.5f };
     Ramp masterInGain, masterOutGain, masterPanGainL, masterPanGainR;
+    VuVOZIR2_BandEngine::GainLaw masterInGainLaw, masterOutGainLaw;
 
     std::atomic<bool> limiterOn { false }, limiterResetRequest { false };
     KwLimiter limiter;

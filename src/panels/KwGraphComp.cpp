@@ -23,6 +23,8 @@ bool KwGraphComp::attachToThread (juce::TimeSliceThread& thread)
     analysisThread.store (&thread);
     thread.addTimeSliceClient (this);
     startTimer (timerMs);
+    if (onAnalysisChange != nullptr)
+        onAnalysisChange (true);
     return true;
 }
 
@@ -35,6 +37,8 @@ void KwGraphComp::detachFromThread (juce::TimeSliceThread& thread)
     analysisThread.store (nullptr);
     stopTimer();
     analysisEnded();
+    if (onAnalysisChange != nullptr)
+        onAnalysisChange (false);
 }
 
 int KwGraphComp::queuePosition (int numSamples) const noexcept

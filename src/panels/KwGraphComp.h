@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 
 // Base of the displays that the audio side feeds: the message thread copies data in, a
 // time-slice thread analyses it, and the message thread paints.
@@ -48,6 +49,10 @@ public:
     // timer; no-op for another thread.
     void detachFromThread (juce::TimeSliceThread& thread);
     juce::TimeSliceThread* getAnalysisThread() const noexcept { return analysisThread.load(); }
+
+    // Told on the attaching or detaching thread when a thread starts (true) or stops (false)
+    // analysing this display, so that whoever feeds it can stop measuring for nobody.
+    std::function<void (bool analysed)> onAnalysisChange;
 
 protected:
     // Message thread, once the display has left its thread: nothing is analysed or shown now.

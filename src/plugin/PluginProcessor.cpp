@@ -98,6 +98,18 @@ Vuvozir2AudioProcessor::Vuvozir2AudioProcessor()
     engine = std::make_unique<VuVOZIR2_MainEngine> (modDepData);
     waveformView.setFeed (&engine->getSweepFeed());
 
+    // The audio thread measures the peaks of a feed only while a window's meter analyses them.
+    for (int i = 0; i < numMeters; ++i)
+    {
+        auto& feed = i < 2 ? outputPeakFeed : engine->getBandLevelFeed();
+        levelMeters[(size_t) i].onAnalysisChange = [&feed] (bool analysed) {
+            if (analysed)
+                feed.addReader();
+            else
+                feed.removeReader();
+        };
+    }
+
     // Every default reaches its owner through parameterChanged before the host sees the plug-in.
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager);
     makeMyParamState();
@@ -301,8 +313,9 @@ void Vuvozir2AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
         juce::FloatVectorOperations::clip (mainBus.getWritePointer (ch, startSample), mainBus.getReadPointer (ch, startSample),
                                            -outputClip, outputClip, n);
 
-    for (int ch = 0; ch < juce::jmin (outs, KwPeakFeed::maxChannels); ++ch)
-        outputPeakFeed.add (ch, mainBus.getMagnitude (ch, startSample, n), n);
+    if (outputPeakFeed.isRead())
+        for (int ch = 0; ch < juce::jmin (outs, KwPeakFeed::maxChannels); ++ch)
+            outputPeakFeed.add (ch, mainBus.getMagnitude (ch, startSample, n), n);
 }
 
 void Vuvozir2AudioProcessor::mixDryOutput (juce::AudioBuffer<float>& mainBus, int startSample, int n, bool bypassed)

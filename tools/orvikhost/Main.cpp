@@ -1,5 +1,6 @@
 // orvikhost: loads a VST2 plug-in by path, exactly as a DAW would, and reports, renders,
 // saves and restores state, or opens the editor. The project's test driver.
+#include "BlockCostComparison.h"
 #include "CloseWhileHostBusy.h"
 #include "HostCommands.h"
 
@@ -50,6 +51,8 @@ void printUsage()
                  "          --automation-params 3,10-17,... (random automation only among these indices)\n"
                  "          --param-thread --message-thread-params (concurrent parameter changes)\n"
                  "  state   --state-in FILE --set ... --state-out FILE (no audio)\n"
+                 "  compare --peer PEER.so --set ... --peer-set ... --blocks 32,64,512 --rounds R --seconds S --json\n"
+                 "          (time per block of the plug-in against a peer, side by side in alternating rounds)\n"
                  "  instances --count N --rounds R --blocks B --set ... (open, run B blocks and close many instances)\n"
                  "  idle    --count N --seconds S --settle S (N prepared instances, message loop only: the\n"
                  "          process's CPU time and voluntary context switches against the host alone)\n"
@@ -104,6 +107,8 @@ int main (int argc, char* argv[])
         return orvikhost::measureLifecycle (pluginPath, options);
     if (command == "close-while-host-busy")
         return orvikhost::closeWhileHostBusy (pluginPath, options);
+    if (command == "compare")
+        return orvikhost::compareBlockCost (pluginPath, options);
 
     const double rate = options.get ("--rate", "48000").getDoubleValue();
     const int block = options.get ("--block", "512").getIntValue();

@@ -314,3 +314,21 @@ TEST (KwLevelMeterUnit, SplitsItsInnerAreaIntoTwoEqualMeters)
     EXPECT_TRUE (kwtest::pixelsAre (image, { { 52, 200, juce::Colour (0xff3c3c3c) } }));
 }
 } // namespace
+
+// Whoever feeds a meter hears when a thread starts and stops analysing it, once each, and not
+// when a second thread is refused or a thread that does not analyse it lets go.
+TEST (KwMeter, TellsItsFeederWhenAnalysisStartsAndStops)
+{
+    KwMeter meter;
+    std::vector<bool> told;
+    meter.onAnalysisChange = [&told] (bool analysed) { told.push_back (analysed); };
+    juce::TimeSliceThread first ("First"), second ("Second");
+
+    EXPECT_TRUE (meter.attachToThread (first));
+    EXPECT_FALSE (meter.attachToThread (second));
+    meter.detachFromThread (second);
+    meter.detachFromThread (first);
+    meter.detachFromThread (first);
+
+    EXPECT_EQ (told, (std::vector<bool> { true, false }));
+}
