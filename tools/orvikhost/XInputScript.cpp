@@ -120,6 +120,23 @@ public:
         button (which, false);
     }
 
+    // A key by its X name ("Return", "Escape", "a"), pressed and released; false for a name the
+    // server has no key for.
+    bool key (const juce::String& name)
+    {
+        const KeySym symbol = XStringToKeysym (name.toRawUTF8());
+        const KeyCode code = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : 0;
+        if (code == 0)
+            return false;
+        for (const bool pressed : { true, false })
+        {
+            XTestFakeKeyEvent (display, code, pressed ? True : False, 0);
+            XFlush (display);
+            settle (30);
+        }
+        return true;
+    }
+
 private:
     Display* display;
     juce::Point<int> origin;
@@ -208,6 +225,8 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
             for (int i = 0; i < std::abs (notches); ++i)
                 pointer.click (a, notches > 0 ? 4u : 5u);
         }
+        else if (verb == "key" && arg.isNotEmpty() && pointer.key (arg))
+            ;
         else if (verb == "wait" && arg.containsOnly ("0123456789") && arg.isNotEmpty())
             settle (arg.getIntValue());
         else if (Condition c; verb == "until" && readCondition (arg, c))
