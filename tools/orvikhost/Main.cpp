@@ -53,7 +53,7 @@ void printUsage()
                  "          --on-desktop (the host window is shown on the screen even without --screenshot or --input)\n"
                  "          --state-during FILE (repeatable: restored in turn every 60 ms while windows open and close)\n"
                  "          --state-threads N (N more host threads restore those states and save in turn)\n"
-                 "          --input \"click X,Y; drag X,Y>X,Y; dblclick X,Y; rclick X,Y; wheel X,Y,N; key NAME; wait MS;\n"
+                 "          --input \"click X,Y; drag X,Y>X,Y; dblclick X,Y; rclick X,Y; wheel X,Y,N; key NAME; shot FILE; wait MS;\n"
                  "          params; param INDEX; level; until INDEX=V|INDEX>V|INDEX<V|level<V\" (a real pointer\n"
                  "          through XTest, editor coordinates; \"until\" waits at most 20 s for the condition)\n"
                  "          (needs an X server, e.g. Xvfb)\n"

@@ -257,6 +257,15 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
                 break;
             }
         }
+        else if (verb == "shot" && arg.isNotEmpty())
+        {
+            if (! saveWindowScreenshot (editor, juce::File::getCurrentWorkingDirectory().getChildFile (arg)))
+            {
+                std::cerr << "cannot take a screenshot to " << arg << "\n";
+                ok = false;
+                break;
+            }
+        }
         else if (verb == "level" && arg.isEmpty() && outputLevel)
             std::cout << "level " << juce::String (outputLevel(), 6) << "\n";
         else if (verb == "param" && arg.containsOnly ("0123456789") && arg.isNotEmpty())

@@ -393,6 +393,7 @@ TEST_F (PresetFiles, ReadOnlyArchiveIsNeitherSavedOverNorAskedAbout)
 TEST_F (PresetFiles, LinkLoopsDevicesAndPipesNeitherHangNorList)
 {
     auto& p = *processor;
+    presets.getChildFile ("Sub").createDirectory();
     writeArchive (presets.getChildFile ("Sub/A.zip"), "A.kwpreset", stateText ("A", 0.2f));
     const auto link = [] (const juce::File& at, const juce::String& to) { ASSERT_EQ (symlink (to.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0); };
     link (presets.getChildFile ("a"), ".");
