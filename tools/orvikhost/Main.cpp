@@ -40,6 +40,7 @@ void printUsage()
                  "          --sidechain demo|noise|sine|impulse|silence|FILE --set INDEX|NAME=NORMALISED (repeatable)\n"
                  "          --automate INDEX=VALUE@SECONDS (repeatable) --bpm B --stopped\n"
                  "          --state-in FILE (repeatable, loaded in order) --state-out FILE --out FILE (.wav or .f32)\n"
+                 "          --dry-out FILE (the input as the plug-in received it, beside the output)\n"
                  "          --state-during FILE (repeatable: restored by the message thread while audio runs)\n"
                  "          --state-threads N (stress: N more host threads restore the --state-during states and\n"
                  "          save the state in turn while audio runs)\n"
