@@ -125,6 +125,7 @@ private:
                       bool includeHidden);
     void choosePreset (int id);
     void loadGuarded (const juce::String& path);
+    bool loadIfPresetFile (const juce::String& path);
     void startLoadRelease (int delayMs);
     void initializeAllParameters();
     void copyState();

@@ -65,6 +65,19 @@ juce::File PluginSettingState::getDefaultFxUnitPresetFolder()
     return presetRoot().getChildFile (fxUnitPresetSubFolder);
 }
 
+bool PluginSettingState::createIfDefaultPresetFolder (const juce::String& location)
+{
+    if (location.isEmpty() || ! juce::File::isAbsolutePath (location))
+        return false;
+
+    const juce::File folder (location);
+    if (folder.isDirectory())
+        return true;
+    if (folder != getDefaultPresetFolder() && folder != getDefaultFxUnitPresetFolder())
+        return false;
+    return folder.createDirectory().wasOk() && folder.isDirectory();
+}
+
 float PluginSettingState::clampScale (double scale)
 {
     // A text that is not a number reads as 0, and so does "nan", which would pass any clamp.

@@ -26,6 +26,10 @@ public:
     // Factory folders of whole-state and effect-unit presets.
     static juce::File getDefaultPresetFolder();
     static juce::File getDefaultFxUnitPresetFolder();
+    // A fresh install has neither default folder: one comes into being the first time a save or
+    // "Open Preset Folder" needs it, so the first preset lands where the menus look. A folder the
+    // user chose and then removed is never made again. True when `location` names a folder now.
+    static bool createIfDefaultPresetFolder (const juce::String& location);
 
     // Opens the settings file and takes every key into its member; keys the file lacks
     // keep their defaults and nothing is written.

@@ -1037,6 +1037,8 @@ bool isAllBlack (const juce::Image& image)
     return true;
 }
 
+} // namespace
+
 bool saveWindowScreenshot (juce::Component& window, const juce::File& file)
 {
     // The plug-in paints on its own schedule, driven by the idle calls of the host's message
@@ -1055,7 +1057,6 @@ bool saveWindowScreenshot (juce::Component& window, const juce::File& file)
     juce::PNGImageFormat png;
     return stream.openedOk() && png.writeImageToStream (image, stream);
 }
-} // namespace
 
 int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
 {

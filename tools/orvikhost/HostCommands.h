@@ -28,4 +28,6 @@ int measureLifecycle (const juce::String& path, const Options& options);
 bool applyParameterSettings (juce::AudioPluginInstance& plugin, const juce::StringArray& settings, juce::String& error);
 bool loadStateFile (juce::AudioPluginInstance& plugin, const juce::File& file);
 bool saveStateFile (juce::AudioPluginInstance& plugin, const juce::File& file);
+// The pixels on the screen where the window is shown, as a PNG file.
+bool saveWindowScreenshot (juce::Component& window, const juce::File& file);
 } // namespace orvikhost

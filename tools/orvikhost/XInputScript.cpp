@@ -120,6 +120,23 @@ public:
         button (which, false);
     }
 
+    // A key by its X name ("Return", "Escape", "a"), pressed and released; false for a name the
+    // server has no key for.
+    bool key (const juce::String& name)
+    {
+        const KeySym symbol = XStringToKeysym (name.toRawUTF8());
+        const KeyCode code = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : 0;
+        if (code == 0)
+            return false;
+        for (const bool pressed : { true, false })
+        {
+            XTestFakeKeyEvent (display, code, pressed ? True : False, 0);
+            XFlush (display);
+            settle (30);
+        }
+        return true;
+    }
+
 private:
     Display* display;
     juce::Point<int> origin;
@@ -230,6 +247,8 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
             }
             settle (30);
         }
+        else if (verb == "key" && arg.isNotEmpty() && pointer.key (arg))
+            ;
         else if (verb == "wait" && arg.containsOnly ("0123456789") && arg.isNotEmpty())
             settle (arg.getIntValue());
         else if (Condition c; verb == "until" && readCondition (arg, c))
@@ -256,6 +275,15 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
             if (! saveStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (arg)))
             {
                 std::cerr << "cannot save the state to " << arg << "\n";
+                ok = false;
+                break;
+            }
+        }
+        else if (verb == "shot" && arg.isNotEmpty())
+        {
+            if (! saveWindowScreenshot (editor, juce::File::getCurrentWorkingDirectory().getChildFile (arg)))
+            {
+                std::cerr << "cannot take a screenshot to " << arg << "\n";
                 ok = false;
                 break;
             }
