@@ -238,8 +238,8 @@ TEST_F (UnitPresetMenu, FreshInstallMakesTheDefaultFolderOnFirstNeedButNeverACho
     panel.presetFolder = defaultFolder.getFullPathName();
     panel.presetMenuHandler (KwFxUnitMenuHandler::saveAsId, &panel);
     EXPECT_TRUE (defaultFolder.isDirectory());
-    EXPECT_NE (panel.unitPresetChooser, nullptr);
-    panel.unitPresetChooser.reset();
+    EXPECT_TRUE (panel.unitPresetChooser.isOpen());
+    panel.unitPresetChooser.close();
     panel.presetSaveFileChosen (defaultFolder.getChildFile ("First"), &panel);
     panel.buildPresetMenu();
     EXPECT_EQ (panel.unitPresetFiles, juce::StringArray (defaultFolder.getChildFile ("First.kworvx").getFullPathName()));
@@ -257,7 +257,7 @@ TEST_F (UnitPresetMenu, FreshInstallMakesTheDefaultFolderOnFirstNeedButNeverACho
     panel.lastSaveFolder.clear();
     panel.presetMenuHandler (KwFxUnitMenuHandler::openFolderId, &panel);
     panel.presetMenuHandler (KwFxUnitMenuHandler::saveAsId, &panel);
-    panel.unitPresetChooser.reset();
+    panel.unitPresetChooser.close();
     EXPECT_EQ (problems, juce::StringArray ("Preset folder not found"));
     EXPECT_FALSE (chosen.exists());
 }
