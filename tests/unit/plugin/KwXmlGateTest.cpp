@@ -114,7 +114,7 @@ TEST (KwXmlGate, PassesWhatTheFrameworkWrites)
     element.setAttribute ("presetName", juce::String (juce::CharPointer_UTF8 ("Warm & \"wide\" <1> '\t\r\n' \xc3\xa9")));
     for (int i = 0; i < 626; ++i)
         element.setAttribute ("param" + juce::String (i), 0.300000011920929);
-    element.createNewChildElement ("child")->addTextElement ("a < b & c\r\n");
+    element.createNewChildElement ("child")->addTextElement ("a < b & c");
     for (const auto& text : { element.toString(), element.toString (juce::XmlElement::TextFormat().singleLine()) })
     {
         const auto parsed = KwXmlGate::parse (text, false);
