@@ -1,4 +1,5 @@
 #include "MenuHandlerTestSupport.h"
+#include "plugin/ChunkEnvelope.h"
 #include "fxunit/FxUnitPresetFile.h"
 #include "plugin/KwXmlGate.h"
 
@@ -155,17 +156,7 @@ TEST_F (OutsideTextRoads, StateRoadsRefuseEveryBadCaseAndKeepTheState)
         std::function<void (const juce::String&)> feed;
     };
     const StateRoad roads[] = {
-        { "host chunk", KwXmlGate::maxTextBytes, [this] (const juce::String& text)
-          {
-              juce::MemoryBlock block;
-              juce::MemoryOutputStream out (block, false);
-              out.writeInt (0x21324356);
-              out.writeInt ((int) text.getNumBytesAsUTF8());
-              out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-              out.writeByte (0);
-              out.flush();
-              restore (*processor, block);
-          } },
+        { "host chunk", KwXmlGate::maxTextBytes, [this] (const juce::String& text) { restore (*processor, ::chunkOf (text)); } },
         { "preset archive", KwXmlGate::maxTextBytes, [this] (const juce::String& text)
           { handler.loadPresetWithFile (writeArchive (text)); } },
         { "pasted text", KwXmlGate::maxTextBytes, [this] (const juce::String& text)

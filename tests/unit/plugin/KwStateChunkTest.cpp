@@ -1,3 +1,4 @@
+#include "ChunkEnvelope.h"
 #include "plugin/KwStateChunk.h"
 #include "plugin/KwXmlGate.h"
 
@@ -5,18 +6,6 @@
 
 namespace
 {
-juce::MemoryBlock chunkOf (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
 juce::XmlElement sampleState()
 {
     juce::XmlElement xml ("VUVOZIR2");
