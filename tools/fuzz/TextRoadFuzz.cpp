@@ -20,6 +20,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -281,7 +282,7 @@ int main (int argc, char** argv)
     const double limitMs = option ("--limit-ms", "1000").getDoubleValue();
 
     // Settings files and default folders go to a home of the run's own.
-    const auto work = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvik-fuzz", {});
+    const auto work = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvik-fuzz-" + juce::String ((int) ::getpid()), {});
     work.createDirectory();
     ::setenv ("HOME", work.getFullPathName().toRawUTF8(), 1);
 
