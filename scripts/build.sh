@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (or $ORVIK_BUILD_DIR).
+# Configures and builds everything into build/ (or $ORVIK_BUILD_DIR); ORVIK_BUILD_TARGETS, when set,
+# names the only targets to build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORVIK_BUILD_DIR:-$root/build}"
@@ -12,4 +13,5 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
-ninja -C "$build"
+# shellcheck disable=SC2086  # a list of target names
+ninja -C "$build" ${ORVIK_BUILD_TARGETS:-}

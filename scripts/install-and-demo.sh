@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the plug-in, installs it to ~/.vst/KW-ORVIK2.so and renders a demo through it
-# with the project's command-line host (a generated signal: no input files needed).
+# with the project's command-line host (a generated signal through the demo state in docs/),
+# writing the processed demo and its dry input side by side.
 #   --no-build   installs and renders what is built already; the test suite runs the script this
 #                way, naming the built files in ORVIK_PLUGIN and ORVIK_HOST and the demo's path
 #                in ORVIK_DEMO_OUT
@@ -9,12 +10,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORVIK_BUILD_DIR:-$root/build}"
 
 if [ "${1:-}" != "--no-build" ]; then
-    "$root/scripts/build.sh"
+    # Only what the demo needs: the test programs are built by the test command.
+    ORVIK_BUILD_TARGETS="KWORVIK2_VST orvikhost" "$root/scripts/build.sh"
 fi
 
 plugin="${ORVIK_PLUGIN:-$build/KWORVIK2_artefacts/Release/VST/KW-ORVIK2.so}"
 host="${ORVIK_HOST:-$build/tools/orvikhost_artefacts/Release/orvikhost}"
 demo="${ORVIK_DEMO_OUT:-$root/demo.wav}"
+dry="${demo%.wav}-dry.wav"
 
 mkdir -p "$HOME/.vst"
 install -m 0755 "$plugin" "$HOME/.vst/KW-ORVIK2.so"
@@ -24,5 +27,8 @@ echo "Installed $HOME/.vst/KW-ORVIK2.so"
 # be ended by SIGPIPE once head has its lines, and under pipefail so would this script.
 info="$("$host" info "$HOME/.vst/KW-ORVIK2.so")"
 sed -n 1,12p <<<"$info"
-"$host" render "$HOME/.vst/KW-ORVIK2.so" --signal demo --seconds 4 --out "$demo" --timing
-echo "Demo written to $demo"
+# A state that uses the plug-in, so that the demo lets one hear it; the dry input goes beside it.
+# Paced as a DAW plays, so the effect types it loads are switched in on the message thread.
+"$host" render "$HOME/.vst/KW-ORVIK2.so" --state-in "$root/docs/demo-state.fxb" --signal demo --seconds 4 --pace 8 \
+    --out "$demo" --dry-out "$dry" --timing
+echo "Demo written to $demo, its input to $dry"

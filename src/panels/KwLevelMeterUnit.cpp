@@ -1,19 +1,22 @@
 #include "KwLevelMeterUnit.h"
 
+#include "KwMeterThread.h"
+
 KwLevelMeterUnit::KwLevelMeterUnit (KwMeter& left, KwMeter& right)
     : leftMeter (left),
       rightMeter (right),
-      meterThread (std::make_unique<juce::TimeSliceThread> ("Meter Thread"))
+      meterThread (KwMeterThread::acquire())
 {
     for (auto* meter : { &leftMeter, &rightMeter })
     {
         addAndMakeVisible (meter);
         meter->setInterceptsMouseClicks (false, false);
     }
-    // A meter another unit already analyses stays with that unit's thread.
+    // A meter another unit already analyses stays with that unit.
+    size_t slot = 0;
     for (auto* meter : { &leftMeter, &rightMeter })
-        meter->attachToThread (*meterThread);
-    meterThread->startThread (juce::Thread::Priority::background);
+        if (meter->getAnalysisThread() == nullptr && meter->attachToThread (meterThread))
+            attachedMeters[slot++] = meter;
 
     for (auto* meter : { &leftMeter, &rightMeter })
         meter->setSegmentColours (juce::Colour (0xff00a968), juce::Colour (0xfffff352), juce::Colour (0xffea5549));
@@ -21,16 +24,12 @@ KwLevelMeterUnit::KwLevelMeterUnit (KwMeter& left, KwMeter& right)
 
 KwLevelMeterUnit::~KwLevelMeterUnit()
 {
-    // Take the meters off first: removal waits for a slice in progress, which may hold a
-    // meter's data lock, so the thread is never stopped in the middle of one. With no clients
-    // left it leaves at once, and it is never killed.
-    for (auto* meter : { &leftMeter, &rightMeter })
-        meter->detachFromThread (*meterThread);
-    meterThread->signalThreadShouldExit();
-    meterThread->notify();
-    if (! meterThread->waitForThreadToExit (stopTimeoutMs))
-        meterThread->waitForThreadToExit (-1);
-    meterThread.reset();
+    // Removal waits only for a slice of this meter in progress, which may hold its data lock;
+    // the thread itself is not waited for.
+    for (auto* meter : attachedMeters)
+        if (meter != nullptr)
+            meter->detachFromThread (meterThread);
+    KwMeterThread::release();
 }
 
 void KwLevelMeterUnit::setOutlineColour (juce::Colour outline)

@@ -3,15 +3,13 @@
 #include "KwMeter.h"
 #include "editor/VuVOZIR2_GuiBase.h"
 
-#include <memory>
+#include <array>
 
-// A left and a right meter side by side, analysed on a "Meter Thread" of their own while the
-// unit exists. The meters belong to the processor and outlive the unit.
+// A left and a right meter side by side, analysed on the shared "Meter Thread" (KwMeterThread)
+// while the unit exists. The meters belong to the processor and outlive the unit.
 class KwLevelMeterUnit : public VuVOZIR2_GuiBase
 {
 public:
-    static constexpr int stopTimeoutMs = 500;
-
     KwLevelMeterUnit (KwMeter& left, KwMeter& right);
     ~KwLevelMeterUnit() override;
 
@@ -25,7 +23,9 @@ public:
 private:
     KwMeter& leftMeter;
     KwMeter& rightMeter;
-    std::unique_ptr<juce::TimeSliceThread> meterThread;
+    juce::TimeSliceThread& meterThread;
+    // The meters this unit put on the thread; a meter another unit analyses stays with it.
+    std::array<KwMeter*, 2> attachedMeters {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwLevelMeterUnit)
 };

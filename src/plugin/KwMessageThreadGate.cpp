@@ -1,15 +1,11 @@
 #include "KwMessageThreadGate.h"
 
-struct KwMessageThreadGate::Shared
-{
-    // Held while work runs, and by close(); no waiting caller ever takes it.
-    juce::CriticalSection runLock;
-    bool open = true;
-    // Posted work whose caller gave up before the message thread started it.
-    std::atomic<int> givenUpJobs { 0 };
-};
+#include <deque>
 
-class KwMessageThreadGate::Job : public juce::CallbackMessage
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+class KwMessageThreadGate::Job : public juce::ReferenceCountedObject
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<Job>;
@@ -27,40 +23,14 @@ public:
     {
     }
 
-    void messageCallback() override
-    {
-        int expected = waiting;
-        if (! state.compare_exchange_strong (expected, running))
-        {
-            shared->givenUpJobs.fetch_sub (1);
-            state.store (running);
-            if (ifGivenUp == IfGivenUp::drop)
-            {
-                finish();
-                return;
-            }
-        }
-
-        {
-            const juce::ScopedLock lock (shared->runLock);
-            if (shared->open)
-                work();
-        }
-        finish();
-    }
+    void runOnMessageThread();
 
     // Called by the caller once its wait has run out: true when the job had not started, so
     // it now belongs to the message thread alone.
-    bool giveUp()
-    {
-        // Counted before the exchange, so the message thread's count-down never comes first.
-        shared->givenUpJobs.fetch_add (1);
-        int expected = waiting;
-        if (state.compare_exchange_strong (expected, givenUp))
-            return true;
-        shared->givenUpJobs.fetch_sub (1);
-        return false;
-    }
+    bool giveUp();
+
+    // The gate closed before the message thread came to it.
+    void drop() { finish(); }
 
     juce::WaitableEvent done { true };
 
@@ -78,6 +48,90 @@ private:
     const IfGivenUp ifGivenUp;
     std::atomic<int> state;
 };
+
+struct KwMessageThreadGate::Shared
+{
+    ~Shared()
+    {
+        if (wakeFd >= 0)
+            ::close (wakeFd);
+    }
+
+    // Held while work runs, and by close(); no waiting caller ever takes it.
+    juce::CriticalSection runLock;
+    bool open = true;
+    // Posted work whose caller gave up before the message thread started it.
+    std::atomic<int> givenUpJobs { 0 };
+
+    // Work waiting for the message thread, oldest first, and the descriptor that wakes its
+    // event loop while any waits. Registered with the loop on the first post.
+    juce::CriticalSection queueLock;
+    std::deque<Job::Ptr> queue;
+    int wakeFd = -1;
+    bool registered = false;
+    bool closed = false;
+
+    void wake() const
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write (wakeFd, &one, sizeof (one));
+    }
+
+    // The event loop calls this once per round while the descriptor is readable: one job a
+    // round, so the loop gets round to everything else (and back to its caller) in between.
+    static void serveOne (const std::shared_ptr<Shared>& self)
+    {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto got = ::read (self->wakeFd, &count, sizeof (count));
+
+        Job::Ptr job;
+        {
+            const juce::ScopedLock lock (self->queueLock);
+            if (! self->queue.empty())
+            {
+                job = std::move (self->queue.front());
+                self->queue.pop_front();
+            }
+            if (! self->queue.empty())
+                self->wake();
+        }
+        if (job != nullptr)
+            job->runOnMessageThread();
+    }
+};
+
+void KwMessageThreadGate::Job::runOnMessageThread()
+{
+    int expected = waiting;
+    if (! state.compare_exchange_strong (expected, running))
+    {
+        shared->givenUpJobs.fetch_sub (1);
+        state.store (running);
+        if (ifGivenUp == IfGivenUp::drop)
+        {
+            finish();
+            return;
+        }
+    }
+
+    {
+        const juce::ScopedLock lock (shared->runLock);
+        if (shared->open)
+            work();
+    }
+    finish();
+}
+
+bool KwMessageThreadGate::Job::giveUp()
+{
+    // Counted before the exchange, so the message thread's count-down never comes first.
+    shared->givenUpJobs.fetch_add (1);
+    int expected = waiting;
+    if (state.compare_exchange_strong (expected, givenUp))
+        return true;
+    shared->givenUpJobs.fetch_sub (1);
+    return false;
+}
 
 KwMessageThreadGate::KwMessageThreadGate() : shared (std::make_shared<Shared>())
 {
@@ -105,7 +159,7 @@ bool KwMessageThreadGate::run (std::function<void()> work, IfGivenUp ifGivenUp)
     }
 
     Job::Ptr job (new Job (shared, std::move (work), ifGivenUp, Job::waiting));
-    if (! job->post())
+    if (! post (job))
         return false; // the message manager is shutting down and will dispatch nothing more
 
     const int limit = waitLimitMs.load();
@@ -127,8 +181,33 @@ void KwMessageThreadGate::postWithoutWaiting (std::function<void()> work, IfGive
         return;
     shared->givenUpJobs.fetch_add (1);
     Job::Ptr job (new Job (shared, std::move (work), ifGivenUp, Job::givenUp));
-    if (! job->post())
+    if (! post (job))
         shared->givenUpJobs.fetch_sub (1);
+}
+
+bool KwMessageThreadGate::post (Job::Ptr job)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return false;
+
+    const juce::ScopedLock lock (shared->queueLock);
+    if (shared->closed)
+        return false;
+
+    if (! shared->registered)
+    {
+        shared->wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (shared->wakeFd < 0)
+            return false;
+        // The loop holds the shared part, not the gate: a round already under way when the
+        // gate closes finds an empty queue.
+        juce::LinuxEventLoop::registerFdCallback (shared->wakeFd, [s = shared] (int) { Shared::serveOne (s); });
+        shared->registered = true;
+    }
+
+    shared->queue.push_back (std::move (job));
+    shared->wake();
+    return true;
 }
 
 bool KwMessageThreadGate::isMessageThread()
@@ -139,8 +218,23 @@ bool KwMessageThreadGate::isMessageThread()
 
 void KwMessageThreadGate::close()
 {
-    const juce::ScopedLock lock (shared->runLock);
-    shared->open = false;
+    {
+        const juce::ScopedLock lock (shared->runLock);
+        shared->open = false;
+    }
+
+    std::deque<Job::Ptr> unserved;
+    {
+        const juce::ScopedLock lock (shared->queueLock);
+        if (shared->closed)
+            return;
+        shared->closed = true;
+        std::swap (unserved, shared->queue);
+        if (shared->registered)
+            juce::LinuxEventLoop::unregisterFdCallback (shared->wakeFd);
+    }
+    for (auto& job : unserved)
+        job->drop();
 }
 
 // When the message thread has not yet taken what it was given, waiting again would only add

@@ -34,6 +34,13 @@
 // The only unbounded wait is close(), which waits for work running at that moment; the
 // framework destroys a processor on the message thread or under the message manager's lock,
 // when no work of ours can be running.
+//
+// Posted work does not go through the framework's message queue: on Linux the message thread
+// empties that queue in one go, messages posted meanwhile included, so host threads that post
+// again as soon as their last work is done would keep it there for good (a window that never
+// repaints, a dispatch loop that never returns). The gate has a wake-up descriptor of its own
+// in the message thread's event loop instead, and runs one piece of work each time the loop
+// comes round to it.
 class KwMessageThreadGate
 {
 public:
@@ -88,6 +95,8 @@ private:
     std::atomic<bool> messageThreadRunsInHostCalls { false };
 
     void postWithoutWaiting (std::function<void()> work, IfGivenUp ifGivenUp);
+    // False when no message thread will ever take the job (no message manager, gate closed).
+    bool post (juce::ReferenceCountedObjectPtr<Job> job);
 
     JUCE_DECLARE_NON_COPYABLE (KwMessageThreadGate)
 };

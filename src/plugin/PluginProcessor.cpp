@@ -597,7 +597,7 @@ juce::AudioProcessorEditor* Vuvozir2AudioProcessor::createEditor()
 
 void Vuvozir2AudioProcessor::saveStateToXML (juce::XmlElement& xml)
 {
-    writeStateXml (xml, readStateTexts());
+    writeStateXml (xml, { readStateTexts(), readParameterValues() });
 }
 
 Vuvozir2AudioProcessor::StateTexts Vuvozir2AudioProcessor::readStateTexts() const
@@ -612,9 +612,19 @@ Vuvozir2AudioProcessor::StateTexts Vuvozir2AudioProcessor::readStateTexts() cons
     return texts;
 }
 
-// Reads the texts given and the parameters' raw values, which are atomics: safe on any thread.
-void Vuvozir2AudioProcessor::writeStateXml (juce::XmlElement& xml, const StateTexts& texts) const
+// The parameters' raw values are atomics: safe to read on any thread.
+std::vector<float> Vuvozir2AudioProcessor::readParameterValues() const
 {
+    std::vector<float> values ((size_t) paramIdsByIndex.size());
+    for (int i = 0; i < paramIdsByIndex.size(); ++i)
+        if (const auto* raw = valueTreeState->getRawParameterValue (paramIdsByIndex.getReference (i)))
+            values[(size_t) i] = raw->load();
+    return values;
+}
+
+void Vuvozir2AudioProcessor::writeStateXml (juce::XmlElement& xml, const StateSnapshot& snapshot) const
+{
+    const auto& texts = snapshot.texts;
     xml.setAttribute ("pluginVersion", (double) juce::String (versionText).getFloatValue());
     xml.setAttribute ("presetName", texts.presetName);
     xml.setAttribute ("lastPresetFolder", texts.presetPath);
@@ -622,12 +632,8 @@ void Vuvozir2AudioProcessor::writeStateXml (juce::XmlElement& xml, const StateTe
     for (size_t i = 0; i < uiStateDefaults.size(); ++i)
         xml.setAttribute (std::get<0> (uiStateDefaults[i]), texts.uiTexts[i]);
 
-    for (int i = 0; i < paramIdsByIndex.size(); ++i)
-    {
-        const auto& id = paramIdsByIndex.getReference (i);
-        if (const auto* raw = valueTreeState->getRawParameterValue (id))
-            xml.setAttribute (id, (double) raw->load());
-    }
+    for (int i = 0; i < paramIdsByIndex.size() && (size_t) i < snapshot.values.size(); ++i)
+        xml.setAttribute (paramIdsByIndex.getReference (i), (double) snapshot.values[(size_t) i]);
 }
 
 juce::XmlElement Vuvozir2AudioProcessor::getXmlStateForSaveingPreset()
@@ -770,12 +776,19 @@ void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml, bool isHos
 // comes from what it last published: the newest restore still waiting for it, the state as it
 // was before a load it is applying, or the texts it last saw with the parameter values as they
 // are now.
+//
+// The message thread only copies the values; the caller's own thread writes the chunk, so a host
+// that saves from several threads at once does not keep the message thread writing for it.
 void Vuvozir2AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto chunk = std::make_shared<juce::MemoryBlock>();
-    if (stateGate.run ([this, chunk] { KwStateChunk::write (getXmlStateForSaveingPreset(), *chunk); },
+    auto snapshot = std::make_shared<StateSnapshot>();
+    if (stateGate.run ([this, snapshot] { *snapshot = { readStateTexts(), readParameterValues() }; },
                        KwMessageThreadGate::IfGivenUp::drop))
-        destData = std::move (*chunk);
+    {
+        juce::XmlElement xml (stateTag);
+        writeStateXml (xml, *snapshot);
+        KwStateChunk::write (xml, destData);
+    }
     else
         writeChunkWithoutMessageThread (destData);
 }
@@ -799,7 +812,7 @@ void Vuvozir2AudioProcessor::writeChunkWithoutMessageThread (juce::MemoryBlock& 
     }
 
     juce::XmlElement xml (stateTag);
-    writeStateXml (xml, texts);
+    writeStateXml (xml, { texts, readParameterValues() });
     KwStateChunk::write (xml, destData);
 }
 

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 class Vuvozir2AudioProcessor : public juce::AudioProcessor,
                                public KwParamBase,
@@ -127,8 +128,17 @@ private:
         std::array<juce::String, numUiStates> uiTexts;
     };
 
+    // Everything a saved state holds, taken at one moment on the message thread; turning it into
+    // XML and a chunk is left to whichever thread asked.
+    struct StateSnapshot
+    {
+        StateTexts texts;
+        std::vector<float> values;
+    };
+
     StateTexts readStateTexts() const;
-    void writeStateXml (juce::XmlElement& xml, const StateTexts& texts) const;
+    std::vector<float> readParameterValues() const;
+    void writeStateXml (juce::XmlElement& xml, const StateSnapshot& snapshot) const;
     void publishStateTexts();
     void writeChunkWithoutMessageThread (juce::MemoryBlock& destData) const;
     void applyLoad (const juce::XmlElement* xml, juce::uint32 ticket, bool isHostRestore);

@@ -23,6 +23,15 @@ class LifecycleTest(unittest.TestCase):
                                         timeout=120)
                 self.assertIn("opened and closed 48 instances", result.stdout)
 
+    def test_close_returns_while_the_message_thread_waits_for_the_host(self):
+        # A DAW may hold its own lock through effClose while a callback that the plug-in's message
+        # thread makes waits for that lock: the close must not wait for that thread without end.
+        result = orvik.run_host("close-while-host-busy", timeout=60)
+        self.assertIn("message thread waited on the host: yes", result.stdout)
+        close_ms = float(re.search(r"close returned after ([\d.]+) ms", result.stdout).group(1))
+        self.assertLess(close_ms, 5000.0)
+        self.assertIn("second instance opened and closed", result.stdout)
+
     @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
     def test_editor_opens_and_closes_while_audio_and_parameters_run(self):
         result = orvik.run_host("editor", "--seconds", "0.25", "--repeat", "8", "--with-audio", "--param-thread",

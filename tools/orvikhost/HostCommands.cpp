@@ -144,16 +144,32 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
         return file.replaceWithData (data.getData(), data.getSize());
     }
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
-    if (stream == nullptr)
-        return false;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    // Written by hand: the framework's float writer leaves out the fmt chunk's extension size,
+    // which every format but integer PCM must carry (sox warns about it), and the fact chunk.
+    const int channels = buffer.getNumChannels();
+    const auto frames = (juce::uint32) buffer.getNumSamples();
+    const auto dataBytes = frames * (juce::uint32) channels * 4;
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (4 + (8 + 18) + (8 + 4) + (8 + dataBytes)));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (18);
+    out.writeShort (3); // IEEE float
+    out.writeShort ((short) channels);
+    out.writeInt ((int) rate);
+    out.writeInt ((int) rate * channels * 4);
+    out.writeShort ((short) (channels * 4));
+    out.writeShort (32);
+    out.writeShort (0); // no extension bytes follow
+    out.write ("fact", 4);
+    out.writeInt (4);
+    out.writeInt ((int) frames);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    for (juce::uint32 i = 0; i < frames; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            out.writeFloat (buffer.getSample (ch, (int) i));
+    return file.replaceWithData (out.getData(), out.getDataSize());
 }
 
 int findParameter (juce::AudioPluginInstance& plugin, const juce::String& key)
@@ -841,6 +857,11 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
             }
         }
 
+    if (options.has ("--dry-out") && ! writeAudioFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--dry-out")), input, rate))
+    {
+        std::cerr << "cannot write " << options.get ("--dry-out") << "\n";
+        return 1;
+    }
     if (options.has ("--out") && ! writeAudioFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--out")), output, rate))
     {
         std::cerr << "cannot write " << options.get ("--out") << "\n";

@@ -1,5 +1,6 @@
 // orvikhost: loads a VST2 plug-in by path, exactly as a DAW would, and reports, renders,
 // saves and restores state, or opens the editor. The project's test driver.
+#include "CloseWhileHostBusy.h"
 #include "HostCommands.h"
 
 #include <X11/Xlib.h>
@@ -40,6 +41,7 @@ void printUsage()
                  "          --sidechain demo|noise|sine|impulse|silence|FILE --set INDEX|NAME=NORMALISED (repeatable)\n"
                  "          --automate INDEX=VALUE@SECONDS (repeatable) --bpm B --stopped\n"
                  "          --state-in FILE (repeatable, loaded in order) --state-out FILE --out FILE (.wav or .f32)\n"
+                 "          --dry-out FILE (the input as the plug-in received it, beside the output)\n"
                  "          --state-during FILE (repeatable: restored by the message thread while audio runs)\n"
                  "          --state-threads N (stress: N more host threads restore the --state-during states and\n"
                  "          save the state in turn while audio runs)\n"
@@ -49,6 +51,8 @@ void printUsage()
                  "          --param-thread --message-thread-params (concurrent parameter changes)\n"
                  "  state   --state-in FILE --set ... --state-out FILE (no audio)\n"
                  "  instances --count N --rounds R --blocks B --set ... (open, run B blocks and close many instances)\n"
+                 "  close-while-host-busy --wait-seconds S (the host holds its lock through effClose while a\n"
+                 "          callback from the plug-in's message thread waits for it; prints how long the close took)\n"
                  "  editor  --seconds S --repeat N --with-audio --param-thread --screenshot FILE.png\n"
                  "          --on-desktop (the host window is shown on the screen even without --screenshot or --input)\n"
                  "          --state-during FILE (repeatable: restored in turn every 60 ms while windows open and close)\n"
@@ -86,6 +90,8 @@ int main (int argc, char* argv[])
 
     if (command == "instances")
         return orvikhost::openInstances (pluginPath, options);
+    if (command == "close-while-host-busy")
+        return orvikhost::closeWhileHostBusy (pluginPath, options);
 
     const double rate = options.get ("--rate", "48000").getDoubleValue();
     const int block = options.get ("--block", "512").getIntValue();

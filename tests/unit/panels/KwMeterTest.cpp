@@ -214,31 +214,42 @@ int threadsNamedOnceSettled (const juce::String& name, int expected)
     return count;
 }
 
-TEST (KwLevelMeterUnit, RunsOneMeterThreadWhileItExistsAndStopsItPromptly)
+// One thread analyses the meters of every unit (an open window has four, each open instance
+// its own window) while any exists, and ends after the last unit has gone.
+TEST (KwLevelMeterUnit, AllUnitsShareOneMeterThreadThatEndsAfterTheLastUnit)
 {
-    KwMeter meters[4];
+    KwMeter meters[8];
     // Meter threads of earlier tests in this process may still be ending.
     const int before = threadsNamedOnceSettled ("Meter Thread", 0);
     {
-        auto a = std::make_unique<KwLevelMeterUnit> (meters[0], meters[1]);
-        auto b = std::make_unique<KwLevelMeterUnit> (meters[2], meters[3]);
-        EXPECT_EQ (threadsNamedOnceSettled ("Meter Thread", before + 2), before + 2);
-
-        // The threads analyse what arrives.
-        const std::vector<float> block (256, -0.5f);
-        meters[2].copySamples (block.data(), 256);
-        for (int i = 0; i < 200 && meters[2].getLevel() == 0.0f; ++i)
-            juce::Thread::sleep (5);
-        EXPECT_FLOAT_EQ (meters[2].getLevel(), 0.5f);
-
-        const auto start = std::chrono::steady_clock::now();
-        a.reset();
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT (took, std::chrono::milliseconds (KwLevelMeterUnit::stopTimeoutMs));
+        std::vector<std::unique_ptr<KwLevelMeterUnit>> units;
+        for (int n = 0; n < 4; ++n)
+            units.push_back (std::make_unique<KwLevelMeterUnit> (meters[2 * n], meters[2 * n + 1]));
         EXPECT_EQ (threadsNamedOnceSettled ("Meter Thread", before + 1), before + 1);
+        EXPECT_EQ (meters[0].getAnalysisThread(), meters[7].getAnalysisThread());
+
+        // The thread analyses what arrives, for every unit.
+        const std::vector<float> block (256, -0.5f);
+        for (auto index : { 2, 7 })
+        {
+            meters[index].copySamples (block.data(), 256);
+            for (int i = 0; i < 200 && meters[index].getLevel() == 0.0f; ++i)
+                juce::Thread::sleep (5);
+            EXPECT_FLOAT_EQ (meters[index].getLevel(), 0.5f) << index;
+        }
+
+        units.erase (units.begin());
         EXPECT_EQ (meters[0].getParentComponent(), nullptr);
+        EXPECT_EQ (meters[0].getAnalysisThread(), nullptr);
+        EXPECT_EQ (threadsNamedOnceSettled ("Meter Thread", before + 1), before + 1);
     }
     EXPECT_EQ (threadsNamedOnceSettled ("Meter Thread", before), before);
+
+    // A window opened later gets a thread again.
+    KwLevelMeterUnit again (meters[0], meters[1]);
+    ASSERT_NE (meters[0].getAnalysisThread(), nullptr);
+    EXPECT_TRUE (meters[0].getAnalysisThread()->isThreadRunning());
+    EXPECT_EQ (threadsNamedOnceSettled ("Meter Thread", before + 1), before + 1);
 }
 
 TEST (KwLevelMeterUnit, AMeterStaysWithTheFirstUnitsThread)

@@ -3,6 +3,7 @@
 #include "ProcessorTestSupport.h"
 #include "plugin/KwStateChunk.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -80,7 +81,9 @@ TEST_F (ProcessorStateThreads, HostThreadRestoreTakesEffectWithinTheCall)
 
 // Host threads restore and save without pause while audio runs with automation, the message
 // thread runs every timer, applies queued loads and changes the texts a window changes. Under
-// the thread sanitizer no access may race; nothing may hang; every save is a whole state.
+// the thread sanitizer no access may race; nothing may hang; every save is a whole state; and
+// the message thread's dispatch loop keeps coming back to its caller (a window keeps painting)
+// however fast the host threads ask again.
 TEST_F (ProcessorStateThreads, HostThreadsRestoreAndSaveDuringAudioTimersAndQueuedLoads)
 {
     auto& p = *processor;
@@ -102,6 +105,7 @@ TEST_F (ProcessorStateThreads, HostThreadsRestoreAndSaveDuringAudioTimersAndQueu
         chunks.push_back (chunkOfXml (xml));
     }
 
+    constexpr int operationsPerHost = 60;
     std::atomic<bool> stop { false };
     std::atomic<int> restores { 0 }, saves { 0 }, badSaves { 0 }, hostsDone { 0 };
 
@@ -125,7 +129,7 @@ TEST_F (ProcessorStateThreads, HostThreadsRestoreAndSaveDuringAudioTimersAndQueu
     std::vector<std::thread> hosts;
     for (int t = 0; t < 3; ++t)
         hosts.emplace_back ([&, t] {
-            for (int n = t; ! stop.load(); ++n)
+            for (int n = t; n < t + operationsPerHost; ++n)
             {
                 restore (p, chunks[(size_t) n % chunks.size()]);
                 ++restores;
@@ -137,10 +141,16 @@ TEST_F (ProcessorStateThreads, HostThreadsRestoreAndSaveDuringAudioTimersAndQueu
             ++hostsDone;
         });
 
+    // Far beyond what any build needs; reached only when the loop is held, which fails the test
+    // instead of hanging it.
+    constexpr double overallLimitMs = 300000.0;
+    double longestRoundMs = 0.0;
     const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; elapsedMs (start) < 1500.0; ++round)
+    for (int round = 0; hostsDone.load() < (int) hosts.size() && elapsedMs (start) < overallLimitMs; ++round)
     {
+        const auto roundStart = std::chrono::steady_clock::now();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        longestRoundMs = std::max (longestRoundMs, elapsedMs (roundStart));
         // What a window does on the message thread meanwhile.
         setUiText (p, "bandViewPos1", juce::String (round));
         if (round % 10 == 0)
@@ -148,6 +158,9 @@ TEST_F (ProcessorStateThreads, HostThreadsRestoreAndSaveDuringAudioTimersAndQueu
         if (round % 7 == 0)
             p.presetNameValue = "Renamed " + juce::String (round);
     }
+    // A dispatch loop asked for 10 ms came back within a few restores' work, not after the
+    // host threads had finished all of theirs.
+    EXPECT_LT (longestRoundMs, 2000.0);
 
     // The message thread keeps running while the host threads finish their last calls.
     stop.store (true);
@@ -157,7 +170,7 @@ TEST_F (ProcessorStateThreads, HostThreadsRestoreAndSaveDuringAudioTimersAndQueu
     audio.join();
     EXPECT_TRUE (dispatchUntil ([&] { return ! p.isStatePending() && ! p.getStateGate().isMessageThreadBehind(); }));
 
-    EXPECT_GT (restores.load(), 30);
+    EXPECT_EQ (restores.load(), 3 * operationsPerHost);
     EXPECT_EQ (badSaves.load(), 0) << "of " << saves.load() << " saves";
 
     // Still a working instance: a restore from a host thread comes back exactly.

@@ -1,0 +1,67 @@
+#include "KwMeterThread.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct MeterThreads
+{
+    ~MeterThreads()
+    {
+        // Library unload: whatever is still here has no clients and only has to leave.
+        if (current != nullptr)
+            leaving.push_back (std::move (current));
+        for (auto& thread : leaving)
+            thread->stopThread (-1);
+    }
+
+    // Threads told to leave that have ended are deleted; the others wait for a later call.
+    void reap()
+    {
+        leaving.erase (std::remove_if (leaving.begin(), leaving.end(),
+                                       [] (const auto& thread) { return ! thread->isThreadRunning(); }),
+                       leaving.end());
+    }
+
+    juce::CriticalSection lock;
+    std::unique_ptr<juce::TimeSliceThread> current;
+    std::vector<std::unique_ptr<juce::TimeSliceThread>> leaving;
+    int users = 0;
+};
+
+MeterThreads& meterThreads()
+{
+    static MeterThreads threads;
+    return threads;
+}
+} // namespace
+
+juce::TimeSliceThread& KwMeterThread::acquire()
+{
+    auto& threads = meterThreads();
+    const juce::ScopedLock lock (threads.lock);
+    threads.reap();
+    if (threads.current == nullptr)
+    {
+        threads.current = std::make_unique<juce::TimeSliceThread> (threadName);
+        threads.current->startThread (juce::Thread::Priority::background);
+    }
+    ++threads.users;
+    return *threads.current;
+}
+
+void KwMeterThread::release()
+{
+    auto& threads = meterThreads();
+    const juce::ScopedLock lock (threads.lock);
+    if (threads.users <= 0 || --threads.users > 0 || threads.current == nullptr)
+        return;
+
+    // With no clients left it wakes and ends at once; it is never killed.
+    threads.current->signalThreadShouldExit();
+    threads.current->notify();
+    threads.leaving.push_back (std::move (threads.current));
+    threads.reap();
+}

@@ -1,0 +1,224 @@
+// KW-ORVIK2's VST2 entry: the framework's VST2 client wrapper, compiled here so that the host's
+// close of an instance goes through our own dispatcher first.
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Why: on Linux the wrapper's instances share the framework's own message thread. The wrapper
+// destroys itself on the host's thread and holds the message manager's lock only for the body
+// of its destructor; its members (among them an async updater whose message may be running on
+// the message thread at that moment) go after the lock is released, so the message thread can
+// be inside one of them while it is destroyed. Here the close runs with the lock held across
+// the whole destruction. The lock is not waited for without a bound: the message thread may be
+// waiting on the host, which may hold its own lock through the close. When the lock cannot be
+// had in time, the close is handed to the message thread instead and the host's call returns.
+
+namespace Vst2
+{
+#include "pluginterfaces/vst2.x/aeffect.h"
+#include "pluginterfaces/vst2.x/aeffectx.h"
+}
+
+namespace kwvst2
+{
+Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster);
+}
+
+// Both of the framework's entry functions (VSTPluginMain and the legacy "main") create the
+// instance through its pluginEntryPoint(). These macros send their calls to guardedEntry and
+// keep the definition under another name:
+//   pluginEntryPoint (audioMaster)                            -> kwvst2::guardedEntry (audioMaster)
+//   pluginEntryPoint (Vst2::audioMasterCallback audioMaster)  -> frameworkEntryPoint (Vst2::...)
+#define pluginEntryPoint(argument) KW_ENTRY_##argument)
+#define KW_ENTRY_audioMaster kwvst2::guardedEntry (audioMaster
+#define KW_ENTRY_Vst2 frameworkEntryPoint (Vst2
+#include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>
+#undef pluginEntryPoint
+#undef KW_ENTRY_audioMaster
+#undef KW_ENTRY_Vst2
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <dlfcn.h>
+
+namespace kwvst2
+{
+namespace
+{
+// Long enough for a message thread that is only busy (applying a state, painting); a message
+// thread that waits on the host costs the host this once.
+constexpr int closeLockLimitMs = 250;
+
+std::atomic<Vst2::AEffectDispatcherProc> frameworkDispatcher { nullptr };
+
+Vst2::VstIntPtr closeThroughFramework (Vst2::AEffect* effect)
+{
+    // The framework closes the instance and deletes its wrapper.
+    return frameworkDispatcher.load() (effect, Vst2::effClose, 0, 0, nullptr, 0.0f);
+}
+
+// The message manager's lock, given up after the limit.
+class BoundedMessageManagerLock
+{
+public:
+    explicit BoundedMessageManagerLock (int limitMs)
+    {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false;
+        std::thread watchdog ([&] {
+            std::unique_lock<std::mutex> hold (mutex);
+            if (! answered.wait_for (hold, std::chrono::milliseconds (limitMs), [&] { return done; }))
+                lock.abort();
+        });
+        locked = lock.tryEnter();
+        {
+            const std::lock_guard<std::mutex> hold (mutex);
+            done = true;
+        }
+        answered.notify_one();
+        watchdog.join();
+    }
+
+    ~BoundedMessageManagerLock()
+    {
+        if (locked)
+            lock.exit();
+    }
+
+    bool isLocked() const noexcept { return locked; }
+
+private:
+    juce::MessageManager::Lock lock;
+    bool locked = false;
+
+    JUCE_DECLARE_NON_COPYABLE (BoundedMessageManagerLock)
+};
+
+// Closes handed to the message thread. While any is outstanding the framework and its message
+// thread are kept: the last wrapper must not stop the message thread from that very thread. The
+// library stays loaded for good once a close has been handed over, since the host may unload it
+// as soon as its call returns.
+struct HandedOverCloses
+{
+    std::mutex mutex;
+    int outstanding = 0;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> keepFramework;
+    std::unique_ptr<juce::SharedResourcePointer<juce::MessageThread>> keepMessageThread;
+};
+
+HandedOverCloses& handedOverCloses()
+{
+    static HandedOverCloses closes;
+    return closes;
+}
+
+void keepLibraryLoaded()
+{
+    Dl_info info {};
+    if (dladdr (reinterpret_cast<void*> (&keepLibraryLoaded), &info) != 0 && info.dli_fname != nullptr)
+        dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+class HandedOverClose : public juce::CallbackMessage
+{
+public:
+    explicit HandedOverClose (Vst2::AEffect* effectIn) : effect (effectIn) {}
+
+    void messageCallback() override
+    {
+        closeThroughFramework (effect);
+        auto& closes = handedOverCloses();
+        const std::lock_guard<std::mutex> hold (closes.mutex);
+        --closes.outstanding;
+    }
+
+private:
+    Vst2::AEffect* effect;
+};
+
+void handOverClose (Vst2::AEffect* effect)
+{
+    keepLibraryLoaded();
+    auto& closes = handedOverCloses();
+    {
+        const std::lock_guard<std::mutex> hold (closes.mutex);
+        ++closes.outstanding;
+        if (closes.keepFramework == nullptr)
+        {
+            closes.keepFramework = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+            closes.keepMessageThread = std::make_unique<juce::SharedResourcePointer<juce::MessageThread>>();
+        }
+    }
+    (new HandedOverClose (effect))->post();
+}
+
+// On a host thread, once every handed-over close has run: what was kept for them goes, in the
+// framework's own order (its message thread first).
+void releaseWhatHandedOverClosesKept()
+{
+    auto& closes = handedOverCloses();
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> framework;
+    std::unique_ptr<juce::SharedResourcePointer<juce::MessageThread>> messageThread;
+    {
+        const std::lock_guard<std::mutex> hold (closes.mutex);
+        if (closes.outstanding > 0)
+            return;
+        framework = std::move (closes.keepFramework);
+        messageThread = std::move (closes.keepMessageThread);
+    }
+    messageThread.reset();
+    framework.reset();
+}
+
+bool onMessageThreadOrWithoutOne()
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager == nullptr || manager->isThisTheMessageThread();
+}
+
+Vst2::VstIntPtr closeInstance (Vst2::AEffect* effect)
+{
+    if (onMessageThreadOrWithoutOne())
+        return closeThroughFramework (effect);
+
+    Vst2::VstIntPtr result = 1;
+    {
+        // Held past the wrapper, so that its going never stops the message thread or shuts the
+        // framework down while this thread holds the message manager's lock; released after it,
+        // in the framework's order.
+        juce::ScopedJuceInitialiser_GUI keepFramework;
+        juce::SharedResourcePointer<juce::MessageThread> keepMessageThread;
+        {
+            const BoundedMessageManagerLock lock (closeLockLimitMs);
+            if (lock.isLocked())
+                result = closeThroughFramework (effect);
+            else
+                handOverClose (effect);
+        }
+    }
+    releaseWhatHandedOverClosesKept();
+    return result;
+}
+
+Vst2::VstIntPtr guardedDispatcher (Vst2::AEffect* effect, int opcode, int index, Vst2::VstIntPtr value,
+                                           void* ptr, float opt)
+{
+    if (opcode == Vst2::effClose)
+        return closeInstance (effect);
+    return frameworkDispatcher.load() (effect, opcode, index, value, ptr, opt);
+}
+} // namespace
+
+Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster)
+{
+    auto* effect = frameworkEntryPoint (audioMaster);
+    if (effect != nullptr)
+    {
+        frameworkDispatcher.store (effect->dispatcher);
+        effect->dispatcher = guardedDispatcher;
+    }
+    return effect;
+}
+} // namespace kwvst2
