@@ -37,8 +37,8 @@ public:
             const auto c = p.getAndAdvance();
             if (c == '&')
             {
-                if (! countEntity())
-                    return fail ("it holds too many entities");
+                if (const auto problem = entity(); problem.isNotEmpty())
+                    return fail (problem);
             }
             else if (c == '<')
             {
@@ -55,14 +55,36 @@ private:
 
     static juce::Result fail (const juce::String& why) { return juce::Result::fail (why); }
 
-    bool countEntity() noexcept { return ++entities <= KwXmlGate::maxEntities; }
+    // After an '&': a reference closed by ';' within a few characters. The framework's reader
+    // would search the rest of the text for the ';', once for every '&'.
+    juce::String entity()
+    {
+        if (++entities > KwXmlGate::maxEntities)
+            return "it holds too many entities";
+        auto q = p;
+        for (int length = 0; length <= maxEntityLength; ++length)
+        {
+            const auto c = q.getAndAdvance();
+            if (c == ';')
+                return length > 0 ? juce::String() : "it has an empty entity";
+            if (! isNameCharacter (c) && c != '#')
+                break;
+        }
+        return "it has a malformed entity";
+    }
+
+    // The longest reference the plug-in's texts could hold is "&#x10FFFF;".
+    static constexpr int maxEntityLength = 32;
 
     void skipWhitespace() noexcept { p.incrementToEndOfWhitespace(); }
 
-    void skipName() noexcept
+    // False when the name runs longer than any name the plug-in writes.
+    bool skipName() noexcept
     {
-        while (isNameCharacter (*p))
-            ++p;
+        for (int length = 0; isNameCharacter (*p); ++length, ++p)
+            if (length >= KwXmlGate::maxNameLength)
+                return false;
+        return true;
     }
 
     // The text after a '<'; empty when it is fine, else the reason.
@@ -90,7 +112,8 @@ private:
     {
         skipWhitespace();
         const auto nameStart = p;
-        skipName();
+        if (! skipName())
+            return "it has a tag name that is too long";
         if (p == nameStart)
             return "it has a tag without a name";
         if (++elements > KwXmlGate::maxElements)
@@ -120,7 +143,8 @@ private:
     juce::String attribute()
     {
         const auto nameStart = p;
-        skipName();
+        if (! skipName())
+            return "it has an attribute name that is too long";
         if (p == nameStart)
             return p.isEmpty() ? "it has an unterminated tag" : "it has an illegal character in a tag";
         if (++attributes > KwXmlGate::maxAttributes)
@@ -144,8 +168,9 @@ private:
                 return "it has an unterminated attribute value";
             if (c == quote)
                 return {};
-            if (c == '&' && ! countEntity())
-                return "it holds too many entities";
+            if (c == '&')
+                if (const auto problem = entity(); problem.isNotEmpty())
+                    return problem;
         }
     }
 };

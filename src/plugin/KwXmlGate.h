@@ -6,11 +6,12 @@
 
 // Every XML text from outside (host chunks, preset archives, pasted text, unit presets, the
 // settings file) passes this gate before the framework's reader sees it. That reader recurses
-// once per nesting level, grows a text one entity at a time, files every attribute name in a
-// global pool, and expands the entities of a document type declaration: a few kilobytes of the
-// wrong text could take the stack or hold the thread for minutes. One linear scan checks the
-// bounds below, which leave ample room for anything the plug-in writes (a state is some tens
-// of kilobytes, one element of 626 short attributes; the settings file two levels of a few).
+// once per nesting level, grows a text one entity at a time, searches the rest of the text for
+// the ';' of every '&', files every attribute name in a global pool, and expands the entities
+// of a document type declaration: a few kilobytes of the wrong text could take the stack or
+// hold the thread for minutes. One linear scan checks the bounds below, which leave ample room
+// for anything the plug-in writes (a state is some tens of kilobytes, one element of 626 short
+// attributes; the settings file two levels of a few), and that every '&' starts a reference.
 class KwXmlGate
 {
 public:
@@ -21,7 +22,7 @@ public:
     static constexpr int maxEntities = 8192;
     // Characters of one attribute value: a full path name at most.
     static constexpr int maxValueLength = 4096;
-    // Characters of a preset name: a file name, with room to spare.
+    // Characters of a preset name (a file name, with room to spare), and of a tag or attribute name.
     static constexpr int maxNameLength = 512;
 
     // Refuses, with the reason, a text that breaks a bound, declares a document type or is not
