@@ -1,6 +1,7 @@
 #include "KwMainMenuHandler.h"
 
 #include "KwDesktopLauncher.h"
+#include "KwPresetFolder.h"
 #include "plugin/KwStateChunk.h"
 #include "plugin/PluginProcessor.h"
 
@@ -8,21 +9,6 @@ namespace
 {
 constexpr int windowDesignWidth = 1150;
 constexpr int windowDesignHeight = 670;
-
-void sortByPathIgnoringCase (juce::Array<juce::File>& files)
-{
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
-        return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
-    });
-}
-
-bool isInsideHiddenFolder (const juce::File& folder, const juce::File& root)
-{
-    for (auto f = folder; f != root && f.isAChildOf (root); f = f.getParentDirectory())
-        if (f.getFileName().startsWithChar ('.'))
-            return true;
-    return false;
-}
 
 // Paths come from settings files, host states and drops: a relative one names no file here.
 std::optional<juce::File> absoluteFile (const juce::String& path)
@@ -64,16 +50,26 @@ KwMainMenuHandler::~KwMainMenuHandler()
 {
     loadReleaseTimer->stopTimer();
     // A chooser still open must not answer into a handler that is gone.
-    saveChooser.reset();
+    closeOpenWindows();
+}
+
+void KwMainMenuHandler::closeOpenWindows()
+{
+    alerts.closeAll();
+    saveChooser.close();
+    // The folder chooser answers into the processor, but it is a window of this one: it goes
+    // with the window that opened it rather than stay on the screen with nothing behind it.
+    pluginProcessor.folderChooser.close();
 }
 
 //==============================================================================
 void KwMainMenuHandler::addArchives (juce::PopupMenu& menu, const juce::File& folder, const juce::String& currentFile,
                                      bool includeHidden)
 {
-    auto files = folder.findChildFiles (juce::File::findFiles | (includeHidden ? 0 : juce::File::ignoreHiddenFiles),
-                                        false, presetFilePattern);
-    sortByPathIgnoringCase (files);
+    // The pattern is matched as the file system spells names, so "Preset.ZIP" is not listed.
+    const auto files = KwPresetFolder::findRegularFiles (folder, includeHidden, [this] (const juce::String& name) {
+        return name.matchesWildcard (presetFilePattern, false);
+    });
 
     bool ticked = false;
     for (const auto& file : files)
@@ -93,11 +89,7 @@ void KwMainMenuHandler::addFilesToMenu (juce::PopupMenu* menu, juce::String& fol
 
     // Hidden folders and everything below them stay out; hidden archives inside a listed
     // sub-folder are listed, as they always were.
-    auto subFolders = root->findChildFiles (juce::File::findDirectories, true);
-    subFolders.removeIf ([&root] (const juce::File& f) { return isInsideHiddenFolder (f, *root); });
-    sortByPathIgnoringCase (subFolders);
-
-    for (const auto& sub : subFolders)
+    for (const auto& sub : KwPresetFolder::findSubFolders (*root))
     {
         juce::PopupMenu subMenu;
         addArchives (subMenu, sub, currentFile, true);
@@ -209,11 +201,24 @@ void KwMainMenuHandler::openPresetMenu (juce::Button* button)
 
 void KwMainMenuHandler::presetArrow (int direction)
 {
+    if (presetLoadBusy)
+        return;
+
+    const bool next = direction != 0;
     auto current = pluginProcessor.currentPresetPath;
     auto folder = pluginProcessor.presetLocationValue.toString();
-    const int id = presetSelectArrow (direction != 0, current, folder);
-    if (id > 0 && id <= presetFileList.size())
-        menuItemSelected (id);
+    int id = presetSelectArrow (next, current, folder);
+    const int n = presetFileList.size();
+    if (id <= 0 || id > n)
+        return;
+
+    // A file that does not load would hold the arrows beside it for good: the step goes on to
+    // the next file in its direction, once round the list at most.
+    presetLoadBusy = true;
+    loadReleaseTimer->stopTimer();
+    for (int tried = 0; tried < n && ! loadIfPresetFile (presetFileList[id - 1]); ++tried)
+        id = next ? id % n + 1 : (id > 1 ? id - 1 : n);
+    startLoadRelease (loadReleaseDelayMs);
 }
 
 //==============================================================================
@@ -282,11 +287,14 @@ void KwMainMenuHandler::loadGuarded (const juce::String& path)
 {
     presetLoadBusy = true;
     loadReleaseTimer->stopTimer();
-
-    if (const auto file = absoluteFile (path); file.has_value() && file->existsAsFile())
-        loadPresetWithFile (*file);
-
+    loadIfPresetFile (path);
     startLoadRelease (loadReleaseDelayMs);
+}
+
+bool KwMainMenuHandler::loadIfPresetFile (const juce::String& path)
+{
+    const auto file = absoluteFile (path);
+    return file.has_value() && file->existsAsFile() && loadPresetWithFile (*file);
 }
 
 void KwMainMenuHandler::startLoadRelease (int delayMs)
@@ -330,6 +338,9 @@ void KwMainMenuHandler::savePreset (const int& mode)
 
     const auto start = pluginProcessor.lastSaveFolder.isNotEmpty() ? pluginProcessor.lastSaveFolder
                                                                  : pluginProcessor.presetLocationValue.toString();
+    // A chooser started in a missing folder opens its parent with the folder's name to save
+    // under, which puts the first preset beside the folder the menu lists.
+    PluginSettingState::createIfDefaultPresetFolder (start);
     launchSaveChooser (absoluteFile (start).value_or (juce::File()));
 }
 
@@ -342,8 +353,9 @@ void KwMainMenuHandler::saveAsChosen (const juce::File& chosen)
     if (! target.has_value())
         return;
 
-    // The question is about the archive that will be replaced, whatever name was typed.
-    if (target->archive.exists())
+    // The question is about the archive that will be replaced, whatever name was typed; a
+    // read-only one is not replaced, so there is nothing to ask.
+    if (target->archive.exists() && ! KwPresetFolder::isWriteProtected (target->archive))
     {
         juce::WeakReference<KwMainMenuHandler> handler (this);
         askToOverwrite (target->archive, [handler, t = *target] (bool overwrite) {
@@ -410,8 +422,9 @@ void KwMainMenuHandler::pasteState()
 
 void KwMainMenuHandler::openPresetFolder()
 {
-    const auto folder = absoluteFile (pluginProcessor.presetLocationValue.toString());
-    if (folder.has_value() && folder->isDirectory())
+    const auto location = pluginProcessor.presetLocationValue.toString();
+    const auto folder = absoluteFile (location);
+    if (PluginSettingState::createIfDefaultPresetFolder (location) && folder.has_value())
         openWithDesktop (folder->getFullPathName());
     else
         showAlert ("Presets folder not found!");
@@ -448,26 +461,35 @@ juce::String KwMainMenuHandler::getTextFromClipboard()
 
 void KwMainMenuHandler::showAlert (const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, {}, message, {}, getMenuParent());
+    alerts.show (juce::MessageBoxOptions()
+                     .withIconType (juce::MessageBoxIconType::NoIcon)
+                     .withMessage (message)
+                     .withButton (TRANS ("OK"))
+                     .withAssociatedComponent (getMenuParent()));
 }
 
 void KwMainMenuHandler::askToOverwrite (const juce::File& target, std::function<void (bool)> answer)
 {
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Overwrite?",
-                                        "\"" + target.getFileName() + "\" already exists.\nDo you want to replace it?",
-                                        "Overwrite", "Cancel", getMenuParent(),
-                                        juce::ModalCallbackFunction::create (
-                                            [answer = std::move (answer)] (int result) { answer (result != 0); }));
+    alerts.show (juce::MessageBoxOptions()
+                     .withIconType (juce::MessageBoxIconType::WarningIcon)
+                     .withTitle ("Overwrite?")
+                     .withMessage ("\"" + target.getFileName() + "\" already exists.\nDo you want to replace it?")
+                     .withButton ("Overwrite")
+                     .withButton ("Cancel")
+                     .withAssociatedComponent (getMenuParent()),
+                 [answer = std::move (answer)] (int result) { answer (result != 0); });
 }
 
 void KwMainMenuHandler::launchSaveChooser (const juce::File& startFolder)
 {
     // No overwrite warning from the chooser: it would ask about the typed name, while the file
     // written is the archive; saveAsChosen asks about that one.
-    saveChooser = std::make_unique<juce::FileChooser> ("save preset as...", startFolder, "*.kwpreset; *.zip", true,
-                                                       false, nullptr);
-    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-                              [this] (const juce::FileChooser& chooser) { saveAsChosen (chooser.getResult()); });
+    // The current preset's name is offered, without its modified marker.
+    const auto start = KwPresetFolder::saveChooserStart (startFolder,
+                                                         pluginProcessor.presetNameValue.toString().trimCharactersAtEnd ("*"));
+    saveChooser.launch ("save preset as...", start, "*.kwpreset; *.zip",
+                        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                        [this] (const juce::File& chosen) { saveAsChosen (chosen); });
 }
 
 void KwMainMenuHandler::launchFolderChooser()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KwOwnedAlerts.h"
+#include "KwOwnedChooser.h"
 #include "KwPresetArchive.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -86,6 +88,11 @@ public:
     // The load-release timer's tick: releases the guard once the processor has applied the load.
     void releasePresetLoad();
 
+    // Takes down what the menus opened and the window must not leave behind when it closes:
+    // alerts, the overwrite question, the Save As chooser and the preset-folder chooser.
+    void closeOpenWindows();
+    const KwOwnedAlerts& getOpenAlerts() const noexcept { return alerts; }
+
 protected:
     // Window hooks.
     virtual juce::Component* getMenuParent() { return nullptr; }
@@ -108,7 +115,8 @@ protected:
     juce::HyperlinkButton webSiteLink, manualLink, bugReportLink;
     const juce::String presetFilePattern { "*.zip" };
     bool presetLoadBusy = false;
-    std::unique_ptr<juce::FileChooser> saveChooser;
+    KwOwnedChooser saveChooser;
+    KwOwnedAlerts alerts;
 
 private:
     class LoadReleaseTimer;
@@ -117,6 +125,7 @@ private:
                       bool includeHidden);
     void choosePreset (int id);
     void loadGuarded (const juce::String& path);
+    bool loadIfPresetFile (const juce::String& path);
     void startLoadRelease (int delayMs);
     void initializeAllParameters();
     void copyState();

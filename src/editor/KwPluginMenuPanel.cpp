@@ -164,15 +164,28 @@ void KwPluginMenuPanel::resize_guiBounds()
         buttons[(size_t) index].setBounds (buttonAreas[(size_t) index]);
 }
 
+class KwPluginMenuPanel::CallOutCloser : public juce::MouseListener
+{
+public:
+    explicit CallOutCloser (KwPluginMenuPanel& o) : owner (o) { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+    ~CallOutCloser() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        auto* box = owner.saveCallOut.get();
+        if (box != nullptr && e.eventComponent != box && ! box->isParentOf (e.eventComponent))
+            box->setVisible (false);
+    }
+
+private:
+    KwPluginMenuPanel& owner;
+};
+
 void KwPluginMenuPanel::closeSaveCallOut()
 {
-    // The call-out belongs to the framework, which deletes it once its modal state has ended.
-    if (auto* box = saveCallOut.getComponent())
-    {
-        box->exitModalState (0);
-        box->setVisible (false);
-    }
-    saveCallOut = nullptr;
+    callOutCloser.reset();
+    saveCallOut.reset();
+    saveCallOutContent.reset();
 }
 
 juce::Rectangle<int> KwPluginMenuPanel::saveCallOutTarget() const
@@ -195,10 +208,12 @@ void KwPluginMenuPanel::openSaveCallOut()
 
     closeSaveCallOut();
 
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content),
-                                                        parent->getLocalArea (this, saveCallOutTarget()), parent);
-    box.setLookAndFeel (&*buttonLook);
-    box.setColour (juce::BubbleComponent::backgroundColourId, theme->getColour (19));
-    box.setColour (juce::BubbleComponent::outlineColourId, theme->getColour (20).darker (0.1f));
-    saveCallOut = &box;
+    saveCallOutContent = std::move (content);
+    saveCallOut = std::make_unique<juce::CallOutBox> (*saveCallOutContent, parent->getLocalArea (this, saveCallOutTarget()),
+                                                      parent);
+    saveCallOut->setLookAndFeel (&*buttonLook);
+    saveCallOut->setColour (juce::BubbleComponent::backgroundColourId, theme->getColour (19));
+    saveCallOut->setColour (juce::BubbleComponent::outlineColourId, theme->getColour (20).darker (0.1f));
+    saveCallOut->setVisible (true);
+    callOutCloser = std::make_unique<CallOutCloser> (*this);
 }

@@ -40,6 +40,7 @@ public:
 
     // Asks whether to overwrite the current preset, in a call-out below the Save button.
     void openSaveCallOut();
+    juce::CallOutBox* getSaveCallOut() const noexcept { return saveCallOut.get(); }
     // Where the call-out points, in the top bar's own coordinates.
     juce::Rectangle<int> saveCallOutTarget() const;
 
@@ -49,8 +50,14 @@ public:
     std::array<juce::TextButton, numButtons> buttons;
 
 private:
-    // The open overwrite question, if any; the call-out owns itself.
-    juce::Component::SafePointer<juce::CallOutBox> saveCallOut;
+    class CallOutCloser;
+
+    // The overwrite question, if any, owned here so that it goes with the top bar. It is not
+    // modal (a modal component would keep a host's close of the window waiting): a click
+    // anywhere outside it puts it away instead, as a modal call-out would.
+    std::unique_ptr<juce::Component> saveCallOutContent;
+    std::unique_ptr<juce::CallOutBox> saveCallOut;
+    std::unique_ptr<CallOutCloser> callOutCloser;
 
     Vuvozir2AudioProcessorEditor* findEditor() const;
     void undoOrRedo (bool redo);

@@ -1,16 +1,17 @@
 #include "KwPresetArchive.h"
 
+#include "KwPresetFolder.h"
+
 #include "plugin/KwStateChunk.h"
 
 namespace
 {
-// The characters a name loses on its way to a file name: the framework's rule for path names.
-constexpr const char* illegalNameCharacters = "\"#@,;:<>*^|?\\/";
-constexpr int maxNameLength = 1024;
 constexpr int compressionLevel = 1;
 constexpr int writeBufferSize = 16384;
 // A state is some tens of kilobytes; an entry that unpacks to more than this is no preset.
 constexpr int maxEntryBytes = 16 * 1024 * 1024;
+// Even an entry stored without compression fits, with room for the archive's own records.
+constexpr size_t maxArchiveBytes = (size_t) maxEntryBytes + 1024 * 1024;
 
 juce::String withoutZipSuffix (const juce::String& name)
 {
@@ -27,11 +28,8 @@ KwPresetArchive::Target KwPresetArchive::forCurrentPreset (const juce::File& cur
 
 std::optional<KwPresetArchive::Target> KwPresetArchive::forChosenFile (const juce::File& chosen)
 {
-    const auto name = withoutZipSuffix (chosen.getFileName())
-                          .removeCharacters (illegalNameCharacters)
-                          .substring (0, maxNameLength)
-                          .trim();
-    if (name.isEmpty() || name == "." || name == "..")
+    const auto name = KwPresetFolder::legalFileName (withoutZipSuffix (chosen.getFileName()));
+    if (name.isEmpty())
         return std::nullopt;
 
     auto entry = chosen.getParentDirectory().getChildFile (name);
@@ -51,6 +49,8 @@ juce::Result KwPresetArchive::write (const juce::XmlElement& state, const Target
         return juce::Result::fail ("Cannot create the folder " + folder.getFullPathName());
     if (target.archive.isDirectory())
         return juce::Result::fail (target.archive.getFullPathName() + " is a folder");
+    if (KwPresetFolder::isWriteProtected (target.archive))
+        return juce::Result::fail (target.archive.getFullPathName() + " is read-only");
 
     // The entry is built in memory: staging it as a file beside the archive would replace any
     // unrelated file of that name.
@@ -84,10 +84,12 @@ juce::Result KwPresetArchive::write (const juce::XmlElement& state, const Target
 
 std::unique_ptr<juce::XmlElement> KwPresetArchive::read (const juce::File& archive)
 {
-    if (! archive.existsAsFile())
+    // Bounded and never waiting: the name may belong to a pipe or a link to a device.
+    juce::MemoryBlock bytes;
+    if (KwPresetFolder::readRegularFile (archive, maxArchiveBytes, bytes) != KwPresetFolder::ReadOutcome::read)
         return nullptr;
 
-    juce::ZipFile zip (archive);
+    juce::ZipFile zip (new juce::MemoryInputStream (bytes, false), true);
     if (zip.getNumEntries() < 1)
         return nullptr;
 

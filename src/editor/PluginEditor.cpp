@@ -66,10 +66,17 @@ Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (
 
 Vuvozir2AudioProcessorEditor::~Vuvozir2AudioProcessorEditor()
 {
+    // Windows opened over this one go first, while everything they were opened over is still
+    // there: none of them may outlive the window, its looks or its peer.
+    closeOpenWindows();
     stopTimer (sizePersistenceTimer);
     guiRefreshValue.removeListener (this);
     processorRef.getEngine().setModDisplaysOpen (false);
     processorRef.getStateGate().setMessageThreadRunsInHostCalls (false);
+
+    // The size rules go before the framework's editor base, which still points at them.
+    setResizable (false, false);
+    setConstrainer (nullptr);
 
     messageWindow.reset();
     mainPanel.reset();
@@ -154,11 +161,12 @@ void Vuvozir2AudioProcessorEditor::applyResizeRules()
 {
     if (processorRef.resizeRightCorner)
     {
+        cornerRules.setSizeLimits ((int) ((float) designWidth * 0.4f), (int) ((float) designHeight * 0.4f),
+                                   (int) ((float) designWidth * 8.0f), (int) ((float) designHeight * 8.0f));
+        cornerRules.setFixedAspectRatio (aspectRatio);
+        setConstrainer (&cornerRules);
         setResizable (true, true);
-        setResizeLimits ((int) ((float) designWidth * 0.4f), (int) ((float) designHeight * 0.4f),
-                         (int) ((float) designWidth * 8.0f), (int) ((float) designHeight * 8.0f));
-        if (auto* sizeRules = getConstrainer())
-            sizeRules->setFixedAspectRatio (aspectRatio);
+        setBoundsConstrained (getBounds());
     }
     else
     {
@@ -177,6 +185,10 @@ void Vuvozir2AudioProcessorEditor::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
+
+    // The corner resizer under the user's hand is the user's own resizing, like the menu sizes.
+    if (cornerRules.isUserResizing())
+        ownSize = getLocalBounds();
 
     // Without the corner resizer the window keeps the size it chose: a host's resize is undone.
     if (! processorRef.resizeRightCorner && ! ownSize.isEmpty() && getLocalBounds() != ownSize)
@@ -216,6 +228,10 @@ void Vuvozir2AudioProcessorEditor::timerCallback (int timerId)
 
     stopTimer (sizePersistenceTimer);
     if (! processorRef.resizeRightCorner)
+        return;
+    // Only a size the user chose is kept for the next window: a size the host gave (its own
+    // area, a scaled frame) is shown but not stored.
+    if (getLocalBounds() != ownSize)
         return;
 
     if (getWidth() != processorRef.windowWidth)
@@ -260,6 +276,16 @@ void Vuvozir2AudioProcessorEditor::filesDropped (const juce::StringArray& files,
 void Vuvozir2AudioProcessorEditor::valueChanged (juce::Value&)
 {
     updateGuiState();
+}
+
+void Vuvozir2AudioProcessorEditor::visibilityChanged()
+{
+    tooltipLabel.clearTip();
+}
+
+void Vuvozir2AudioProcessorEditor::parentHierarchyChanged()
+{
+    tooltipLabel.clearTip();
 }
 
 void Vuvozir2AudioProcessorEditor::updateGuiState()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KwCornerResizeRules.h"
 #include "KwMainMenuHandler.h"
 #include "KwMessageWindow.h"
 #include "TooltipComponent.h"
@@ -49,6 +50,9 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     void valueChanged (juce::Value&) override;
+    // Hidden or shown again: the status line starts empty.
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     // Entry points of the panels, which find the window up their parent chain. Message thread only.
     // Stores the effect-unit preset folder every unit reads when its menu opens.
@@ -109,8 +113,10 @@ protected:
 
 private:
     Vuvozir2AudioProcessor& processorRef;
+    KwCornerResizeRules cornerRules;
     std::unique_ptr<KwMessageWindow> messageWindow;
     juce::Value guiRefreshValue;
-    // The size the window itself last chose; with the corner resizer off it keeps it.
+    // The size the user last chose (menu sizes, Reset Window Size, the corner resizer): the only
+    // size that is stored, and the one the window keeps with the corner resizer off.
     juce::Rectangle<int> ownSize;
 };

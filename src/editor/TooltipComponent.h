@@ -16,6 +16,11 @@ public:
     void timerCallback() override;
     // The text a component offers, or nothing while a modal component keeps the mouse from it.
     virtual juce::String getTipFor (juce::Component* component);
+    // The tip for the component the mouse was last seen over, given where the pointer is now:
+    // nothing once the pointer has left it, however that happened.
+    juce::String getTipAt (juce::Component* lastUnderMouse, juce::Point<float> pointerOnScreen);
+    // An empty line, until the pointer is seen over a control again.
+    void clearTip();
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TooltipComponent)

@@ -33,6 +33,12 @@ public:
         c.numSamples.fetch_add (numSamples, std::memory_order_release);
     }
 
+    // Whoever shows the levels says when a display starts and stops analysing them. While
+    // none does, the audio thread reads this once per block and measures no peaks at all.
+    void addReader() noexcept { readers.fetch_add (1, std::memory_order_relaxed); }
+    void removeReader() noexcept { readers.fetch_sub (1, std::memory_order_relaxed); }
+    bool isRead() const noexcept { return readers.load (std::memory_order_relaxed) > 0; }
+
     // Reader: what arrived since the last take; numSamples 0 when nothing did.
     Taken take (int channel) noexcept
     {
@@ -51,4 +57,5 @@ private:
     };
 
     std::array<Channel, maxChannels> channels;
+    std::atomic<int> readers { 0 };
 };

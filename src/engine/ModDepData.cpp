@@ -58,6 +58,7 @@ bool ModDepData::isContain (const juce::String& id, float plainValue)
     }
 
     updateActive (slot);
+    changes.fetch_add (1, std::memory_order_release);
     return true;
 }
 

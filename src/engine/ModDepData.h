@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstdint>
 
 // The ten modulation slots of one effect unit: per control (knob 1 to 4, then the mix) two
 // slots, each a source and a depth. Parameter threads write the slots; the audio thread reads
@@ -30,6 +31,9 @@ public:
     std::atomic<float> depth[numSlots];
     std::atomic<int> source[numSlots];
     std::atomic<bool> active[numSlots];
+    // Moves on after every write of a slot (release), so a reader that saw the same count
+    // before (acquire) can keep what it read then instead of reading all ten slots again.
+    std::atomic<std::uint32_t> changes { 0 };
     juce::Array<juce::String> paramIds;
 
 private:

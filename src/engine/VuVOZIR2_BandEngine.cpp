@@ -223,9 +223,9 @@ void VuVOZIR2_BandEngine::processChunk (juce::dsp::AudioBlock<float>& block)
     if (numChannels == 0 || n == 0)
         return;
 
-    // 1. Targets, each value read once.
-    inGain.setTargetValue (gainFactor (inValue.load()));
-    outGain.setTargetValue (gainFactor (outValue.load()));
+    // 1. Targets, each value read once; a gain law only for a value that moved.
+    inGainLaw.retarget (inGain, inValue.load());
+    outGainLaw.retarget (outGain, outValue.load());
 
     const float w = 2.0f * widthValue.load();
     if (w != lastWidth)
@@ -255,10 +255,25 @@ void VuVOZIR2_BandEngine::processChunk (juce::dsp::AudioBlock<float>& block)
     // 4. Input gain.
     kw::kwdsp::applyGain (block, inGain);
 
-    // 5. The units, in the user's order, each in place.
+    // 5. The units, in the user's order, each in place. A run of settled units that do no
+    // more than a fixed mix (or nothing) is applied in one go, without their block roads.
     const juce::dsp::ProcessContextReplacing<float> unitContext (block);
+    std::array<VuVOZIR2_FxUnitEng::FixedPass, numUnits> fixedPasses;
+    int numFixed = 0;
     for (auto unitIndex : currentFxOrder)
-        units[unitIndex]->process (unitContext);
+    {
+        auto& unit = *units[unitIndex];
+        if (unit.takeFixedPass (n, fixedPasses[(size_t) numFixed]))
+        {
+            if (! fixedPasses[(size_t) numFixed].passesUnchanged)
+                ++numFixed;
+            continue;
+        }
+        VuVOZIR2_FxUnitEng::applyFixedPasses (block, fixedPasses.data(), numFixed);
+        numFixed = 0;
+        unit.process (unitContext);
+    }
+    VuVOZIR2_FxUnitEng::applyFixedPasses (block, fixedPasses.data(), numFixed);
 
     // 6. Width.
     if (numChannels == 2 && (widthActive || widthMid.isSmoothing()))

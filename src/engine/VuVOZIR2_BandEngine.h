@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 class ModDepData;
 class VuVOZIR2_MainEngine;
@@ -68,6 +69,21 @@ public:
     static std::pair<float, float> widthCoefficients (float w) noexcept;
     static bool isPermutation (const FxOrder& order) noexcept;
 
+    // A gain ramp's target from a plain value by gainFactor, worked out only when the value
+    // differs from the last one: its power costs more than the rest of a small block's strip.
+    struct GainLaw
+    {
+        float lastPlain = std::numeric_limits<float>::quiet_NaN();
+
+        void retarget (Ramp& ramp, float plainValue) noexcept
+        {
+            if (plainValue == lastPlain)
+                return;
+            lastPlain = plainValue;
+            ramp.setTargetValue (gainFactor (plainValue));
+        }
+    };
+
     // Message thread: the order last handed in (the one running once the next block starts).
     FxOrder getLatestFxOrder() const;
 
@@ -94,6 +110,7 @@ private:
     juce::StringArray stripParamIds;
 
     Ramp inGain, outGain, panGainL, panGainR, muteGain;
+    GainLaw inGainLaw, outGainLaw;
     std::atomic<float> inValue { 0.5f }, outValue { 0.5f }, widthValue { 0.5f }, panValue { 0.5f };
 
     juce::AudioBuffer<float> dryCopy;

@@ -26,19 +26,17 @@ void VuVOZIR2_BandSplitter::process (const juce::dsp::AudioBlock<float>& mainBlo
     xoverMidHigh.advanceFrequency (midHighFreq);
     xoverLowComp.advanceFrequency (midHighFreq);
 
-    // All three filters in one pass per channel, straight into the band buffers:
+    // All three filters in one pass, straight into the band buffers:
     // low = AP_mh (LP_lm (x)), mid = LP_mh (HP_lm (x)), high = HP_mh (HP_lm (x)).
-    for (int c = 0; c < numChannels; ++c)
+    // Each sample waits for the one before it through the filters' states, so two channels
+    // run side by side in one loop, one channel's recursion hiding the other's latency.
+    struct Channel
     {
-        const float* x = mainBlock.getChannelPointer ((size_t) c);
-        float* low = lowBand.getWritePointer (c);
-        float* mid = midBand.getWritePointer (c);
-        float* high = highBand.getWritePointer (c);
-        auto lowMid = xoverLowMid.loadSection (c);
-        auto midHigh = xoverMidHigh.loadSection (c);
-        auto lowComp = xoverLowComp.loadSection (c);
+        const float* x;
+        float *low, *mid, *high;
+        XoverFilter<float>::Section lowMid, midHigh, lowComp;
 
-        for (int i = 0; i < n; ++i)
+        void tick (int i) noexcept
         {
             float lowIn, highIn, midOut, highOut, lowLow, lowHigh;
             lowMid.tick (x[i], lowIn, highIn);
@@ -48,10 +46,34 @@ void VuVOZIR2_BandSplitter::process (const juce::dsp::AudioBlock<float>& mainBlo
             mid[i] = midOut;
             high[i] = highOut;
         }
+    };
 
-        xoverLowMid.storeSection (c, lowMid);
-        xoverMidHigh.storeSection (c, midHigh);
-        xoverLowComp.storeSection (c, lowComp);
+    std::array<Channel, 2> channels;
+    for (int c = 0; c < numChannels; ++c)
+        channels[(size_t) c] = { mainBlock.getChannelPointer ((size_t) c), lowBand.getWritePointer (c),
+                                 midBand.getWritePointer (c),          highBand.getWritePointer (c),
+                                 xoverLowMid.loadSection (c),          xoverMidHigh.loadSection (c),
+                                 xoverLowComp.loadSection (c) };
+
+    if (numChannels == 2)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            channels[0].tick (i);
+            channels[1].tick (i);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            channels[0].tick (i);
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        xoverLowMid.storeSection (c, channels[(size_t) c].lowMid);
+        xoverMidHigh.storeSection (c, channels[(size_t) c].midHigh);
+        xoverLowComp.storeSection (c, channels[(size_t) c].lowComp);
     }
 
     // Channels beyond the main block's carry nothing of the signal.

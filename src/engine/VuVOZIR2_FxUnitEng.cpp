@@ -63,13 +63,10 @@ VuVOZIR2_FxUnitEng::VuVOZIR2_FxUnitEng (int band, int unit, const ModDepData& mo
     stagedNode = std::make_unique<KwFxNode_None>();
     activeNode->mainEngine = &mainEngine;
     stagedNode->mainEngine = &mainEngine;
-
-    startTimer (pollTimerId, pollIntervalMs);
 }
 
 VuVOZIR2_FxUnitEng::~VuVOZIR2_FxUnitEng()
 {
-    stopTimer (pollTimerId);
     const juce::ScopedLock lock (unitLock);
     stagedNode.reset();
     activeNode.reset();
@@ -162,12 +159,6 @@ bool VuVOZIR2_FxUnitEng::prepareFxEngine (int fxType)
     return buildStaged (fxType, -1);
 }
 
-void VuVOZIR2_FxUnitEng::timerCallback (int timerID)
-{
-    if (timerID == pollTimerId)
-        runDueBuild();
-}
-
 void VuVOZIR2_FxUnitEng::runDueBuild()
 {
     auto due = buildDueSample.load();
@@ -233,6 +224,7 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec)
     activeNodeIsEmpty = dynamic_cast<KwFxNode_None*> (activeNode.get()) != nullptr;
     lastMix = std::numeric_limits<float>::quiet_NaN();
     slotsLatched = false;
+    latchedSlotsValid = false;
     activeFxType.store (type);
     stagedNode = std::make_unique<KwFxNode_None>();
     stagedNode->mainEngine = &mainEngine;
@@ -342,18 +334,31 @@ void VuVOZIR2_FxUnitEng::process (const juce::dsp::ProcessContextReplacing<float
 VuVOZIR2_FxUnitEng::ModReaders VuVOZIR2_FxUnitEng::latchModReaders() noexcept
 {
     latchedOn = unitOn.load();
-    ModReaders readers;
 
-    for (int slot = 0; slot < ModDepData::numSlots; ++slot)
+    // Slots change when a user or the host moves them, blocks come hundreds of times a second:
+    // thirty loads per unit and block, sixteen units, are spent only when something moved.
+    const auto changes = modDepData.changes.load (std::memory_order_acquire);
+
+    if (! latchedSlotsValid || changes != latchedSlotChanges)
     {
-        auto& latched = latchedSlots[(size_t) slot];
-        latched.source = modDepData.source[slot].load (std::memory_order_relaxed);
-        latched.depth = modDepData.depth[slot].load (std::memory_order_relaxed);
-        latched.active = modDepData.active[slot].load (std::memory_order_relaxed);
+        latchedSlotsValid = true;
+        latchedSlotChanges = changes;
+        latchedAssigned = 0;
 
-        if (latched.active && latched.source >= 1 && latched.source <= 32)
-            readers.assigned |= 1u << (latched.source - 1);
+        for (int slot = 0; slot < ModDepData::numSlots; ++slot)
+        {
+            auto& latched = latchedSlots[(size_t) slot];
+            latched.source = modDepData.source[slot].load (std::memory_order_relaxed);
+            latched.depth = modDepData.depth[slot].load (std::memory_order_relaxed);
+            latched.active = modDepData.active[slot].load (std::memory_order_relaxed);
+
+            if (latched.active && latched.source >= 1 && latched.source <= 32)
+                latchedAssigned |= 1u << (latched.source - 1);
+        }
     }
+
+    ModReaders readers;
+    readers.assigned = latchedAssigned;
 
     // A unit that is off and settled runs no slot.
     if (latchedOn || onGain.isSmoothing())
@@ -390,9 +395,7 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
             startTypeChange (requested);
 
         // 4. Mix targets; a modulated mix follows the previous block's offsets.
-        // Outside 0..1 the power law has no value; inside, this changes nothing.
-        auto m = mixValue.load();
-        m = m >= 0.0f ? juce::jmin (m, 1.0f) : 0.0f;
+        auto m = plainMix();
 
         if (modActive[4] && lastModSamples > 0)
         {
@@ -466,6 +469,143 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
     samplesProcessed.store (samplesProcessed.load() + n);
 }
 
+float VuVOZIR2_FxUnitEng::plainMix() const noexcept
+{
+    // Outside 0..1 the power law has no value; inside, this changes nothing.
+    const auto m = mixValue.load();
+    return m >= 0.0f ? juce::jmin (m, 1.0f) : 0.0f;
+}
+
+bool VuVOZIR2_FxUnitEng::mixSlotActive() const noexcept
+{
+    constexpr auto first = 2 * (ModDepData::numControls - 1);
+
+    if (slotsLatched)
+        return latchedSlots[(size_t) first].active || latchedSlots[(size_t) first + 1].active;
+
+    return modDepData.active[first].load (std::memory_order_relaxed)
+           || modDepData.active[first + 1].load (std::memory_order_relaxed);
+}
+
+bool VuVOZIR2_FxUnitEng::takeFixedPass (int n, FixedPass& pass) noexcept
+{
+    // Everything the block road would act on must be at rest: no swap or failed build to take
+    // up, no switch or type fade gliding, and, while on, the empty node at a mix that neither
+    // moves nor is modulated (a node that runs, a type change or a tempo hand-over wait for
+    // the full road).
+    if (! prepared || n < 1 || n > (int) dryBuffer.getNumSamples() || swapPending.load())
+        return false;
+
+    const auto failed = failedTicket.load();
+
+    if (failed >= 0 && failed == buildTicket.load())
+        return false;
+
+    const auto on = slotsLatched ? latchedOn : unitOn.load();
+
+    if (on != lastUnitOn || onGain.isSmoothing() || typeFadeGain.isSmoothing() || typeFadeGain.getTargetValue() != 1.0f)
+        return false;
+
+    if (on)
+    {
+        if (! activeNodeIsEmpty || tempoChanged || requestedFxType.load() != acknowledgedFxType
+            || dryGain.isSmoothing() || wetGain.isSmoothing() || modActive[4] || mixSlotActive() || plainMix() != lastMix)
+            return false;
+
+        pass.passesUnchanged = false;
+        pass.wet = wetGain.getTargetValue();
+        pass.dry = dryGain.getTargetValue();
+        pass.withLevel = activeFxType.load() == 0;
+    }
+    else
+    {
+        pass = FixedPass {};
+    }
+
+    slotsLatched = false;
+    samplesProcessed.store (samplesProcessed.load() + n);
+    return true;
+}
+
+namespace
+{
+// K fixed mixes, one after the other on each sample: (x w + x d) l, with l the empty effect's
+// level or exactly 1 (which leaves any sum as it is), so each is the unit's own arithmetic.
+// The gains are copied into locals first: nothing written to the block can then change them,
+// and the loop runs over whole vectors.
+template <int K>
+void mixInSeries (float* out, int n, const float* wets, const float* drys, const float* levels) noexcept
+{
+    float w[K], d[K], l[K];
+
+    for (int k = 0; k < K; ++k)
+    {
+        w[k] = wets[k];
+        d[k] = drys[k];
+        l[k] = levels[k];
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto x = out[i];
+
+        for (int k = 0; k < K; ++k)
+            x = (x * w[k] + x * d[k]) * l[k];
+
+        out[i] = x;
+    }
+}
+} // namespace
+
+void VuVOZIR2_FxUnitEng::applyFixedPasses (juce::dsp::AudioBlock<float>& block, const FixedPass* passes, int count) noexcept
+{
+    constexpr int maxInOneGo = 5;
+    const auto channels = juce::jmin ((int) block.getNumChannels(), 2);
+    const auto n = (int) block.getNumSamples();
+
+    for (int first = 0; first < count;)
+    {
+        float wets[maxInOneGo], drys[maxInOneGo], levels[maxInOneGo];
+        int k = 0;
+
+        for (; first < count && k < maxInOneGo; ++first)
+            if (! passes[first].passesUnchanged)
+            {
+                wets[k] = passes[first].wet;
+                drys[k] = passes[first].dry;
+                levels[k] = passes[first].withLevel ? emptyEffectGain : 1.0f;
+                ++k;
+            }
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* out = block.getChannelPointer ((size_t) ch);
+
+            switch (k)
+            {
+                case 1: mixInSeries<1> (out, n, wets, drys, levels); break;
+                case 2: mixInSeries<2> (out, n, wets, drys, levels); break;
+                case 3: mixInSeries<3> (out, n, wets, drys, levels); break;
+                case 4: mixInSeries<4> (out, n, wets, drys, levels); break;
+                case 5: mixInSeries<5> (out, n, wets, drys, levels); break;
+                default: break;
+            }
+        }
+    }
+}
+
+void VuVOZIR2_FxUnitEng::mixSettled (float* out, const float* x, int n, float w, float d, bool withLevel) noexcept
+{
+    const auto level = emptyEffectGain;
+
+    if (withLevel)
+        for (int i = 0; i < n; ++i)
+            out[i] = (out[i] * w + x[i] * d) * level;
+    else
+        for (int i = 0; i < n; ++i)
+            out[i] = out[i] * w + x[i] * d;
+}
+
 void VuVOZIR2_FxUnitEng::mixAndFade (juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& dry,
                                      const juce::dsp::AudioBlock<float>& unprocessed, bool withLevel, bool fading,
                                      int n) noexcept
@@ -481,17 +621,7 @@ void VuVOZIR2_FxUnitEng::mixAndFade (juce::dsp::AudioBlock<float>& block, const 
         const auto d = dryGain.getTargetValue();
 
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* out = block.getChannelPointer ((size_t) ch);
-            const auto* x = dry.getChannelPointer ((size_t) ch);
-
-            if (withLevel)
-                for (int i = 0; i < n; ++i)
-                    out[i] = (out[i] * w + x[i] * d) * level;
-            else
-                for (int i = 0; i < n; ++i)
-                    out[i] = out[i] * w + x[i] * d;
-        }
+            mixSettled (block.getChannelPointer ((size_t) ch), dry.getChannelPointer ((size_t) ch), n, w, d, withLevel);
 
         return;
     }

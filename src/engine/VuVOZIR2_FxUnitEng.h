@@ -19,13 +19,12 @@ class VuVOZIR2_MainEngine;
 // without clicks.
 //
 // A type change: the audio thread sees the new type, starts a 50 ms fade-out and records the
-// audio time at which the build is due. The message thread polls (timer 0); once the fade is
-// over it builds and prepares the node on a worker thread, and stamps it with the change it
+// audio time at which the build is due. The processor's one timer sees that a build waits and
+// looks again at short intervals only then (runDueBuild); once the fade is over it builds and prepares the node on a worker thread, and stamps it with the change it
 // was built for. 30 ms of audio later the audio thread swaps it in at a block start, if it is
 // still the node for the latest change, and fades in. The audio thread never allocates, frees
 // or waits for a lock: it only try-locks for the swap.
-class VuVOZIR2_FxUnitEng : public KwProcBase,
-                           public juce::MultiTimer
+class VuVOZIR2_FxUnitEng : public KwProcBase
 {
 public:
     // Runs a build job on a worker thread and waits for it; may throw std::system_error when
@@ -35,9 +34,6 @@ public:
     // Makes a new, unprepared node for an effect type; the effect-node factory unless replaced.
     using NodeFactory = std::function<std::unique_ptr<KwFxUnitProcBase> (int fxType)>;
 
-    static constexpr int pollTimerId = 0;
-    static constexpr int pollIntervalMs = 10;
-
     VuVOZIR2_FxUnitEng (int band, int unit, const ModDepData& modDepData, VuVOZIR2_MainEngine& mainEngine);
     ~VuVOZIR2_FxUnitEng() override;
 
@@ -46,8 +42,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
-    // Message thread: builds a node once its change is due.
-    void timerCallback (int timerID) override;
+    // Message thread: builds a node once its change is due. Nothing to do (one atomic read)
+    // while no change waits, which isBuildDue tells.
+    void runDueBuild();
 
     // Any thread; IDs that are not this unit's are ignored.
     void parameterChanged (const juce::String& parameterID, float plainValue);
@@ -65,8 +62,30 @@ public:
     };
 
     // Audio thread (main engine), before the sources render: reads the on switch and the ten
-    // slots for the next block, which then goes by exactly these values.
+    // slots for the next block, which then goes by exactly these values. The slots are read
+    // again only when their record changed since.
     ModReaders latchModReaders() noexcept;
+
+    // What a settled unit does to a block when it runs no node and nothing glides or waits:
+    // leaves it as it is (off), or mixes the empty effect's output, which is its input, with
+    // that input at fixed gains.
+    struct FixedPass
+    {
+        bool passesUnchanged = true;
+        float wet = 1.0f;
+        float dry = 0.0f;
+        bool withLevel = false;
+    };
+
+    // Audio thread, in place of process() for the next block of n samples: when the block
+    // would be a fixed pass, the unit counts it as processed, hands back the pass for the
+    // caller to apply (several in one go) and returns true; otherwise it changes nothing and
+    // returns false, and process() runs the block.
+    bool takeFixedPass (int n, FixedPass& pass) noexcept;
+
+    // Applies the passes in order to the first two channels of the block, each with exactly
+    // the arithmetic of the unit's own mix.
+    static void applyFixedPasses (juce::dsp::AudioBlock<float>& block, const FixedPass* passes, int count) noexcept;
 
     // Audio thread (main engine): a new host tempo for the unit and its node.
     void setHostTempo (float newTempo) noexcept;
@@ -99,11 +118,13 @@ private:
     void mixAndFade (juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& dry,
                      const juce::dsp::AudioBlock<float>& unprocessed, bool withLevel, bool fading, int n) noexcept;
     void checkFailedBuild() noexcept;
+    float plainMix() const noexcept;
+    bool mixSlotActive() const noexcept;
+    static void mixSettled (float* out, const float* dry, int n, float wet, float dryGain, bool withLevel) noexcept;
     void startTypeChange (int newType) noexcept;
     void retargetOnOff (bool on) noexcept;
     std::unique_ptr<KwFxUnitProcBase> buildNode (int fxType) const;
     bool buildStaged (int fxType, std::int64_t ticket);
-    void runDueBuild();
 
     static int ticketType (std::int64_t ticket) noexcept { return (int) (ticket & 63); }
 
@@ -143,6 +164,10 @@ private:
     bool slotsLatched = false;
     bool latchedOn = true;
     ModSlots latchedSlots {};
+    // The record's change count when latchedSlots were read, and the sources they name.
+    bool latchedSlotsValid = false;
+    std::uint32_t latchedSlotChanges = 0;
+    std::uint32_t latchedAssigned = 0;
 
     std::unique_ptr<KwFxUnitProcBase> activeNode;
     std::unique_ptr<KwFxUnitProcBase> stagedNode;

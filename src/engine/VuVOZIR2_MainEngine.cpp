@@ -126,62 +126,48 @@ void VuVOZIR2_MainEngine::createParamMap()
     macroParamIds = juce::StringArray ("macro1", "macro2", "macro3", "macro4");
     eqParamIds = juce::StringArray ("eq_low_freq", "eq_low_gain", "eq_mid_freq", "eq_mid_gain", "eq_high_freq",
                                     "eq_high_gain", "eq_onoff");
+
+    routes.clear();
+    const std::pair<const juce::StringArray*, Route> lists[] = {
+        { &lowBandParamIds, Route::lowBand },        { &midBandParamIds, Route::midBand },
+        { &highBandParamIds, Route::highBand },      { &masterUnitParamIds, Route::masterUnit },
+        { &modSourceParamIds, Route::modSource },    { &masterStripParamIds, Route::masterStrip },
+        { &eqParamIds, Route::equaliser },
+    };
+    for (const auto& [list, route] : lists)
+        for (const auto& id : *list)
+            routes.emplace (id, route);
 }
 
 void VuVOZIR2_MainEngine::parameterChanged (const juce::String& id, float value)
 {
-    if (bandAndUnitParamIds.contains (id))
+    const auto found = routes.find (id);
+    if (found != routes.end())
     {
-        if (midBandParamIds.contains (id))
-            bands[1]->parameterChanged (id, value);
-        else if (masterUnitParamIds.contains (id))
-            masterUnit->parameterChanged (id, value);
-        else if (highBandParamIds.contains (id))
-            bands[2]->parameterChanged (id, value);
-        else if (lowBandParamIds.contains (id))
-            bands[0]->parameterChanged (id, value);
-        return;
-    }
-
-    if (modSourceParamIds.contains (id))
-    {
-        for (auto& record : lfoData)
-            if (record.isContain (id, value))
-                return;
-        for (auto& record : envData)
-            if (record.isContain (id, value))
-                return;
-        const int macro = macroParamIds.indexOf (id);
-        if (macro >= 0)
-            macroValues[(size_t) macro].exchange (value);
-        return;
-    }
-
-    if (masterStripParamIds.contains (id))
-    {
-        if (id == "master_bandctrl_lim")
+        switch (found->second)
         {
-            const bool on = value > 0.0f;
-            limiterOn.exchange (on);
-            latencyChanged.exchange (true);
-            if (! on)
-                limiterResetRequest.exchange (true);
+            case Route::lowBand:
+                bands[0]->parameterChanged (id, value);
+                return;
+            case Route::midBand:
+                bands[1]->parameterChanged (id, value);
+                return;
+            case Route::highBand:
+                bands[2]->parameterChanged (id, value);
+                return;
+            case Route::masterUnit:
+                masterUnit->parameterChanged (id, value);
+                return;
+            case Route::modSource:
+                routeModSource (id, value);
+                return;
+            case Route::masterStrip:
+                routeMasterStrip (id, value);
+                return;
+            case Route::equaliser:
+                eqValues.set (eqParamIds.indexOf (id), value);
+                return;
         }
-        else if (id == "master_bandctrl_in")
-            masterInValue.exchange (value);
-        else if (id == "master_bandctrl_pan")
-            masterPanValue.exchange (value);
-        else if (id == "master_bandctrl_out")
-            masterOutValue.exchange (value);
-        // The master mute and bypass have no stage here.
-        return;
-    }
-
-    const int eqPosition = eqParamIds.indexOf (id);
-    if (eqPosition >= 0)
-    {
-        eqValues.set (eqPosition, value);
-        return;
     }
 
     if (id == xoverParamIds[0])
@@ -190,6 +176,38 @@ void VuVOZIR2_MainEngine::parameterChanged (const juce::String& id, float value)
         midHighFreq.exchange (VuVOZIR2_BandSplitter::midHighFrequency (value));
     else if (id == "mod_wndwsel")
         modWindowSel.exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0f, 1000.0f, value) : 0);
+}
+
+void VuVOZIR2_MainEngine::routeModSource (const juce::String& id, float value)
+{
+    for (auto& record : lfoData)
+        if (record.isContain (id, value))
+            return;
+    for (auto& record : envData)
+        if (record.isContain (id, value))
+            return;
+    const int macro = macroParamIds.indexOf (id);
+    if (macro >= 0)
+        macroValues[(size_t) macro].exchange (value);
+}
+
+void VuVOZIR2_MainEngine::routeMasterStrip (const juce::String& id, float value)
+{
+    if (id == "master_bandctrl_lim")
+    {
+        const bool on = value > 0.0f;
+        limiterOn.exchange (on);
+        latencyChanged.exchange (true);
+        if (! on)
+            limiterResetRequest.exchange (true);
+    }
+    else if (id == "master_bandctrl_in")
+        masterInValue.exchange (value);
+    else if (id == "master_bandctrl_pan")
+        masterPanValue.exchange (value);
+    else if (id == "master_bandctrl_out")
+        masterOutValue.exchange (value);
+    // The master mute and bypass have no stage here.
 }
 
 //==============================================================================
@@ -273,6 +291,21 @@ void VuVOZIR2_MainEngine::prepareMainEngine (const juce::dsp::ProcessSpec& newSp
     reset();
 }
 
+bool VuVOZIR2_MainEngine::runDueUnitBuilds()
+{
+    bool waiting = false;
+    auto serve = [&waiting] (VuVOZIR2_FxUnitEng& unit) {
+        unit.runDueBuild();
+        waiting = waiting || unit.isBuildDue();
+    };
+
+    for (auto& band : bands)
+        for (int unit = 0; unit < numUnitsPerBand; ++unit)
+            serve (band->getUnit (unit));
+    serve (*masterUnit);
+    return waiting;
+}
+
 void VuVOZIR2_MainEngine::reset()
 {
     for (auto& buffer : bandBuffers)
@@ -312,8 +345,8 @@ void VuVOZIR2_MainEngine::processChunk (juce::dsp::AudioBlock<float>& mainBlock,
     const int numChannels = (int) mainBlock.getNumChannels();
 
     // 1. Master strip targets.
-    masterInGain.setTargetValue (VuVOZIR2_BandEngine::gainFactor (masterInValue.load()));
-    masterOutGain.setTargetValue (VuVOZIR2_BandEngine::gainFactor (masterOutValue.load()));
+    masterInGainLaw.retarget (masterInGain, masterInValue.load());
+    masterOutGainLaw.retarget (masterOutGain, masterOutValue.load());
     const auto [panL, panR] = VuVOZIR2_BandEngine::panGains (masterPanValue.load());
     masterPanGainL.setTargetValue (panL);
     masterPanGainR.setTargetValue (panR);
@@ -363,7 +396,10 @@ void VuVOZIR2_MainEngine::processChunk (juce::dsp::AudioBlock<float>& mainBlock,
     const juce::dsp::ProcessContextReplacing<float> mainContext (mainBlock);
 
     // 10. Master unit; 11. equaliser.
-    masterUnit->process (mainContext);
+    if (VuVOZIR2_FxUnitEng::FixedPass pass; masterUnit->takeFixedPass (n, pass))
+        VuVOZIR2_FxUnitEng::applyFixedPasses (mainBlock, &pass, 1);
+    else
+        masterUnit->process (mainContext);
     equaliser.process (mainContext);
 
     // 12. Master pan: a single channel gets the left gain only.
@@ -528,6 +564,9 @@ void VuVOZIR2_MainEngine::feedWaveform (int n)
 //==============================================================================
 void VuVOZIR2_MainEngine::publishBandDisplay (int numChannels, int n) noexcept
 {
+    if (! bandLevelFeed.isRead())
+        return;
+
     for (int b = 0; b < numBands; ++b)
     {
         const auto& buffer = bandBuffers[(size_t) b];

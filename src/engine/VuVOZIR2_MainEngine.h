@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 
 // The signal graph behind the processor: master input gain, the three-way crossover, the
 // three band strips, their sum, the master unit, the equaliser, master pan and output gain
@@ -58,6 +59,10 @@ public:
     // Any thread: routes the ID to exactly the component that owns it.
     void parameterChanged (const juce::String& parameterID, float plainValue) override;
     void reset() override;
+
+    // Message thread: builds the node of every unit whose type change is due. True while a
+    // unit still waits for its build, so the caller knows to look again soon.
+    bool runDueUnitBuilds();
 
     // Band hand-overs from the processor: the mute that results from the mute and solo
     // switches, and a new unit order (a permutation of 0 to 4) taken at the band's next block.
@@ -117,6 +122,23 @@ private:
 
     explicit VuVOZIR2_MainEngine (std::unique_ptr<ModDepRecords> records);
 
+    // Which list of the routing an ID is on, found in one look-up instead of a search through
+    // the lists: every parameter passes here at start-up and with every change.
+    enum class Route
+    {
+        lowBand,
+        midBand,
+        highBand,
+        masterUnit,
+        modSource,
+        masterStrip,
+        equaliser,
+    };
+    std::unordered_map<juce::String, Route> routes;
+
+    void routeModSource (const juce::String& id, float value);
+    void routeMasterStrip (const juce::String& id, float value);
+
     struct Transport
     {
         float position = 0.0f;
@@ -161,6 +183,7 @@ private:
 
     std::atomic<float> masterInValue { 0.5f }, masterOutValue { 0.5f }, masterPanValue { 0.5f };
     Ramp masterInGain, masterOutGain, masterPanGainL, masterPanGainR;
+    VuVOZIR2_BandEngine::GainLaw masterInGainLaw, masterOutGainLaw;
 
     std::atomic<bool> limiterOn { false }, limiterResetRequest { false };
     KwLimiter limiter;

@@ -28,16 +28,35 @@ public:
         makeDelayLine();
     }
 
+    // The moving state in locals, for a loop over a block (see ModulatedAPF_For_Reverb).
+    struct Run
+    {
+        SampleType processSample (SampleType x) noexcept
+        {
+            const auto m = line[writePos];
+            const auto v = x - gain * m;
+            line[writePos] = v;
+
+            if (++writePos >= length)
+                writePos = 0;
+
+            return m + gain * v;
+        }
+
+        SampleType* line;
+        int length, writePos;
+        SampleType gain;
+    };
+
+    Run startRun() noexcept { return { line.data(), length, writePos, gain }; }
+    void endRun (const Run& run) noexcept { writePos = run.writePos; }
+
     SampleType processSample (SampleType x) noexcept
     {
-        const auto m = line[(size_t) writePos];
-        const auto v = x - gain * m;
-        line[(size_t) writePos] = v;
-
-        if (++writePos >= length)
-            writePos = 0;
-
-        return m + gain * v;
+        auto run = startRun();
+        const auto y = run.processSample (x);
+        endRun (run);
+        return y;
     }
 
     void reset() noexcept

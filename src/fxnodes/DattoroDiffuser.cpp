@@ -112,15 +112,22 @@ void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& 
     lowPass.store (bandwidth);
     bandwidth.snapToZero();
 
+    // The allpasses' write positions in locals for the block.
+    APF_For_Reverb<float>::Run runs[] = { inputAllpasses[0].startRun(), inputAllpasses[1].startRun(),
+                                          inputAllpasses[2].startRun(), inputAllpasses[3].startRun() };
+
     for (int i = 0; i < numSamples; ++i)
     {
         auto x = mono[i];
 
-        for (auto& apf : inputAllpasses)
-            x = apf.processSample (x);
+        for (auto& run : runs)
+            x = run.processSample (x);
 
         mono[i] = x;
     }
+
+    for (int k = 0; k < 4; ++k)
+        inputAllpasses[k].endRun (runs[k]);
 
     if (block.getNumChannels() > 1)
         juce::FloatVectorOperations::copy (block.getChannelPointer (1), mono, numSamples);

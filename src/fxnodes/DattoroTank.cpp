@@ -93,39 +93,44 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
     // The loop's ends and the damping's states in locals for the block (see OnePoleBlock).
     kw::kwdsp::OnePoleBlock<float> damp (damping);
     auto endLeft = leftEnd, endRight = rightEnd;
+    // Every allpass and delay's moving state in locals for the block as well.
+    auto modLeft = modApfLeft.startRun(), modRight = modApfRight.startRun();
+    auto allLeft = apfLeft.startRun(), allRight = apfRight.startRun();
+    auto lineA = firstLeft.startRun(), lineB = firstRight.startRun();
+    auto lineC = secondLeft.startRun(), lineD = secondRight.startRun();
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto in0 = out0[i];
         const auto in1 = out1[i];
 
-        const auto zL = modApfLeft.processSample (in0 + endRight);
-        const auto zR = modApfRight.processSample (in1 + endLeft);
+        const auto zL = modLeft.processSample (in0 + endRight);
+        const auto zR = modRight.processSample (in1 + endLeft);
 
-        const auto t = firstLeft.read (4451);
-        const auto a353 = firstLeft.read (353);
-        const auto a3623 = firstLeft.read (3623);
-        const auto a1987 = firstLeft.read (1987);
-        firstLeft.write (zL);
+        const auto t = lineA.read (4451);
+        const auto a353 = lineA.read (353);
+        const auto a3623 = lineA.read (3623);
+        const auto a1987 = lineA.read (1987);
+        lineA.write (zL);
 
-        const auto u = firstRight.read (4217);
-        const auto b263 = firstRight.read (263);
-        const auto b2971 = firstRight.read (2971);
-        const auto b2111 = firstRight.read (2111);
-        firstRight.write (zR);
+        const auto u = lineB.read (4217);
+        const auto b263 = lineB.read (263);
+        const auto b2971 = lineB.read (2971);
+        const auto b2111 = lineB.read (2111);
+        lineB.write (zR);
 
-        const auto yL = apfLeft.processSample (decay * damp.lowPass (0, t));
-        const auto yR = apfRight.processSample (decay * damp.lowPass (1, u));
+        const auto yL = allLeft.processSample (decay * damp.lowPass (0, t));
+        const auto yR = allRight.processSample (decay * damp.lowPass (1, u));
 
-        const auto pL = secondLeft.read (3719);
-        const auto c1063 = secondLeft.read (1063);
-        const auto c2671 = secondLeft.read (2671);
-        secondLeft.write (yL);
+        const auto pL = lineC.read (3719);
+        const auto c1063 = lineC.read (1063);
+        const auto c2671 = lineC.read (2671);
+        lineC.write (yL);
 
-        const auto qR = secondRight.read (3163);
-        const auto d127 = secondRight.read (127);
-        const auto d1997 = secondRight.read (1997);
-        secondRight.write (yR);
+        const auto qR = lineD.read (3163);
+        const auto d127 = lineD.read (127);
+        const auto d1997 = lineD.read (1997);
+        lineD.write (yR);
 
         endLeft = pL * decay;
         endRight = qR * decay;
@@ -138,6 +143,14 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
     }
 
     damp.store (damping);
+    modApfLeft.endRun (modLeft);
+    modApfRight.endRun (modRight);
+    apfLeft.endRun (allLeft);
+    apfRight.endRun (allRight);
+    firstLeft.endRun (lineA);
+    firstRight.endRun (lineB);
+    secondLeft.endRun (lineC);
+    secondRight.endRun (lineD);
     leftEnd = endLeft;
     rightEnd = endRight;
     if (std::abs (leftEnd) <= 1.0e-8f)

@@ -61,6 +61,31 @@ private:
 
         void clear() noexcept { std::fill (samples.begin(), samples.end(), 0.0f); }
 
+        // The ring's write position in a local for a loop over a block.
+        struct Run
+        {
+            float read (int back) const noexcept
+            {
+                auto p = writePos - back;
+                if (p < 0)
+                    p += ringLength;
+                return samples[p];
+            }
+
+            void write (float x) noexcept
+            {
+                samples[writePos] = x;
+                if (++writePos >= ringLength)
+                    writePos = 0;
+            }
+
+            float* samples;
+            int ringLength, writePos;
+        };
+
+        Run startRun() noexcept { return { samples.data(), ringLength, writePos }; }
+        void endRun (const Run& run) noexcept { writePos = run.writePos; }
+
         std::vector<float> samples;
         int ringLength = 1;
         int writePos = 0;

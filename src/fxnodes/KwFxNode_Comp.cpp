@@ -82,7 +82,14 @@ void KwFxNode_Comp::processBlock (const juce::dsp::ProcessContextReplacing<float
     ratio = paramData.button (1) > 0.0f ? 16.0f : 4.0f;
     invRatio = 1.0f / ratio;
     exponent = invRatio - 1.0f;
-    thresholdFactor = std::pow (threshold, 1.0f - invRatio);
+
+    // A power per block is much of a small block's cost; the factor moves only with its inputs.
+    if (threshold != factorThreshold || invRatio != factorInvRatio)
+    {
+        factorThreshold = threshold;
+        factorInvRatio = invRatio;
+        thresholdFactor = std::pow (threshold, 1.0f - invRatio);
+    }
 
     attackRamp.setTargetValue (control (2, 0.00001f, 0.999999f));
 
@@ -99,7 +106,11 @@ void KwFxNode_Comp::processBlock (const juce::dsp::ProcessContextReplacing<float
     }
 
     const auto makeUpPos = control (4, 0.0f, 1.0f);
-    makeUpRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * makeUpPos));
+    if (makeUpPos != makeUpPosition)
+    {
+        makeUpPosition = makeUpPos;
+        makeUpRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * makeUpPos));
+    }
 
     firstBlock = false;
 

@@ -3,6 +3,8 @@
 #include "KwFxNodeBlocks.h"
 #include "engine/KwFxUnitProcBase.h"
 
+#include <limits>
+
 // Feed-forward peak compressor, hard knee, 4:1 or 16:1 (button 1), with attack and release
 // smoothing of the gain and make-up gain. One detector drives both channels.
 class KwFxNode_Comp : public KwFxUnitProcBase
@@ -41,6 +43,11 @@ private:
     float invRatio = 0.25f;
     float exponent = -0.75f;
     float thresholdFactor = 1.0f;
+    // What thresholdFactor and the make-up ramp's target were last worked out from: their
+    // powers are worked out again only when these move.
+    float factorThreshold = std::numeric_limits<float>::quiet_NaN();
+    float factorInvRatio = std::numeric_limits<float>::quiet_NaN();
+    float makeUpPosition = std::numeric_limits<float>::quiet_NaN();
 
     float attackCoef = 0.0f;
     float releaseCoef = 0.0f;

@@ -75,7 +75,12 @@ void KwFxNode_Reverb::processBlock (const juce::dsp::ProcessContextReplacing<flo
     diffuser.setPreDelayPosition (control (1, 0.0001f, 0.9999f));
     tank.setDecay (decayFor (control (2, 0.0001f, 0.9999f)));
     tank.setDampingPosition (dampingFor (control (3, 0.0001f, 0.9999f)));
-    gainRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * control (4, 0.0001f, 0.9999f)));
+    // Its power only when the knob moved: per block it is much of a small block's cost.
+    if (const auto position = control (4, 0.0001f, 0.9999f); position != gainPosition)
+    {
+        gainPosition = position;
+        gainRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * position));
+    }
 
     auto wet = block.getSubBlock (0, (size_t) numSamples);
     const auto mono = wet.getNumChannels() < 2;

@@ -5,6 +5,8 @@
 #include "KwFxNodeBlocks.h"
 #include "engine/KwFxUnitProcBase.h"
 
+#include <limits>
+
 // Plate reverb of Dattorro's figure-eight topology. Knob 1 pre-delay, knob 2 decay, knob 3
 // high damping, knob 4 gain (0 to +12 dB). Every length is a fixed number of samples, so the
 // reverb is shorter in seconds at higher rates.
@@ -46,6 +48,8 @@ private:
     juce::dsp::AudioBlock<float> stereoScratch;
 
     int quietSamples = 0;
+    // The gain knob's position the gain ramp's target was last worked out from.
+    float gainPosition = std::numeric_limits<float>::quiet_NaN();
     bool tailCleared = true;
 
     JUCE_DECLARE_NON_COPYABLE (KwFxNode_Reverb)

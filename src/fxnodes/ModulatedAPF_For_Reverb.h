@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KwFxNodeBlocks.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -44,36 +46,69 @@ public:
         makeDelayLine();
     }
 
-    SampleType processSample (SampleType x) noexcept
+    // The allpass's moving state in locals, for a loop over a block: a member written back
+    // each sample would be stored and loaded again for the next one.
+    struct Run
     {
-        phase += increment;
-        phase -= std::floor (phase);
-
-        if (--countdown <= 0)
+        SampleType processSample (SampleType x) noexcept
         {
-            // The delay runs between length - 16 and length samples, refreshed every 64.
-            const auto d = juce::jlimit (0.0f, (float) length,
-                                         ((float) shape.processSampleUnchecked (phase) * excursion + base) * sampleRate);
-            whole = (int) std::floor (d);
-            fraction = SampleType (d - (float) whole);
-            countdown = 64;
+            phase += increment;
+
+            // The phase moves by far less than one a sample from [0, 1), so taking 1 off once
+            // it reaches 1 is exactly phase - floor (phase), without a library call per sample.
+            if (phase >= SampleType (1))
+                phase -= SampleType (1);
+            if (phase >= SampleType (1) || phase < SampleType (0))
+                phase -= std::floor (phase);
+
+            if (--countdown <= 0)
+            {
+                // The delay runs between length - 16 and length samples, refreshed every 64.
+                const auto d = juce::jlimit (0.0f, (float) length,
+                                             ((float) shape->processSampleUnchecked (phase) * excursion + base) * sampleRate);
+                whole = (int) std::floor (d);
+                fraction = SampleType (d - (float) whole);
+                countdown = 64;
+            }
+
+            const auto d = kw::fxnode::readRingAt (line, writePos, length, whole, fraction);
+            const auto v = x + gain * d;
+            line[writePos] = v;
+
+            if (++writePos >= length)
+                writePos = 0;
+
+            return d - gain * v;
         }
 
-        auto a = writePos - whole;
-        if (a < 0)
-            a += length;
-        auto a2 = a - 1;
-        if (a2 < 0)
-            a2 += length;
+        SampleType* line;
+        const juce::dsp::LookupTableTransform<SampleType>* shape;
+        int length, writePos, countdown, whole;
+        SampleType phase, increment, gain, fraction;
+        float excursion, base, sampleRate;
+    };
 
-        const auto d = line[(size_t) a] + (line[(size_t) a2] - line[(size_t) a]) * fraction;
-        const auto v = x + gain * d;
-        line[(size_t) writePos] = v;
+    Run startRun() noexcept
+    {
+        return { line.data(), &shape, length, writePos, countdown, whole, phase, increment, gain, fraction,
+                 excursion, base, sampleRate };
+    }
 
-        if (++writePos >= length)
-            writePos = 0;
+    void endRun (const Run& run) noexcept
+    {
+        writePos = run.writePos;
+        countdown = run.countdown;
+        whole = run.whole;
+        phase = run.phase;
+        fraction = run.fraction;
+    }
 
-        return d - gain * v;
+    SampleType processSample (SampleType x) noexcept
+    {
+        auto run = startRun();
+        const auto y = run.processSample (x);
+        endRun (run);
+        return y;
     }
 
     void reset() noexcept

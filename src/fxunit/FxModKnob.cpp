@@ -63,7 +63,7 @@ FxModKnob::FxModKnob()
     depthKnob.setRotaryParameters (3.2986722f, 9.2676983f, true); // 1.05 pi to 2.95 pi
 
     const auto background = theme->getColour (slotBackground);
-    depthKnob.setColour (juce::Slider::backgroundColourId, background);
+    setSlotBackground (background);
     depthKnob.setColour (juce::Slider::rotarySliderOutlineColourId, background.brighter (0.15f));
     depthKnob.setColour (juce::Slider::trackColourId, juce::Colours::skyblue);
     depthKnob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff999999));
@@ -172,10 +172,15 @@ bool FxModKnob::isInterestedInDragSource (const SourceDetails& details)
     return dragSourceNames.contains (details.description.toString());
 }
 
+void FxModKnob::setSlotBackground (juce::Colour colour)
+{
+    restingBackground = colour;
+    depthKnob.setColour (juce::Slider::backgroundColourId, colour);
+}
+
 void FxModKnob::setDragHighlight (bool on)
 {
-    depthKnob.setColour (juce::Slider::backgroundColourId,
-                         on ? juce::Colour (dragHoverColour) : theme->getColour (slotBackground));
+    depthKnob.setColour (juce::Slider::backgroundColourId, on ? juce::Colour (dragHoverColour) : restingBackground);
     depthKnob.repaint();
 }
 

@@ -55,6 +55,9 @@ public:
     static juce::String sourceParameterId (int band, int unit, int knob, int slot);
 
     int getSource() const;
+    // The knob's background at rest, which a drag highlight gives back when it ends. Holders
+    // that tint their slots (the crossover) set it instead of the knob's colour.
+    void setSlotBackground (juce::Colour colour);
     // The source menu's answer: item n picks source n - 1; 0 (dismissed) keeps the slot.
     void sourceMenuChosen (int result);
 
@@ -68,6 +71,8 @@ public:
 
 private:
     void setDragHighlight (bool on);
+
+    juce::Colour restingBackground;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FxModKnob)
 };

@@ -1,5 +1,6 @@
 #include "FxUnitPresetFile.h"
 
+#include "editor/KwPresetFolder.h"
 #include "plugin/KwXmlGate.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -149,6 +150,8 @@ juce::Result FxUnitPresetFile::write (const juce::File& file, const Values& valu
     // The framework's replace falls back to copying and deleting, which would take a folder too.
     if (file.isDirectory())
         return juce::Result::fail ("\"" + file.getFileName() + "\" is a folder.");
+    if (KwPresetFolder::isWriteProtected (file))
+        return juce::Result::fail ("\"" + file.getFileName() + "\" is read-only.");
     const auto xml = toXml (values);
     const auto text = xml->toString();
 
@@ -175,12 +178,20 @@ juce::Result FxUnitPresetFile::write (const juce::File& file, const Values& valu
 
 juce::Result FxUnitPresetFile::read (const juce::File& file, Values& values)
 {
-    if (! file.existsAsFile())
-        return juce::Result::fail ("The preset file \"" + file.getFileName() + "\" no longer exists.");
-    // A unit preset is a few hundred bytes; anything large is not one.
-    if (file.getSize() > 64 * 1024)
-        return refuse ("the file is far too large");
-    return parse (file.loadFileAsString(), values);
+    // A unit preset is a few hundred bytes; anything large is not one. The size is what the
+    // read finds, not what the file claims: a link to a device claims nothing.
+    juce::MemoryBlock bytes;
+    switch (KwPresetFolder::readRegularFile (file, 64 * 1024, bytes))
+    {
+        case KwPresetFolder::ReadOutcome::read: break;
+        case KwPresetFolder::ReadOutcome::missing:
+            return juce::Result::fail ("The preset file \"" + file.getFileName() + "\" no longer exists.");
+        case KwPresetFolder::ReadOutcome::notRegularFile: return refuse ("it is not a regular file");
+        case KwPresetFolder::ReadOutcome::tooLarge: return refuse ("the file is far too large");
+        case KwPresetFolder::ReadOutcome::failed:
+            return juce::Result::fail ("The preset file \"" + file.getFileName() + "\" cannot be read.");
+    }
+    return parse (juce::MemoryInputStream (bytes, false).readEntireStreamAsString(), values);
 }
 
 juce::Result FxUnitPresetFile::parse (const juce::String& text, Values& values)

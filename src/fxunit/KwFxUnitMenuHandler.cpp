@@ -1,6 +1,9 @@
 #include "KwFxUnitMenuHandler.h"
 
+#include "FxUnitHandler.h"
 #include "VuVOZIR2_FxUnit_MainPanel.h"
+#include "editor/KwPresetFolder.h"
+#include "plugin/PluginSettingState.h"
 
 namespace
 {
@@ -10,48 +13,48 @@ bool hasPresetExtension (const juce::File& file)
     return file.getFileExtension().equalsIgnoreCase (FxUnitPresetFile::extension);
 }
 
-void sortByPath (juce::Array<juce::File>& files)
-{
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
-}
-
 juce::Array<juce::File> presetFilesIn (const juce::File& folder, bool includeHidden)
 {
-    auto flags = juce::File::findFiles;
-    if (! includeHidden)
-        flags = (juce::File::TypesOfFileToFind) (flags | juce::File::ignoreHiddenFiles);
-    auto files = folder.findChildFiles (flags, false, "*", juce::File::FollowSymlinks::no);
-    files.removeIf ([] (const juce::File& f) { return ! hasPresetExtension (f); });
-    sortByPath (files);
-    return files;
-}
-
-void showWarning (const juce::String& message, juce::Component* parent)
-{
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {}, message, "OK", parent);
-}
-
-void askOkCancel (const juce::String& question, juce::Component* parent, std::function<void (bool)> answer)
-{
-    const auto options = juce::MessageBoxOptions()
-                             .withIconType (juce::MessageBoxIconType::WarningIcon)
-                             .withMessage (question)
-                             .withButton ("Replace")
-                             .withButton ("Cancel")
-                             .withAssociatedComponent (parent);
-    juce::AlertWindow::showAsync (options, [answer = std::move (answer)] (int result) { answer (result == 1); });
+    return KwPresetFolder::findRegularFiles (folder, includeHidden, [] (const juce::String& name)
+                                             { return hasPresetExtension (juce::File::createFileWithoutCheckingPath (name)); });
 }
 
 const char* const folderNotFound = "Preset folder not found";
 } // namespace
 
 KwFxUnitMenuHandler::KwFxUnitMenuHandler (VuVOZIR2_FxUnit_MainPanel& owner, const juce::String& folder)
-    : showProblem (showWarning), askToReplace (askOkCancel), presetFolder (folder), ownerPanel (owner)
+    : presetFolder (folder), ownerPanel (owner)
 {
+    showProblem = [this] (const juce::String& message, juce::Component* parent)
+    {
+        alerts.show (juce::MessageBoxOptions()
+                         .withIconType (juce::MessageBoxIconType::WarningIcon)
+                         .withMessage (message)
+                         .withButton ("OK")
+                         .withAssociatedComponent (parent));
+    };
+    askToReplace = [this] (const juce::String& question, juce::Component* parent, std::function<void (bool)> answer)
+    {
+        alerts.show (juce::MessageBoxOptions()
+                         .withIconType (juce::MessageBoxIconType::WarningIcon)
+                         .withMessage (question)
+                         .withButton ("Replace")
+                         .withButton ("Cancel")
+                         .withAssociatedComponent (parent),
+                     [answer = std::move (answer)] (int result) { answer (result == 1); });
+    };
 }
 
-KwFxUnitMenuHandler::~KwFxUnitMenuHandler() = default;
+KwFxUnitMenuHandler::~KwFxUnitMenuHandler()
+{
+    closeOpenWindows();
+}
+
+void KwFxUnitMenuHandler::closeOpenWindows()
+{
+    alerts.closeAll();
+    unitPresetChooser.close();
+}
 
 juce::PopupMenu KwFxUnitMenuHandler::buildPresetMenu()
 {
@@ -65,10 +68,7 @@ juce::PopupMenu KwFxUnitMenuHandler::buildPresetMenu()
     if (root.isDirectory())
     {
         // Hidden folders and everything below them stay out; nested folders appear side by side.
-        auto folders = root.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, true, "*",
-                                            juce::File::FollowSymlinks::no);
-        sortByPath (folders);
-        for (const auto& folder : folders)
+        for (const auto& folder : KwPresetFolder::findSubFolders (root))
         {
             juce::PopupMenu subMenu;
             for (const auto& file : presetFilesIn (folder, true))
@@ -106,7 +106,7 @@ void KwFxUnitMenuHandler::presetMenuHandler (int result, juce::Component* parent
 void KwFxUnitMenuHandler::openPresetFolder (juce::Component* parent)
 {
     const juce::File folder (juce::File::isAbsolutePath (presetFolder) ? juce::File (presetFolder) : juce::File());
-    if (presetFolder.isEmpty() || ! folder.isDirectory())
+    if (! PluginSettingState::createIfDefaultPresetFolder (presetFolder))
     {
         showProblem (folderNotFound, parent);
         return;
@@ -118,14 +118,14 @@ void KwFxUnitMenuHandler::openPresetFolder (juce::Component* parent)
 void KwFxUnitMenuHandler::chooseFolder()
 {
     const auto start = presetFolder.upToLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
-    unitPresetChooser = std::make_unique<juce::FileChooser> ("Select Preset Folder", juce::File::isAbsolutePath (start) ? juce::File (start) : juce::File(), "", true);
     juce::Component::SafePointer<juce::Component> owner (&ownerPanel);
-    unitPresetChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                    [this, owner] (const juce::FileChooser& chooser)
-                                    {
-                                        if (owner != nullptr)
-                                            presetFolderChosen (chooser.getResult().getFullPathName());
-                                    });
+    unitPresetChooser.launch ("Select Preset Folder", juce::File::isAbsolutePath (start) ? juce::File (start) : juce::File(), "",
+                              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                              [this, owner] (const juce::File& chosen)
+                              {
+                                  if (owner != nullptr)
+                                      presetFolderChosen (chosen.getFullPathName());
+                              });
 }
 
 void KwFxUnitMenuHandler::presetFolderChosen (const juce::String& path)
@@ -144,18 +144,25 @@ void KwFxUnitMenuHandler::presetSaveHandler (const int&, juce::Component* parent
         showProblem (folderNotFound, parent);
         return;
     }
-    unitPresetChooser = std::make_unique<juce::FileChooser> ("save preset as...", juce::File::isAbsolutePath (start) ? juce::File (start) : juce::File(),
-                                                             "*" + presetExtension, true, false);
+    // A chooser started in a missing folder would offer to save beside it, where no menu looks.
+    PluginSettingState::createIfDefaultPresetFolder (start);
+    // The name offered is the last preset's, else the unit's type.
+    const int type = ownerPanel.getPresetValues().fxIndex;
+    const auto name = unitPresetName.toString().isNotEmpty() ? unitPresetName.toString()
+                      : type > 0                             ? juce::String (FxUnitHandler::menuText (type))
+                                                             : juce::String ("Unit Preset");
+    const auto startFolder = juce::File::isAbsolutePath (start) ? juce::File (start) : juce::File();
     // The chooser's own overwrite warning would ask about the name as typed, not the file that
     // is written once the extension is added, so the question is asked afterwards instead.
     juce::Component::SafePointer<juce::Component> owner (&ownerPanel);
-    unitPresetChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-                                    [this, owner, parent] (const juce::FileChooser& chooser)
-                                    {
-                                        const auto chosen = chooser.getResult();
-                                        if (owner != nullptr && chosen != juce::File())
-                                            presetSaveFileChosen (chosen, parent);
-                                    });
+    unitPresetChooser.launch ("save preset as...", KwPresetFolder::saveChooserStart (startFolder, name),
+                              "*" + presetExtension,
+                              juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                              [this, owner, parent] (const juce::File& chosen)
+                              {
+                                  if (owner != nullptr && chosen != juce::File())
+                                      presetSaveFileChosen (chosen, parent);
+                              });
 }
 
 void KwFxUnitMenuHandler::presetSaveFileChosen (const juce::File& chosen, juce::Component* parent)
@@ -166,7 +173,8 @@ void KwFxUnitMenuHandler::presetSaveFileChosen (const juce::File& chosen, juce::
         showProblem ("\"" + target.getFileName() + "\" is a folder. The preset was not saved.", parent);
         return;
     }
-    if (! target.existsAsFile())
+    // A read-only preset is not replaced, so there is nothing to ask: the write says why.
+    if (! target.existsAsFile() || KwPresetFolder::isWriteProtected (target))
     {
         writePreset (target);
         return;

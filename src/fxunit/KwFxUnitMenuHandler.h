@@ -1,6 +1,8 @@
 #pragma once
 
 #include "FxUnitPresetFile.h"
+#include "editor/KwOwnedAlerts.h"
+#include "editor/KwOwnedChooser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,6 +40,10 @@ public:
     juce::Result writePreset (const juce::File& target);
     void presetFolderChosen (const juce::String& path);
 
+    // Takes down the alerts, questions and choosers this menu opened; the unit panel closes them
+    // before it goes, so that none outlives the plug-in window.
+    void closeOpenWindows();
+
     // Dialogs, replaceable so that the flows can be exercised without a user at the screen.
     std::function<void (const juce::String& message, juce::Component* parent)> showProblem;
     std::function<void (const juce::String& question, juce::Component* parent, std::function<void (bool)> answer)>
@@ -49,7 +55,8 @@ public:
     juce::String presetFolder;
     juce::String lastSaveFolder;
     VuVOZIR2_FxUnit_MainPanel& ownerPanel;
-    std::unique_ptr<juce::FileChooser> unitPresetChooser;
+    KwOwnedChooser unitPresetChooser;
+    KwOwnedAlerts alerts;
 
 private:
     void openPresetFolder (juce::Component* parent);

@@ -156,6 +156,7 @@ VuVOZIR2_FxUnit_MainPanel::VuVOZIR2_FxUnit_MainPanel (juce::AudioProcessorValueT
 
 VuVOZIR2_FxUnit_MainPanel::~VuVOZIR2_FxUnit_MainPanel()
 {
+    closeOpenWindows();
     juce::MultiTimer::stopTimer (presetLoadTimer);
     typeAttachment.reset();
     buttonAttachments.clear();

@@ -4,8 +4,9 @@
 
 KwGraphComp::KwGraphComp()
 {
+    // The display timer runs only while a thread analyses the display, that is while a
+    // window shows it: an instance without a window keeps no timer of its displays.
     displayBuffer.clear();
-    startTimer (timerMs);
 }
 
 KwGraphComp::~KwGraphComp()
@@ -21,6 +22,9 @@ bool KwGraphComp::attachToThread (juce::TimeSliceThread& thread)
 
     analysisThread.store (&thread);
     thread.addTimeSliceClient (this);
+    startTimer (timerMs);
+    if (onAnalysisChange != nullptr)
+        onAnalysisChange (true);
     return true;
 }
 
@@ -31,6 +35,10 @@ void KwGraphComp::detachFromThread (juce::TimeSliceThread& thread)
 
     thread.removeTimeSliceClient (this);
     analysisThread.store (nullptr);
+    stopTimer();
+    analysisEnded();
+    if (onAnalysisChange != nullptr)
+        onAnalysisChange (false);
 }
 
 int KwGraphComp::queuePosition (int numSamples) const noexcept

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 
 // Base of the displays that the audio side feeds: the message thread copies data in, a
 // time-slice thread analyses it, and the message thread paints.
@@ -41,13 +42,22 @@ public:
     void copyPeakBlock (float absolutePeak, int numSamples);
 
     // Message thread. One thread analyses a display: a second one is refused, since two would
-    // race on what the analysis keeps between slices. Registers the display as its client.
+    // race on what the analysis keeps between slices. Registers the display as its client and
+    // starts the display timer.
     bool attachToThread (juce::TimeSliceThread& thread);
-    // Message thread: leaves the thread, waiting for a slice in progress; no-op for another thread.
+    // Message thread: leaves the thread, waiting for a slice in progress, and stops the display
+    // timer; no-op for another thread.
     void detachFromThread (juce::TimeSliceThread& thread);
     juce::TimeSliceThread* getAnalysisThread() const noexcept { return analysisThread.load(); }
 
+    // Told on the attaching or detaching thread when a thread starts (true) or stops (false)
+    // analysing this display, so that whoever feeds it can stop measuring for nobody.
+    std::function<void (bool analysed)> onAnalysisChange;
+
 protected:
+    // Message thread, once the display has left its thread: nothing is analysed or shown now.
+    virtual void analysisEnded() {}
+
     void ensureCapacity (int numSamples);
     // Under dataLock: where a copy of that many samples goes.
     int queuePosition (int numSamples) const noexcept;

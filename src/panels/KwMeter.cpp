@@ -98,6 +98,17 @@ void KwMeter::timerCallback()
     }
 }
 
+void KwMeter::analysisEnded()
+{
+    {
+        const juce::ScopedLock sl (dataLock);
+        level = 0.0f;
+        pendingPeak = 0.0f;
+    }
+    litSegments = 0;
+    needsFullRepaint = true;
+}
+
 juce::Colour KwMeter::getSegmentColour (int segment) const
 {
     if (segment <= greenSegments)

@@ -41,6 +41,10 @@ public:
     // the millisecond counter).
     static int msUntilNextAnalysis (juce::uint32 now, juce::uint32 lastTick) noexcept;
 
+protected:
+    // A meter nobody shows would have fallen to rest by the time a window shows it again.
+    void analysisEnded() override;
+
 private:
     void renderImages();
 

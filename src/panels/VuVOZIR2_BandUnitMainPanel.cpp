@@ -175,9 +175,13 @@ void VuVOZIR2_BandUnitMainPanel::resize_guiBounds()
     viewportRect = { units.getX() + juce::jmin (1, units.getWidth()), units.getY() + juce::jmin (3, units.getHeight()),
                      juce::jmax (0, units.getWidth() - 2), juce::jmax (0, units.getHeight() - 8) };
 
-    int scrollBarThickness = G::trunc (0.028f, (float) previousStackWidth);
+    // 0.028 of the stack's width, taken as the width the thinnest (3 px) bar leaves of this
+    // viewport: the bar then has its size from the first layout on and keeps it in every later
+    // layout at the same size, rather than waiting for a second layout to learn the width.
+    constexpr int thinnestScrollBar = 3;
+    int scrollBarThickness = G::trunc (0.028f, (float) (viewportRect.getWidth() - thinnestScrollBar));
     if (scrollBarThickness < 4)
-        scrollBarThickness = 3;
+        scrollBarThickness = thinnestScrollBar;
     viewport.setScrollBarThickness (scrollBarThickness);
 
     const int vh = viewportRect.getHeight();
@@ -198,7 +202,6 @@ void VuVOZIR2_BandUnitMainPanel::resize_guiBounds()
 
     stackRect = { viewportRect.getX(), viewportRect.getY(), juce::jmax (0, viewportRect.getWidth() - scrollBarThickness),
                   totalHeight + 12 };
-    previousStackWidth = stackRect.getWidth();
     fxPanel->unitBounds = unitRects;
 }
 

@@ -55,7 +55,6 @@ private:
     void valueChanged (juce::Value&) override;
 
     juce::AudioProcessorValueTreeState& state;
-    int previousStackWidth = 0;
     // Locks read back after every state load, which may change them.
     juce::Value stateLoadingWatch;
 

@@ -5,7 +5,7 @@ VuVOZIR2_XoverModKnobPanel::VuVOZIR2_XoverModKnobPanel()
     for (auto& slot : slots)
     {
         addAndMakeVisible (slot);
-        slot.depthKnob.setColour (juce::Slider::backgroundColourId, theme->getColour (2).darker (0.1f));
+        slot.setSlotBackground (theme->getColour (2).darker (0.1f));
     }
 }
 

@@ -9,12 +9,16 @@ modSigAnimationComp::modSigAnimationComp (ModSigState& state) : modSigState (sta
         barColours[(size_t) i] = sourceColour.brighter (0.65f);
     }
 
-    levels[0].addListener (this);
+    // Every entry is listened to: any source may move while the others stand still (an LFO
+    // resting at exactly 0 while a macro turns), and a value that did not change sends nothing.
+    for (auto& level : levels)
+        level.addListener (this);
 }
 
 modSigAnimationComp::~modSigAnimationComp()
 {
-    levels[0].removeListener (this);
+    for (auto& level : levels)
+        level.removeListener (this);
 }
 
 void modSigAnimationComp::valueChanged (juce::Value&)

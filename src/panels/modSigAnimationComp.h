@@ -7,8 +7,7 @@
 #include <vector>
 
 // The ten level bars over the modulation drag items: each fills its cell from the left by its
-// source's current level. The engine publishes all ten levels with entry 0 last, so listening to
-// entry 0 alone catches every publication once.
+// source's current level, redrawn whenever any of the ten levels changes.
 class modSigAnimationComp : public VuVOZIR2_GuiBase
 {
 public:

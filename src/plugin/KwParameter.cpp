@@ -4,7 +4,7 @@
 
 KwParameter::KwParameter (const juce::ParameterID& id, const juce::String& parameterName, juce::NormalisableRange<float> r,
                           float defaultValue, TextFunction text, bool isMeta)
-    : juce::RangedAudioParameter (id, parameterName, juce::AudioProcessorParameterWithIDAttributes().withLabel (parameterName).withMeta (isMeta)),
+    : juce::RangedAudioParameter (id, parameterName, juce::AudioProcessorParameterWithIDAttributes().withMeta (isMeta)),
       range (r),
       plainDefault (r.snapToLegalValue (defaultValue)),
       valueToText (std::move (text)),

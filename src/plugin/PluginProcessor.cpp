@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "KwQuietMessageLoop.h"
 #include "KwStateChunk.h"
 #include "UiStateText.h"
 #include "editor/PluginEditor.h"
@@ -15,7 +16,6 @@ constexpr float outputClip = 30.0f;
 constexpr int latencyCheckInterval = 256;
 // Length of the crossfade between the processed and the dry signal when the master bypass moves.
 constexpr double bypassFadeSeconds = 0.01;
-constexpr int meterPollMs = 5;
 
 #ifdef JucePlugin_VersionString
 const char* const versionText = JucePlugin_VersionString;
@@ -98,6 +98,18 @@ Vuvozir2AudioProcessor::Vuvozir2AudioProcessor()
     engine = std::make_unique<VuVOZIR2_MainEngine> (modDepData);
     waveformView.setFeed (&engine->getSweepFeed());
 
+    // The audio thread measures the peaks of a feed only while a window's meter analyses them.
+    for (int i = 0; i < numMeters; ++i)
+    {
+        auto& feed = i < 2 ? outputPeakFeed : engine->getBandLevelFeed();
+        levelMeters[(size_t) i].onAnalysisChange = [&feed] (bool analysed) {
+            if (analysed)
+                feed.addReader();
+            else
+                feed.removeReader();
+        };
+    }
+
     // Every default reaches its owner through parameterChanged before the host sees the plug-in.
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager);
     makeMyParamState();
@@ -108,7 +120,7 @@ Vuvozir2AudioProcessor::Vuvozir2AudioProcessor()
     publishStateTexts();
 
     startTimer (startupWindowTimer, startupWindowMs);
-    startTimer (outputMeterTimer, meterPollMs);
+    startTimer (outputMeterTimer, serviceIntervalMs (false, false, false, juce::Time::getMillisecondCounter()));
 }
 
 Vuvozir2AudioProcessor::~Vuvozir2AudioProcessor()
@@ -128,15 +140,19 @@ void Vuvozir2AudioProcessor::fillIdLists()
         muteSoloParamIds.add (juce::String (band) + "bandctrl_solo");
     }
 
-    for (const auto* band : bandPrefixes)
+    auto addSlot = [this] (const juce::String& id, int record) {
+        modSlotParamIds.add (id);
+        modSlotRecords.emplace (id, record);
+    };
+    for (int band = 0; band < 3; ++band)
         for (int unit = 1; unit <= 5; ++unit)
             for (const auto* suffix : modSlotSuffixes)
-                modSlotParamIds.add (juce::String (band) + "unit" + juce::String (unit) + "_" + suffix);
+                addSlot (juce::String (bandPrefixes[band]) + "unit" + juce::String (unit) + "_" + suffix, band * 5 + unit - 1);
     for (const auto* suffix : modSlotSuffixes)
-        modSlotParamIds.add (juce::String ("master_fx_") + suffix);
+        addSlot (juce::String ("master_fx_") + suffix, numModDepData - 1);
     for (const auto* point : { "xover_lowmid_", "xover_midhigh_" })
         for (const auto* slot : { "modsrc1", "modsrc2", "moddep1", "moddep2" })
-            modSlotParamIds.add (juce::String (point) + slot);
+            addSlot (juce::String (point) + slot, -1);
 }
 
 bool Vuvozir2AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -226,6 +242,8 @@ void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // A host that sends more than it announced gets its block processed in prepared-size pieces.
     for (int start = 0; start < total; start += maxBlockSize)
         processChunk (buffer, start, juce::jmin (maxBlockSize, total - start));
+
+    blocksProcessed.store (blocksProcessed.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 void Vuvozir2AudioProcessor::checkLatency()
@@ -295,8 +313,9 @@ void Vuvozir2AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
         juce::FloatVectorOperations::clip (mainBus.getWritePointer (ch, startSample), mainBus.getReadPointer (ch, startSample),
                                            -outputClip, outputClip, n);
 
-    for (int ch = 0; ch < juce::jmin (outs, KwPeakFeed::maxChannels); ++ch)
-        outputPeakFeed.add (ch, mainBus.getMagnitude (ch, startSample, n), n);
+    if (outputPeakFeed.isRead())
+        for (int ch = 0; ch < juce::jmin (outs, KwPeakFeed::maxChannels); ++ch)
+            outputPeakFeed.add (ch, mainBus.getMagnitude (ch, startSample, n), n);
 }
 
 void Vuvozir2AudioProcessor::mixDryOutput (juce::AudioBuffer<float>& mainBus, int startSample, int n, bool bypassed)
@@ -347,7 +366,6 @@ void Vuvozir2AudioProcessor::pullDisplayFeeds()
         if (const auto taken = peaks.take (i); taken.numSamples > 0)
             showPeak (2 + i, taken);
 
-    // Entry 0 last: the level bars listen to it alone.
     auto& levels = engine->getModLevelFeed();
     if (const auto serial = levels.getSerial(); serial != modLevelSerialSeen)
     {
@@ -390,13 +408,27 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
             break;
 
         case outputMeterTimer:
+        {
+            KwQuietMessageLoop::ensureRunning();
             reportPendingLatency();
             pushOutputMeters();
             publishStateTexts();
             pullDisplayFeeds();
             if (modifiedMarkerRequested.exchange (false))
                 startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
+
+            const bool buildWaiting = engine->runDueUnitBuilds();
+            const auto now = juce::Time::getMillisecondCounter();
+            if (const auto blocks = blocksProcessed.load (std::memory_order_relaxed); blocks != blocksSeen)
+            {
+                blocksSeen = blocks;
+                audioSeenMs = now;
+            }
+            // A build waits for audio time to pass; with no audio there is nothing to look for.
+            const bool audioRunning = now - audioSeenMs < (juce::uint32) audioRunningMs;
+            startTimer (outputMeterTimer, serviceIntervalMs (getActiveEditor() != nullptr, buildWaiting, audioRunning, now));
             break;
+        }
 
         case startupWindowTimer:
             stopTimer (startupWindowTimer);
@@ -425,6 +457,17 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
         default:
             break;
     }
+}
+
+int Vuvozir2AudioProcessor::serviceIntervalMs (bool windowOpen, bool buildWaiting, bool audioRunning,
+                                               juce::uint32 nowMs) noexcept
+{
+    if (windowOpen)
+        return meterPollMs;
+    if (buildWaiting && audioRunning)
+        return unitBuildPollMs;
+    const int tick = audioRunning ? idleTickMs : quietTickMs;
+    return tick - (int) (nowMs % (juce::uint32) tick);
 }
 
 void Vuvozir2AudioProcessor::markPresetModified()
@@ -458,9 +501,11 @@ void Vuvozir2AudioProcessor::parameterChanged (const juce::String& parameterID, 
     {
         handleMuteSoloChange (muteSoloIndex);
     }
-    else if (modSlotParamIds.contains (parameterID))
+    else if (const auto slot = modSlotRecords.find (parameterID); slot != modSlotRecords.end())
     {
-        offerToModDepData (parameterID, newValue);
+        // The crossover slots belong to no record.
+        if (slot->second >= 0)
+            modDepData[(size_t) slot->second].isContain (parameterID, newValue);
     }
     else if (parameterID == "master_bandctrl_byp")
     {
@@ -473,17 +518,6 @@ void Vuvozir2AudioProcessor::parameterChanged (const juce::String& parameterID, 
 
     if (! stateLoading.load() && paramsReady)
         requestModifiedMarker();
-}
-
-void Vuvozir2AudioProcessor::offerToModDepData (const juce::String& parameterID, float newValue)
-{
-    // Master first, then mid, high and low; the crossover slots belong to no record.
-    if (modDepData[numModDepData - 1].isContain (parameterID, newValue))
-        return;
-    for (const int band : { 1, 2, 0 })
-        for (int unit = 0; unit < 5; ++unit)
-            if (modDepData[(size_t) (band * 5 + unit)].isContain (parameterID, newValue))
-                return;
 }
 
 // The store calls us while it holds the changed parameter's listener lock, and a write-back
@@ -590,6 +624,8 @@ void Vuvozir2AudioProcessor::queueStateLoad (std::unique_ptr<juce::XmlElement> s
 
 juce::AudioProcessorEditor* Vuvozir2AudioProcessor::createEditor()
 {
+    // The window's meters and displays are fed at the meter rate from its first frame.
+    startTimer (outputMeterTimer, meterPollMs);
     return new Vuvozir2AudioProcessorEditor (*this, levelMeters[0], levelMeters[1], levelMeters[2], levelMeters[3],
                                              levelMeters[4], levelMeters[5], levelMeters[6], levelMeters[7],
                                              waveformView, modSigState, stateLoadingValue, guiRefreshToggle);

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <unordered_map>
 #include <vector>
 
 class Vuvozir2AudioProcessor : public juce::AudioProcessor,
@@ -26,6 +27,9 @@ public:
     enum TimerIds
     {
         modifiedMarkerTimer = 2,
+        // The one timer that keeps running: meters, displays, latency reports, requests from
+        // other threads and the effect units' type-change builds. Fast only while there is
+        // something to do soon; see serviceIntervalMs.
         outputMeterTimer = 4,
         startupWindowTimer = 5,
         applyQueuedStateTimer = 6,
@@ -40,6 +44,21 @@ public:
     static constexpr int applyQueuedStateDelayMs = 30;
     static constexpr int fadeInDelayMs = 50;
     static constexpr int stateLoadEndDelayMs = 100;
+    // Intervals of timer 4: with a window open its meters and displays are fed at the meter
+    // rate; while an effect unit waits for the build of a new type and audio runs, it looks
+    // at the unit's rate; while audio runs otherwise at 20 Hz, so that a type change from the
+    // audio thread is seen before its 50 ms fade is over; with no audio at 4 Hz. The slow
+    // ticks fall on the marks of the millisecond counter, so that the timers of all instances
+    // in a process come due together and wake the message thread once.
+    static constexpr int meterPollMs = 5;
+    static constexpr int unitBuildPollMs = 10;
+    static constexpr int idleTickMs = 50;
+    static constexpr int quietTickMs = 250;
+    // How long after its last block audio counts as running.
+    static constexpr int audioRunningMs = 250;
+
+    // The interval until timer 4's next run.
+    static int serviceIntervalMs (bool windowOpen, bool buildWaiting, bool audioRunning, juce::uint32 nowMs) noexcept;
 
     Vuvozir2AudioProcessor();
     ~Vuvozir2AudioProcessor() override;
@@ -118,7 +137,6 @@ private:
     void applyMuteSoloSwitch (int band, bool isSolo, bool on);
     void writeBackMute (int band, bool on);
     void writeBackSolo (int band, bool on);
-    void offerToModDepData (const juce::String& parameterID, float newValue);
     void requestModifiedMarker();
     void markPresetModified();
     // What a state holds besides the parameter values.
@@ -177,10 +195,17 @@ private:
     // a message to the host, which allocates.
     static constexpr int noPendingLatency = -1;
     std::atomic<int> pendingLatency { noPendingLatency };
+    // Blocks processed so far, and when timer 4 last saw the count move.
+    std::atomic<juce::uint32> blocksProcessed { 0 };
+    juce::uint32 blocksSeen = 0;
+    juce::uint32 audioSeenMs = 0;
     std::array<KwMeter, numMeters> levelMeters;
     WaveformViewComponent waveformView;
     VuVOZIR2_MainEngine::ModDepRecords modDepData;
     juce::StringArray modSlotParamIds;
+    // Each modulation-slot ID with the index of the modDepData record it belongs to (-1 for the
+    // crossover's slots): one look-up per change instead of a search through the lists.
+    std::unordered_map<juce::String, int> modSlotRecords;
     juce::StringArray muteSoloParamIds;
     // Mute and solo changes waiting for the thread that applies the switch rule (in the order
     // of muteSoloParamIds), and whether a thread is applying it.

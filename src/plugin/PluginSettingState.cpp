@@ -64,7 +64,7 @@ PluginSettingState::PluginSettingState()
 
 PluginSettingState::~PluginSettingState()
 {
-    folderChooser.reset();
+    folderChooser.close();
 }
 
 juce::PropertiesFile::Options PluginSettingState::getSettingFileOptions()
@@ -100,6 +100,19 @@ juce::File PluginSettingState::getDefaultPresetFolder()
 juce::File PluginSettingState::getDefaultFxUnitPresetFolder()
 {
     return presetRoot().getChildFile (fxUnitPresetSubFolder);
+}
+
+bool PluginSettingState::createIfDefaultPresetFolder (const juce::String& location)
+{
+    if (location.isEmpty() || ! juce::File::isAbsolutePath (location))
+        return false;
+
+    const juce::File folder (location);
+    if (folder.isDirectory())
+        return true;
+    if (folder != getDefaultPresetFolder() && folder != getDefaultFxUnitPresetFolder())
+        return false;
+    return folder.createDirectory().wasOk() && folder.isDirectory();
 }
 
 float PluginSettingState::clampScale (double scale)
@@ -181,14 +194,9 @@ void PluginSettingState::selectPresetFolderLocation()
     // A folder text from a hand-edited settings file may be relative; the chooser then starts anywhere.
     const auto location = presetLocationValue.toString();
     const auto start = juce::File::isAbsolutePath (location) ? juce::File (location).getParentDirectory() : juce::File();
-    folderChooser = std::make_unique<juce::FileChooser> ("Select Preset Folder of KW-ORVIK2", start,
-                                                         juce::String(), true, false, nullptr);
-
-    folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                [this] (const juce::FileChooser& chooser)
-                                {
-                                    presetFolderChosen (chooser.getResult().getFullPathName());
-                                });
+    folderChooser.launch ("Select Preset Folder of KW-ORVIK2", start, juce::String(),
+                          juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                          [this] (const juce::File& chosen) { presetFolderChosen (chosen.getFullPathName()); });
 }
 
 void PluginSettingState::presetFolderChosen (const juce::String& fullPath)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/KwOwnedChooser.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,6 +26,10 @@ public:
     // Factory folders of whole-state and effect-unit presets.
     static juce::File getDefaultPresetFolder();
     static juce::File getDefaultFxUnitPresetFolder();
+    // A fresh install has neither default folder: one comes into being the first time a save or
+    // "Open Preset Folder" needs it, so the first preset lands where the menus look. A folder the
+    // user chose and then removed is never made again. True when `location` names a folder now.
+    static bool createIfDefaultPresetFolder (const juce::String& location);
 
     // Opens the settings file and takes every key into its member; keys the file lacks
     // keep their defaults and nothing is written. A file that cannot be read is renamed with
@@ -55,7 +60,7 @@ public:
     // Read by whichever thread restores a state, closed on the message thread.
     std::atomic<bool> initialRestore { true };
     bool popupDispState = false;
-    std::unique_ptr<juce::FileChooser> folderChooser;
+    KwOwnedChooser folderChooser;
 
     bool playHeadPassed = false;
 

@@ -61,6 +61,7 @@ class IdentityTest(unittest.TestCase):
     def test_parameter_names_and_default_texts(self):
         params = self.info["parameters"]
         self.assertEqual([p["index"] for p in params], list(range(613)))
+        self.assertEqual({p["label"] for p in params}, {""})
         rows = {
             0: ("Dummy", ""), 4: ("LowBand In", "0dB"), 5: ("LowBand Width", "100%"), 6: ("LowBand Pan", "C"),
             9: ("Low Unit1 FxType", ""), 170: ("MidBand Out", "0dB"), 331: ("HighBand Width", "100%"),
@@ -74,7 +75,8 @@ class IdentityTest(unittest.TestCase):
         for index, (name, text) in rows.items():
             with self.subTest(index=index):
                 self.assertEqual(params[index]["name"], name)
-                self.assertEqual(params[index]["label"], name)
+                # Hosts print the label after the value text, which already carries its unit.
+                self.assertEqual(params[index]["label"], "")
                 self.assertEqual(params[index]["text"], text)
 
     def test_value_texts_follow_host_settings(self):

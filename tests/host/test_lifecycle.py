@@ -1,6 +1,8 @@
 """Instances and editors come and go as in a DAW session: many instances opened, run and closed
 in one process, and the editor opened and closed over and over while audio and parameter
 changes run."""
+import json
+import math
 import os
 import re
 import unittest
@@ -44,6 +46,26 @@ class LifecycleTest(unittest.TestCase):
         self.assertEqual(int(audio.group(2)), 0)
         if audio.group(3) is not None:
             self.assertEqual(int(audio.group(3)), 0)
+
+    def test_cost_commands_measure_idle_instances_and_their_lifecycle(self):
+        # The benchmark's measurements of what instances cost outside the audio callback; the
+        # figures themselves are the benchmark's business, here only that they are measured.
+        idle = json.loads(orvik.run_host("idle", "--count", "2", "--seconds", "0.5", "--settle", "0", "--json",
+                                         timeout=120).stdout)
+        self.assertEqual(idle["count"], 2)
+        for key in ("hostAlonePercent", "hostAloneWakeUps", "withInstancesPercent", "withInstancesWakeUps",
+                    "addedPercent", "addedWakeUps"):
+            self.assertTrue(math.isfinite(idle[key]), key)
+        self.assertGreaterEqual(idle["withInstancesPercent"], 0.0)
+
+        args = ["lifecycle", "--count", "3", "--json"]
+        if os.environ.get("DISPLAY"):
+            args += ["--editor", "--editor-ms", "200"]
+        life = json.loads(orvik.run_host(*args, timeout=120).stdout)
+        self.assertGreater(life["createMs"], 0.0)
+        self.assertGreater(life["deleteMs"], 0.0)
+        if os.environ.get("DISPLAY"):
+            self.assertGreater(life["editorCloseMs"], 0.0)
 
 
 if __name__ == "__main__":

@@ -12,7 +12,8 @@ namespace
 {
 using namespace orvikbench;
 
-constexpr int numBlocks = 400;
+// Every render is as long as 400 blocks of the benchmark's size, whatever its own block size.
+constexpr int numSamples = 400 * blockSize;
 
 // Noise on both main channels and the side-chain, loud for a quarter second and quiet for the
 // next, so followers, gates and compressors move as well as the delays and filters.
@@ -43,25 +44,25 @@ void settleBuilds (Vuvozir2AudioProcessor& processor)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
 }
 
-bool render (const Settings& settings, const juce::File& file)
+bool render (const Settings& settings, const juce::File& file, int block)
 {
     Vuvozir2AudioProcessor processor;
     apply (processor, settings);
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    processor.setRateAndBufferSizeDetails (sampleRate, block);
+    processor.prepareToPlay (sampleRate, block);
 
-    juce::AudioBuffer<float> buffer (3, blockSize);
+    juce::AudioBuffer<float> buffer (3, block);
     juce::MidiBuffer midi;
     juce::Random random (1);
     juce::MemoryBlock out;
-    for (int b = 0; b < numBlocks; ++b)
+    for (int b = 0; b < numSamples / block; ++b)
     {
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < block; ++i)
             for (int ch = 0; ch < 3; ++ch)
-                buffer.setSample (ch, i, inputSample (random, ch, (juce::int64) b * blockSize + i));
+                buffer.setSample (ch, i, inputSample (random, ch, (juce::int64) b * block + i));
         processor.processBlock (buffer, midi);
         settleBuilds (processor);
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < block; ++i)
             for (int ch = 0; ch < 2; ++ch)
             {
                 const float v = buffer.getSample (ch, i);
@@ -83,15 +84,28 @@ int main (int argc, char** argv)
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     folder.createDirectory();
 
-    std::vector<std::pair<juce::String, Settings>> scenarios { { "default", {} } };
+    struct Scenario
+    {
+        juce::String name;
+        Settings settings;
+        int block = blockSize;
+    };
+    std::vector<Scenario> scenarios { { "default", {} } };
     for (int type = 1; type <= numFxTypes; ++type)
         scenarios.push_back ({ "type" + juce::String (type).paddedLeft ('0', 2), singleType (type) });
     scenarios.push_back ({ "fullload", fullLoad() });
 
-    for (const auto& [name, settings] : scenarios)
-        if (! render (settings, folder.getChildFile (name + ".f32")))
+    // Small blocks take roads of their own through the engine (a block's fixed work against
+    // few samples), so a few states are rendered at 32-sample blocks as well.
+    for (const auto& [name, settings] : { std::pair<juce::String, Settings> { "default", {} },
+                                          { "type19", singleType (19) }, { "type22", singleType (22) },
+                                          { "fullload", fullLoad() } })
+        scenarios.push_back ({ name + "-b32", settings, 32 });
+
+    for (const auto& scenario : scenarios)
+        if (! render (scenario.settings, folder.getChildFile (scenario.name + ".f32"), scenario.block))
         {
-            std::cerr << "cannot write " << name << "\n";
+            std::cerr << "cannot write " << scenario.name << "\n";
             return 1;
         }
     std::cout << "wrote " << scenarios.size() << " renders to " << folder.getFullPathName() << "\n";

@@ -835,8 +835,10 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
         paramThread.join();
     stateTraffic.stop();
 
-    // Notices the plug-in sends from its message thread (latency changes) arrive within a few ms.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // Notices the plug-in sends from its message thread (latency changes) come with its next
+    // timer tick: every 50 ms while audio runs, every 250 ms without (a render faster than real
+    // time may end before the first tick).
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
     const double wallSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
     plugin.releaseResources();
@@ -1035,6 +1037,8 @@ bool isAllBlack (const juce::Image& image)
     return true;
 }
 
+} // namespace
+
 bool saveWindowScreenshot (juce::Component& window, const juce::File& file)
 {
     // The plug-in paints on its own schedule, driven by the idle calls of the host's message
@@ -1053,12 +1057,18 @@ bool saveWindowScreenshot (juce::Component& window, const juce::File& file)
     juce::PNGImageFormat png;
     return stream.openedOk() && png.writeImageToStream (image, stream);
 }
-} // namespace
 
 int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
 {
     const int repeats = juce::jmax (1, options.get ("--repeat", "1").getIntValue());
     const int millis = (int) (options.get ("--seconds", "1").getDoubleValue() * 1000.0);
+
+    // Parameters the window opens with, as a host sets them from its project.
+    if (juce::String error; ! applyParameterSettings (plugin, options.getAll ("--set"), error))
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
 
     // Optionally keep audio running on its own thread while the window opens and closes, and
     // a second thread changing parameters, which the open editor then follows.

@@ -21,8 +21,13 @@ int printInfo (juce::AudioPluginInstance& plugin, const Options& options);
 int render (juce::AudioPluginInstance& plugin, const Options& options);
 int openEditor (juce::AudioPluginInstance& plugin, const Options& options);
 int openInstances (const juce::String& path, const Options& options);
+// What instances cost outside the audio callback (CostCommands.cpp).
+int measureIdle (const juce::String& path, const Options& options);
+int measureLifecycle (const juce::String& path, const Options& options);
 
 bool applyParameterSettings (juce::AudioPluginInstance& plugin, const juce::StringArray& settings, juce::String& error);
 bool loadStateFile (juce::AudioPluginInstance& plugin, const juce::File& file);
 bool saveStateFile (juce::AudioPluginInstance& plugin, const juce::File& file);
+// The pixels on the screen where the window is shown, as a PNG file.
+bool saveWindowScreenshot (juce::Component& window, const juce::File& file);
 } // namespace orvikhost

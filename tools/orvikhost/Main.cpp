@@ -1,5 +1,6 @@
 // orvikhost: loads a VST2 plug-in by path, exactly as a DAW would, and reports, renders,
 // saves and restores state, or opens the editor. The project's test driver.
+#include "BlockCostComparison.h"
 #include "CloseWhileHostBusy.h"
 #include "HostCommands.h"
 
@@ -50,15 +51,25 @@ void printUsage()
                  "          --automation-params 3,10-17,... (random automation only among these indices)\n"
                  "          --param-thread --message-thread-params (concurrent parameter changes)\n"
                  "  state   --state-in FILE --set ... --state-out FILE (no audio)\n"
+                 "  compare --peer PEER.so --set ... --peer-set ... --blocks 32,64,512 --rounds R --seconds S --json\n"
+                 "          (time per block of the plug-in against a peer, side by side in alternating rounds)\n"
                  "  instances --count N --rounds R --blocks B --set ... (open, run B blocks and close many instances)\n"
+                 "  idle    --count N --seconds S --settle S (N prepared instances, message loop only: the\n"
+                 "          process's CPU time and voluntary context switches against the host alone)\n"
+                 "          --editor (a window per instance) --with-audio (a real-time audio thread)\n"
+                 "          --xserver-pid PID (adds that process's CPU time) --threads --json\n"
+                 "  lifecycle --count N --editor --editor-ms MS --json (median times of creating and preparing,\n"
+                 "          closing the window of and deleting the 2nd to Nth instance living in one process)\n"
                  "  close-while-host-busy --wait-seconds S (the host holds its lock through effClose while a\n"
                  "          callback from the plug-in's message thread waits for it; prints how long the close took)\n"
-                 "  editor  --seconds S --repeat N --with-audio --param-thread --screenshot FILE.png\n"
+                 "  editor  --seconds S --repeat N --with-audio --param-thread --screenshot FILE.png --set ...\n"
                  "          --on-desktop (the host window is shown on the screen even without --screenshot or --input)\n"
                  "          --state-during FILE (repeatable: restored in turn every 60 ms while windows open and close)\n"
                  "          --state-threads N (N more host threads restore those states and save in turn)\n"
-                 "          --input \"click X,Y; drag X,Y>X,Y; dblclick X,Y; rclick X,Y; wheel X,Y,N; wait MS;\n"
-                 "          params; param INDEX; level; until INDEX=V|INDEX>V|INDEX<V|level<V\" (a real pointer\n"
+                 "          --input \"click X,Y; drag X,Y>X,Y; dblclick X,Y; rclick X,Y; wheel X,Y,N; key NAME; shot FILE;\n"
+                 "          wait MS; params; param INDEX; level; until INDEX=V|INDEX>V|INDEX<V|level<V;\n"
+                 "          hostsize W,H (the host resizes its window); hide; show (the host unmaps or maps\n"
+                 "          its window, the plug-in's staying open)\" (a real pointer\n"
                  "          through XTest, editor coordinates; \"until\" waits at most 20 s for the condition)\n"
                  "          (needs an X server, e.g. Xvfb)\n"
                  "Allocations and frees inside the plug-in's audio callback are counted (render --json:\n"
@@ -82,7 +93,7 @@ int main (int argc, char* argv[])
     const auto command = options.args[0];
     const auto pluginPath = options.args[1];
 
-    if (command == "editor")
+    if (command == "editor" || command == "idle" || command == "lifecycle")
         XInitThreads();
     XSetErrorHandler (nonFatalXError);
 
@@ -90,8 +101,14 @@ int main (int argc, char* argv[])
 
     if (command == "instances")
         return orvikhost::openInstances (pluginPath, options);
+    if (command == "idle")
+        return orvikhost::measureIdle (pluginPath, options);
+    if (command == "lifecycle")
+        return orvikhost::measureLifecycle (pluginPath, options);
     if (command == "close-while-host-busy")
         return orvikhost::closeWhileHostBusy (pluginPath, options);
+    if (command == "compare")
+        return orvikhost::compareBlockCost (pluginPath, options);
 
     const double rate = options.get ("--rate", "48000").getDoubleValue();
     const int block = options.get ("--block", "512").getIntValue();

@@ -120,6 +120,23 @@ public:
         button (which, false);
     }
 
+    // A key by its X name ("Return", "Escape", "a"), pressed and released; false for a name the
+    // server has no key for.
+    bool key (const juce::String& name)
+    {
+        const KeySym symbol = XStringToKeysym (name.toRawUTF8());
+        const KeyCode code = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : 0;
+        if (code == 0)
+            return false;
+        for (const bool pressed : { true, false })
+        {
+            XTestFakeKeyEvent (display, code, pressed ? True : False, 0);
+            XFlush (display);
+            settle (30);
+        }
+        return true;
+    }
+
 private:
     Display* display;
     juce::Point<int> origin;
@@ -208,6 +225,30 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
             for (int i = 0; i < std::abs (notches); ++i)
                 pointer.click (a, notches > 0 ? 4u : 5u);
         }
+        else if (verb == "hostsize" && readPoint (arg, a))
+        {
+            // The host sizes its window as a DAW fits a plug-in into its own area: the plug-in
+            // learns of it only from its window being resized.
+            editor.setSize (a.x, a.y);
+            settle (30);
+        }
+        else if ((verb == "hide" || verb == "show") && arg.isEmpty())
+        {
+            // The host hides or shows its window without closing the plug-in's, as a DAW does
+            // with the plug-in windows of a track it hides.
+            if (auto* peer = editor.getPeer())
+            {
+                const auto window = (Window) (juce::pointer_sized_int) peer->getNativeHandle();
+                if (verb == "hide")
+                    XUnmapWindow (display, window);
+                else
+                    XMapRaised (display, window);
+                XFlush (display);
+            }
+            settle (30);
+        }
+        else if (verb == "key" && arg.isNotEmpty() && pointer.key (arg))
+            ;
         else if (verb == "wait" && arg.containsOnly ("0123456789") && arg.isNotEmpty())
             settle (arg.getIntValue());
         else if (Condition c; verb == "until" && readCondition (arg, c))
@@ -234,6 +275,15 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
             if (! saveStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (arg)))
             {
                 std::cerr << "cannot save the state to " << arg << "\n";
+                ok = false;
+                break;
+            }
+        }
+        else if (verb == "shot" && arg.isNotEmpty())
+        {
+            if (! saveWindowScreenshot (editor, juce::File::getCurrentWorkingDirectory().getChildFile (arg)))
+            {
+                std::cerr << "cannot take a screenshot to " << arg << "\n";
                 ok = false;
                 break;
             }

@@ -7,6 +7,7 @@
 //
 // Steps, separated by ";", coordinates relative to the editor's top-left corner:
 //   move X,Y   down   up   click X,Y   rclick X,Y   dblclick X,Y   drag X,Y>X,Y   wait MS
+//   key NAME (an X key name: Return, Escape, a)   shot FILE (a PNG of the screen where the editor is)
 //   wheel X,Y,N (N notches, positive up)   params (prints "param INDEX VALUE" for every parameter)
 //   param INDEX (prints one)   level (prints "level RMS" of the latest audio block's left output)
 //   until INDEX=V | INDEX>V | INDEX<V | level<V ... (runs the host until the parameter's normalised

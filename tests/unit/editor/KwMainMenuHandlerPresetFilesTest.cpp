@@ -1,5 +1,8 @@
 #include "MenuHandlerTestSupport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 constexpr const char* xmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
@@ -288,4 +291,134 @@ TEST_F (PresetFiles, DropsTakeTheFirstFileWhenItEndsInZipExactly)
     EXPECT_EQ (processor->currentPresetPath, good.getFullPathName());
     finishLoad (*processor);
     EXPECT_EQ (processor->presetNameValue.toString(), "Drop");
+}
+
+TEST_F (PresetFiles, ArrowsStepPastFilesThatDoNotLoad)
+{
+    auto& p = *processor;
+    writeArchive (presets.getChildFile ("A.zip"), "A.kwpreset", stateText ("A", 0.2f));
+    presets.getChildFile ("B.zip").replaceWithText ("not a preset");
+    writeArchive (presets.getChildFile ("C.zip"), "C.kwpreset", stateText ("C", 0.6f));
+    // Archives end in ".zip" exactly: this one is neither listed nor stepped onto.
+    writeArchive (presets.getChildFile ("Upper.ZIP"), "Upper.kwpreset", stateText ("Upper", 0.9f));
+
+    struct Row
+    {
+        int direction;
+        juce::StringArray reached;
+    };
+    const Row rows[] = { { 1, { "A", "C", "A", "C" } }, { 0, { "C", "A", "C", "A" } } };
+    for (const auto& row : rows)
+    {
+        p.currentPresetPath.clear();
+        for (const auto& expected : row.reached)
+        {
+            handler.presetArrow (row.direction);
+            finishLoad (p);
+            handler.releasePresetLoad();
+            ASSERT_FALSE (handler.isPresetLoadBusy());
+            EXPECT_EQ (p.presetNameValue.toString(), expected) << "direction " << row.direction;
+            EXPECT_EQ (p.currentPresetPath, presets.getChildFile (expected + ".zip").getFullPathName());
+        }
+    }
+
+    // With nothing loadable the step gives up after one round and leaves everything as it was.
+    presets.getChildFile ("A.zip").replaceWithText ("x");
+    presets.getChildFile ("C.zip").replaceWithText ("x");
+    handler.presetArrow (1);
+    EXPECT_FALSE (p.isStatePending());
+    EXPECT_EQ (p.currentPresetPath, presets.getChildFile ("A.zip").getFullPathName());
+}
+
+TEST_F (PresetFiles, FreshInstallMakesTheDefaultFolderOnFirstNeedButNeverAChosenOne)
+{
+    auto& p = *processor;
+    const auto defaultFolder = PluginSettingState::getDefaultPresetFolder();
+    ASSERT_TRUE (defaultFolder.isAChildOf (home.get()));
+    ASSERT_FALSE (defaultFolder.exists());
+
+    // The first Save As starts inside the default folder, and what it saves is in the menu.
+    p.presetLocationValue = defaultFolder.getFullPathName();
+    handler.menuItemSelected (KwMainMenuHandler::saveAsId);
+    ASSERT_EQ (handler.saveChooserStarts.size(), 1u);
+    EXPECT_EQ (handler.saveChooserStarts[0], defaultFolder);
+    EXPECT_TRUE (defaultFolder.isDirectory());
+    handler.saveAsChosen (defaultFolder.getChildFile ("Preset"));
+    handler.createPresetMenu();
+    EXPECT_EQ (handler.getPresetFileList(), juce::StringArray (defaultFolder.getChildFile ("Preset.zip").getFullPathName()));
+
+    // "Open Preset Folder" on a fresh install opens the folder it made.
+    defaultFolder.deleteRecursively();
+    handler.menuItemSelected (KwMainMenuHandler::openPresetFolderId);
+    EXPECT_EQ (handler.opened, std::vector<juce::String> { defaultFolder.getFullPathName() });
+    EXPECT_TRUE (handler.alerts.empty());
+
+    // A folder the user chose and then removed stays removed.
+    const auto chosen = home.get().getChildFile ("My Presets");
+    p.presetLocationValue = chosen.getFullPathName();
+    handler.menuItemSelected (KwMainMenuHandler::openPresetFolderId);
+    EXPECT_EQ (handler.alerts, std::vector<juce::String> { "Presets folder not found!" });
+    p.lastSaveFolder.clear();
+    handler.menuItemSelected (KwMainMenuHandler::saveAsId);
+    EXPECT_FALSE (chosen.exists());
+}
+
+TEST_F (PresetFiles, ReadOnlyArchiveIsNeitherSavedOverNorAskedAbout)
+{
+    auto& p = *processor;
+    handler.saveAsChosen (presets.getChildFile ("Kept"));
+    const auto archive = presets.getChildFile ("Kept.zip");
+    ASSERT_TRUE (archive.setReadOnly (true));
+    juce::MemoryBlock before;
+    archive.loadFileAsData (before);
+
+    // Save of the current preset, then Save As onto its name: refused with a message each time.
+    set (p, "low_bandctrl_in", 0.9f);
+    handler.menuItemSelected (KwMainMenuHandler::saveId);
+    handler.saveAsChosen (presets.getChildFile ("Kept"));
+    ASSERT_EQ (handler.alerts.size(), 2u);
+    for (const auto& alert : handler.alerts)
+        EXPECT_TRUE (alert.startsWith ("The preset was not saved.") && alert.contains ("read-only")) << alert;
+    EXPECT_TRUE (handler.overwriteQuestions.empty());
+
+    juce::MemoryBlock after;
+    archive.loadFileAsData (after);
+    EXPECT_EQ (after, before);
+    struct stat info {};
+    ASSERT_EQ (stat (archive.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0444u);
+    EXPECT_EQ (everythingIn (presets), juce::Array<juce::File> ({ archive }));
+}
+
+TEST_F (PresetFiles, LinkLoopsDevicesAndPipesNeitherHangNorList)
+{
+    auto& p = *processor;
+    presets.getChildFile ("Sub").createDirectory();
+    writeArchive (presets.getChildFile ("Sub/A.zip"), "A.kwpreset", stateText ("A", 0.2f));
+    const auto link = [] (const juce::File& at, const juce::String& to) { ASSERT_EQ (symlink (to.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0); };
+    link (presets.getChildFile ("a"), ".");
+    link (presets.getChildFile ("b"), ".");
+    link (presets.getChildFile ("Sub/up"), "..");
+    link (presets.getChildFile ("zero.zip"), "/dev/zero");
+    link (presets.getChildFile ("random.zip"), "/dev/urandom");
+    link (presets.getChildFile ("B.zip"), presets.getChildFile ("Sub/A.zip").getFullPathName());
+    ASSERT_EQ (mkfifo (presets.getChildFile ("pipe.zip").getFullPathName().toRawUTF8(), 0644), 0);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    handler.createPresetMenu();
+    EXPECT_EQ (handler.getPresetFileList(), juce::StringArray (presets.getChildFile ("Sub/A.zip").getFullPathName(),
+                                                                presets.getChildFile ("B.zip").getFullPathName()))
+        << "each preset once, links to files kept, devices and pipes left out";
+
+    // Named directly (a drop, a stored current path) they are refused at once.
+    for (const auto* name : { "zero.zip", "random.zip", "pipe.zip" })
+    {
+        handler.presetFilesDropped ({ presets.getChildFile (name).getFullPathName() });
+        EXPECT_FALSE (p.isStatePending()) << name;
+        handler.releasePresetLoad();
+    }
+    handler.presetArrow (1);
+    finishLoad (p);
+    EXPECT_EQ (p.presetNameValue.toString(), "A");
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0);
 }

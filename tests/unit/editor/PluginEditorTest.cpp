@@ -3,6 +3,9 @@
 #include "UiGestures.h"
 #include "editor/KwOverWritePresetWndw.h"
 #include "editor/KwPresetArchive.h"
+#include "fxunit/VuVOZIR2_FxUnit_MainPanel.h"
+#include "panels/VuVOZIR2_BandUnitMainPanel.h"
+#include "panels/VuVOZIR2_FxPanelMain.h"
 #include "plugin/ProcessorTestSupport.h"
 #include "support/RenderSupport.h"
 
@@ -118,7 +121,14 @@ TEST_F (PluginEditorTest, CornerResizerKeepsTheAspectWithinItsLimits)
 
 TEST_F (PluginEditorTest, StoresTheSizeOnceItSettlesAndOpensWithItAgain)
 {
-    editor->setSize (575, 335);
+    // The user drags the corner resizer up and to the left.
+    juce::Component& corner = *editor->resizableCorner;
+    const auto start = corner.getLocalBounds().getCentre().toFloat();
+    const auto end = start - juce::Point<float> (575.0f, 335.0f);
+    corner.mouseDown (kwtest::mouseEventAt (corner, start, start));
+    corner.mouseDrag (kwtest::mouseEventAt (corner, end, start));
+    corner.mouseUp (kwtest::mouseEventAt (corner, end, start, {}));
+    ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 575, 335));
     // Nothing is stored while the size may still be moving.
     EXPECT_FLOAT_EQ (processor->windowScaleFactor, 1.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (
@@ -138,6 +148,32 @@ TEST_F (PluginEditorTest, StoresTheSizeOnceItSettlesAndOpensWithItAgain)
     editor = openEditor();
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 575, 335));
+}
+
+// A host that resizes the open window (to its own area, or a scaled frame) gets the size shown
+// while the corner resizer is on, but the stored size stays the user's.
+TEST_F (PluginEditorTest, AHostResizeIsShownButNeverStored)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (
+        Vuvozir2AudioProcessorEditor::sizePersistenceDelayMs + 200);
+    const auto settingsBefore = PluginSettingState::getSettingFile().loadFileAsString();
+    ASSERT_EQ (processor->windowWidth, 1150);
+    editor->setBounds (0, 0, 1160, 676);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (
+        Vuvozir2AudioProcessorEditor::sizePersistenceDelayMs + 200);
+
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1160, 676));
+    EXPECT_EQ (processor->windowWidth, 1150);
+    EXPECT_EQ (processor->windowHeight, 670);
+    EXPECT_FLOAT_EQ (processor->windowScaleFactor, 1.0f);
+    EXPECT_EQ (PluginSettingState::getSettingFile().loadFileAsString(), settingsBefore);
+
+    // The user's own choice afterwards is stored as before.
+    editor->menuItemSelected (KwMainMenuHandler::firstResizeId + 1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (
+        Vuvozir2AudioProcessorEditor::sizePersistenceDelayMs + 200);
+    EXPECT_EQ (processor->windowWidth, 690);
+    EXPECT_FLOAT_EQ (processor->windowScaleFactor, 0.6f);
 }
 
 TEST_F (PluginEditorTest, WithoutTheCornerResizerRefusesHostResizesAndStoresNothing)
@@ -376,6 +412,128 @@ TEST_F (PluginEditorTest, StatusLineShowsTheTooltipUnderTheMouse)
     EXPECT_EQ (line.getTipFor (&save), "");
     modal.exitModalState (0);
     EXPECT_EQ (line.getTipFor (&save), "Save  :  overwrites current active preset");
+}
+
+// The mouse source remembers the last control it saw; when the host hides the window or shows it
+// again with the pointer elsewhere, that control's tip must not stay on the line.
+TEST_F (PluginEditorTest, StatusLineDropsTheTipOnceThePointerIsOffTheControl)
+{
+    auto& line = editor->tooltipLabel;
+    auto& save = root().topBar.buttons[KwPluginMenuPanel::saveButton];
+    const auto onSave = save.getScreenBounds().getCentre().toFloat();
+    EXPECT_EQ (line.getTipAt (&save, onSave), "Save  :  overwrites current active preset");
+    EXPECT_EQ (line.getTipAt (&save, onSave + juce::Point<float> (0.0f, 400.0f)), "");
+    EXPECT_EQ (line.getTipAt (nullptr, onSave), "");
+
+    editor->setVisible (true);
+    line.setText ("Randomize : a tip from before", juce::dontSendNotification);
+    editor->setVisible (false);
+    EXPECT_EQ (line.getText(), "");
+    line.setText ("Randomize : a tip from before", juce::dontSendNotification);
+    editor->setVisible (true);
+    EXPECT_EQ (line.getText(), "");
+}
+
+// A host may close the window while an alert, a question, a chooser or the Save call-out is open
+// over it: every one of them goes with the window, at once, and nothing of them stays modal or on
+// the desktop to be drawn or answered later.
+TEST_F (PluginEditorTest, ClosingTheWindowTakesDownWhatItOpened)
+{
+    const juce::TemporaryFile existing (".zip");
+    existing.getFile().replaceWithText ("taken");
+    using Opener = std::function<juce::Component* (Vuvozir2AudioProcessorEditor&)>;
+    static const auto newestOnDesktop = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        return desktop.getNumComponents() > 0 ? desktop.getComponent (desktop.getNumComponents() - 1) : nullptr;
+    };
+    const auto unitPanel = [] (Vuvozir2AudioProcessorEditor& e) -> VuVOZIR2_FxUnit_MainPanel&
+    { return *e.getMainPanel()->bandPanels[0]->fxPanel->unitPanels[0]; };
+    const struct
+    {
+        const char* what;
+        Opener open;
+    } rows[] = {
+        { "folder alert",
+          [] (auto& e) -> juce::Component*
+          {
+              e.menuItemSelected (KwMainMenuHandler::openPresetFolderId);
+              return e.getOpenAlerts().getNumOpen() == 1 ? e.getOpenAlerts().getOpen (0) : nullptr;
+          } },
+        { "overwrite question",
+          [&] (auto& e) -> juce::Component*
+          {
+              e.saveAsChosen (existing.getFile());
+              return e.getOpenAlerts().getNumOpen() == 1 ? e.getOpenAlerts().getOpen (0) : nullptr;
+          } },
+        { "save as chooser",
+          [] (auto& e)
+          {
+              e.menuItemSelected (KwMainMenuHandler::saveAsId);
+              return newestOnDesktop();
+          } },
+        { "folder chooser",
+          [this] (auto& e) -> juce::Component*
+          {
+              e.menuItemSelected (KwMainMenuHandler::setPresetFolderId);
+              return processor->folderChooser.getWindow();
+          } },
+        { "save call-out",
+          [] (auto& e) -> juce::Component*
+          {
+              e.getMainPanel()->topBar.openSaveCallOut();
+              return e.getMainPanel()->topBar.getSaveCallOut();
+          } },
+        { "unit preset alert",
+          [&] (auto& e) -> juce::Component*
+          {
+              auto& unit = unitPanel (e);
+              unit.presetFolder = "/no/such/unit/folder";
+              unit.presetMenuHandler (KwFxUnitMenuHandler::openFolderId, &unit);
+              return unit.alerts.getNumOpen() == 1 ? unit.alerts.getOpen (0) : nullptr;
+          } },
+    };
+
+    for (const auto& row : rows)
+    {
+        processor->presetLocationValue = "/no/such/preset/folder";
+        if (editor == nullptr)
+            editor = openEditor();
+        const int desktopBefore = juce::Desktop::getInstance().getNumComponents();
+
+        juce::Component::SafePointer<juce::Component> opened (row.open (*editor));
+        ASSERT_NE (opened.getComponent(), nullptr) << row.what;
+        EXPECT_TRUE (opened->isVisible()) << row.what;
+
+        editor.reset();
+        EXPECT_EQ (opened.getComponent(), nullptr) << row.what;
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << row.what;
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore) << row.what;
+        // Late answers from the framework's queues find nothing to answer into.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (processor->presetLocationValue.toString(), "/no/such/preset/folder") << row.what;
+    }
+}
+
+// An alert is answered by its button and then goes; the window stays usable meanwhile.
+TEST_F (PluginEditorTest, AnAlertGoesOnceAnswered)
+{
+    processor->presetLocationValue = "/no/such/preset/folder";
+    editor->menuItemSelected (KwMainMenuHandler::openPresetFolderId);
+    ASSERT_EQ (editor->getOpenAlerts().getNumOpen(), 1);
+    auto* alert = editor->getOpenAlerts().getOpen (0);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_TRUE (alert->isAlwaysOnTop());
+
+    juce::TextButton* ok = nullptr;
+    for (auto* child : alert->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            ok = button;
+    ASSERT_NE (ok, nullptr);
+    EXPECT_EQ (ok->getButtonText(), "OK");
+    ok->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (editor->getOpenAlerts().getNumOpen(), 0);
 }
 
 TEST_F (PluginEditorTest, RecordsStripLocksAndScrollPositionsInTheUiState)

@@ -116,3 +116,24 @@ TEST (ModDepData, SourceValuesAreTruncated)
         EXPECT_EQ (record.source[0].load(), c.source) << c.value;
     }
 }
+
+// The audio thread keeps the slots it read for as long as the change count stands still, so
+// every write, whatever it changes, must move it on; IDs of other records must not.
+TEST (ModDepData, EveryWriteMovesTheChangeCountOn)
+{
+    ModDepData record;
+    record.createParamMap (2, 4);
+    const juce::String ids[] = { "high_unit5_modsrc11", "high_unit5_moddep11", "high_unit5_moddep52",
+                                 "high_unit5_modsrc52", "high_unit5_modsrc52" };
+
+    for (const auto& id : ids)
+    {
+        const auto before = record.changes.load();
+        EXPECT_TRUE (record.isContain (id, 3.0f));
+        EXPECT_NE (record.changes.load(), before) << id;
+    }
+
+    const auto before = record.changes.load();
+    EXPECT_FALSE (record.isContain ("high_unit4_modsrc11", 3.0f));
+    EXPECT_EQ (record.changes.load(), before);
+}

@@ -84,7 +84,7 @@ protected:
             audioFrees += check.getDeallocationCount();
         }
 
-        unit->timerCallback (VuVOZIR2_FxUnitEng::pollTimerId);
+        unit->runDueBuild();
 
         std::vector<float> out ((size_t) n);
 
@@ -517,7 +517,7 @@ TEST_F (FxUnitEngine, IdsOfOtherUnitsAreIgnored)
     {
         block.fill (1.0f);
         master.process (juce::dsp::ProcessContextReplacing<float> (block));
-        master.timerCallback (VuVOZIR2_FxUnitEng::pollTimerId);
+        master.runDueBuild();
     }
 
     EXPECT_EQ (master.getActiveFxType(), 2);
@@ -625,7 +625,7 @@ TEST (FxUnitEngineThreads, ConcurrentChangesNeverSwapWithoutAFade)
 
     while (! audioDone.load())
     {
-        unit.timerCallback (VuVOZIR2_FxUnitEng::pollTimerId);
+        unit.runDueBuild();
         polls.fetch_add (1);
     }
 
@@ -637,26 +637,103 @@ TEST (FxUnitEngineThreads, ConcurrentChangesNeverSwapWithoutAFade)
     EXPECT_EQ (allocations, 0u);
 }
 
-TEST (FxUnitEngineMessageLoop, TheUnitsOwnTimerBuildsAndTheAudioThreadSwaps)
+// A unit whose settled blocks are taken as fixed passes sounds, block by block and bit for bit,
+// like a unit that runs every block through its road: through mix glides, switching off and on,
+// type changes to a node and back, a modulated mix and a tempo change. Its clock moves on in the
+// folded blocks too, so its type changes keep their timing.
+TEST (FxUnitEngineFixedPass, SoundsExactlyLikeTheBlockRoad)
 {
-    // The production path: nobody calls the timer by hand; the framework's message loop runs
-    // the unit's poll between audio blocks.
+    constexpr int n = 64;
     ModDepData modDeps;
     modDeps.createParamMap (0, 0);
     VuVOZIR2_MainEngine engine;
-    VuVOZIR2_FxUnitEng unit (0, 0, modDeps, engine);
-    unit.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
-    unit.parameterChanged ("low_unit1_fxtype", 7.0f);
 
-    juce::HeapBlock<char> storage;
-    juce::dsp::AudioBlock<float> block (storage, 2, blockSize);
+    juce::HeapBlock<char> sourceStorage;
+    juce::dsp::AudioBlock<float> sources (sourceStorage, 10, n);
+    sources.clear();
+    sources.getSingleChannelBlock (0).fill (0.5f);
 
-    for (int b = 0; b < 2000 && unit.getActiveFxType() != 7; ++b)
+    struct Side
     {
-        block.fill (1.0f);
-        unit.process (juce::dsp::ProcessContextReplacing<float> (block));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        std::unique_ptr<VuVOZIR2_FxUnitEng> unit;
+        juce::HeapBlock<char> storage;
+        juce::dsp::AudioBlock<float> block;
+    };
+    std::array<Side, 2> sides;
+    for (auto& side : sides)
+    {
+        side.unit = std::make_unique<VuVOZIR2_FxUnitEng> (0, 0, modDeps, engine);
+        side.unit->setNodeFactory (passThroughNode);
+        side.unit->prepare ({ sampleRate, (juce::uint32) n, 2 });
+        side.unit->modSources = sources;
+        side.block = juce::dsp::AudioBlock<float> (side.storage, 2, n);
     }
 
-    EXPECT_EQ (unit.getActiveFxType(), 7);
+    const auto set = [&sides] (const juce::String& control, float value) {
+        for (auto& side : sides)
+            side.unit->parameterChanged ("low_unit1_" + control, value);
+    };
+
+    struct Event { int block; const char* control; float value; };
+    const Event events[] = { { 200, "slider", 0.3f },    { 400, "onoff", 0.0f },    { 500, "onoff", 1.0f },
+                             { 600, "fxtype", 3.0f },    { 900, "fxtype", 0.0f },   { 1200, "slider", 1.0f },
+                             { 1400, "slider", 0.0f },   { 1500, "onoff", 0.0f },   { 1550, "fxtype", 5.0f },
+                             { 1600, "onoff", 1.0f } };
+    juce::Random random (3);
+    int folded = 0, mismatches = 0;
+
+    for (int b = 0; b < 2000; ++b)
+    {
+        for (const auto& e : events)
+            if (e.block == b)
+                set (e.control, e.value);
+        if (b == 1250 || b == 1300)
+            modDeps.isContain (b == 1250 ? "low_unit1_modsrc51" : "low_unit1_moddep51", b == 1250 ? 1.0f : 0.8f);
+        if (b == 1350)
+            modDeps.isContain ("low_unit1_moddep51", 0.5f);
+        if (b == 1700)
+            for (auto& side : sides)
+                side.unit->setHostTempo (90.0f);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto left = random.nextFloat() - 0.5f, right = random.nextFloat() - 0.5f;
+            for (auto& side : sides)
+            {
+                side.block.setSample (0, i, left);
+                side.block.setSample (1, i, right);
+            }
+        }
+
+        for (auto& side : sides)
+            side.unit->latchModReaders();
+
+        sides[0].unit->process (juce::dsp::ProcessContextReplacing<float> (sides[0].block));
+
+        VuVOZIR2_FxUnitEng::FixedPass pass;
+        if (sides[1].unit->takeFixedPass (n, pass))
+        {
+            VuVOZIR2_FxUnitEng::applyFixedPasses (sides[1].block, &pass, 1);
+            ++folded;
+        }
+        else
+        {
+            sides[1].unit->process (juce::dsp::ProcessContextReplacing<float> (sides[1].block));
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                if (sides[0].block.getSample (ch, i) != sides[1].block.getSample (ch, i))
+                    ++mismatches;
+
+        for (auto& side : sides)
+            side.unit->runDueBuild();
+    }
+
+    EXPECT_EQ (mismatches, 0);
+    EXPECT_EQ (sides[1].unit->getActiveFxType(), 5);
+    EXPECT_EQ (sides[0].unit->getActiveFxType(), 5);
+    // Most blocks are settled ones; glides (80 ms of mix, 50 ms fades) and modulation are not.
+    EXPECT_GT (folded, 1000);
+    EXPECT_LT (folded, 1900);
 }

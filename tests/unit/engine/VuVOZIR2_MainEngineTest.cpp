@@ -465,8 +465,8 @@ TEST (MainEngine, ModLevelsArePublishedThroughTheirFeedOncePerInterval)
     EXPECT_GE (first, std::max (0.0f, lfo1Max - 1.0e-6f));
 }
 
-// Every block reaches the band feed, however rarely it is read: the largest absolute sample of
-// all blocks since the last take, and their length.
+// While a display reads the band feed, every block reaches it, however rarely it is taken: the
+// largest absolute sample of all blocks since the last take, and their length.
 TEST (MainEngine, BandPeaksOfEveryBlockReachTheFeed)
 {
     for (int channels : { 2, 1 })
@@ -475,6 +475,7 @@ TEST (MainEngine, BandPeaksOfEveryBlockReachTheFeed)
         auto& e = *rig.engine;
         e.prepareMainEngine ({ 48000.0, 256, (juce::uint32) channels });
         auto& feed = e.getBandLevelFeed();
+        feed.addReader();
 
         std::array<float, 6> expected {};
         for (int block = 0; block < 3; ++block)
@@ -497,6 +498,42 @@ TEST (MainEngine, BandPeaksOfEveryBlockReachTheFeed)
             EXPECT_EQ (feed.take (i).numSamples, 0) << "a take clears the channel";
         }
     }
+}
+
+// With no display reading the band meters the engine measures nothing for them, and it starts
+// with the first block after a display comes and stops again when the last one goes.
+TEST (MainEngine, BandPeaksAreMeasuredOnlyWhileADisplayReadsThem)
+{
+    EngineRig rig;
+    auto& e = *rig.engine;
+    e.prepareMainEngine ({ 48000.0, 64, 2 });
+    auto& feed = e.getBandLevelFeed();
+    const auto play = [&e] {
+        auto in = noise (2, 64, 5, 0.5f);
+        process (e, in, 0, 64);
+    };
+    const auto samplesTaken = [&feed] {
+        int total = 0;
+        for (int i = 0; i < VuVOZIR2_MainEngine::numBandMeters; ++i)
+            total += feed.take (i).numSamples;
+        return total;
+    };
+
+    play();
+    EXPECT_EQ (samplesTaken(), 0);
+
+    feed.addReader();
+    feed.addReader();
+    play();
+    EXPECT_EQ (samplesTaken(), 6 * 64);
+
+    feed.removeReader();
+    play();
+    EXPECT_EQ (samplesTaken(), 6 * 64) << "one display still reads them";
+
+    feed.removeReader();
+    play();
+    EXPECT_EQ (samplesTaken(), 0);
 }
 
 TEST (MainEngine, WaveformSweepIsFedOnlyWhileItsFeedIsOn)

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 struct MenuEntry
@@ -224,5 +227,82 @@ TEST_F (UnitPresetMenu, FolderWarningsAndTheChosenFolderReachTheProcessor)
     EXPECT_EQ (panel.presetFolder, folder.getFullPathName());
     juce::PopupMenu::dismissAllActiveMenus();
     settle (50);
+}
+TEST_F (UnitPresetMenu, FreshInstallMakesTheDefaultFolderOnFirstNeedButNeverAChosenOne)
+{
+    const auto defaultFolder = PluginSettingState::getDefaultFxUnitPresetFolder();
+    ASSERT_TRUE (defaultFolder.isAChildOf (home.get()));
+    ASSERT_FALSE (defaultFolder.exists());
+
+    // The first Save as starts inside the default folder, and what it saves is in the menu.
+    panel.presetFolder = defaultFolder.getFullPathName();
+    panel.presetMenuHandler (KwFxUnitMenuHandler::saveAsId, &panel);
+    EXPECT_TRUE (defaultFolder.isDirectory());
+    EXPECT_NE (panel.unitPresetChooser, nullptr);
+    panel.unitPresetChooser.reset();
+    panel.presetSaveFileChosen (defaultFolder.getChildFile ("First"), &panel);
+    panel.buildPresetMenu();
+    EXPECT_EQ (panel.unitPresetFiles, juce::StringArray (defaultFolder.getChildFile ("First.kworvx").getFullPathName()));
+
+    // "Open Preset Folder" on a fresh install makes the folder instead of saying it is missing.
+    defaultFolder.deleteRecursively();
+    panel.presetMenuHandler (KwFxUnitMenuHandler::openFolderId, &panel);
+    EXPECT_TRUE (defaultFolder.isDirectory());
+    EXPECT_FALSE (problems.contains ("Preset folder not found"));
+
+    // A folder the user chose and then removed stays removed.
+    problems.clear();
+    const auto chosen = home.get().getChildFile ("My Unit Presets");
+    panel.presetFolder = chosen.getFullPathName();
+    panel.lastSaveFolder.clear();
+    panel.presetMenuHandler (KwFxUnitMenuHandler::openFolderId, &panel);
+    panel.presetMenuHandler (KwFxUnitMenuHandler::saveAsId, &panel);
+    panel.unitPresetChooser.reset();
+    EXPECT_EQ (problems, juce::StringArray ("Preset folder not found"));
+    EXPECT_FALSE (chosen.exists());
+}
+
+TEST_F (UnitPresetMenu, ReadOnlyPresetIsNeitherSavedOverNorAskedAbout)
+{
+    const auto kept = write ("Kept.kworvx", FxUnitPresetFile::toXml ({})->toString());
+    ASSERT_TRUE (kept.setReadOnly (true));
+    const auto before = kept.loadFileAsString();
+    panel.typeChooser.setSelectedItemIndex (5, juce::sendNotificationSync);
+    replaceAnswer = true;
+
+    panel.presetSaveFileChosen (folder.getChildFile ("Kept"), &panel);
+    EXPECT_TRUE (questions.isEmpty());
+    ASSERT_EQ (problems.size(), 1);
+    EXPECT_TRUE (problems[0].startsWith ("The preset was not saved.") && problems[0].contains ("read-only")) << problems[0];
+    EXPECT_EQ (kept.loadFileAsString(), before);
+    struct stat info {};
+    ASSERT_EQ (stat (kept.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0444u);
+    EXPECT_TRUE (panel.unitPresetName.toString().isEmpty());
+}
+
+TEST_F (UnitPresetMenu, LinkLoopsDevicesAndPipesNeitherHangNorList)
+{
+    const auto x = write ("Sub/x.kworvx", FxUnitPresetFile::toXml ({})->toString());
+    const auto link = [] (const juce::File& at, const juce::String& to) { ASSERT_EQ (symlink (to.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0); };
+    link (folder.getChildFile ("a"), ".");
+    link (folder.getChildFile ("Sub/up"), "..");
+    link (folder.getChildFile ("zero.kworvx"), "/dev/zero");
+    link (folder.getChildFile ("random.kworvx"), "/dev/urandom");
+    const auto pipe = folder.getChildFile ("pipe.kworvx");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    panel.buildPresetMenu();
+    EXPECT_EQ (panel.unitPresetFiles, juce::StringArray (x.getFullPathName()));
+
+    for (const auto* name : { "zero.kworvx", "random.kworvx", "pipe.kworvx" })
+    {
+        FxUnitPresetFile::Values values;
+        values.fxIndex = 7;
+        EXPECT_TRUE (FxUnitPresetFile::read (folder.getChildFile (name), values).failed()) << name;
+        EXPECT_EQ (values.fxIndex, 7);
+    }
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0);
 }
 } // namespace

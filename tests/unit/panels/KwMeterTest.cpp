@@ -275,6 +275,28 @@ TEST (KwLevelMeterUnit, AMeterStaysWithTheFirstUnitsThread)
     EXPECT_EQ (right.getAnalysisThread(), nullptr);
 }
 
+TEST (KwMeter, TicksOnlyWhileAThreadAnalysesItAndRestsWhenLeft)
+{
+    // Eight meters per instance ticking at 33 Hz with no window would wake the message thread
+    // 267 times a second for nothing.
+    KwMeter meter;
+    EXPECT_FALSE (meter.isTimerRunning());
+
+    juce::TimeSliceThread thread ("Test meter analysis");
+    ASSERT_TRUE (meter.attachToThread (thread));
+    EXPECT_TRUE (meter.isTimerRunning());
+    EXPECT_EQ (meter.getTimerInterval(), KwMeter::timerMs);
+    feed (meter, std::vector<float> (256, 1.0f));
+    meter.timerCallback();
+    EXPECT_EQ (meter.getLitSegments(), 14);
+
+    // A window opened later starts from rest, as it did when the closed meter fell on its own.
+    meter.detachFromThread (thread);
+    EXPECT_FALSE (meter.isTimerRunning());
+    EXPECT_EQ (meter.getLevel(), 0.0f);
+    EXPECT_EQ (meter.getLitSegments(), 0);
+}
+
 TEST (KwLevelMeterUnit, SplitsItsInnerAreaIntoTwoEqualMeters)
 {
     KwMeter left, right;
@@ -292,3 +314,21 @@ TEST (KwLevelMeterUnit, SplitsItsInnerAreaIntoTwoEqualMeters)
     EXPECT_TRUE (kwtest::pixelsAre (image, { { 52, 200, juce::Colour (0xff3c3c3c) } }));
 }
 } // namespace
+
+// Whoever feeds a meter hears when a thread starts and stops analysing it, once each, and not
+// when a second thread is refused or a thread that does not analyse it lets go.
+TEST (KwMeter, TellsItsFeederWhenAnalysisStartsAndStops)
+{
+    KwMeter meter;
+    std::vector<bool> told;
+    meter.onAnalysisChange = [&told] (bool analysed) { told.push_back (analysed); };
+    juce::TimeSliceThread first ("First"), second ("Second");
+
+    EXPECT_TRUE (meter.attachToThread (first));
+    EXPECT_FALSE (meter.attachToThread (second));
+    meter.detachFromThread (second);
+    meter.detachFromThread (first);
+    meter.detachFromThread (first);
+
+    EXPECT_EQ (told, (std::vector<bool> { true, false }));
+}

@@ -52,17 +52,17 @@ TEST_F (BandUnitMainPanelTest, LaysOutTheWorkedPanelTwice)
     auto panel = makeBand (0);
     panel->setSize (300, 600);
 
-    // First layout: no stack width yet, so a 3 px scroll bar.
-    EXPECT_EQ (panel->bandCtrlPanel.getBounds(), juce::Rectangle<int> (6, 6, 289, 79));
-    EXPECT_EQ (panel->viewport.getBounds(), juce::Rectangle<int> (5, 93, 290, 498));
-    EXPECT_EQ (panel->viewport.getScrollBarThickness(), 3);
-    EXPECT_EQ (panel->fxPanel->getWidth(), 287);
-    EXPECT_EQ (unitBounds (*panel, 0), juce::Rectangle<int> (1, 1, 285, 154));
-
-    // Second layout: int(0.028 x 287) = 8.
-    panel->resized();
-    EXPECT_EQ (panel->viewport.getScrollBarThickness(), 8);
-    EXPECT_EQ (panel->fxPanel->getBounds(), juce::Rectangle<int> (0, 0, 282, 294));
+    // The scroll bar has its size from the first layout: int(0.028 x (290 - 3)) = 8, and a
+    // second layout at the same size keeps everything where it was.
+    for (int layout = 0; layout < 2; ++layout)
+    {
+        EXPECT_EQ (panel->bandCtrlPanel.getBounds(), juce::Rectangle<int> (6, 6, 289, 79));
+        EXPECT_EQ (panel->viewport.getBounds(), juce::Rectangle<int> (5, 93, 290, 498));
+        EXPECT_EQ (panel->viewport.getScrollBarThickness(), 8) << layout;
+        EXPECT_EQ (panel->fxPanel->getBounds(), juce::Rectangle<int> (0, 0, 282, 294)) << layout;
+        EXPECT_EQ (unitBounds (*panel, 0), juce::Rectangle<int> (1, 1, 280, 154)) << layout;
+        panel->resized();
+    }
 
     const juce::Rectangle<int> expected[] = { { 1, 1, 280, 154 }, { 1, 158, 280, 32 }, { 1, 193, 280, 32 },
                                               { 1, 228, 280, 32 }, { 1, 263, 280, 32 } };

@@ -106,6 +106,29 @@ TEST_F (XoverPanelTest, TooltipsAndColours)
     EXPECT_EQ (panel->knobs[1].findColour (juce::Slider::rotarySliderOutlineColourId), juce::Colour (0xff676766));
 }
 
+// A source dragged over a crossover slot lights it; leaving or dropping gives back the slot's own
+// crossover background, not the lighter one of the units' slots.
+TEST_F (XoverPanelTest, ModSlotsGetTheirOwnBackgroundBackAfterADrag)
+{
+    auto panel = makeCrossover();
+    juce::Component source;
+    const juce::DragAndDropTarget::SourceDetails macro ("macro1", &source, {});
+    const juce::Colour own (0xff424241);
+
+    for (auto& slotPanel : panel->slotPanels)
+        for (auto& slot : slotPanel.slots)
+        {
+            EXPECT_EQ (slot.depthKnob.findColour (juce::Slider::backgroundColourId), own);
+            slot.itemDragEnter (macro);
+            EXPECT_NE (slot.depthKnob.findColour (juce::Slider::backgroundColourId), own);
+            slot.itemDragExit (macro);
+            EXPECT_EQ (slot.depthKnob.findColour (juce::Slider::backgroundColourId), own);
+            slot.itemDragEnter (macro);
+            slot.itemDropped (macro);
+            EXPECT_EQ (slot.depthKnob.findColour (juce::Slider::backgroundColourId), own);
+        }
+}
+
 TEST_F (XoverPanelTest, PaintsBodyAndDiagram)
 {
     auto panel = makeCrossover();

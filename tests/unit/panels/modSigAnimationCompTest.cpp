@@ -39,10 +39,10 @@ TEST (modSigAnimationComp, BarsFillTheirCellsByLevelAndStayUntilTheNextLevels)
     // A repaint with no new levels (a menu passing over, the transport stopped) keeps the bars.
     EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f), probes));
 
-    // Entry 0 unchanged: no update at all, whatever the others say.
+    // Entry 0 unchanged while another source moves: that bar follows all the same.
     state.values[3] = 1.0;
     runMessageLoop();
-    EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f), { { 36, 3, ground } }));
+    EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f), { { 36, 3, lfoBar }, { 42, 3, lfoBar } }));
 
     // A new size rebuilds from the current levels at once.
     bars.setSize (209, 6); // cells 20 wide
@@ -64,4 +64,34 @@ TEST (modSigAnimationComp, FollowsTheProcessorsPublications)
     publish (processor.getModSigState(), { 0.7, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
     runMessageLoop();
     EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f), { { 6, 3, lfoBar }, { 7, 3, ground } }));
+}
+
+// LFO 1 resting at exactly 0 (its offset at 0) must not freeze the other bars: macro 1 turned to
+// the middle shows as a half bar once the audio has run and the meter timer has carried it over.
+TEST (modSigAnimationComp, AMacroShowsWhileLfoOneRestsAtZero)
+{
+    ScopedHome home;
+    Vuvozir2AudioProcessor processor;
+    modSigAnimationComp bars (processor.getModSigState());
+    bars.setSize (109, 6);
+
+    constexpr int blockSize = 512;
+    processor.prepareToPlay (44100.0, blockSize);
+    modtest::hostSets (processor, "lfo_unit1_offst", 0.0f);
+    modtest::hostSets (processor, "macro1", 0.5f);
+
+    juce::AudioBuffer<float> buffer (3, blockSize);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+    processor.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
+    runMessageLoop();
+
+    ASSERT_EQ ((double) processor.getModSigState().values[0].getValue(), 0.0);
+    // Bar 6 starts at 66 and is 10 wide: half of it lit.
+    EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f), { { 67, 3, macroBar }, { 70, 3, macroBar },
+                                                                    { 71, 3, ground }, { 0, 3, ground } }));
 }

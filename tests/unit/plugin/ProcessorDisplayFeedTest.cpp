@@ -48,3 +48,22 @@ TEST_F (ProcessorTest, TheOpenWindowAnalysesEveryLevelMeter)
     for (int i = 0; i < Vuvozir2AudioProcessor::numMeters; ++i)
         EXPECT_EQ (processor->getMeter (i).getAnalysisThread(), nullptr) << "meter " << i;
 }
+
+// The audio thread measures band peaks only while something reads them: from the moment the
+// window's meters are analysed until they are let go, and not at all without a window.
+TEST_F (ProcessorTest, BandPeaksAreMeasuredExactlyWhileTheWindowAnalysesTheMeters)
+{
+    processor->prepareToPlay (44100.0, 512);
+    auto& feed = processor->getEngine().getBandLevelFeed();
+    EXPECT_FALSE (feed.isRead());
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor { processor->createEditorIfNeeded() };
+        EXPECT_TRUE (feed.isRead());
+    }
+    EXPECT_FALSE (feed.isRead());
+    {
+        const AnalysedMeters analysed (*processor);
+        EXPECT_TRUE (feed.isRead());
+    }
+    EXPECT_FALSE (feed.isRead());
+}

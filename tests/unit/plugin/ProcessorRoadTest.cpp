@@ -86,7 +86,8 @@ TEST (ProcessorParameters, StoreFollowsTheTable)
         ASSERT_NE (param, nullptr);
         EXPECT_EQ (param->paramID, p.paramProfile.paramIds[i]);
         EXPECT_EQ (param->getName (100), p.paramProfile.paramNames[i]);
-        EXPECT_EQ (param->getLabel(), p.paramProfile.paramNames[i]);
+        // The value texts carry their units: a label would be printed after them by hosts.
+        EXPECT_EQ (param->getLabel(), juce::String()) << i;
         EXPECT_EQ (param->isMetaParameter(), p.paramProfile.metaParamIndices.contains (i)) << i;
         EXPECT_FLOAT_EQ (param->convertFrom0to1 (param->getValue()), p.paramProfile.paramDefaults[i]) << i;
     }

@@ -205,3 +205,75 @@ TEST_F (ProcessorTimers, LoadEndTogglesTheRefreshOnlyWhileAWindowIsOpen)
     EXPECT_EQ (p.getGuiRefreshToggle().getValue(), juce::var (0));
     editor.reset();
 }
+
+//==============================================================================
+// The processor's one running timer: at the meter rate only with a window, at the effect
+// units' rate only while a build waits and audio runs, else at 20 Hz on the 50 ms marks while
+// audio runs and at 4 Hz on the 250 ms marks while it does not.
+TEST (ProcessorServiceTimer, IntervalFollowsWhatIsPending)
+{
+    struct Row
+    {
+        bool window, buildWaiting, audioRunning;
+        juce::uint32 now;
+        int expected;
+    };
+    const Row rows[] = {
+        { true, false, false, 1003, 5 },   { true, true, true, 1003, 5 },
+        { false, true, true, 1003, 10 },   { false, true, false, 1003, 247 }, // a build waits for audio that has stopped
+        { false, false, true, 1000, 50 },  { false, false, true, 1049, 1 },   { false, false, true, 1020, 30 },
+        { false, false, false, 1000, 250 }, { false, false, false, 1120, 130 },
+        { false, false, true, 0xffffffffu, 5 }, // 4294967295 % 50 = 45
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (Vuvozir2AudioProcessor::serviceIntervalMs (row.window, row.buildWaiting, row.audioRunning, row.now),
+                   row.expected)
+            << row.window << row.buildWaiting << row.audioRunning << " " << row.now;
+}
+
+TEST_F (ProcessorTimers, WithoutAWindowNoDisplayTicksAndTheServiceTimerIdles)
+{
+    auto& p = *processor;
+    p.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
+    ASSERT_TRUE (p.isTimerRunning (Vuvozir2AudioProcessor::outputMeterTimer));
+    EXPECT_LE (p.getTimerInterval (Vuvozir2AudioProcessor::outputMeterTimer), Vuvozir2AudioProcessor::quietTickMs);
+    for (int i = 0; i < Vuvozir2AudioProcessor::numMeters; ++i)
+        EXPECT_FALSE (p.getMeter (i).isTimerRunning()) << i;
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (p.getTimerInterval (Vuvozir2AudioProcessor::outputMeterTimer), Vuvozir2AudioProcessor::meterPollMs);
+    p.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
+    EXPECT_EQ (p.getTimerInterval (Vuvozir2AudioProcessor::outputMeterTimer), Vuvozir2AudioProcessor::meterPollMs);
+    for (int i = 0; i < Vuvozir2AudioProcessor::numMeters; ++i)
+        EXPECT_TRUE (p.getMeter (i).isTimerRunning()) << i;
+
+    editor.reset();
+    for (int i = 0; i < Vuvozir2AudioProcessor::numMeters; ++i)
+        EXPECT_FALSE (p.getMeter (i).isTimerRunning()) << i;
+}
+
+TEST_F (ProcessorTimers, TypeChangeByAutomationIsBuiltThroughTheMessageLoop)
+{
+    // The production path: the audio thread only raises an atomic; the processor's timer,
+    // run by the message loop between blocks of 10 ms, notices it, builds and lets the next
+    // blocks swap the node in.
+    auto& p = *processor;
+    auto& unit = p.getEngine().getBand (0).getUnit (0);
+    std::thread automation ([&] { set (p, "low_unit1_fxtype", 7.0f); });
+    automation.join();
+
+    int blocks = 0;
+    for (; blocks < 100 && unit.getActiveFxType() != 7; ++blocks)
+    {
+        run (1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    EXPECT_EQ (unit.getActiveFxType(), 7);
+    // Fade-out 50 ms, build, 30 ms to the swap: never sooner than the eighth block.
+    EXPECT_GE (blocks, 8);
+
+    // Nothing waits any more, so the timer has no reason to look soon again.
+    EXPECT_FALSE (unit.isBuildDue());
+}

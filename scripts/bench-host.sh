@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# What an instance costs outside its audio callback, KW-ORVIK2 beside Debian's VST2 builds of
+# Dragonfly Plate and LSP Compressor Stereo, measured by the same host (orvikhost) in the same
+# minutes: the plug-ins take turns in every round, and the figures are medians over the rounds.
+#   idle:      8 prepared instances, no audio, no window, 5 s of message loop: the process's CPU
+#              time and voluntary context switches over the host alone
+#   lifecycle: create + prepare, close the editor, delete; the 2nd to 9th instance in one process
+#   editor:    one instance with a 220 Hz sine in real time, its window open against closed: the
+#              process's and the X server's CPU time (KW-ORVIK2 and Dragonfly, which has a window)
+# Usage: bash scripts/bench-host.sh [ROUNDS] (default 3). Needs an X server for the editor close
+# (without DISPLAY it runs under xvfb-run).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ORVIK_BUILD_DIR:-$root/build}"
+rounds="${1:-3}"
+
+if [ -z "${ORVIK_BENCH_NO_BUILD:-}" ]; then
+    "$root/scripts/build.sh" >/dev/null
+fi
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    exec env ORVIK_BENCH_NO_BUILD=1 xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" bash "$0" "$@"
+fi
+
+missing=()
+for package in lsp-plugins-vst dragonfly-reverb-vst; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    apt-get install -y "${missing[@]}" >/dev/null
+fi
+
+host="$build/tools/orvikhost_artefacts/Release/orvikhost"
+ours="${ORVIK_PLUGIN:-$build/KWORVIK2_artefacts/Release/VST/KW-ORVIK2.so}"
+dragonfly="$(dpkg -L dragonfly-reverb-vst | grep 'DragonflyPlateReverb-vst.so$' | head -1)"
+lsp="$(dpkg -L lsp-plugins-vst | grep '/compressor-stereo.so$' | head -1)"
+
+# The X server whose drawing the open windows cost.
+xserver="$(pgrep -f "Xvfb ${DISPLAY}( |\$)" | head -1 || true)"
+
+python3 - "$host" "$rounds" "${xserver:-0}" "KW-ORVIK2=$ours" "Dragonfly Plate=$dragonfly" "LSP Compressor Stereo=$lsp" <<'EOF'
+import json, statistics, subprocess, sys
+
+host, rounds, xserver = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+plugins = [arg.split("=", 1) for arg in sys.argv[4:]]
+
+def run(*args):
+    out = subprocess.run([host, *args, "--json"], check=True, capture_output=True, text=True).stdout
+    return json.loads(out[out.index("{"):])
+
+results = {name: [] for name, _ in plugins}
+for r in range(rounds):
+    # A different plug-in goes first in each round.
+    order = plugins[r % len(plugins):] + plugins[:r % len(plugins)]
+    for name, path in order:
+        idle = run("idle", path, "--count", "8", "--seconds", "5")
+        life = run("lifecycle", path, "--count", "9", "--editor")
+        row = {**idle, **life}
+        if not name.startswith("LSP"):
+            audio = run("idle", path, "--count", "1", "--seconds", "4", "--with-audio", "--xserver-pid", xserver)
+            window = run("idle", path, "--count", "1", "--seconds", "4", "--with-audio", "--editor", "--xserver-pid", xserver)
+            row["editorPercent"] = window["withInstancesPercent"] - audio["withInstancesPercent"]
+            row["editorXServerPercent"] = window["withInstancesXServerPercent"] - audio["withInstancesXServerPercent"]
+            row["editorAllPercent"] = row["editorPercent"] + row["editorXServerPercent"]
+        results[name].append(row)
+        print(f"round {r + 1}: {name}: added {idle['addedPercent']:.3f} % of a core, "
+              f"{idle['addedWakeUps']:.0f} wake-ups/s; create {life['createMs']:.2f} ms, "
+              f"editor close {life['editorCloseMs']:.2f} ms, delete {life['deleteMs']:.2f} ms"
+              + (f"; open editor with audio +{row['editorAllPercent']:.2f} % of a core "
+                 f"(process {row['editorPercent']:+.2f}, X server {row['editorXServerPercent']:+.2f})"
+                 if "editorPercent" in row else ""), flush=True)
+
+def med(name, key):
+    values = [row[key] for row in results[name] if key in row]
+    return statistics.median(values) if values else float("nan")
+
+keys = [("addedPercent", "idle, 8 instances: added % of a core"),
+        ("addedWakeUps", "idle, 8 instances: added wake-ups/s"),
+        ("hostAlonePercent", "host alone: % of a core"),
+        ("hostAloneWakeUps", "host alone: wake-ups/s"),
+        ("createMs", "create + prepare (ms)"),
+        ("editorCloseMs", "editor close (ms)"),
+        ("deleteMs", "delete (ms)"),
+        ("editorAllPercent", "open editor with audio: % of a core"),
+        ("editorPercent", "  of which the process"),
+        ("editorXServerPercent", "  of which the X server")]
+names = [name for name, _ in plugins]
+print(f"\nmedians of {rounds} rounds")
+print(f"{'':42}" + "".join(f"{n:>24}" for n in names))
+for key, label in keys:
+    print(f"{label:42}" + "".join(f"{med(n, key):>24.3f}" for n in names))
+ours = names[0]
+print("\nratios of KW-ORVIK2's medians to each peer's")
+for key in ("createMs", "editorCloseMs", "deleteMs"):
+    print(f"{key:42}" + "".join(f"{med(ours, key) / med(n, key):>24.2f}" for n in names[1:]))
+EOF

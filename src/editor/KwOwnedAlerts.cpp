@@ -1,0 +1,61 @@
+#include "KwOwnedAlerts.h"
+
+KwOwnedAlerts::~KwOwnedAlerts()
+{
+    closeAll();
+}
+
+void KwOwnedAlerts::show (const juce::MessageBoxOptions& options, std::function<void (int)> answer)
+{
+    auto* associated = options.getAssociatedComponent();
+    auto& look = associated != nullptr ? associated->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
+
+    std::unique_ptr<juce::AlertWindow> window (look.createAlertWindow (
+        options.getTitle(), options.getMessage(), options.getButtonText (0), options.getButtonText (1),
+        options.getButtonText (2), options.getIconType(), options.getNumButtons(), associated));
+    if (window == nullptr)
+        return;
+
+    // Each button answers with its result, as it would end a modal alert. The window is hidden
+    // at once and goes a moment later, outside the click that is still running in its button.
+    auto* shown = window.get();
+    juce::WeakReference<KwOwnedAlerts> owner (this);
+    for (auto* child : shown->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            button->onClick = [owner, shown, result = button->getCommandID(), answer]
+            {
+                shown->setVisible (false);
+                juce::MessageManager::callAsync ([owner, shown, result, answer]
+                                                 {
+                                                     if (auto* alerts = owner.get())
+                                                         alerts->finished (shown, result, answer);
+                                                 });
+            };
+
+    windows.push_back (std::move (window));
+    shown->setAlwaysOnTop (true);
+    shown->setVisible (true);
+    shown->toFront (true);
+}
+
+void KwOwnedAlerts::finished (juce::AlertWindow* window, int result, const std::function<void (int)>& answer)
+{
+    const auto it = std::find_if (windows.begin(), windows.end(), [window] (const auto& w) { return w.get() == window; });
+    if (it == windows.end())
+        return;
+
+    // Out of the list before it goes, so that an answer opening the next alert finds a tidy list.
+    auto closing = std::move (*it);
+    windows.erase (it);
+    closing.reset();
+
+    if (answer)
+        answer (result);
+}
+
+void KwOwnedAlerts::closeAll()
+{
+    auto closing = std::move (windows);
+    windows.clear();
+    closing.clear();
+}

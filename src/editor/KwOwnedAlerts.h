@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Alert windows and questions that a panel opens over the plug-in window, answered
+// asynchronously like the framework's own message boxes but owned here: they close with their
+// owner. They are kept in front of every other window rather than made modal: a host closes the
+// plug-in window whenever it likes (the track is hidden, the project closes), and the framework's
+// plug-in wrapper does not close a window while a modal component is open. It leaves that window
+// behind in a host window that is already gone, to be deleted later from a call that races the
+// plug-in's message thread. Message thread only.
+class KwOwnedAlerts
+{
+public:
+    KwOwnedAlerts() = default;
+    ~KwOwnedAlerts();
+
+    // Builds the alert with the look-and-feel of the options' associated component (the default
+    // one without it), centred over that component, and shows it. `answer`, when given, receives
+    // the pressed button's result: with one button 0, with two 1 for the first and 0 for the
+    // second. It is never called for an alert that closes with its owner.
+    void show (const juce::MessageBoxOptions& options, std::function<void (int)> answer = {});
+
+    // Takes every open alert down at once, answering none of them.
+    void closeAll();
+
+    int getNumOpen() const noexcept { return (int) windows.size(); }
+    juce::AlertWindow* getOpen (int index) const { return windows[(size_t) index].get(); }
+
+private:
+    void finished (juce::AlertWindow* window, int result, const std::function<void (int)>& answer);
+
+    std::vector<std::unique_ptr<juce::AlertWindow>> windows;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (KwOwnedAlerts)
+    JUCE_DECLARE_NON_COPYABLE (KwOwnedAlerts)
+};

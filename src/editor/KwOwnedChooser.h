@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// A file or folder chooser that belongs to whoever opened it and closes with it. The system's
+// own dialog is used where there is one. Without it the framework would show its own dialog as a
+// modal window, and a host does not get the plug-in window closed while a modal component is
+// open (see KwOwnedAlerts): the framework's dialog box is shown here instead, kept in front of
+// the other windows rather than made modal. Message thread only.
+class KwOwnedChooser
+{
+public:
+    KwOwnedChooser() = default;
+    ~KwOwnedChooser();
+
+    // Opens the chooser (closing one already open) with the framework's chooser flags. `answer`
+    // receives the chosen file, or an empty file when the user cancels; never after close().
+    void launch (const juce::String& title, const juce::File& start, const juce::String& filters, int flags,
+                 std::function<void (const juce::File&)> answer);
+
+    // Takes the chooser down at once without an answer.
+    void close();
+
+    bool isOpen() const noexcept { return nativeChooser != nullptr || window != nullptr; }
+    // The dialog box shown where the system has no chooser of its own.
+    juce::FileChooserDialogBox* getWindow() const noexcept { return window.get(); }
+
+private:
+    void answerWith (const juce::File& chosen, const std::function<void (const juce::File&)>& answer);
+
+    std::unique_ptr<juce::FileChooser> nativeChooser;
+    std::unique_ptr<juce::WildcardFileFilter> filter;
+    std::unique_ptr<juce::FileBrowserComponent> browser;
+    std::unique_ptr<juce::FileChooserDialogBox> window;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (KwOwnedChooser)
+    JUCE_DECLARE_NON_COPYABLE (KwOwnedChooser)
+};

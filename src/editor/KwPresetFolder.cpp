@@ -1,0 +1,178 @@
+#include "KwPresetFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+#include <utility>
+
+namespace
+{
+void sortByPathIgnoringCase (juce::Array<juce::File>& files)
+{
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
+        return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
+    });
+}
+
+bool isHiddenName (const juce::String& name)
+{
+    return name.startsWithChar ('.');
+}
+
+// The names inside a folder, without "." and "..".
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    if (DIR* dir = opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        while (const dirent* entry = readdir (dir))
+        {
+            const auto name = juce::String::fromUTF8 (entry->d_name);
+            if (name != "." && name != "..")
+                names.add (name);
+        }
+        closedir (dir);
+    }
+    return names;
+}
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+void collectSubFolders (const juce::File& folder, int depth, std::set<FolderId>& visited, juce::Array<juce::File>& out)
+{
+    if (depth > KwPresetFolder::maxFolderDepth)
+        return;
+
+    for (const auto& name : namesIn (folder))
+    {
+        if (isHiddenName (name))
+            continue;
+
+        const auto child = folder.getChildFile (name);
+        struct stat info {};
+        // lstat: a link is never taken for the folder it leads to.
+        if (lstat (child.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
+            continue;
+        // A folder mounted inside itself comes round again under another name.
+        if (! visited.insert ({ info.st_dev, info.st_ino }).second)
+            continue;
+
+        out.add (child);
+        collectSubFolders (child, depth + 1, visited, out);
+    }
+}
+} // namespace
+
+juce::Array<juce::File> KwPresetFolder::findSubFolders (const juce::File& root)
+{
+    juce::Array<juce::File> folders;
+    struct stat info {};
+    if (stat (root.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
+        return folders;
+
+    std::set<FolderId> visited { { info.st_dev, info.st_ino } };
+    collectSubFolders (root, 1, visited, folders);
+    sortByPathIgnoringCase (folders);
+    return folders;
+}
+
+juce::Array<juce::File> KwPresetFolder::findRegularFiles (const juce::File& folder, bool includeHidden,
+                                                          const std::function<bool (const juce::String&)>& matches)
+{
+    juce::Array<juce::File> files;
+    for (const auto& name : namesIn (folder))
+    {
+        if ((! includeHidden && isHiddenName (name)) || ! matches (name))
+            continue;
+        const auto file = folder.getChildFile (name);
+        if (isRegularFile (file))
+            files.add (file);
+    }
+    sortByPathIgnoringCase (files);
+    return files;
+}
+
+juce::String KwPresetFolder::legalFileName (const juce::String& name)
+{
+    const auto legal = name.removeCharacters ("\"#@,;:<>*^|?\\/").substring (0, 1024).trim();
+    return legal == "." || legal == ".." ? juce::String() : legal;
+}
+
+juce::File KwPresetFolder::saveChooserStart (const juce::File& folder, const juce::String& name)
+{
+    const auto legal = legalFileName (name);
+    return folder.isDirectory() && legal.isNotEmpty() ? folder.getChildFile (legal) : folder;
+}
+
+bool KwPresetFolder::isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+KwPresetFolder::ReadOutcome KwPresetFolder::readRegularFile (const juce::File& file, size_t maxBytes,
+                                                             juce::MemoryBlock& contents)
+{
+    const auto path = file.getFullPathName();
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return ReadOutcome::missing;
+
+    struct stat info {};
+    if (stat (path.toRawUTF8(), &info) != 0)
+        return ReadOutcome::missing;
+    if (! S_ISREG (info.st_mode))
+        return ReadOutcome::notRegularFile;
+
+    // Not blocking: the name may have been swapped for a pipe since the look above.
+    const int fd = open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return ReadOutcome::failed;
+
+    auto outcome = ReadOutcome::read;
+    juce::MemoryOutputStream bytes;
+    if (fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        outcome = ReadOutcome::notRegularFile;
+    else
+    {
+        // One byte past the limit tells a file at the limit from a larger one.
+        char buffer[16384];
+        for (;;)
+        {
+            const auto wanted = std::min (sizeof (buffer), maxBytes + 1 - bytes.getDataSize());
+            const auto got = read (fd, buffer, wanted);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+            {
+                outcome = ReadOutcome::failed;
+                break;
+            }
+            if (got == 0)
+                break;
+            bytes.write (buffer, (size_t) got);
+            if (bytes.getDataSize() > maxBytes)
+            {
+                outcome = ReadOutcome::tooLarge;
+                break;
+            }
+        }
+    }
+    close (fd);
+
+    if (outcome == ReadOutcome::read)
+        contents = bytes.getMemoryBlock();
+    return outcome;
+}
+
+bool KwPresetFolder::isWriteProtected (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat info {};
+    if (path.isEmpty() || stat (path.toRawUTF8(), &info) != 0)
+        return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access (path.toRawUTF8(), W_OK) != 0;
+}

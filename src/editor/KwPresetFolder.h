@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+// A preset folder as the menus and the arrows walk it, and its files as they are read and
+// replaced. Users fill these folders by hand: anything in them may be a link (to a folder above,
+// to a device), a pipe or a file marked read-only, and none of it may hang, flood or overwrite.
+// Message thread only; every call reads the disk afresh.
+class KwPresetFolder
+{
+public:
+    // Folders nested deeper below the preset folder are not listed.
+    static constexpr int maxFolderDepth = 16;
+
+    enum class ReadOutcome
+    {
+        read,
+        missing,
+        notRegularFile,
+        tooLarge,
+        failed
+    };
+
+    // Every folder below `root` down to maxFolderDepth, sorted by full path ignoring case.
+    // Hidden folders and everything below them are left out, and links to folders are not
+    // followed, so a link back up the tree lists nothing twice and cannot loop.
+    static juce::Array<juce::File> findSubFolders (const juce::File& root);
+
+    // The regular files directly inside `folder` whose names pass `matches`, sorted by full path
+    // ignoring case. A link counts when it leads to a regular file; pipes, devices and sockets
+    // never do.
+    static juce::Array<juce::File> findRegularFiles (const juce::File& folder, bool includeHidden,
+                                                     const std::function<bool (const juce::String& fileName)>& matches);
+
+    // A name as a preset file may bear it: the characters the framework's rule for path names
+    // drops, and folder separators, removed, at most 1024 characters; empty when none remain.
+    static juce::String legalFileName (const juce::String& name);
+
+    // Where a save chooser starts: `name`, made legal, offered inside `folder`, so that Return
+    // alone saves there; the folder itself when it is missing or no name remains.
+    static juce::File saveChooserStart (const juce::File& folder, const juce::String& name);
+
+    static bool isRegularFile (const juce::File& file);
+
+    // Reads a regular file whole into `contents`, at most `maxBytes` of it whatever size the file
+    // claims; never waits on a pipe. `contents` is left as it was unless the outcome is `read`.
+    static ReadOutcome readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& contents);
+
+    // A file the user marked read-only. A save replaces a preset by renaming a new file over it,
+    // which a folder's permissions allow whatever the file's own say, and root may write
+    // anything: so besides what the system grants, a file without any write bit counts as
+    // protected.
+    static bool isWriteProtected (const juce::File& file);
+};

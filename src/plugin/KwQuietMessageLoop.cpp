@@ -1,0 +1,133 @@
+#include "KwQuietMessageLoop.h"
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+ #include <poll.h>
+ #include <sys/eventfd.h>
+ #include <unistd.h>
+
+ #include <vector>
+#endif
+
+namespace juce
+{
+// The framework's step of the message loop: with true it dispatches what is there and returns.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+std::atomic<bool> KwQuietMessageLoop::running { false };
+std::atomic<juce::uint32> KwQuietMessageLoop::entryPostedMs { 0 };
+
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+juce::Thread* wrapperMessageThread()
+{
+    auto* thread = juce::Thread::getCurrentThread();
+    if (thread == nullptr || thread->getThreadName() != KwQuietMessageLoop::wrapperThreadName)
+        return nullptr;
+    return thread;
+}
+
+// A descriptor that another thread adds while the loop sleeps is watched from the next wake-up
+// at the latest (descriptors change almost only on this thread, inside the messages it runs;
+// the framework's notice of a change is not safe to listen to from here).
+constexpr int longestSleepMs = 1000;
+
+// Wakes the sleeping loop when the thread is asked to end. A wake-up that comes just before the
+// sleep stays readable, so it cannot be slept through.
+struct Waker : juce::Thread::Listener
+{
+    Waker() : fd (eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~Waker() override
+    {
+        if (fd >= 0)
+            close (fd);
+    }
+
+    void wake() const
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = write (fd, &one, sizeof (one));
+    }
+
+    void drain() const
+    {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto read = ::read (fd, &count, sizeof (count));
+    }
+
+    void exitSignalSent() override { wake(); }
+
+    const int fd;
+};
+} // namespace
+#endif
+
+void KwQuietMessageLoop::ensureRunning()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // Once the wrapper has stopped its loop for good the loop is not taken over again.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (running.load() || messageManager == nullptr || messageManager->hasStopMessageBeenSent()
+        || wrapperMessageThread() == nullptr)
+        return;
+
+    const auto now = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
+    if (const auto posted = entryPostedMs.load(); posted != 0 && now - posted < 1000)
+        return;
+
+    // Entered from a message of its own rather than from the caller (a timer's callback), so the
+    // message that was being handled has returned before the loop starts.
+    entryPostedMs.store (now);
+    if (! juce::MessageManager::callAsync ([] { run(); }))
+        entryPostedMs.store (0);
+#endif
+}
+
+void KwQuietMessageLoop::run()
+{
+#if JUCE_LINUX || JUCE_BSD
+    entryPostedMs.store (0);
+    auto* thread = wrapperMessageThread();
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (thread == nullptr || messageManager == nullptr || running.exchange (true))
+        return;
+
+    Waker waker;
+    if (waker.fd < 0)
+    {
+        running.store (false);
+        return;
+    }
+
+    thread->addListener (&waker);
+
+    auto shouldLeave = [&] { return thread->threadShouldExit() || messageManager->hasStopMessageBeenSent(); };
+    std::vector<pollfd> watched;
+
+    while (! shouldLeave())
+    {
+        // What is there already, as the framework's loop does it.
+        while (! shouldLeave() && juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        // Then sleep without holding the framework's run-loop lock, which other threads take to
+        // add or remove descriptors, until any descriptor (the message queue's, the X
+        // display's) or the waker is readable.
+        watched.clear();
+        for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            watched.push_back ({ fd, POLLIN, 0 });
+        watched.push_back ({ waker.fd, POLLIN, 0 });
+
+        if (! shouldLeave())
+            poll (watched.data(), (nfds_t) watched.size(), longestSleepMs);
+        waker.drain();
+    }
+
+    thread->removeListener (&waker);
+    running.store (false);
+#endif
+}
