@@ -1,6 +1,7 @@
 #include "FxUnitPresetFile.h"
 
 #include "editor/KwPresetFolder.h"
+#include "plugin/KwXmlGate.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -195,9 +196,10 @@ juce::Result FxUnitPresetFile::read (const juce::File& file, Values& values)
 
 juce::Result FxUnitPresetFile::parse (const juce::String& text, Values& values)
 {
-    const auto xml = juce::parseXML (text);
+    juce::String problem;
+    const auto xml = KwXmlGate::parse (text, false, &problem);
     if (xml == nullptr)
-        return refuse ("the file is not readable XML");
+        return refuse (problem);
     if (! xml->hasTagName (rootTag))
         return refuse ("the file holds \"" + xml->getTagName() + "\", not \"" + rootTag + "\"");
 
@@ -216,6 +218,8 @@ juce::Result FxUnitPresetFile::parse (const juce::String& text, Values& values)
     if (! reader.control (mixPrefix, read.mix))
         return refuse (reader.problem);
     read.presetName = xml->getStringAttribute ("presetname");
+    if (read.presetName.length() > KwXmlGate::maxNameLength)
+        return refuse ("the preset name is longer than " + juce::String (KwXmlGate::maxNameLength) + " characters");
 
     values = read;
     return juce::Result::ok();

@@ -1,5 +1,7 @@
 #include "KwStateChunk.h"
 
+#include "KwXmlGate.h"
+
 namespace
 {
 // The framework's chunk magic ("VC2!" read as a little-endian number).
@@ -36,6 +38,10 @@ std::unique_ptr<juce::XmlElement> KwStateChunk::read (const void* data, int size
         return {};
 
     const int textBytes = juce::jmin (sizeInBytes - headerBytes, length);
+    // The closing zero byte may be counted; anything beyond that is no state, and copying it first
+    // would already cost what the bound is there to save.
+    if (textBytes > KwXmlGate::maxTextBytes + 1)
+        return {};
     juce::MemoryBlock padded ((size_t) (textBytes + paddingBytes), true);
     padded.copyFrom (bytes + headerBytes, 0, (size_t) textBytes);
 
@@ -44,12 +50,11 @@ std::unique_ptr<juce::XmlElement> KwStateChunk::read (const void* data, int size
 
 std::unique_ptr<juce::XmlElement> KwStateChunk::parseStateText (const juce::String& text)
 {
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
-        return {};
-
-    juce::XmlDocument document (text);
-    auto element = document.getDocumentElement (true);
+    auto element = KwXmlGate::parse (text, true);
     if (element == nullptr || ! endsWithCompleteElement (text, element->getTagName()))
+        return {};
+    // The name shows in the top bar and becomes a file name on the next Save.
+    if (element->getStringAttribute ("presetName").length() > KwXmlGate::maxNameLength)
         return {};
     return element;
 }

@@ -32,7 +32,8 @@ public:
     static bool createIfDefaultPresetFolder (const juce::String& location);
 
     // Opens the settings file and takes every key into its member; keys the file lacks
-    // keep their defaults and nothing is written.
+    // keep their defaults and nothing is written. A file that cannot be read is renamed with
+    // the suffix ".damaged" and every key keeps its default.
     void readSettingFile();
     // Writes every key from its member and saves at once when anything changed.
     void updateAndSaveSettingFile();
@@ -65,6 +66,9 @@ public:
 
 private:
     static float clampScale (double scale);
+
+    // False when a damaged settings file could not be set aside: it is then neither read nor written.
+    bool settingFileUsable = true;
 
     JUCE_DECLARE_NON_COPYABLE (PluginSettingState)
 };

@@ -1,21 +1,11 @@
+#include "ChunkEnvelope.h"
 #include "plugin/KwStateChunk.h"
+#include "plugin/KwXmlGate.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::MemoryBlock chunkOf (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
 juce::XmlElement sampleState()
 {
     juce::XmlElement xml ("VUVOZIR2");
@@ -126,4 +116,19 @@ TEST (KwStateChunk, MultiByteCharacterCutAtTheEndIsNotReadPastTheBlock)
     std::memcpy (block.get(), header, 8);
     std::memcpy (block.get() + 8, text, sizeof (text) - 1);
     EXPECT_EQ (KwStateChunk::read (block.get(), (int) (8 + sizeof (text) - 1)), nullptr);
+}
+
+TEST (KwStateChunk, PresetNameLongerThanAnyFileNameIsRefused)
+{
+    auto withName = [] (int length)
+    {
+        auto state = sampleState();
+        state.setAttribute ("presetName", juce::String::repeatedString ("n", length));
+        juce::MemoryBlock block;
+        KwStateChunk::write (state, block);
+        return KwStateChunk::read (block.getData(), (int) block.getSize());
+    };
+    EXPECT_NE (withName (KwXmlGate::maxNameLength), nullptr);
+    EXPECT_EQ (withName (KwXmlGate::maxNameLength + 1), nullptr);
+    EXPECT_EQ (KwStateChunk::parseStateText ("<VUVOZIR2 presetName=\"" + juce::String::repeatedString ("n", 600) + "\"/>"), nullptr);
 }

@@ -1,0 +1,205 @@
+#include "KwXmlGate.h"
+
+namespace
+{
+using Pointer = juce::String::CharPointerType;
+
+bool isNameCharacter (juce::juce_wchar c) noexcept
+{
+    // The characters the framework's reader takes into a tag or attribute name.
+    return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+bool startsWith (Pointer p, const char* ascii) noexcept
+{
+    return p.compareUpTo (juce::CharPointer_ASCII (ascii), (int) std::strlen (ascii)) == 0;
+}
+
+// Moves `p` past the next `terminator`; false when the text ends first.
+bool skipPast (Pointer& p, const char* terminator) noexcept
+{
+    const auto index = p.indexOf (juce::CharPointer_ASCII (terminator));
+    if (index < 0)
+        return false;
+    p += index + (int) std::strlen (terminator);
+    return true;
+}
+
+class Scanner
+{
+public:
+    explicit Scanner (const juce::String& text) : p (text.getCharPointer()) {}
+
+    juce::Result run()
+    {
+        while (! p.isEmpty())
+        {
+            const auto c = p.getAndAdvance();
+            if (c == '&')
+            {
+                if (const auto problem = entity(); problem.isNotEmpty())
+                    return fail (problem);
+            }
+            else if (c == '<')
+            {
+                if (const auto problem = markup(); problem.isNotEmpty())
+                    return fail (problem);
+            }
+        }
+        return juce::Result::ok();
+    }
+
+private:
+    Pointer p;
+    int depth = 0, elements = 0, attributes = 0, entities = 0;
+
+    static juce::Result fail (const juce::String& why) { return juce::Result::fail (why); }
+
+    // After an '&': a reference closed by ';' within a few characters. The framework's reader
+    // would search the rest of the text for the ';', once for every '&'.
+    juce::String entity()
+    {
+        if (++entities > KwXmlGate::maxEntities)
+            return "it holds too many entities";
+        auto q = p;
+        for (int length = 0; length <= maxEntityLength; ++length)
+        {
+            const auto c = q.getAndAdvance();
+            if (c == ';')
+                return length > 0 ? juce::String() : "it has an empty entity";
+            if (! isNameCharacter (c) && c != '#')
+                break;
+        }
+        return "it has a malformed entity";
+    }
+
+    // The longest reference the plug-in's texts could hold is "&#x10FFFF;".
+    static constexpr int maxEntityLength = 32;
+
+    void skipWhitespace() noexcept { p.incrementToEndOfWhitespace(); }
+
+    // False when the name runs longer than any name the plug-in writes.
+    bool skipName() noexcept
+    {
+        for (int length = 0; isNameCharacter (*p); ++length, ++p)
+            if (length >= KwXmlGate::maxNameLength)
+                return false;
+        return true;
+    }
+
+    // The text after a '<'; empty when it is fine, else the reason.
+    juce::String markup()
+    {
+        if (startsWith (p, "!--"))
+            return skipPast (p, "-->") ? juce::String() : "it has an unterminated comment";
+        if (startsWith (p, "![CDATA["))
+            return skipPast (p, "]]>") ? juce::String() : "it has an unterminated character section";
+        // A document type (and with it every entity definition) or any other declaration.
+        if (*p == '!')
+            return "it holds a declaration";
+        if (*p == '?')
+            return skipPast (p, "?>") ? juce::String() : "it has an unterminated processing instruction";
+        if (*p == '/')
+        {
+            if (--depth < 0)
+                return "it has a closing tag without its element";
+            return skipPast (p, ">") ? juce::String() : "it has an unterminated closing tag";
+        }
+        return startTag();
+    }
+
+    juce::String startTag()
+    {
+        skipWhitespace();
+        const auto nameStart = p;
+        if (! skipName())
+            return "it has a tag name that is too long";
+        if (p == nameStart)
+            return "it has a tag without a name";
+        if (++elements > KwXmlGate::maxElements)
+            return "it holds too many elements";
+        if (++depth > KwXmlGate::maxDepth)
+            return "it nests deeper than " + juce::String (KwXmlGate::maxDepth) + " levels";
+
+        for (;;)
+        {
+            skipWhitespace();
+            if (*p == '/' && p[1] == '>')
+            {
+                p += 2;
+                --depth;
+                return {};
+            }
+            if (*p == '>')
+            {
+                ++p;
+                return {};
+            }
+            if (const auto problem = attribute(); problem.isNotEmpty())
+                return problem;
+        }
+    }
+
+    juce::String attribute()
+    {
+        const auto nameStart = p;
+        if (! skipName())
+            return "it has an attribute name that is too long";
+        if (p == nameStart)
+            return p.isEmpty() ? "it has an unterminated tag" : "it has an illegal character in a tag";
+        if (++attributes > KwXmlGate::maxAttributes)
+            return "it holds too many attributes";
+        skipWhitespace();
+        if (*p != '=')
+            return "it has an attribute without a value";
+        ++p;
+        skipWhitespace();
+        const auto quote = *p;
+        if (quote != '"' && quote != '\'')
+            return "it has an attribute value without quotes";
+        ++p;
+
+        for (int length = 0;; ++length)
+        {
+            if (length > KwXmlGate::maxValueLength)
+                return "it has an attribute value longer than " + juce::String (KwXmlGate::maxValueLength) + " characters";
+            const auto c = p.getAndAdvance();
+            if (c == 0)
+                return "it has an unterminated attribute value";
+            if (c == quote)
+                return {};
+            if (c == '&')
+                if (const auto problem = entity(); problem.isNotEmpty())
+                    return problem;
+        }
+    }
+};
+} // namespace
+
+juce::Result KwXmlGate::check (const juce::String& text)
+{
+    // A juce::String holds UTF-8: its byte count is what the text takes in memory and on disk.
+    if (text.getNumBytesAsUTF8() > (size_t) maxTextBytes)
+        return juce::Result::fail ("it is larger than " + juce::String (maxTextBytes / (1024 * 1024)) + " MB");
+    return Scanner (text).run();
+}
+
+std::unique_ptr<juce::XmlElement> KwXmlGate::parse (const juce::String& text, bool outerElementOnly,
+                                                    juce::String* problem)
+{
+    auto report = [problem] (const juce::String& why)
+    {
+        if (problem != nullptr)
+            *problem = why;
+        return nullptr;
+    };
+
+    if (const auto checked = check (text); checked.failed())
+        return report (checked.getErrorMessage());
+
+    juce::XmlDocument document (text);
+    auto element = document.getDocumentElement (outerElementOnly);
+    if (element == nullptr)
+        return report ("it is not readable XML");
+    return element;
+}
