@@ -10,12 +10,6 @@
  #include <vector>
 #endif
 
-namespace juce
-{
-// The framework's step of the message loop: with true it dispatches what is there and returns.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 std::atomic<bool> KwQuietMessageLoop::running { false };
 std::atomic<juce::uint32> KwQuietMessageLoop::entryPostedMs { 0 };
 
@@ -109,21 +103,21 @@ void KwQuietMessageLoop::run()
 
     while (! shouldLeave())
     {
-        // What is there already, as the framework's loop does it.
-        while (! shouldLeave() && juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-
-        // Then sleep without holding the framework's run-loop lock, which other threads take to
-        // add or remove descriptors, until any descriptor (the message queue's, the X
-        // display's) or the waker is readable.
+        // Sleep without holding the framework's run-loop lock, which other threads take to add or
+        // remove descriptors, until any descriptor (the message queue's, the X display's, the
+        // state gate's) or the waker is readable; then run the callbacks of the readable ones.
+        // The framework's own step of the loop is not used here: it keeps a round's callbacks in
+        // one list, which the round this loop was entered from is still walking, and a nested
+        // round would rewrite that list under it (a crash once this loop hands the thread back).
         watched.clear();
         for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
             watched.push_back ({ fd, POLLIN, 0 });
         watched.push_back ({ waker.fd, POLLIN, 0 });
 
-        if (! shouldLeave())
-            poll (watched.data(), (nfds_t) watched.size(), longestSleepMs);
+        if (! shouldLeave() && poll (watched.data(), (nfds_t) watched.size(), longestSleepMs) > 0)
+            for (size_t i = 0; i + 1 < watched.size() && ! shouldLeave(); ++i)
+                if (watched[i].revents != 0)
+                    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (watched[i].fd);
         waker.drain();
     }
 
