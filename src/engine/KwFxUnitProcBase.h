@@ -4,11 +4,10 @@
 #include "kwdsp/KwPhasor.h"
 #include "kwdsp/KwSlide.h"
 #include "kwdsp/OnePoleLp.h"
+#include "dsp/KwTransportPosition.h"
 
 #include <array>
 #include <memory>
-
-class VuVOZIR2_MainEngine;
 
 // The eight plain values (0..1) a unit hands its node every block: knob 1 to 4, then button
 // 1 to 4. The unit takes one snapshot per block, so a node sees consistent values.
@@ -98,7 +97,8 @@ public:
     juce::HeapBlock<char> smootherBlockData;
     juce::dsp::AudioBlock<float> smootherBlock;
     std::unique_ptr<kw::kwdsp::KwSlide<float>> smoother;
-    VuVOZIR2_MainEngine* mainEngine = nullptr;
+    // The host's transport, for the nodes that lock to tempo.
+    const KwTransportPosition* mainEngine = nullptr;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (KwFxUnitProcBase)

@@ -1,7 +1,5 @@
 #include "KwProcBase.h"
 
-#include "ModDepData.h"
-
 namespace
 {
 // The source channel a slot reads, or nullptr when the slot's source is not in the buffer.
@@ -15,27 +13,9 @@ const float* sourceChannel (const juce::dsp::AudioBlock<float>& sources, int sou
 } // namespace
 
 bool KwProcBase::processModSig (const juce::dsp::AudioBlock<float>& sources, juce::dsp::AudioBlock<float>& out,
-                                const ModDepData& modDepData, int controlIndex, int numSamples) noexcept
-{
-    if (controlIndex < 0 || controlIndex >= ModDepData::numControls)
-        return false;
-
-    ModSlots slots;
-
-    for (const auto slot : { 2 * controlIndex, 2 * controlIndex + 1 })
-    {
-        slots[(size_t) slot].active = modDepData.active[slot].load (std::memory_order_relaxed);
-        slots[(size_t) slot].depth = modDepData.depth[slot].load (std::memory_order_relaxed);
-        slots[(size_t) slot].source = modDepData.source[slot].load (std::memory_order_relaxed);
-    }
-
-    return processModSig (sources, out, slots, controlIndex, numSamples);
-}
-
-bool KwProcBase::processModSig (const juce::dsp::AudioBlock<float>& sources, juce::dsp::AudioBlock<float>& out,
                                 const ModSlots& slots, int controlIndex, int numSamples) noexcept
 {
-    if (controlIndex < 0 || controlIndex >= ModDepData::numControls || out.getNumChannels() == 0)
+    if (controlIndex < 0 || controlIndex >= numModControls || out.getNumChannels() == 0)
         return false;
 
     numSamples = juce::jmin (numSamples, (int) out.getNumSamples());

@@ -1,8 +1,12 @@
 #include "ModDepData.h"
 
+#include "KwProcBase.h"
 #include "plugin/VuVOZIR2_ParamProfile.h"
 
 #include <cmath>
+
+// A unit's record is read slot by slot by the modulation renderer of the node interface.
+static_assert (ModDepData::numControls == KwProcBase::numModControls);
 
 ModDepData::ModDepData()
 {

@@ -4,6 +4,7 @@
 #include "kwdsp/KwRealtime.h"
 
 #include "ModDepData.h"
+#include "VuVOZIR2_MainEngine.h"
 #include "fxnodes/KwFxNodeFactory.h"
 #include "fxnodes/KwFxNode_None.h"
 #include "plugin/VuVOZIR2_ParamProfile.h"

@@ -16,6 +16,7 @@
 #include "VuVOZIR2_BandEngine.h"
 #include "VuVOZIR2_BandSplitter.h"
 #include "VuVOZIR2_FxUnitEng.h"
+#include "dsp/KwTransportPosition.h"
 
 #include <array>
 #include <atomic>
@@ -29,7 +30,7 @@
 // Display data leaves the audio thread through three lock-free feeds that live with the
 // engine: band peaks, modulation levels and the sweep's points. The engine knows nothing of
 // the displays; their owner reads the feeds on the message thread.
-class VuVOZIR2_MainEngine : public KwAudioProcBase
+class VuVOZIR2_MainEngine : public KwAudioProcBase, public KwTransportPosition
 {
 public:
     static constexpr int numBands = 3;
@@ -114,8 +115,6 @@ public:
         masterUnitParamIds, lowBandParamIds, midBandParamIds, highBandParamIds, macroParamIds;
 
     std::atomic<bool> latencyChanged { true };
-    // Quarter-note position while the host plays, -1 while it is stopped; read by tempo-locked nodes.
-    std::atomic<float> hostPpqPosition { 0.0f };
 
 private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;

@@ -1,7 +1,5 @@
 #include "KwFxNode_TrePan.h"
 
-#include "engine/VuVOZIR2_MainEngine.h"
-
 namespace
 {
 // Per division: the length of its straight note value in bars and the rate factor
