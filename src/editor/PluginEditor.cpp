@@ -1,8 +1,6 @@
 #include "PluginEditor.h"
 
 #include "KwPresetArchive.h"
-#include "panels/KwMeter.h"
-#include "panels/WaveformViewComponent.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/UiStateStore.h"
 #include "plugin/UiStateText.h"
@@ -15,10 +13,7 @@ const juce::String aboutText = "KW-ORVIK2 " JucePlugin_VersionString " by KW-Plu
                                "Made with JUCE";
 } // namespace
 
-Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (
-    Vuvozir2AudioProcessor& owner, KwMeter& masterLeft, KwMeter& masterRight, KwMeter& lowLeft, KwMeter& lowRight,
-    KwMeter& midLeft, KwMeter& midRight, KwMeter& highLeft, KwMeter& highRight, WaveformViewComponent& waveformView,
-    ModSigState& modSigState, const juce::Value& stateLoadingValue, const juce::Value& guiRefreshToggle)
+Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (Vuvozir2AudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       KwMainMenuHandler (owner),
       processorRef (owner)
@@ -29,16 +24,17 @@ Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (
     const auto lockStates =
         store != nullptr ? processorRef.getUiStateTree().getProperty ("lockStates").toString() : juce::String ("0_0_0_0");
     mainPanel = std::make_unique<VuVOZIR2_MainPanel> (
-        *store, masterLeft, masterRight, lowLeft, lowRight, midLeft, midRight, highLeft, highRight, waveformView,
+        *store, owner.getMeter (0), owner.getMeter (1), owner.getMeter (2), owner.getMeter (3), owner.getMeter (4),
+        owner.getMeter (5), owner.getMeter (6), owner.getMeter (7), owner.getWaveformView(),
         std::array<juce::String, 3> { processorRef.getFxOrder (0), processorRef.getFxOrder (1),
                                       processorRef.getFxOrder (2) },
         std::array<juce::String, 3> { processorRef.getFxHideStates (0), processorRef.getFxHideStates (1),
                                       processorRef.getFxHideStates (2) },
         std::array<double, 3> { processorRef.getViewPos (0), processorRef.getViewPos (1), processorRef.getViewPos (2) },
-        processorRef.presetNameValue, lockStates, processorRef.fxUnitPresetFolder, modSigState, stateLoadingValue);
+        processorRef.presetNameValue, lockStates, processorRef.fxUnitPresetFolder, owner.getModSigState(), owner.getStateLoadingValue());
     addAndMakeVisible (*mainPanel);
 
-    guiRefreshValue.referTo (guiRefreshToggle);
+    guiRefreshValue.referTo (owner.getGuiRefreshToggle());
     guiRefreshValue.addListener (this);
 
     applyResizeRules();
@@ -82,6 +78,11 @@ Vuvozir2AudioProcessorEditor::~Vuvozir2AudioProcessorEditor()
     mainPanel.reset();
     tooltipLabel.setLookAndFeel (nullptr);
     infoLabel.setLookAndFeel (nullptr);
+}
+
+juce::String Vuvozir2AudioProcessorEditor::getFxUnitPresetFolderPath()
+{
+    return processorRef.fxUnitPresetFolder;
 }
 
 void Vuvozir2AudioProcessorEditor::setFxUnitPresetFolderPath (juce::String path)

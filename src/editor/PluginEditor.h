@@ -9,15 +9,13 @@
 #include "lookandfeel/KwCLAF_Base.h"
 #include "lookandfeel/KwCLAF_InfoSvgLabel.h"
 #include "lookandfeel/KwCLAF_TooltipLabel.h"
+#include "widgets/KwWindowLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 
 class Vuvozir2AudioProcessor;
-class KwMeter;
-class WaveformViewComponent;
-struct ModSigState;
 
 // The plug-in window: the root panel over a status strip (info icon and the tooltip line). It is
 // the one way by which panels reach the processor's view state: they find it up their parent
@@ -27,6 +25,7 @@ class Vuvozir2AudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public juce::MultiTimer,
                                      public juce::FileDragAndDropTarget,
                                      public KwMainMenuHandler,
+                                     public KwWindowLink,
                                      public juce::Value::Listener
 {
 public:
@@ -37,11 +36,8 @@ public:
 
     static constexpr int sizePersistenceDelayMs = 300;
 
-    Vuvozir2AudioProcessorEditor (Vuvozir2AudioProcessor& processor, KwMeter& masterLeft, KwMeter& masterRight,
-                                  KwMeter& lowLeft, KwMeter& lowRight, KwMeter& midLeft, KwMeter& midRight,
-                                  KwMeter& highLeft, KwMeter& highRight, WaveformViewComponent& waveformView,
-                                  ModSigState& modSigState, const juce::Value& stateLoadingValue,
-                                  const juce::Value& guiRefreshToggle);
+    // Shows the processor's meters, sweep and modulation levels, which outlive the window.
+    explicit Vuvozir2AudioProcessorEditor (Vuvozir2AudioProcessor& processor);
     ~Vuvozir2AudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
@@ -56,14 +52,16 @@ public:
 
     // Entry points of the panels, which find the window up their parent chain. Message thread only.
     // Stores the effect-unit preset folder every unit reads when its menu opens.
-    void setFxUnitPresetFolderPath (juce::String path);
+    juce::Component& getWindowComponent() override { return *this; }
+    juce::String getFxUnitPresetFolderPath() override;
+    void setFxUnitPresetFolderPath (juce::String path) override;
     // A band's new unit order, for the processor to record and hand to the band engine.
-    void fxOrderIsChanged (int band, std::array<int, 5> order);
+    void fxOrderIsChanged (int band, std::array<int, 5> order) override;
     // Records one unit's minimised state in the band's "uistate" text (units by index, 0 to 4).
-    void fxHideStateIsChanged (int band, int unit, bool hidden);
+    void fxHideStateIsChanged (int band, int unit, bool hidden) override;
     // A band column's scroll position and a strip's lock (3 is the master's).
-    void setViewPos (int band, double position);
-    void setBandLockState (int band, bool locked);
+    void setViewPos (int band, double position) override;
+    void setBandLockState (int band, bool locked) override;
     // Puts the About overlay away; it stays until the next About or the window closes.
     void closeMessageWndw();
 

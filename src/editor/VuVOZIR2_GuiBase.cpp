@@ -1,6 +1,6 @@
 #include "VuVOZIR2_GuiBase.h"
 
-#include "PluginEditor.h"
+#include "widgets/KwWindowLink.h"
 
 VuVOZIR2_GuiBase::SnapSlider_Center::~SnapSlider_Center() = default;
 
@@ -51,7 +51,8 @@ void VuVOZIR2_GuiBase::makePanelKnob (juce::Slider& knob, juce::LookAndFeel_V4& 
 
 juce::Component* VuVOZIR2_GuiBase::findPluginEditor() const
 {
-    return findParentComponentOfClass<Vuvozir2AudioProcessorEditor>();
+    auto* window = findParentComponentOfClass<KwWindowLink>();
+    return window != nullptr ? &window->getWindowComponent() : nullptr;
 }
 
 void VuVOZIR2_GuiBase::enableValuePopup (juce::Slider& knob, juce::Component* editor, bool on)

@@ -6,10 +6,10 @@
 
 #include <cmath>
 
-VuVOZIR2_MainPanel::VuVOZIR2_MainPanel (juce::AudioProcessorValueTreeState& apvts, KwMeter& masterLeft,
-                                        KwMeter& masterRight, KwMeter& lowLeft, KwMeter& lowRight, KwMeter& midLeft,
-                                        KwMeter& midRight, KwMeter& highLeft, KwMeter& highRight,
-                                        WaveformViewComponent& waveform, std::array<juce::String, 3> fxOrders,
+VuVOZIR2_MainPanel::VuVOZIR2_MainPanel (juce::AudioProcessorValueTreeState& apvts, KwMeterLevel& masterLeft,
+                                        KwMeterLevel& masterRight, KwMeterLevel& lowLeft, KwMeterLevel& lowRight, KwMeterLevel& midLeft,
+                                        KwMeterLevel& midRight, KwMeterLevel& highLeft, KwMeterLevel& highRight,
+                                        KwSweepTrace& waveform, std::array<juce::String, 3> fxOrders,
                                         std::array<juce::String, 3> fxHideStates,
                                         std::array<double, 3> viewPositions, const juce::Value& presetNameValue,
                                         juce::String lockStates, juce::String fxUnitPresetFolder,
@@ -19,7 +19,7 @@ VuVOZIR2_MainPanel::VuVOZIR2_MainPanel (juce::AudioProcessorValueTreeState& apvt
     // Tokens past the fourth never reach a strip.
     const auto locks = kw::uistate::lockFlags (lockStates);
 
-    const std::array<std::pair<KwMeter*, KwMeter*>, numBands> bandMeters { { { &lowLeft, &lowRight },
+    const std::array<std::pair<KwMeterLevel*, KwMeterLevel*>, numBands> bandMeters { { { &lowLeft, &lowRight },
                                                                              { &midLeft, &midRight },
                                                                              { &highLeft, &highRight } } };
     for (int band = 0; band < numBands; ++band)

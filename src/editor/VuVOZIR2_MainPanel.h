@@ -12,7 +12,7 @@
 
 #include <array>
 
-class KwMeter;
+class KwMeterLevel;
 
 // Everything above the status line: the top bar between the two logos, the three band columns,
 // the crossover strip below them, and the master and modulation sections on the right. It builds
@@ -24,9 +24,9 @@ class VuVOZIR2_MainPanel : public VuVOZIR2_GuiBase,
 public:
     static constexpr int numBands = 3;
 
-    VuVOZIR2_MainPanel (juce::AudioProcessorValueTreeState& apvts, KwMeter& masterLeft, KwMeter& masterRight,
-                        KwMeter& lowLeft, KwMeter& lowRight, KwMeter& midLeft, KwMeter& midRight, KwMeter& highLeft,
-                        KwMeter& highRight, WaveformViewComponent& waveform, std::array<juce::String, 3> fxOrders,
+    VuVOZIR2_MainPanel (juce::AudioProcessorValueTreeState& apvts, KwMeterLevel& masterLeft, KwMeterLevel& masterRight,
+                        KwMeterLevel& lowLeft, KwMeterLevel& lowRight, KwMeterLevel& midLeft, KwMeterLevel& midRight, KwMeterLevel& highLeft,
+                        KwMeterLevel& highRight, KwSweepTrace& waveform, std::array<juce::String, 3> fxOrders,
                         std::array<juce::String, 3> fxHideStates, std::array<double, 3> viewPositions,
                         const juce::Value& presetNameValue, juce::String lockStates, juce::String fxUnitPresetFolder,
                         ModSigState& modSigState, const juce::Value& stateLoading);

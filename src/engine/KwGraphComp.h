@@ -1,15 +1,15 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <functional>
 
-// Base of the displays that the audio side feeds: the message thread copies data in, a
-// time-slice thread analyses it, and the message thread paints.
-class KwGraphComp : public juce::Component,
-                    public juce::TimeSliceClient,
+// What a display shows, fed by the audio side: the message thread copies data in, a time-slice
+// thread analyses it, and a timer on the message thread ticks while it is analysed. The display
+// that paints it (panels/) only reads it, so the data can outlive every window.
+class KwGraphComp : public juce::TimeSliceClient,
                     public juce::Timer
 {
 public:

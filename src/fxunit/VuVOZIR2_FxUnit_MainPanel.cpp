@@ -4,8 +4,7 @@
 
 #include "KwFxUnitStackLink.h"
 
-#include "editor/PluginEditor.h"
-#include "plugin/PluginProcessor.h"
+#include "widgets/KwWindowLink.h"
 
 namespace
 {
@@ -380,7 +379,7 @@ void VuVOZIR2_FxUnit_MainPanel::timerCallback (int)
 
 void VuVOZIR2_FxUnit_MainPanel::updatePresetFolderPath()
 {
-    auto* editor = findParentComponentOfClass<Vuvozir2AudioProcessorEditor>();
+    auto* editor = findParentComponentOfClass<KwWindowLink>();
     if (editor == nullptr)
         return;
     editor->setFxUnitPresetFolderPath (presetFolder);
@@ -600,7 +599,7 @@ void VuVOZIR2_FxUnit_MainPanel::itemDropped (const SourceDetails& details)
     const auto order = kw::fxunitid::reorderedUnits (stack->getUnitOrder(), dragged, target);
     stack->setUnitOrder (order);
 
-    if (auto* editor = findParentComponentOfClass<Vuvozir2AudioProcessorEditor>())
+    if (auto* editor = findParentComponentOfClass<KwWindowLink>())
         editor->fxOrderIsChanged (stack->getStackBand(), order);
     stack->layOutBandAgain();
 }
@@ -611,7 +610,7 @@ void VuVOZIR2_FxUnit_MainPanel::minimiseClicked()
     repaint();
     if (auto* stack = findParentComponentOfClass<KwFxUnitStackLink>())
         stack->layOutBandAgain();
-    if (auto* editor = findParentComponentOfClass<Vuvozir2AudioProcessorEditor>())
+    if (auto* editor = findParentComponentOfClass<KwWindowLink>())
         editor->fxHideStateIsChanged (band, unit, isMinimised());
 }
 
@@ -619,14 +618,13 @@ void VuVOZIR2_FxUnit_MainPanel::minimiseClicked()
 
 void VuVOZIR2_FxUnit_MainPanel::openPopupMenu()
 {
-    auto* editor = findParentComponentOfClass<Vuvozir2AudioProcessorEditor>();
+    auto* editor = findParentComponentOfClass<KwWindowLink>();
     if (editor == nullptr)
     {
         menuButton.setState (juce::Button::buttonNormal);
         return;
     }
-    if (auto* processor = dynamic_cast<Vuvozir2AudioProcessor*> (editor->getAudioProcessor()))
-        presetFolder = processor->fxUnitPresetFolder;
+    presetFolder = editor->getFxUnitPresetFolderPath();
 
     const int w = getWidth();
     buildPresetMenu().showMenuAsync (juce::PopupMenu::Options()
@@ -634,7 +632,7 @@ void VuVOZIR2_FxUnit_MainPanel::openPopupMenu()
                                          .withStandardItemHeight ((int) (0.08 * w))
                                          .withMaximumNumColumns (8)
                                          .withTargetComponent (&menuButton)
-                                         .withParentComponent (editor),
+                                         .withParentComponent (&editor->getWindowComponent()),
                                      [safeThis = juce::Component::SafePointer<VuVOZIR2_FxUnit_MainPanel> (this)] (int result)
                                      {
                                          if (safeThis != nullptr)

@@ -2,95 +2,26 @@
 
 #include <cmath>
 
-KwMeter::KwMeter()
+KwMeter::KwMeter() : ownLevel (std::make_unique<KwMeterLevel>()), level (*ownLevel)
 {
+    level.addFace (*this);
     // Every paint fills the whole meter, so nothing behind it needs painting.
     setOpaque (true);
-    if (getWidth() > 0 && getHeight() > 0)
-        resized();
 }
 
-void KwMeter::process()
+KwMeter::KwMeter (KwMeterLevel& shownLevel) : level (shownLevel)
 {
-    // Runs under dataLock (useTimeSlice). Absolute peak over every sample handed over, so
-    // negative excursions and clipping light the meter as positive ones do.
-    const int n = numValidSamples;
-    float m = 0.0f;
-    if (n > 0)
-    {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (displayBuffer.getReadPointer (0),
-                                                                        juce::jmin (n, bufferCapacity));
-        m = juce::jmax (std::abs (range.getStart()), std::abs (range.getEnd()));
-        if (! std::isfinite (m))
-            m = 0.0f;
-    }
-
-    if (m > pendingPeak)
-        pendingPeak = m;
-
-    if (n <= 0)
-        return;
-
-    // Only the first window end inside this block can raise the level; the count carries over.
-    const int untilWindowEnd = peakWindowLength - sampleCounter;
-    if (n >= untilWindowEnd)
-    {
-        if (pendingPeak > level)
-            level = pendingPeak;
-        pendingPeak = 0.0f;
-        sampleCounter = (n - untilWindowEnd) % peakWindowLength;
-    }
-    else
-    {
-        sampleCounter += n;
-    }
+    level.addFace (*this);
+    setOpaque (true);
 }
 
-int KwMeter::segmentsForLevel (float lvl, int segments, int red, float dbPer)
+KwMeter::~KwMeter()
 {
-    const float db = lvl > 0.0f ? juce::jmax (floorDb, 20.0f * std::log10 (lvl)) : floorDb;
-    // Nearest, halves to even.
-    return juce::jmax (0, (int) std::nearbyint ((double) (segments - red) + (double) db / (double) dbPer));
+    level.removeFace (*this);
 }
 
-float KwMeter::getLevel() const
+void KwMeter::showLitSegments (int lit)
 {
-    const juce::ScopedLock sl (dataLock);
-    return level;
-}
-
-int KwMeter::msUntilNextAnalysis (juce::uint32 now, juce::uint32 lastTick) noexcept
-{
-    const int sinceTick = (int) ((now - lastTick) % (juce::uint32) timerMs);
-    const int wait = timerMs - analysisLeadMs - sinceTick;
-    // A wake-up that came late, or a tick that did, already served this tick.
-    return wait < analysisLeadMs ? wait + timerMs : wait;
-}
-
-int KwMeter::useTimeSlice()
-{
-    KwGraphComp::useTimeSlice();
-
-    // The framework's thread pauses a millisecond after some slices before it waits for the
-    // next one. Nothing else is due by then, so that pause would be a second wake-up per tick
-    // for nothing: a pending notification lets the thread pass straight on to its real wait.
-    if (auto* thread = getAnalysisThread())
-        thread->notify();
-
-    return msUntilNextAnalysis (juce::Time::getMillisecondCounter(), lastTickMs.load (std::memory_order_relaxed));
-}
-
-void KwMeter::timerCallback()
-{
-    lastTickMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
-
-    int lit = 0;
-    {
-        const juce::ScopedLock sl (dataLock);
-        lit = segmentsForLevel (level, numSegments, redSegments, dbPerSegment);
-        level = juce::jmax (0.0f, level * decayPerTick);
-    }
-
     if (lit != litSegments || needsFullRepaint)
     {
         litSegments = lit;
@@ -98,13 +29,8 @@ void KwMeter::timerCallback()
     }
 }
 
-void KwMeter::analysisEnded()
+void KwMeter::levelRests()
 {
-    {
-        const juce::ScopedLock sl (dataLock);
-        level = 0.0f;
-        pendingPeak = 0.0f;
-    }
     litSegments = 0;
     needsFullRepaint = true;
 }

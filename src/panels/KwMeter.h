@@ -1,27 +1,27 @@
 #pragma once
 
-#include "KwGraphComp.h"
+#include "engine/KwMeterLevel.h"
 
-// A 16-segment level meter: 12 green, 2 yellow and 2 red segments of 3 dB each, 0 dBFS at the
-// top of the yellow ones. Peaks are caught in 256-sample windows on the meter thread; a 30 ms
-// timer turns the level into lit segments and lets it fall by about 27 dB a second.
-//
-// The meter thread analyses once per tick, a little before it, so each tick shows what arrived
-// since the last one: waking it more often costs a context switch each time and shows nothing
-// new, and the blocks in between queue up in the display buffer rather than being lost.
-class KwMeter : public KwGraphComp
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// The face of a 16-segment level meter (KwMeterLevel): the lit segments of the level it shows,
+// repainted when their count changes. A meter made without a level has one of its own; the
+// processor's levels outlive the windows that show them.
+class KwMeter : public juce::Component,
+                private KwMeterLevel::Face
 {
 public:
-    static constexpr float decayPerTick = 0.91f;
-    static constexpr float floorDb = -100.0f;
-    // How long before the expected tick the analysis runs: room for a late wake-up.
-    static constexpr int analysisLeadMs = 10;
+    static constexpr int timerMs = KwGraphComp::timerMs;
 
     KwMeter();
+    explicit KwMeter (KwMeterLevel& shownLevel);
+    ~KwMeter() override;
 
-    void process() override;
-    int useTimeSlice() override;
-    void timerCallback() override;
+    KwMeterLevel& getShownLevel() noexcept { return level; }
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void moved() override;
@@ -31,35 +31,46 @@ public:
     void setOutlineColour (juce::Colour outline);
     juce::Colour getSegmentColour (int segment) const;
 
-    // The segment count for a level: 14 at 0 dBFS, one per 3 dB, none below about -40.5 dBFS.
-    static int segmentsForLevel (float level, int numSegments = 16, int redSegments = 2, float dbPerSegment = 3.0f);
-
-    float getLevel() const;
     int getLitSegments() const noexcept { return litSegments; }
 
-    // Milliseconds from now until the next analysis, given the time of the last tick (both on
-    // the millisecond counter).
-    static int msUntilNextAnalysis (juce::uint32 now, juce::uint32 lastTick) noexcept;
-
-protected:
-    // A meter nobody shows would have fallen to rest by the time a window shows it again.
-    void analysisEnded() override;
+    // The shown level's own calls, for whoever holds the meter.
+    static int segmentsForLevel (float lvl, int segments = 16, int red = 2, float dbPer = 3.0f)
+    {
+        return KwMeterLevel::segmentsForLevel (lvl, segments, red, dbPer);
+    }
+    static int msUntilNextAnalysis (juce::uint32 now, juce::uint32 lastTick) noexcept
+    {
+        return KwMeterLevel::msUntilNextAnalysis (now, lastTick);
+    }
+    void copySamples (const float* samples, int numSamples) { level.copySamples (samples, numSamples); }
+    void copyPeakBlock (float absolutePeak, int numSamples) { level.copyPeakBlock (absolutePeak, numSamples); }
+    int useTimeSlice() { return level.useTimeSlice(); }
+    void timerCallback() { level.timerCallback(); }
+    float getLevel() const { return level.getLevel(); }
+    bool attachToThread (juce::TimeSliceThread& thread) { return level.attachToThread (thread); }
+    void detachFromThread (juce::TimeSliceThread& thread) { level.detachFromThread (thread); }
+    juce::TimeSliceThread* getAnalysisThread() const noexcept { return level.getAnalysisThread(); }
+    bool isTimerRunning() const noexcept { return level.isTimerRunning(); }
+    int getTimerInterval() const noexcept { return level.getTimerInterval(); }
 
 private:
+    void showLitSegments (int lit) override;
+    void levelRests() override;
     void renderImages();
 
-    int redSegments = 2;
+    std::unique_ptr<KwMeterLevel> ownLevel;
+    KwMeterLevel& level;
+
+public:
+    // The level's: whoever feeds it hears when a thread starts and stops analysing it.
+    std::function<void (bool analysed)>& onAnalysisChange = level.onAnalysisChange;
+
+private:
     int yellowSegments = 2;
     int greenSegments = 12;
-    int numSegments = 16;
-    float dbPerSegment = 3.0f;
+    int numSegments = KwMeterLevel::numSegments;
     int litSegments = 0;
-    int sampleCounter = 0;
-    int peakWindowLength = 256;
-    float pendingPeak = 0.0f;
-    float level = 0.0f;
     bool needsFullRepaint = true;
-    std::atomic<juce::uint32> lastTickMs { 0 };
     juce::Image litImage, unlitImage;
     juce::Colour unlitColour { 0xff423f3f };
     juce::Colour outlineColour { 0xff000000 };

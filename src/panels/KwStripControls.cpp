@@ -1,6 +1,6 @@
 #include "KwStripControls.h"
 
-#include "editor/PluginEditor.h"
+#include "widgets/KwWindowLink.h"
 #include "editor/VuVOZIR2_ColorTheme.h"
 #include "plugin/UiStateText.h"
 
@@ -76,7 +76,7 @@ bool KwStripControls::lockInState (const juce::AudioProcessorValueTreeState& apv
     return kw::uistate::lockFlags (text)[(size_t) strip];
 }
 
-Vuvozir2AudioProcessorEditor* KwStripControls::findEditor (juce::Component& from)
+KwWindowLink* KwStripControls::findEditor (juce::Component& from)
 {
-    return from.findParentComponentOfClass<Vuvozir2AudioProcessorEditor>();
+    return from.findParentComponentOfClass<KwWindowLink>();
 }

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class Vuvozir2AudioProcessorEditor;
+class KwWindowLink;
 
 // Set-up shared by the band strips and the master strip, whose knobs, toggles, lock and title
 // look and behave alike.
@@ -22,5 +22,5 @@ public:
     // Strip i's lock (low, mid, high, master) as the state's "uistate" text holds it now.
     static bool lockInState (const juce::AudioProcessorValueTreeState&, int strip);
 
-    static Vuvozir2AudioProcessorEditor* findEditor (juce::Component& from);
+    static KwWindowLink* findEditor (juce::Component& from);
 };

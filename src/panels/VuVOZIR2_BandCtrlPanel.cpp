@@ -2,8 +2,8 @@
 
 #include "KwStripControls.h"
 
-VuVOZIR2_BandCtrlPanel::VuVOZIR2_BandCtrlPanel (int bandIndex, KwMeter& left, KwMeter& right, bool locked)
-    : band (bandIndex), meterUnit (left, right)
+VuVOZIR2_BandCtrlPanel::VuVOZIR2_BandCtrlPanel (int bandIndex, KwMeterLevel& left, KwMeterLevel& right, bool locked)
+    : band (bandIndex), leftMeter (left), rightMeter (right), meterUnit (leftMeter, rightMeter)
 {
     for (size_t k = 0; k < knobs.size(); ++k)
         KwStripControls::setUpKnob (*this, knobs[k], *knobLook, knobNames[k]);

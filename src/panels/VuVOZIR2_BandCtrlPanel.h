@@ -25,7 +25,7 @@ public:
         numKnobs
     };
 
-    VuVOZIR2_BandCtrlPanel (int band, KwMeter& left, KwMeter& right, bool locked);
+    VuVOZIR2_BandCtrlPanel (int band, KwMeterLevel& left, KwMeterLevel& right, bool locked);
     ~VuVOZIR2_BandCtrlPanel() override;
 
     void paint (juce::Graphics&) override;
@@ -60,6 +60,9 @@ public:
     const std::array<juce::String, numKnobs> knobNames { "Input", "Width", "Pan", "Output" };
     const std::array<juce::String, 3> paramPrefixes { "low_bandctrl_", "mid_bandctrl_", "high_bandctrl_" };
 
+    // The faces of the processor's levels, declared before the unit that shows them: the unit
+    // goes first and takes the levels off their thread while the faces still exist.
+    KwMeter leftMeter, rightMeter;
     KwLevelMeterUnit meterUnit;
 
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;

@@ -2,9 +2,9 @@
 
 #include "KwPanelGeometry.h"
 #include "KwStripControls.h"
-#include "editor/PluginEditor.h"
 #include "plugin/UiStateStore.h"
 #include "plugin/UiStateText.h"
+#include "widgets/KwWindowLink.h"
 
 namespace
 {
@@ -19,7 +19,7 @@ juce::StringArray tokensOf (const juce::String& text)
 } // namespace
 
 VuVOZIR2_BandUnitMainPanel::VuVOZIR2_BandUnitMainPanel (int bandIndex, juce::AudioProcessorValueTreeState& apvts,
-                                                        KwMeter& left, KwMeter& right, juce::String fxOrder,
+                                                        KwMeterLevel& left, KwMeterLevel& right, juce::String fxOrder,
                                                         juce::String fxHideStates, double initialViewPos, bool locked,
                                                         juce::String fxUnitPresetFolder,
                                                         const juce::Value& stateLoading)
@@ -122,7 +122,7 @@ void VuVOZIR2_BandUnitMainPanel::setPopupState (bool on)
     }
 
     if (auto* editor = KwStripControls::findEditor (*this))
-        bandCtrlPanel.setPopupState (on, editor);
+        bandCtrlPanel.setPopupState (on, &editor->getWindowComponent());
 }
 
 void VuVOZIR2_BandUnitMainPanel::mouseDrag (const juce::MouseEvent& e)

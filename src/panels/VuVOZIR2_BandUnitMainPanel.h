@@ -17,7 +17,7 @@ public:
     static constexpr int viewPosReportDelayMs = 300;
     static constexpr int closeReportDelayMs = 3000;
 
-    VuVOZIR2_BandUnitMainPanel (int band, juce::AudioProcessorValueTreeState& apvts, KwMeter& left, KwMeter& right,
+    VuVOZIR2_BandUnitMainPanel (int band, juce::AudioProcessorValueTreeState& apvts, KwMeterLevel& left, KwMeterLevel& right,
                                 juce::String fxOrder, juce::String fxHideStates, double viewPos, bool locked,
                                 juce::String fxUnitPresetFolder, const juce::Value& stateLoading);
     ~VuVOZIR2_BandUnitMainPanel() override;

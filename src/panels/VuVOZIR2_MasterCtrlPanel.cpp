@@ -1,10 +1,10 @@
 #include "VuVOZIR2_MasterCtrlPanel.h"
 
 #include "KwStripControls.h"
-#include "editor/PluginEditor.h"
+#include "widgets/KwWindowLink.h"
 
-VuVOZIR2_MasterCtrlPanel::VuVOZIR2_MasterCtrlPanel (KwMeter& meterLeft, KwMeter& meterRight, bool locked)
-    : meterUnit (meterLeft, meterRight)
+VuVOZIR2_MasterCtrlPanel::VuVOZIR2_MasterCtrlPanel (KwMeterLevel& meterLeft, KwMeterLevel& meterRight, bool locked)
+    : leftMeter (meterLeft), rightMeter (meterRight), meterUnit (leftMeter, rightMeter)
 {
     for (auto [knob, name] : { std::pair { &inputKnob, &inputName }, { &panKnob, &panName }, { &outputKnob, &outputName } })
     {
@@ -126,7 +126,7 @@ void VuVOZIR2_MasterCtrlPanel::resize_guiBounds()
     if (popupParentPending)
     {
         if (auto* editor = KwStripControls::findEditor (*this))
-            setPopupState (true, editor);
+            setPopupState (true, &editor->getWindowComponent());
         popupParentPending = false;
     }
 }

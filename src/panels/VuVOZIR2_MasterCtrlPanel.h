@@ -18,7 +18,7 @@ class VuVOZIR2_MasterCtrlPanel : public VuVOZIR2_GuiBase
 public:
     static constexpr int masterStrip = 3;
 
-    VuVOZIR2_MasterCtrlPanel (KwMeter& meterLeft, KwMeter& meterRight, bool locked);
+    VuVOZIR2_MasterCtrlPanel (KwMeterLevel& meterLeft, KwMeterLevel& meterRight, bool locked);
     ~VuVOZIR2_MasterCtrlPanel() override;
 
     void paint (juce::Graphics&) override;
@@ -45,6 +45,9 @@ public:
 
     const juce::String inputName { "Input" }, panName { "Pan" }, outputName { "Output" };
 
+    // The faces of the processor's levels, declared before the unit that shows them: the unit
+    // goes first and takes the levels off their thread while the faces still exist.
+    KwMeter leftMeter, rightMeter;
     KwLevelMeterUnit meterUnit;
 
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;

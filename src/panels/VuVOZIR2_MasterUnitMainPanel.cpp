@@ -9,7 +9,7 @@ constexpr int masterBand = 3;
 }
 
 VuVOZIR2_MasterUnitMainPanel::VuVOZIR2_MasterUnitMainPanel (juce::AudioProcessorValueTreeState& apvts,
-                                                            KwMeter& meterLeft, KwMeter& meterRight, bool masterLocked,
+                                                            KwMeterLevel& meterLeft, KwMeterLevel& meterRight, bool masterLocked,
                                                             juce::String fxUnitPresetFolder,
                                                             const juce::Value& stateLoading)
     : masterCtrlPanel (meterLeft, meterRight, masterLocked),

@@ -9,7 +9,7 @@
 class VuVOZIR2_MasterUnitMainPanel : public VuVOZIR2_GuiBase
 {
 public:
-    VuVOZIR2_MasterUnitMainPanel (juce::AudioProcessorValueTreeState& apvts, KwMeter& meterLeft, KwMeter& meterRight,
+    VuVOZIR2_MasterUnitMainPanel (juce::AudioProcessorValueTreeState& apvts, KwMeterLevel& meterLeft, KwMeterLevel& meterRight,
                                   bool masterLocked, juce::String fxUnitPresetFolder, const juce::Value& stateLoading);
     ~VuVOZIR2_MasterUnitMainPanel() override;
 

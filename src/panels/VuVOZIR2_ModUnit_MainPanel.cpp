@@ -24,8 +24,8 @@ int sourceColourIndex (int source)
 } // namespace
 
 VuVOZIR2_ModUnit_MainPanel::VuVOZIR2_ModUnit_MainPanel (juce::AudioProcessorValueTreeState& apvts,
-                                                        WaveformViewComponent& waveform, ModSigState& modSigState)
-    : waveformView (waveform), dispPanel (waveform), levelBars (modSigState)
+                                                        KwSweepTrace& sweepTrace, ModSigState& modSigState)
+    : waveformView (sweepTrace), dispPanel (waveformView), levelBars (modSigState)
 {
     for (int k = 0; k < numButtons; ++k)
         buttonColours[(size_t) k] = theme->getColour (sourceColourIndex (k));

@@ -32,7 +32,7 @@ public:
     static constexpr int numDragItems = 10;
     static constexpr int sourceRadioGroup = 1234;
 
-    VuVOZIR2_ModUnit_MainPanel (juce::AudioProcessorValueTreeState& apvts, WaveformViewComponent& waveform,
+    VuVOZIR2_ModUnit_MainPanel (juce::AudioProcessorValueTreeState& apvts, KwSweepTrace& sweepTrace,
                                 ModSigState& modSigState);
     ~VuVOZIR2_ModUnit_MainPanel() override;
 
@@ -75,7 +75,7 @@ private:
     juce::Rectangle<int> levelBarArea;
 
     juce::Label caption;
-    WaveformViewComponent& waveformView;
+    WaveformViewComponent waveformView;
     ModSigDispPanel dispPanel;
     juce::TabbedComponent tabs { juce::TabbedButtonBar::TabsAtTop };
     std::array<LfoUnitPanel, numLfos> lfoPanels;

@@ -1,17 +1,21 @@
 #include "WaveformViewComponent.h"
 
 #include "editor/VuVOZIR2_ColorTheme.h"
-#include "engine/KwSweepFeed.h"
 
 #include <cmath>
 
 WaveformViewComponent::WaveformViewComponent()
+    : ownTrace (std::make_unique<KwSweepTrace>()), trace (*ownTrace)
 {
-    incoming.resize ((size_t) KwSweepFeed::capacity);
-    sweepValues.reserve ((size_t) pointsPerSweep);
-    sweepValues.assign ((size_t) pointsPerSweep, 0.0f);
     sweepColour = theme->getColour (15);
     // Every paint fills the whole display, so nothing behind it needs painting.
+    setOpaque (true);
+    startTimer (pollMs);
+}
+
+WaveformViewComponent::WaveformViewComponent (KwSweepTrace& shownTrace) : trace (shownTrace)
+{
+    sweepColour = theme->getColour (15);
     setOpaque (true);
     startTimer (pollMs);
 }
@@ -23,17 +27,11 @@ WaveformViewComponent::~WaveformViewComponent()
 
 void WaveformViewComponent::setFeedEnabled (bool enabled) noexcept
 {
-    if (sweepFeed != nullptr)
-        sweepFeed->feedEnabled.store (enabled);
+    trace.setFeedEnabled (enabled);
 
     // Nothing arrives while the feed is off, so the sweep only looks while it is on.
     if (enabled)
         startTimer (pollMs);
-}
-
-bool WaveformViewComponent::isFeedEnabled() const noexcept
-{
-    return sweepFeed != nullptr && sweepFeed->feedEnabled.load();
 }
 
 void WaveformViewComponent::setSweepColour (juce::Colour colour)
@@ -45,18 +43,9 @@ void WaveformViewComponent::setSweepColour (juce::Colour colour)
 
 void WaveformViewComponent::process()
 {
-    if (sweepFeed == nullptr)
-        return;
-
-    // A silent call means the selection left the sweep's sources: what is still waiting is
-    // drawn, and then the sweep stands still.
-    const auto silence = sweepFeed->takeSilenceMark();
-    if (sweepFeed->getNumReady() < minHandOver && ! silence)
-        return;
-
-    const auto n = sweepFeed->pop (incoming.data(), (int) incoming.size());
-    if (n > 0)
-        drawWavePath (incoming.data(), n);
+    int firstChanged = 0;
+    if (trace.takeWaiting (firstChanged))
+        showGrowth (firstChanged);
 }
 
 void WaveformViewComponent::timerCallback()
@@ -71,19 +60,13 @@ void WaveformViewComponent::drawWavePath (const float* points, int numPoints)
     if (numPoints <= 0)
         return;
 
+    showGrowth (trace.append (points, numPoints));
+}
+
+void WaveformViewComponent::showGrowth (int firstChanged)
+{
     // The line only grows at its end, so unless it starts over only the strip around the new
     // points changes: the old end (where the line had its cap) up to the new one.
-    int firstChanged = (int) sweepValues.size() - 1;
-    for (int i = 0; i < numPoints; ++i)
-    {
-        if ((int) sweepValues.size() >= pointsPerSweep)
-        {
-            sweepValues.clear();
-            firstChanged = -1;
-        }
-        sweepValues.push_back (points[i]);
-    }
-
     rebuildPath();
     if (firstChanged < 0)
     {
@@ -93,7 +76,7 @@ void WaveformViewComponent::drawWavePath (const float* points, int numPoints)
     {
         const auto reach = strokeReach();
         const auto left = pointX (firstChanged - 1) - reach;
-        const auto right = pointX ((int) sweepValues.size() - 1) + reach;
+        const auto right = pointX ((int) trace.getPoints().size() - 1) + reach;
         lastRepaintArea = juce::Rectangle<float> (left, 0.0f, right - left, (float) getHeight())
                               .getSmallestIntegerContainer()
                               .getIntersection (getLocalBounds());
@@ -114,7 +97,7 @@ juce::Path WaveformViewComponent::pathThrough (int first, int last) const
     for (int b = first; b <= last; ++b)
     {
         // 1 at the top of the plot, 0 at its bottom; anything beyond stays on the edge.
-        const auto y = 2.0f * marginY + juce::jlimit (0.0f, 1.0f, 1.0f - sweepValues[(size_t) b]) * plotHeight;
+        const auto y = 2.0f * marginY + juce::jlimit (0.0f, 1.0f, 1.0f - trace.getPoints()[(size_t) b]) * plotHeight;
         if (b == first)
             path.startNewSubPath (pointX (b), y);
         else
@@ -125,7 +108,7 @@ juce::Path WaveformViewComponent::pathThrough (int first, int last) const
 
 void WaveformViewComponent::rebuildPath()
 {
-    sweepPath = pathThrough (0, (int) sweepValues.size() - 1);
+    sweepPath = pathThrough (0, (int) trace.getPoints().size() - 1);
     pathReady = true;
 }
 
@@ -166,7 +149,7 @@ void WaveformViewComponent::paint (juce::Graphics& g)
     // neighbours, so inside the strip the picture is the whole line's.
     const auto clip = g.getClipBounds();
     const auto step = xStep * plotArea.getWidth();
-    const int last = (int) sweepValues.size() - 1;
+    const int last = (int) trace.getPoints().size() - 1;
     if (last < 1 || step <= 0.0f || (clip.getX() <= 0 && clip.getRight() >= getWidth()))
     {
         g.strokePath (sweepPath, stroke);

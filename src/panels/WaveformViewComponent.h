@@ -1,31 +1,34 @@
 #pragma once
 
-#include "KwGraphComp.h"
+#include "engine/KwSweepTrace.h"
 
-#include <vector>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 class KwSweepFeed;
 class VuVOZIR2_ColorTheme;
 
-// Sweep display of the selected modulation signal: a line that grows from left to right, one
-// point per 128 samples, and starts again at the left after 1024 points. The engine writes the
-// points into a lock-free feed; the sweep takes them on its own timer in batches of at least 16,
-// so the audio thread never waits for drawing and the drawing wakes at most every 16 points.
-class WaveformViewComponent : public KwGraphComp
+// Sweep display of the selected modulation signal (KwSweepTrace): a line that grows from left to
+// right and starts again at the left after a whole sweep. The face takes the trace's points on
+// its own timer, so the drawing wakes at most every 16 points. A sweep made without a trace has
+// one of its own; the processor's trace outlives the windows that show it.
+class WaveformViewComponent : public juce::Component,
+                              public juce::Timer
 {
 public:
-    static constexpr int pointsPerSweep = 1024;
-    static constexpr int minHandOver = 16;
+    static constexpr int pointsPerSweep = KwSweepTrace::pointsPerSweep;
+    static constexpr int minHandOver = KwSweepTrace::minHandOver;
     static constexpr int pollMs = 10;
 
     WaveformViewComponent();
+    explicit WaveformViewComponent (KwSweepTrace& shownTrace);
     ~WaveformViewComponent() override;
 
-    // The feed belongs to the engine, which outlives this component.
-    void setFeed (KwSweepFeed* feed) noexcept { sweepFeed = feed; }
-    // The engine fills the feed only while a display that shows the sweep has switched it on.
+    void setFeed (KwSweepFeed* feed) noexcept { trace.setFeed (feed); }
+    // The sweep only looks for points while the feed is on.
     void setFeedEnabled (bool enabled) noexcept;
-    bool isFeedEnabled() const noexcept;
+    bool isFeedEnabled() const noexcept { return trace.isFeedEnabled(); }
 
     // Takes effect at once, for the line drawn so far too.
     void setSweepColour (juce::Colour colour);
@@ -34,8 +37,8 @@ public:
     // Appends points to the sweep and rebuilds its path (message thread).
     void drawWavePath (const float* points, int numPoints);
 
-    void process() override;
-    int useTimeSlice() override { return 5; }
+    // Takes the points waiting in the feed and shows them.
+    void process();
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
@@ -45,12 +48,14 @@ public:
     juce::Rectangle<int> getLastRepaintArea() const noexcept { return lastRepaintArea; }
 
     // What is drawn: the points of the current sweep and its path.
-    int getSweepIndex() const noexcept { return (int) sweepValues.size(); }
+    int getSweepIndex() const noexcept { return (int) trace.getPoints().size(); }
     const juce::Path& getSweepPath() const noexcept { return sweepPath; }
     juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
     float getStrokeWidth() const noexcept { return strokeWidth; }
 
 private:
+    // Rebuilds the path and repaints what changed from `firstChanged` on (-1: everything).
+    void showGrowth (int firstChanged);
     void rebuildPath();
     // The rounded line through points first to last of the sweep.
     juce::Path pathThrough (int first, int last) const;
@@ -61,12 +66,9 @@ private:
     void rebuildGradient();
 
     juce::SharedResourcePointer<VuVOZIR2_ColorTheme> theme;
-    KwSweepFeed* sweepFeed = nullptr;
+    std::unique_ptr<KwSweepTrace> ownTrace;
+    KwSweepTrace& trace;
     juce::Rectangle<float> plotArea;
-    std::vector<float> incoming;
-    // The points of the sweep in progress, left to right; it starts full of zeros, so that real
-    // points begin at the left edge.
-    std::vector<float> sweepValues;
     float xStep = 1.0f / (float) pointsPerSweep;
     juce::Path sweepPath;
     float strokeWidth = 1.0f;

@@ -3,7 +3,6 @@
 #include "KwQuietMessageLoop.h"
 #include "KwStateChunk.h"
 #include "UiStateText.h"
-#include "editor/PluginEditor.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -96,7 +95,7 @@ Vuvozir2AudioProcessor::Vuvozir2AudioProcessor()
     modDepData.back().createParamMap (3, 0);
 
     engine = std::make_unique<VuVOZIR2_MainEngine> (modDepData);
-    waveformView.setFeed (&engine->getSweepFeed());
+    sweepTrace.setFeed (&engine->getSweepFeed());
 
     // The audio thread measures the peaks of a feed only while a window's meter analyses them.
     for (int i = 0; i < numMeters; ++i)
@@ -620,15 +619,6 @@ void Vuvozir2AudioProcessor::queueStateLoad (std::unique_ptr<juce::XmlElement> s
     requestPresetFade (0);
     startTimer (applyQueuedStateTimer, applyQueuedStateDelayMs);
     previous.reset();
-}
-
-juce::AudioProcessorEditor* Vuvozir2AudioProcessor::createEditor()
-{
-    // The window's meters and displays are fed at the meter rate from its first frame.
-    startTimer (outputMeterTimer, meterPollMs);
-    return new Vuvozir2AudioProcessorEditor (*this, levelMeters[0], levelMeters[1], levelMeters[2], levelMeters[3],
-                                             levelMeters[4], levelMeters[5], levelMeters[6], levelMeters[7],
-                                             waveformView, modSigState, stateLoadingValue, guiRefreshToggle);
 }
 
 void Vuvozir2AudioProcessor::saveStateToXML (juce::XmlElement& xml)

@@ -9,8 +9,8 @@
 #include "engine/kwdsp/KwDelayRing.h"
 #include "engine/KwPeakFeed.h"
 #include "engine/VuVOZIR2_MainEngine.h"
-#include "panels/KwMeter.h"
-#include "panels/WaveformViewComponent.h"
+#include "engine/KwMeterLevel.h"
+#include "engine/KwSweepTrace.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -111,8 +111,8 @@ public:
     KwMessageThreadGate& getStateGate() { return stateGate; }
 
     VuVOZIR2_MainEngine& getEngine() { return *engine; }
-    KwMeter& getMeter (int index) { return levelMeters[(size_t) index]; }
-    WaveformViewComponent& getWaveformView() { return waveformView; }
+    KwMeterLevel& getMeter (int index) { return levelMeters[(size_t) index]; }
+    KwSweepTrace& getWaveformView() { return sweepTrace; }
     ModSigState& getModSigState() { return modSigState; }
     const ModDepData& getModDepData (int index) const { return modDepData[(size_t) index]; }
     bool isMasterBypassed() const { return masterBypassed.load(); }
@@ -199,8 +199,8 @@ private:
     std::atomic<juce::uint32> blocksProcessed { 0 };
     juce::uint32 blocksSeen = 0;
     juce::uint32 audioSeenMs = 0;
-    std::array<KwMeter, numMeters> levelMeters;
-    WaveformViewComponent waveformView;
+    std::array<KwMeterLevel, numMeters> levelMeters;
+    KwSweepTrace sweepTrace;
     VuVOZIR2_MainEngine::ModDepRecords modDepData;
     juce::StringArray modSlotParamIds;
     // Each modulation-slot ID with the index of the modDepData record it belongs to (-1 for the

@@ -104,7 +104,7 @@ protected:
     float valueOf (const juce::String& id) { return param (id).getValue(); }
     void hostSets (const juce::String& id, float normalised) { param (id).setValueNotifyingHost (normalised); }
     juce::String uiText (const juce::String& key) { return processor->getUiStateTree().getProperty (key).toString(); }
-    KwMeter& meter (int index) { return processor->getMeter (index); }
+    KwMeterLevel& meter (int index) { return processor->getMeter (index); }
 
     // Puts the panel in the editor, as the window's own panels sit.
     void showInEditor (juce::Component& panel, int width, int height)

@@ -39,7 +39,7 @@ protected:
 
     // Meters of each column's own: the open editor's columns already serve the processor's band
     // meters on their meter threads, and a meter is analysed by one thread only.
-    std::deque<KwMeter> columnMeters;
+    std::deque<KwMeterLevel> columnMeters;
 
     static juce::Rectangle<int> unitBounds (VuVOZIR2_BandUnitMainPanel& panel, int unit)
     {
