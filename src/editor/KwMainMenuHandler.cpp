@@ -1,7 +1,7 @@
 #include "KwMainMenuHandler.h"
 
 #include "KwDesktopLauncher.h"
-#include "KwPresetFolder.h"
+#include "plugin/KwPresetFolder.h"
 #include "plugin/KwStateChunk.h"
 #include "plugin/PluginProcessor.h"
 

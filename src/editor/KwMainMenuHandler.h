@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KwOwnedAlerts.h"
-#include "KwOwnedChooser.h"
+#include "widgets/KwOwnedAlerts.h"
+#include "plugin/KwOwnedChooser.h"
 #include "KwPresetArchive.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

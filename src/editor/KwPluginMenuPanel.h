@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VuVOZIR2_GuiBase.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 #include "lookandfeel/KwCLAF_PresetButton.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "KwPresetArchive.h"
 
-#include "KwPresetFolder.h"
+#include "plugin/KwPresetFolder.h"
 
 #include "plugin/KwStateChunk.h"
 

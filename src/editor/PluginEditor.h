@@ -4,7 +4,7 @@
 #include "KwMainMenuHandler.h"
 #include "KwMessageWindow.h"
 #include "TooltipComponent.h"
-#include "VuVOZIR2_ColorTheme.h"
+#include "widgets/VuVOZIR2_ColorTheme.h"
 #include "VuVOZIR2_MainPanel.h"
 #include "lookandfeel/KwCLAF_Base.h"
 #include "lookandfeel/KwCLAF_InfoSvgLabel.h"

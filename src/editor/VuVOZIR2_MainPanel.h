@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KwPluginMenuPanel.h"
-#include "VuVOZIR2_GuiBase.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 #include "lookandfeel/KwCLAF_LogoLabel.h"
 #include "panels/VuVOZIR2_BandUnitMainPanel.h"
 #include "panels/VuVOZIR2_MasterUnitMainPanel.h"

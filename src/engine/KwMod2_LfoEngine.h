@@ -2,8 +2,8 @@
 
 #include "KwMod2_EngineBase.h"
 #include "LfoData.h"
-#include "kwdsp/KwPhasor.h"
-#include "kwdsp/KwSlide.h"
+#include "dsp/KwPhasor.h"
+#include "dsp/KwSlide.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "ModDepData.h"
 
-#include "KwProcBase.h"
-#include "plugin/VuVOZIR2_ParamProfile.h"
+#include "dsp/KwProcBase.h"
+#include "params/VuVOZIR2_ParamProfile.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "VuVOZIR2_BandEngine.h"
 
-#include "kwdsp/KwGain.h"
+#include "dsp/KwGain.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
 #include "VuVOZIR2_FxUnitEng.h"
 
-#include "kwdsp/KwGain.h"
-#include "kwdsp/KwRealtime.h"
+#include "dsp/KwGain.h"
+#include "dsp/KwRealtime.h"
 
 #include "ModDepData.h"
 #include "VuVOZIR2_MainEngine.h"
 #include "fxnodes/KwFxNodeFactory.h"
 #include "fxnodes/KwFxNode_None.h"
-#include "plugin/VuVOZIR2_ParamProfile.h"
+#include "params/VuVOZIR2_ParamProfile.h"
 
 #include <cmath>
 #include <exception>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KwFxUnitProcBase.h"
-#include "KwProcBase.h"
+#include "dsp/KwFxUnitProcBase.h"
+#include "dsp/KwProcBase.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KwShapeTable.h"
+#include "dsp/KwShapeTable.h"
 
 // One band-pass: a two-channel state-variable filter taken at its band-pass output, with a
 // fixed damping (a peak gain of about 5.9 at the centre) and a centre frequency that glides

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "APF_For_Reverb.h"
-#include "KwFxNodeBlocks.h"
-#include "engine/kwdsp/OnePoleLp.h"
+#include "dsp/KwFxNodeBlocks.h"
+#include "dsp/OnePoleLp.h"
 
 #include <juce_dsp/juce_dsp.h>
 

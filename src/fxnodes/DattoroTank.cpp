@@ -1,6 +1,6 @@
 #include "DattoroTank.h"
 
-#include "KwFxNodeBlocks.h"
+#include "dsp/KwFxNodeBlocks.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 
 #include "APF_For_Reverb.h"
 #include "ModulatedAPF_For_Reverb.h"
-#include "KwFxNodeBlocks.h"
-#include "engine/kwdsp/OnePoleLp.h"
+#include "dsp/KwFxNodeBlocks.h"
+#include "dsp/OnePoleLp.h"
 
 #include <juce_dsp/juce_dsp.h>
 

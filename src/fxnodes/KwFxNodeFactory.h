@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/KwFxUnitProcBase.h"
+#include "dsp/KwFxUnitProcBase.h"
 
 #include <memory>
 

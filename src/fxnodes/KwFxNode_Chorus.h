@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KwNodeControls.h"
-#include "KwShapeTable.h"
+#include "dsp/KwNodeControls.h"
+#include "dsp/KwShapeTable.h"
 
 // Each channel, band-limited by a high-pass (knob 3) and a low-pass (knob 4), is written into
 // a short delay line whose read position an LFO sweeps from 7 ms up to about 18.24 ms (knob

@@ -1,6 +1,6 @@
 #include "KwFxNode_Clipper.h"
 
-#include "KwFxNodeBlocks.h"
+#include "dsp/KwFxNodeBlocks.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KwFxNodeBlocks.h"
-#include "engine/KwFxUnitProcBase.h"
+#include "dsp/KwFxNodeBlocks.h"
+#include "dsp/KwFxUnitProcBase.h"
 
 // Input gain into a fixed waveshaper of fast sines, a fast arctangent and a Gaussian-like
 // window, hard-limited to +-1; then a high-pass, a low-pass and the level (-12 to 0 dB).

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FcractionalDelay.h"
-#include "KwNodeControls.h"
+#include "dsp/FcractionalDelay.h"
+#include "dsp/KwNodeControls.h"
 
 // Per channel a feedback comb of 10 to 25 ms (knob 1) whose loop passes the feedback
 // saturator, a fixed 150 Hz high-pass, a fixed 12 kHz low-pass and a second delay of 10 to

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KwFxNodeBlocks.h"
-#include "engine/KwFxUnitProcBase.h"
+#include "dsp/KwFxNodeBlocks.h"
+#include "dsp/KwFxUnitProcBase.h"
 
 // Sine waveshaper overdrive: the drive scales the signal into one period of a sine, the
 // output is normalised by the shaper's value at the drive, then high-passed, low-passed and

@@ -1,6 +1,6 @@
 #include "KwFxNode_EnvShape.h"
 
-#include "KwFxNodeBlocks.h"
+#include "dsp/KwFxNodeBlocks.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KwFxNodeBlocks.h"
-#include "engine/KwFxUnitProcBase.h"
+#include "dsp/KwFxNodeBlocks.h"
+#include "dsp/KwFxUnitProcBase.h"
 
 // Transient shaper. Four envelope followers on the rectified sum of both channels form a fast
 // pair (attack emphasis) and a slow pair (sustain emphasis); their summed differences scale a

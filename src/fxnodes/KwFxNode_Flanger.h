@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KwNodeControls.h"
-#include "KwShapeTable.h"
+#include "dsp/KwNodeControls.h"
+#include "dsp/KwShapeTable.h"
 
 // Feedback comb per channel whose delay an LFO sweeps between one sample and about 1960
 // samples. Knob 1 rate, knob 2 depth, knob 3 feedback, knob 4 delay; button 2 runs the right

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KwFxNodeBlocks.h"
-#include "engine/KwFxUnitProcBase.h"
+#include "dsp/KwFxNodeBlocks.h"
+#include "dsp/KwFxUnitProcBase.h"
 
 // Second-order allpass section (a + b z^-1 + z^-2) / (1 + b z^-1 + a z^-2) for the Hilbert
 // pair of the frequency shifter; states for two channels.

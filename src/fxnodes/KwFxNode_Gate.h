@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KwFxNodeBlocks.h"
-#include "engine/KwFxUnitProcBase.h"
+#include "dsp/KwFxNodeBlocks.h"
+#include "dsp/KwFxUnitProcBase.h"
 
 // Noise gate: closed, opening, open and closing states with linear gain ramps, a hold equal
 // to the release time, and make-up gain. One detector drives both channels.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KwFxNodeBlocks.h"
+#include "dsp/KwFxNodeBlocks.h"
 
 // Haas delay: each channel delayed by its own short time (0.5 to 40 ms, or one sample with
 // its knob at 0) without feedback or filtering, then raised by 0 to +12 dB. Against the dry

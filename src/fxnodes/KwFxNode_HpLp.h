@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KwNodeControls.h"
+#include "dsp/KwNodeControls.h"
 
 // First-order high-pass (knob 1) into first-order low-pass (knob 2), then a gain of 0 to
 // +12 dB (knob 3). No entry or exit scaling.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KwFxNodeBlocks.h"
-#include "engine/KwFxUnitProcBase.h"
+#include "dsp/KwFxNodeBlocks.h"
+#include "dsp/KwFxUnitProcBase.h"
 
 // Bit-depth reduction (2 to 16 bits, continuous) and sample-and-hold down to 0.3 % of the
 // sample rate, followed by a high-pass and a low-pass. Button 1 picks plain rounding (off) or

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FcractionalDelay.h"
-#include "KwFxNodeBlocks.h"
+#include "dsp/FcractionalDelay.h"
+#include "dsp/KwFxNodeBlocks.h"
 
 // Multi-tap delay: per channel a cascade of four fractional lines whose times shrink
 // geometrically by a spacing factor; the first three lines are the audible taps and the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/KwFxUnitProcBase.h"
+#include "dsp/KwFxUnitProcBase.h"
 
 // The empty effect: leaves the block as it is. Also what any unknown effect type builds.
 class KwFxNode_None : public KwFxUnitProcBase

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KwNodeControls.h"
-#include "KwShapeTable.h"
+#include "dsp/KwNodeControls.h"
+#include "dsp/KwShapeTable.h"
 
 // Per channel a chain of six first-order allpass stages whose common coefficient an LFO
 // sweeps (knob 1 rate, knob 2 depth); the chain output returns to its input through the

@@ -1,6 +1,6 @@
 #include "KwFxNode_PingPongDelay.h"
 
-#include "KwFeedbackDelayStage.h"
+#include "dsp/KwFeedbackDelayStage.h"
 
 using namespace kw::fxnode;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KwFxNodeBlocks.h"
+#include "dsp/KwFxNodeBlocks.h"
 
 // Stereo delay whose left and right lines have their own times, each free or synced, and
 // whose feedback always crosses sides, with one loop filter that is a low-pass or a

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KwFxNodeBlocks.h"
-#include "engine/KwFxUnitProcBase.h"
+#include "dsp/KwFxNodeBlocks.h"
+#include "dsp/KwFxUnitProcBase.h"
 
 // One tap's delay line of the pitch shifter: a 5024-sample ring, read with first-order
 // allpass interpolation while the tap drifts slowly and with a four-point cubic while it

@@ -1,6 +1,6 @@
 #include "KwFxNode_RevDelay.h"
 
-#include "KwFeedbackDelayStage.h"
+#include "dsp/KwFeedbackDelayStage.h"
 #include "KwFxNode_SimpleDelay.h"
 
 using namespace kw::fxnode;

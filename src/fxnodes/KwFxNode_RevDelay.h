@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KwFxNodeBlocks.h"
+#include "dsp/KwFxNodeBlocks.h"
 
 // Reverse delay: the input is cut into segments as long as the delay time, each half-segment
 // is played backwards under a sine window, and that reversed signal runs through the simple

@@ -2,8 +2,8 @@
 
 #include "DattoroDiffuser.h"
 #include "DattoroTank.h"
-#include "KwFxNodeBlocks.h"
-#include "engine/KwFxUnitProcBase.h"
+#include "dsp/KwFxNodeBlocks.h"
+#include "dsp/KwFxUnitProcBase.h"
 
 #include <limits>
 

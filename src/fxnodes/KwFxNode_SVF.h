@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KwNodeControls.h"
-#include "KwShapeTable.h"
+#include "dsp/KwNodeControls.h"
+#include "dsp/KwShapeTable.h"
 
 // State-variable filter whose output morphs from low-pass (knob 1 at 0) through band-pass
 // (0.5) to high-pass (1). Knob 2 is the cutoff (35 Hz to 20 kHz), knob 3 the resonance.

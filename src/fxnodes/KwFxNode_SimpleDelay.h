@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KwFxNodeBlocks.h"
+#include "dsp/KwFxNodeBlocks.h"
 
 // Stereo feedback delay of up to 1 s, free or tempo-synced, with a right-channel time offset
 // (0.7 to 1.3 x the left time), cross-feedback and one loop filter that is a low-pass or a

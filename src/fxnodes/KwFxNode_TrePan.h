@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KwNodeControls.h"
-#include "KwShapeTable.h"
+#include "dsp/KwNodeControls.h"
+#include "dsp/KwShapeTable.h"
 
 // Tremolo and auto-pan: each channel is multiplied by an LFO swinging between 0 and 1, the
 // two channels' LFOs between in phase (knob 2 at 0) and half a cycle apart (knob 2 at 1).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KwFxNodeBlocks.h"
+#include "dsp/KwFxNodeBlocks.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 #include "lookandfeel/KwCLAF_ModKnob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

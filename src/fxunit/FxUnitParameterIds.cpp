@@ -1,6 +1,6 @@
 #include "FxUnitParameterIds.h"
 
-#include "plugin/VuVOZIR2_ParamProfile.h"
+#include "params/VuVOZIR2_ParamProfile.h"
 
 #include <algorithm>
 #include <vector>

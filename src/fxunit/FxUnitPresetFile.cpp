@@ -1,6 +1,6 @@
 #include "FxUnitPresetFile.h"
 
-#include "editor/KwPresetFolder.h"
+#include "plugin/KwPresetFolder.h"
 #include "plugin/KwXmlGate.h"
 
 #include <juce_data_structures/juce_data_structures.h>

@@ -2,7 +2,7 @@
 
 #include "FxUnitHandler.h"
 #include "VuVOZIR2_FxUnit_MainPanel.h"
-#include "editor/KwPresetFolder.h"
+#include "plugin/KwPresetFolder.h"
 #include "plugin/PluginSettingState.h"
 
 namespace

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FxUnitPresetFile.h"
-#include "editor/KwOwnedAlerts.h"
-#include "editor/KwOwnedChooser.h"
+#include "widgets/KwOwnedAlerts.h"
+#include "plugin/KwOwnedChooser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

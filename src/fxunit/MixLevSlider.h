@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FxModKnob.h"
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 #include "lookandfeel/KwCLAF_MixLevSlider.h"
 #include "lookandfeel/KwCLAF_SliderLabel.h"
 

@@ -4,7 +4,7 @@
 #include "FxUnitHandler.h"
 #include "KwFxUnitMenuHandler.h"
 #include "MixLevSlider.h"
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 #include "lookandfeel/KwCLAF_FlatMenu.h"
 #include "lookandfeel/KwCLAF_FxButton.h"
 #include "lookandfeel/KwCLAF_MenuButton.h"

@@ -2,7 +2,7 @@
 
 #include "lookandfeel/KnobPathHelper.h"
 #include "lookandfeel/KwCLAF_Base.h"
-#include "editor/FxUnitShared.h"
+#include "FxUnitShared.h"
 
 // The equaliser's knobs: the effect knob's drawing with a track that always has its centre
 // gap, a lighter face, the captions "Freq" and "Gain", and a plain dark disc while disabled.

@@ -2,7 +2,7 @@
 
 #include "KnobPathHelper.h"
 #include "KwCLAF_Base.h"
-#include "editor/FxUnitShared.h"
+#include "FxUnitShared.h"
 
 // The captioned rotary knob of the effect units and the LFO and envelope panels: caption on
 // top, a thin arc track, the value arc, a dark body with a grey face and a light pointer. The

@@ -2,7 +2,7 @@
 
 #include "KnobPathHelper.h"
 #include "KwCLAF_Base.h"
-#include "editor/FxUnitShared.h"
+#include "FxUnitShared.h"
 
 // Draws a macro knob: a flat knob without a body, its track the value colour at low opacity, the
 // value arc the brightened value colour and the pointer a bar in the value colour, captioned

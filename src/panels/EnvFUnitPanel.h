@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/FxKnob.h"
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/FxKnob.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 #include "lookandfeel/KwCLAF_FxKnob.h"
 #include "lookandfeel/KwCLAF_LfoButton.h"
 #include "lookandfeel/KwCLAF_MixLevSlider.h"

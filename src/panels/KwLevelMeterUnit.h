@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KwMeter.h"
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 
 #include <array>
 

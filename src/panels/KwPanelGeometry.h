@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/VuVOZIR2_ColorTheme.h"
+#include "widgets/VuVOZIR2_ColorTheme.h"
 
 #include <juce_graphics/juce_graphics.h>
 

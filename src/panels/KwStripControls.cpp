@@ -1,7 +1,7 @@
 #include "KwStripControls.h"
 
 #include "widgets/KwWindowLink.h"
-#include "editor/VuVOZIR2_ColorTheme.h"
+#include "widgets/VuVOZIR2_ColorTheme.h"
 #include "plugin/UiStateText.h"
 
 namespace

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LFO_WaveformButton.h"
-#include "editor/FxKnob.h"
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/FxKnob.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 #include "lookandfeel/KwCLAF_FxKnob.h"
 #include "lookandfeel/KwCLAF_LfoButton.h"
 #include "lookandfeel/KwCLAF_MixLevSlider.h"

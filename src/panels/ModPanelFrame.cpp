@@ -1,6 +1,6 @@
 #include "ModPanelFrame.h"
 
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 
 namespace ModPanelFrame
 {

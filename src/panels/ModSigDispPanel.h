@@ -1,7 +1,7 @@
 #pragma once
 
 #include "WaveformViewComponent.h"
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 
 // Frames the processor's waveform sweep in the modulation section and switches its feed on while
 // the section exists: half a second after it is built (so opening the window costs the audio

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/FxKnob.h"
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/FxKnob.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 #include "lookandfeel/KwCLAF_EqKnob.h"
 #include "lookandfeel/KwCLAF_EqLabel.h"
 #include "lookandfeel/KwCLAF_PowerButton2.h"

@@ -3,7 +3,7 @@
 #include "KwCustomViewPort.h"
 #include "VuVOZIR2_BandCtrlPanel.h"
 #include "VuVOZIR2_FxPanelMain.h"
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 #include "lookandfeel/KwCLAF_Scrollbar.h"
 
 #include <array>

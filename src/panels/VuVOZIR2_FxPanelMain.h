@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 #include "fxunit/KwFxUnitStackLink.h"
 #include "KwUnitSlots.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "panels/KwLevelMeterUnit.h"
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 #include "lookandfeel/KwCLAF_BandCtrlButton.h"
 #include "lookandfeel/KwCLAF_BandCtrlKnob.h"
 #include "lookandfeel/KwCLAF_LockButton.h"

@@ -2,7 +2,7 @@
 
 #include "VuVOZIR2_3BandEqPanel.h"
 #include "VuVOZIR2_MasterCtrlPanel.h"
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 #include "KwUnitSlots.h"
 
 // The master column: the master strip, the master effect unit and the equaliser.

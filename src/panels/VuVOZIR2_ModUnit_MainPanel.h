@@ -7,8 +7,8 @@
 #include "MacroPanel.h"
 #include "ModSigDispPanel.h"
 #include "modSigAnimationComp.h"
-#include "editor/ModSigState.h"
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "plugin/ModSigState.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 #include "lookandfeel/KwCLAF_ModSelButton.h"
 #include "lookandfeel/KwCLAF_SectionLabel.h"
 

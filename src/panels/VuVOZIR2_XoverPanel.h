@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VuVOZIR2_XoverModKnobPanel.h"
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 #include "lookandfeel/KwCLAF_XfreqKnob.h"
 #include "lookandfeel/KwCLAF_XpointLabel.h"
 

@@ -1,6 +1,6 @@
 #include "WaveformViewComponent.h"
 
-#include "editor/VuVOZIR2_ColorTheme.h"
+#include "widgets/VuVOZIR2_ColorTheme.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/ModSigState.h"
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "plugin/ModSigState.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 
 #include <array>
 #include <vector>

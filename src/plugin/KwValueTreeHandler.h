@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VuVOZIR2_ParamProfile.h"
+#include "params/VuVOZIR2_ParamProfile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/KwOwnedChooser.h"
+#include "KwOwnedChooser.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 

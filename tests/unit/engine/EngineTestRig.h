@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/VuVOZIR2_MainEngine.h"
-#include "plugin/VuVOZIR2_ParamProfile.h"
+#include "params/VuVOZIR2_ParamProfile.h"
 
 #include <memory>
 

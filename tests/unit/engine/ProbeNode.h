@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/KwFxUnitProcBase.h"
+#include "dsp/KwFxUnitProcBase.h"
 #include "engine/VuVOZIR2_FxUnitEng.h"
 #include "fxnodes/KwFxNodeFactory.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/KwFxUnitProcBase.h"
+#include "dsp/KwFxUnitProcBase.h"
 #include "fxnodes/KwFxNodeFactory.h"
 
 #include <juce_dsp/juce_dsp.h>

@@ -1,5 +1,5 @@
 #include "fxunit/FxUnitParameterIds.h"
-#include "plugin/VuVOZIR2_ParamProfile.h"
+#include "params/VuVOZIR2_ParamProfile.h"
 
 #include <gtest/gtest.h>
 

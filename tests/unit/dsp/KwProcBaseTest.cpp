@@ -1,4 +1,4 @@
-#include "engine/KwProcBase.h"
+#include "dsp/KwProcBase.h"
 #include "engine/ModDepData.h"
 
 #include <gtest/gtest.h>

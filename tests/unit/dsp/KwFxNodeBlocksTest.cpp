@@ -1,4 +1,4 @@
-#include "fxnodes/KwFxNodeBlocks.h"
+#include "dsp/KwFxNodeBlocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/KwFxUnitProcBase.h"
+#include "dsp/KwFxUnitProcBase.h"
 
 #include <gtest/gtest.h>
 

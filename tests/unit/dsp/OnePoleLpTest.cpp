@@ -1,4 +1,4 @@
-#include "engine/kwdsp/OnePoleLp.h"
+#include "dsp/OnePoleLp.h"
 
 #include <gtest/gtest.h>
 

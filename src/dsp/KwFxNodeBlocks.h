@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/KwFxUnitProcBase.h"
-#include "engine/kwdsp/KwSlide.h"
-#include "engine/kwdsp/OnePoleLp.h"
+#include "KwFxUnitProcBase.h"
+#include "KwSlide.h"
+#include "OnePoleLp.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,4 +1,4 @@
-#include "engine/kwdsp/KwPhasor.h"
+#include "dsp/KwPhasor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "VuVOZIR2_GuiBase.h"
 
-#include "widgets/KwWindowLink.h"
+#include "KwWindowLink.h"
 
 VuVOZIR2_GuiBase::SnapSlider_Center::~SnapSlider_Center() = default;
 

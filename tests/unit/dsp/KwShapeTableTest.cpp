@@ -1,4 +1,4 @@
-#include "fxnodes/KwShapeTable.h"
+#include "dsp/KwShapeTable.h"
 
 #include <gtest/gtest.h>
 

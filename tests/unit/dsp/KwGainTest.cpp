@@ -1,4 +1,4 @@
-#include "engine/kwdsp/KwGain.h"
+#include "dsp/KwGain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "editor/FxKnob.h"
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/FxKnob.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 
-#include "UiGestures.h"
+#include "editor/UiGestures.h"
 
 #include <gtest/gtest.h>
 

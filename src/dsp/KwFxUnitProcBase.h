@@ -1,10 +1,10 @@
 #pragma once
 
 #include "KwProcBase.h"
-#include "kwdsp/KwPhasor.h"
-#include "kwdsp/KwSlide.h"
-#include "kwdsp/OnePoleLp.h"
-#include "dsp/KwTransportPosition.h"
+#include "KwPhasor.h"
+#include "KwSlide.h"
+#include "OnePoleLp.h"
+#include "KwTransportPosition.h"
 
 #include <array>
 #include <memory>

@@ -1,5 +1,5 @@
-#include "plugin/ParamTextRules.h"
-#include "plugin/VuVOZIR2_ParamProfile.h"
+#include "params/ParamTextRules.h"
+#include "params/VuVOZIR2_ParamProfile.h"
 
 #include <gtest/gtest.h>
 

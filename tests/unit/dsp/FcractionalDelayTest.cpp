@@ -1,4 +1,4 @@
-#include "fxnodes/FcractionalDelay.h"
+#include "dsp/FcractionalDelay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "editor/VuVOZIR2_GuiBase.h"
+#include "widgets/VuVOZIR2_GuiBase.h"
 
-#include "UiGestures.h"
+#include "editor/UiGestures.h"
 #include "plugin/ProcessorTestSupport.h"
 #include "support/RenderSupport.h"
 

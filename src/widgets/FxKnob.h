@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FxUnitShared.h"
+#include "lookandfeel/FxUnitShared.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

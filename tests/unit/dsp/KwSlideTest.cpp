@@ -1,4 +1,4 @@
-#include "engine/kwdsp/KwSlide.h"
+#include "dsp/KwSlide.h"
 
 #include <gtest/gtest.h>
 
