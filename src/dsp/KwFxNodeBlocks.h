@@ -42,6 +42,31 @@ inline float modulatedKnob (float knob, bool modulated, const float* modulation,
                      : juce::jlimit (lo, hi, knob);
 }
 
+// A node's knobs as this block reads them: knob k (1 to 4) moved by the block maximum of its
+// modulation and limited to [modLo, modHi] while its channel is live, else limited to [0, 1].
+class KnobControls
+{
+public:
+    KnobControls (const ParamData& params, const ModActiveFlags& active, const juce::dsp::AudioBlock<float>& modulation,
+                  int numSamples) noexcept
+        : paramData (params), modActive (active), modSignals (modulation), blockLength (numSamples)
+    {
+    }
+
+    float operator() (int k, float modLo, float modHi) const noexcept
+    {
+        const auto index = (size_t) (k - 1);
+        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), blockLength,
+                              modLo, modHi, 0.0f, 1.0f);
+    }
+
+private:
+    const ParamData& paramData;
+    const ModActiveFlags& modActive;
+    const juce::dsp::AudioBlock<float>& modSignals;
+    const int blockLength;
+};
+
 //==============================================================================
 // Block-rate linear ramp
 
@@ -62,6 +87,62 @@ inline bool advanceRamp (BlockRamp& ramp, float& value) noexcept
     const bool moving = ramp.isSmoothing();
     value = ramp.getNextValue();
     return moving;
+}
+
+// Every channel times the ramp's value, one step per sample.
+inline void applyRampPerSample (BlockRamp& ramp, juce::dsp::AudioBlock<float>& block, int numChannels,
+                                int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto gain = ramp.getNextValue();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            block.getChannelPointer ((size_t) ch)[i] *= gain;
+    }
+}
+
+//==============================================================================
+// Preparation shared by several nodes (allocating: prepare only, after spec is set)
+
+// The one-pole pair as a tone stage: a high-pass from 20 Hz up to hpHighest and a low-pass from
+// lpLowest up to lpHighest, both kept below half the rate.
+inline void prepareToneFilters (KwFxUnitProcBase& node, float lpLowest, float lpHighest, float hpHighest)
+{
+    node.createOnePole (node.spec);
+    const auto halfRate = 0.5f * (float) node.spec.sampleRate;
+    node.lpFreqMin = lpLowest;
+    node.lpFreqMax = juce::jmax (juce::jmin (lpHighest, halfRate), lpLowest);
+    node.hpFreqMin = 20.0f;
+    node.hpFreqMax = juce::jmax (juce::jmin (hpHighest, halfRate), 20.0f);
+}
+
+// The compressor's and the gate's: the slide's block as detector scratch, threshold and make-up
+// ramps of 1 ms, attack and release ramps of 2 ms.
+inline void prepareDynamics (KwFxUnitProcBase& node, BlockRamp& threshold, BlockRamp& makeUp, BlockRamp& attack,
+                             BlockRamp& release)
+{
+    node.createSmoother (node.spec, 0.1f);
+    prepareRamp (threshold, node.spec.sampleRate, 0.001);
+    prepareRamp (makeUp, node.spec.sampleRate, 0.001);
+    prepareRamp (attack, node.spec.sampleRate, 0.002);
+    prepareRamp (release, node.spec.sampleRate, 0.002);
+}
+
+// What the dynamics nodes detect: per sample the magnitude of the larger of the two samples (not
+// the larger magnitude: of two negative samples the one nearer zero counts), or of the one
+// channel when right is null.
+inline void largerSampleMagnitude (float* detector, const float* left, const float* right, int numSamples) noexcept
+{
+    if (right != nullptr)
+    {
+        juce::FloatVectorOperations::max (detector, left, right, numSamples);
+        juce::FloatVectorOperations::abs (detector, detector, numSamples);
+    }
+    else
+    {
+        juce::FloatVectorOperations::abs (detector, left, numSamples);
+    }
 }
 
 //==============================================================================
@@ -216,6 +297,44 @@ struct TimeGlide
 };
 
 //==============================================================================
+// The delay family's shared steps
+
+// What every delay of the family prepares besides its line: the time slide (0.35 s), the loop
+// filters (a low-pass from lpLowest up to lpHighest below half the rate, a high-pass from hpLowest
+// to 1.5 kHz) and the ramps of write gain (1 ms), feedback and filter positions (0.5 ms).
+// Allocates: prepare only, after spec is set.
+inline void prepareDelayLoop (KwFxUnitProcBase& node, BlockRamp& writeGain, BlockRamp& feedback, BlockRamp& hpPosition,
+                              BlockRamp& lpPosition, float lpLowest, float lpHighest, float hpLowest)
+{
+    node.invSampleRate = 1.0f / (float) node.spec.sampleRate;
+    node.createSmoother (node.spec, 0.35f);
+    node.createOnePole (node.spec);
+    prepareRamp (writeGain, node.spec.sampleRate, 0.001);
+    prepareRamp (feedback, node.spec.sampleRate, 0.0005);
+    prepareRamp (hpPosition, node.spec.sampleRate, 0.0005);
+    prepareRamp (lpPosition, node.spec.sampleRate, 0.0005);
+    node.lpFreqMin = lpLowest;
+    node.lpFreqMax = juce::jmax (lpLowest, juce::jmin (lpHighest, 0.5f * (float) node.spec.sampleRate));
+    node.hpFreqMin = hpLowest;
+    node.hpFreqMax = 1500.0f;
+}
+
+// The part of the unit's block a delay works on now: at most numSamples and the prepared block
+// size; empty when there is nothing to do.
+inline juce::dsp::AudioBlock<float> delayCallBlock (const KwFxUnitProcBase& node,
+                                                    const juce::dsp::ProcessContextReplacing<float>& context,
+                                                    int numSamples) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const auto n = juce::jmin (numSamples, (int) node.spec.maximumBlockSize, (int) block.getNumSamples());
+
+    if (n <= 0 || block.getNumChannels() == 0)
+        return {};
+
+    return block.getSubBlock (0, (size_t) n);
+}
+
+//==============================================================================
 // Write-gain dip
 
 // A change of delay time lowers what enters the line to 0.7 and brings it back, each over the
@@ -223,6 +342,22 @@ struct TimeGlide
 inline void startWriteGainDip (BlockRamp& writeGain) noexcept
 {
     writeGain.setTargetValue (0.7f);
+}
+
+// New times of the two channels: a change starts a write-gain dip; the node's first block starts
+// the glide settled on them.
+inline void takeDelayTimes (KwFxUnitProcBase& node, TimeGlide& glide, BlockRamp& writeGain, float& leftTarget,
+                            float& rightTarget, float left, float right) noexcept
+{
+    if (left != leftTarget || right != rightTarget)
+    {
+        leftTarget = left;
+        rightTarget = right;
+        startWriteGainDip (writeGain);
+    }
+
+    if (node.firstBlock)
+        glide.jumpTo (*node.smoother, left, right);
 }
 
 // The write gain of this block; turns the ramp back to 1 once it has reached the dip.
@@ -246,8 +381,8 @@ inline void setLoopFilterTargets (BlockRamp& hpPosition, BlockRamp& lpPosition, 
     lpPosition.setTargetValue (highPassMode ? 1.0f : position);
 }
 
-// Advances both position ramps one block; a cutoff is recomputed only while its ramp moves,
-// or on the node's first block. Filter A is the high-pass, filter B the low-pass.
+// Advances both position ramps of a node's high-pass/low-pass pair one block; a cutoff is
+// recomputed only while its ramp moves, or on the node's first block. Filter A is the high-pass, filter B the low-pass.
 inline void advanceLoopFilters (KwFxUnitProcBase& node, BlockRamp& hpPosition, BlockRamp& lpPosition) noexcept
 {
     float position = 0.0f;
@@ -271,6 +406,15 @@ inline void jumpLoopFilters (KwFxUnitProcBase& node, BlockRamp& hpPosition, Bloc
     setCutoffFromPosition (*node.lpFilter, lpPosition.getTargetValue(), node.lpFreqMin, node.lpFreqMax);
     node.hpFilter->reset();
     node.lpFilter->reset();
+}
+
+// A delay line's reset: the line cleared, the write gain back at 1, the loop filters settled.
+inline void resetDelayLoop (KwFxUnitProcBase& node, BlockRamp& writeGain, BlockRamp& hpPosition,
+                            BlockRamp& lpPosition) noexcept
+{
+    node.clearDelayLineBuf();
+    writeGain.setCurrentAndTargetValue (1.0f);
+    jumpLoopFilters (node, hpPosition, lpPosition);
 }
 
 //==============================================================================

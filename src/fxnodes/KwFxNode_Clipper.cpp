@@ -14,18 +14,12 @@ void KwFxNode_Clipper::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const auto fs = spec.sampleRate;
 
-    createOnePole (spec);
+    prepareToneFilters (*this, 60.0f, 19000.0f, 18000.0f);
 
     prepareRamp (gainRamp, fs, 0.0005);
     prepareRamp (lpPosRamp, fs, 0.0005);
     prepareRamp (hpPosRamp, fs, 0.0005);
     prepareRamp (levelRamp, fs, 0.001);
-
-    const auto halfRate = 0.5f * (float) fs;
-    lpFreqMin = 60.0f;
-    lpFreqMax = juce::jmax (juce::jmin (19000.0f, halfRate), 60.0f);
-    hpFreqMin = 20.0f;
-    hpFreqMax = juce::jmax (juce::jmin (18000.0f, halfRate), 20.0f);
 }
 
 void KwFxNode_Clipper::reset() {}
@@ -66,14 +60,7 @@ void KwFxNode_Clipper::processBlock (const juce::dsp::ProcessContextReplacing<fl
     if (numSamples <= 0 || hpFilter == nullptr)
         return;
 
-    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
-    // modulated.
-    auto control = [&] (int k, float modLo, float modHi)
-    {
-        const auto index = (size_t) (k - 1);
-        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
-                              modLo, modHi, 0.0f, 1.0f);
-    };
+    const KnobControls control (paramData, modActive, modSignals, numSamples);
 
     if (! modActive[0])
     {
@@ -93,22 +80,7 @@ void KwFxNode_Clipper::processBlock (const juce::dsp::ProcessContextReplacing<fl
     const auto levelPos = control (4, 0.0001f, 0.999999f);
     levelRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * levelPos - 12.0f));
 
-    auto moveCutoff = [this] (Ramp& ramp, kw::kwdsp::OnePoleLp<float>& filter, float lo, float hi)
-    {
-        float position;
-
-        if (ramp.isSmoothing())
-            position = ramp.getNextValue();
-        else if (firstBlock)
-            position = ramp.getTargetValue();
-        else
-            return;
-
-        setCutoffFromPosition (filter, position, lo, hi);
-    };
-
-    moveCutoff (hpPosRamp, *hpFilter, hpFreqMin, hpFreqMax);
-    moveCutoff (lpPosRamp, *lpFilter, lpFreqMin, lpFreqMax);
+    advanceLoopFilters (*this, hpPosRamp, lpPosRamp);
     firstBlock = false;
 
     const auto gain = gainRamp.getNextValue();
@@ -125,13 +97,7 @@ void KwFxNode_Clipper::processBlock (const juce::dsp::ProcessContextReplacing<fl
     hpFilter->processHighPass (wet, numSamples);
     lpFilter->processLowPass (wet, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto level = levelRamp.getNextValue();
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            wet.getChannelPointer ((size_t) ch)[i] *= level;
-    }
+    applyRampPerSample (levelRamp, wet, numChannels, numSamples);
 }
 
 void KwFxNode_Clipper::setCurParamState (std::array<float, 5>, std::array<float, 4>) {}

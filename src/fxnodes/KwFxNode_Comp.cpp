@@ -12,16 +12,7 @@ KwFxNode_Comp::~KwFxNode_Comp() = default;
 void KwFxNode_Comp::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    const auto fs = spec.sampleRate;
-
-    // Only its block is used, as scratch for the detector.
-    createSmoother (spec, 0.1f);
-
-    prepareRamp (thresholdRamp, fs, 0.001);
-    prepareRamp (makeUpRamp, fs, 0.001);
-    prepareRamp (attackRamp, fs, 0.002);
-    prepareRamp (releaseRamp, fs, 0.002);
-
+    prepareDynamics (*this, thresholdRamp, makeUpRamp, attackRamp, releaseRamp);
     reset();
 }
 
@@ -65,14 +56,7 @@ void KwFxNode_Comp::processBlock (const juce::dsp::ProcessContextReplacing<float
     if (numSamples <= 0 || smoother == nullptr)
         return;
 
-    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
-    // modulated.
-    auto control = [&] (int k, float modLo, float modHi)
-    {
-        const auto index = (size_t) (k - 1);
-        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
-                              modLo, modHi, 0.0f, 1.0f);
-    };
+    const KnobControls control (paramData, modActive, modSignals, numSamples);
 
     thresholdRamp.setTargetValue (control (1, 0.0f, 1.0f));
 
@@ -119,17 +103,7 @@ void KwFxNode_Comp::processBlock (const juce::dsp::ProcessContextReplacing<float
     auto* right = numChannels > 1 ? wet.getChannelPointer (1) : nullptr;
     auto* detector = smootherBlock.getChannelPointer (0);
 
-    // The larger of the two samples, not the larger magnitude: of two negative samples the
-    // one nearer zero is taken.
-    if (right != nullptr)
-    {
-        juce::FloatVectorOperations::max (detector, left, right, numSamples);
-        juce::FloatVectorOperations::abs (detector, detector, numSamples);
-    }
-    else
-    {
-        juce::FloatVectorOperations::abs (detector, left, numSamples);
-    }
+    largerSampleMagnitude (detector, left, right, numSamples);
 
     auto e = envelope;
     auto g = smoothedGain;
@@ -151,13 +125,7 @@ void KwFxNode_Comp::processBlock (const juce::dsp::ProcessContextReplacing<float
     envelope = std::abs (e) <= 1.0e-8f ? 0.0f : e;
     smoothedGain = g;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto makeUp = makeUpRamp.getNextValue();
-        left[i] *= makeUp;
-        if (right != nullptr)
-            right[i] *= makeUp;
-    }
+    applyRampPerSample (makeUpRamp, wet, numChannels, numSamples);
 }
 
 void KwFxNode_Comp::setCurParamState (std::array<float, 5>, std::array<float, 4>) {}

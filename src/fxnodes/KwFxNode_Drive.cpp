@@ -14,18 +14,12 @@ void KwFxNode_Drive::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const auto fs = spec.sampleRate;
 
-    createOnePole (spec);
+    prepareToneFilters (*this, 60.0f, 18000.0f, 5000.0f);
 
     prepareRamp (driveRamp, fs, 0.0005);
     prepareRamp (hpPosRamp, fs, 0.0005);
     prepareRamp (lpPosRamp, fs, 0.0005);
     prepareRamp (levelRamp, fs, 0.001);
-
-    const auto halfRate = 0.5f * (float) fs;
-    lpFreqMin = 60.0f;
-    lpFreqMax = juce::jmax (juce::jmin (18000.0f, halfRate), 60.0f);
-    hpFreqMin = 20.0f;
-    hpFreqMax = juce::jmax (juce::jmin (5000.0f, halfRate), 20.0f);
 }
 
 void KwFxNode_Drive::reset() {}
@@ -55,14 +49,7 @@ void KwFxNode_Drive::processBlock (const juce::dsp::ProcessContextReplacing<floa
     if (numSamples <= 0 || hpFilter == nullptr)
         return;
 
-    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
-    // modulated.
-    auto control = [&] (int k, float modLo, float modHi)
-    {
-        const auto index = (size_t) (k - 1);
-        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
-                              modLo, modHi, 0.0f, 1.0f);
-    };
+    const KnobControls control (paramData, modActive, modSignals, numSamples);
 
     if (! modActive[0])
     {
@@ -93,22 +80,7 @@ void KwFxNode_Drive::processBlock (const juce::dsp::ProcessContextReplacing<floa
 
     levelRamp.setTargetValue (juce::Decibels::decibelsToGain (levelDb));
 
-    auto moveCutoff = [this] (Ramp& ramp, kw::kwdsp::OnePoleLp<float>& filter, float lo, float hi)
-    {
-        float position;
-
-        if (ramp.isSmoothing())
-            position = ramp.getNextValue();
-        else if (firstBlock)
-            position = ramp.getTargetValue();
-        else
-            return;
-
-        setCutoffFromPosition (filter, position, lo, hi);
-    };
-
-    moveCutoff (hpPosRamp, *hpFilter, hpFreqMin, hpFreqMax);
-    moveCutoff (lpPosRamp, *lpFilter, lpFreqMin, lpFreqMax);
+    advanceLoopFilters (*this, hpPosRamp, lpPosRamp);
     firstBlock = false;
 
     constexpr auto pi = juce::MathConstants<float>::pi;
@@ -133,13 +105,7 @@ void KwFxNode_Drive::processBlock (const juce::dsp::ProcessContextReplacing<floa
     hpFilter->processHighPass (wet, numSamples);
     lpFilter->processLowPass (wet, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto level = levelRamp.getNextValue();
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            wet.getChannelPointer ((size_t) ch)[i] *= level;
-    }
+    applyRampPerSample (levelRamp, wet, numChannels, numSamples);
 }
 
 void KwFxNode_Drive::setCurParamState (std::array<float, 5>, std::array<float, 4>) {}

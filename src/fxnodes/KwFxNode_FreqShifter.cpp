@@ -107,14 +107,7 @@ void KwFxNode_FreqShifter::processBlock (const juce::dsp::ProcessContextReplacin
     if (numSamples <= 0 || phasor == nullptr)
         return;
 
-    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
-    // modulated.
-    auto control = [&] (int k, float modLo, float modHi)
-    {
-        const auto index = (size_t) (k - 1);
-        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
-                              modLo, modHi, 0.0f, 1.0f);
-    };
+    const KnobControls control (paramData, modActive, modSignals, numSamples);
 
     shiftRamp.setTargetValue (control (1, 0.0001f, 0.999999f));
     nsbRamp.setTargetValue (control (2, 0.0001f, 0.999999f));

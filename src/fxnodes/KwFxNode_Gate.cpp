@@ -12,16 +12,7 @@ KwFxNode_Gate::~KwFxNode_Gate() = default;
 void KwFxNode_Gate::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    const auto fs = spec.sampleRate;
-
-    // Only its block is used, as scratch for the detector.
-    createSmoother (spec, 0.1f);
-
-    prepareRamp (thresholdRamp, fs, 0.001);
-    prepareRamp (makeUpRamp, fs, 0.001);
-    prepareRamp (attackRamp, fs, 0.002);
-    prepareRamp (releaseRamp, fs, 0.002);
-
+    prepareDynamics (*this, thresholdRamp, makeUpRamp, attackRamp, releaseRamp);
     reset();
 }
 
@@ -76,14 +67,7 @@ void KwFxNode_Gate::processBlock (const juce::dsp::ProcessContextReplacing<float
     if (numSamples <= 0 || smoother == nullptr)
         return;
 
-    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
-    // modulated.
-    auto control = [&] (int k, float modLo, float modHi)
-    {
-        const auto index = (size_t) (k - 1);
-        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
-                              modLo, modHi, 0.0f, 1.0f);
-    };
+    const KnobControls control (paramData, modActive, modSignals, numSamples);
 
     const auto fs = spec.sampleRate;
 
@@ -116,16 +100,7 @@ void KwFxNode_Gate::processBlock (const juce::dsp::ProcessContextReplacing<float
     auto* right = numChannels > 1 ? wet.getChannelPointer (1) : nullptr;
     auto* detector = smootherBlock.getChannelPointer (0);
 
-    // As in the compressor: the magnitude of the larger sample, not the larger magnitude.
-    if (right != nullptr)
-    {
-        juce::FloatVectorOperations::max (detector, left, right, numSamples);
-        juce::FloatVectorOperations::abs (detector, detector, numSamples);
-    }
-    else
-    {
-        juce::FloatVectorOperations::abs (detector, left, numSamples);
-    }
+    largerSampleMagnitude (detector, left, right, numSamples);
 
     auto releaseStep = [this]
     {
@@ -180,13 +155,7 @@ void KwFxNode_Gate::processBlock (const juce::dsp::ProcessContextReplacing<float
     if (std::abs (gain) <= 1.0e-8f)
         gain = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto makeUp = makeUpRamp.getNextValue();
-        left[i] *= makeUp;
-        if (right != nullptr)
-            right[i] *= makeUp;
-    }
+    applyRampPerSample (makeUpRamp, wet, numChannels, numSamples);
 }
 
 void KwFxNode_Gate::setCurParamState (std::array<float, 5>, std::array<float, 4>) {}

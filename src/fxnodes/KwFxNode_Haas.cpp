@@ -34,13 +34,11 @@ void KwFxNode_Haas::processBlock (const juce::dsp::ProcessContextReplacing<float
                                   const ModActiveFlags& modActive,
                                   int numSamples)
 {
-    auto& block = context.getOutputBlock();
-    const auto n = juce::jmin (numSamples, (int) spec.maximumBlockSize, (int) block.getNumSamples());
+    auto io = delayCallBlock (*this, context, numSamples);
+    const auto n = (int) io.getNumSamples();
 
-    if (n <= 0 || block.getNumChannels() == 0)
+    if (n == 0)
         return;
-
-    auto io = block.getSubBlock (0, (size_t) n);
     const auto numChannels = juce::jmin ((int) io.getNumChannels(), 2);
 
     leftTimeTarget = haasTime (paramData.knob (1));

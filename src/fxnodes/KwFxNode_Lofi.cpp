@@ -27,18 +27,12 @@ void KwFxNode_Lofi::prepare (const juce::dsp::ProcessSpec& newSpec)
     const auto fs = spec.sampleRate;
 
     createSmoother (spec, 0.1f);
-    createOnePole (spec);
+    prepareToneFilters (*this, 100.0f, 20000.0f, 5000.0f);
 
     prepareRamp (bitDepthRamp, fs, 0.0003);
     prepareRamp (holdRamp, fs, 0.0003);
     prepareRamp (hpPosRamp, fs, 0.0005);
     prepareRamp (lpPosRamp, fs, 0.0005);
-
-    const auto halfRate = 0.5f * (float) fs;
-    lpFreqMin = 100.0f;
-    lpFreqMax = juce::jmax (juce::jmin (20000.0f, halfRate), 100.0f);
-    hpFreqMin = 20.0f;
-    hpFreqMax = juce::jmax (juce::jmin (5000.0f, halfRate), 20.0f);
 
     holdRateLo = 0.003f * (float) fs;
     holdRateHi = (float) fs;
@@ -56,22 +50,7 @@ void KwFxNode_Lofi::reset()
 
 void KwFxNode_Lofi::updateFilters()
 {
-    auto moveCutoff = [this] (Ramp& ramp, kw::kwdsp::OnePoleLp<float>& filter, float lo, float hi)
-    {
-        float position;
-
-        if (ramp.isSmoothing())
-            position = ramp.getNextValue();
-        else if (firstBlock)
-            position = ramp.getTargetValue();
-        else
-            return;
-
-        setCutoffFromPosition (filter, position, lo, hi);
-    };
-
-    moveCutoff (hpPosRamp, *hpFilter, hpFreqMin, hpFreqMax);
-    moveCutoff (lpPosRamp, *lpFilter, lpFreqMin, lpFreqMax);
+    advanceLoopFilters (*this, hpPosRamp, lpPosRamp);
     firstBlock = false;
 }
 
@@ -88,14 +67,7 @@ void KwFxNode_Lofi::processBlock (const juce::dsp::ProcessContextReplacing<float
     if (numSamples <= 0 || hpFilter == nullptr)
         return;
 
-    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
-    // modulated.
-    auto control = [&] (int k, float modLo, float modHi)
-    {
-        const auto index = (size_t) (k - 1);
-        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
-                              modLo, modHi, 0.0f, 1.0f);
-    };
+    const KnobControls control (paramData, modActive, modSignals, numSamples);
 
     const auto depth = control (1, 0.0f, 1.0f);
     bitDepthRamp.setTargetValue (2.0f + 14.0f * depth * depth);

@@ -10,22 +10,9 @@ float KwFxNode_MTapDelay::spacingFactor (float u) noexcept
 void KwFxNode_MTapDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    invSampleRate = 1.0f / (float) spec.sampleRate;
-
-    createSmoother (spec, 0.35f);
-    createOnePole (spec);
-
-    prepareRamp (writeGain, spec.sampleRate, 0.001);
-    prepareRamp (feedback, spec.sampleRate, 0.0005);
-    prepareRamp (hpPosition, spec.sampleRate, 0.0005);
-    prepareRamp (lpPosition, spec.sampleRate, 0.0005);
+    prepareDelayLoop (*this, writeGain, feedback, hpPosition, lpPosition, 300.0f, 18000.0f, 160.0f);
     prepareRamp (button3, spec.sampleRate, 0.0005);
     prepareRamp (spacing, spec.sampleRate, 0.05);
-
-    lpFreqMin = 300.0f;
-    lpFreqMax = juce::jmax (300.0f, juce::jmin (18000.0f, 0.5f * (float) spec.sampleRate));
-    hpFreqMin = 160.0f;
-    hpFreqMax = 1500.0f;
 
     // Every time read is at most 1 s, so 1 s lines keep every read inside.
     for (auto& line : lines)
@@ -52,13 +39,11 @@ void KwFxNode_MTapDelay::processBlock (const juce::dsp::ProcessContextReplacing<
                                        const ModActiveFlags& modActive,
                                        int numSamples)
 {
-    auto& block = context.getOutputBlock();
-    const auto n = juce::jmin (numSamples, (int) spec.maximumBlockSize, (int) block.getNumSamples());
+    auto io = delayCallBlock (*this, context, numSamples);
+    const auto n = (int) io.getNumSamples();
 
-    if (n <= 0 || block.getNumChannels() == 0)
+    if (n == 0)
         return;
-
-    auto io = block.getSubBlock (0, (size_t) n);
     const auto numChannels = juce::jmin ((int) io.getNumChannels(), 2);
 
     widthOn = paramData.button (2) > 0.5f;
@@ -67,17 +52,7 @@ void KwFxNode_MTapDelay::processBlock (const juce::dsp::ProcessContextReplacing<
     const auto left = delayTime (paramData.knob (1), paramData.button (1) > 0.5f, tempo);
     const auto right = widthRatio * left;
 
-    if (left != leftTimeTarget || right != rightTimeTarget)
-    {
-        leftTimeTarget = left;
-        rightTimeTarget = right;
-        startWriteGainDip (writeGain);
-    }
-
-    if (firstBlock)
-    {
-        timeGlide.jumpTo (*smoother, left, right);
-    }
+    takeDelayTimes (*this, timeGlide, writeGain, leftTimeTarget, rightTimeTarget, left, right);
 
     button3.setTargetValue (paramData.button (3) > 0.5f ? 1.0f : 0.0f);
 

@@ -26,23 +26,10 @@ void fillLineTimes (float* times, float time, bool modulated, const float* modul
 void KwFxNode_PingPongDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    invSampleRate = 1.0f / (float) spec.sampleRate;
+    prepareDelayLoop (*this, writeGain, feedback, hpPosition, lpPosition, 200.0f, 18000.0f, 25.0f);
 
     // The same line as the simple delay's; here no time exceeds 1 s.
     createDelayRing (*this, (int) (spec.sampleRate * (double) 1.3f) + 3);
-
-    createSmoother (spec, 0.35f);
-    createOnePole (spec);
-
-    prepareRamp (writeGain, spec.sampleRate, 0.001);
-    prepareRamp (feedback, spec.sampleRate, 0.0005);
-    prepareRamp (hpPosition, spec.sampleRate, 0.0005);
-    prepareRamp (lpPosition, spec.sampleRate, 0.0005);
-
-    lpFreqMin = 200.0f;
-    lpFreqMax = juce::jmax (200.0f, juce::jmin (18000.0f, 0.5f * (float) spec.sampleRate));
-    hpFreqMin = 25.0f;
-    hpFreqMax = 1500.0f;
 
     for (auto& r : reads)
         r.lastTime = -1.0f;
@@ -50,9 +37,7 @@ void KwFxNode_PingPongDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void KwFxNode_PingPongDelay::reset()
 {
-    clearDelayLineBuf();
-    writeGain.setCurrentAndTargetValue (1.0f);
-    jumpLoopFilters (*this, hpPosition, lpPosition);
+    resetDelayLoop (*this, writeGain, hpPosition, lpPosition);
 }
 
 void KwFxNode_PingPongDelay::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
@@ -61,33 +46,16 @@ void KwFxNode_PingPongDelay::processBlock (const juce::dsp::ProcessContextReplac
                                            const ModActiveFlags& modActive,
                                            int numSamples)
 {
-    auto& block = context.getOutputBlock();
-    const auto n = juce::jmin (numSamples, (int) spec.maximumBlockSize, (int) block.getNumSamples());
+    auto io = delayCallBlock (*this, context, numSamples);
+    const auto n = (int) io.getNumSamples();
 
-    if (n <= 0 || block.getNumChannels() == 0)
+    if (n == 0)
         return;
-
-    auto io = block.getSubBlock (0, (size_t) n);
 
     const auto left = delayTime (paramData.knob (1), paramData.button (1) != 0.0f, tempo);
     const auto right = delayTime (paramData.knob (2), paramData.button (2) != 0.0f, tempo);
 
-    if (left != leftTimeTarget)
-    {
-        leftTimeTarget = left;
-        startWriteGainDip (writeGain);
-    }
-
-    if (right != rightTimeTarget)
-    {
-        rightTimeTarget = right;
-        startWriteGainDip (writeGain);
-    }
-
-    if (firstBlock)
-    {
-        timeGlide.jumpTo (*smoother, left, right);
-    }
+    takeDelayTimes (*this, timeGlide, writeGain, leftTimeTarget, rightTimeTarget, left, right);
 
     feedback.setTargetValue (modulatedKnob (paramData.knob (3), modActive[2], modSignals.getChannelPointer (2), n,
                                             0.0001f, 0.999999f, 0.0001f, 0.999999f));

@@ -146,14 +146,7 @@ void KwFxNode_PitchShifter::processBlock (const juce::dsp::ProcessContextReplaci
     if (numSamples <= 0)
         return;
 
-    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
-    // modulated.
-    auto control = [&] (int k, float modLo, float modHi)
-    {
-        const auto index = (size_t) (k - 1);
-        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
-                              modLo, modHi, 0.0f, 1.0f);
-    };
+    const KnobControls control (paramData, modActive, modSignals, numSamples);
 
     for (int ch = 0; ch < 2; ++ch)
     {

@@ -21,7 +21,7 @@ KwFxNode_RevDelay::~KwFxNode_RevDelay()
 void KwFxNode_RevDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    invSampleRate = 1.0f / (float) spec.sampleRate;
+    prepareDelayLoop (*this, writeGain, feedback, hpPosition, lpPosition, 200.0f, 18000.0f, 40.0f);
 
     createDelayRing (*this, (int) (spec.sampleRate * (double) longestTime) + 3);
 
@@ -31,21 +31,9 @@ void KwFxNode_RevDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
     reverseData.allocate ((size_t) reverseLength * 2, true);
     reverseBuffer = { reverseData.get(), reverseData.get() + reverseLength };
 
-    createSmoother (spec, 0.35f);
-    createOnePole (spec);
-
-    prepareRamp (writeGain, spec.sampleRate, 0.001);
-    prepareRamp (feedback, spec.sampleRate, 0.0005);
     prepareRamp (crossFeedback, spec.sampleRate, 0.0005);
-    prepareRamp (hpPosition, spec.sampleRate, 0.0005);
-    prepareRamp (lpPosition, spec.sampleRate, 0.0005);
     // The window fade moves once per sample: 10 ms.
     prepareRamp (windowFade, spec.sampleRate, 0.01);
-
-    lpFreqMin = 200.0f;
-    lpFreqMax = juce::jmax (200.0f, juce::jmin (18000.0f, 0.5f * (float) spec.sampleRate));
-    hpFreqMin = 40.0f;
-    hpFreqMax = 1500.0f;
 
     for (auto& r : reads)
         r.lastTime = -1.0f;
@@ -55,9 +43,7 @@ void KwFxNode_RevDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void KwFxNode_RevDelay::reset()
 {
-    clearDelayLineBuf();
-    writeGain.setCurrentAndTargetValue (1.0f);
-    jumpLoopFilters (*this, hpPosition, lpPosition);
+    resetDelayLoop (*this, writeGain, hpPosition, lpPosition);
     position = { 0, 0 };
 }
 
@@ -75,13 +61,11 @@ void KwFxNode_RevDelay::processBlock (const juce::dsp::ProcessContextReplacing<f
                                       const ModActiveFlags& modActive,
                                       int numSamples)
 {
-    auto& block = context.getOutputBlock();
-    const auto n = juce::jmin (numSamples, (int) spec.maximumBlockSize, (int) block.getNumSamples());
+    auto io = delayCallBlock (*this, context, numSamples);
+    const auto n = (int) io.getNumSamples();
 
-    if (n <= 0 || block.getNumChannels() == 0)
+    if (n == 0)
         return;
-
-    auto io = block.getSubBlock (0, (size_t) n);
 
     // Modulation of the offset gives the right channel its own time but not its own segments.
     offsetActive = paramData.knob (2) != 0.5f;
@@ -90,21 +74,10 @@ void KwFxNode_RevDelay::processBlock (const juce::dsp::ProcessContextReplacing<f
     const auto left = delayTime (paramData.knob (1), paramData.button (1) != 0.0f, tempo);
     const auto right = KwFxNode_SimpleDelay::offsetRatio (paramData.knob (2)) * left;
 
-    if (left != leftTimeTarget)
-    {
-        leftTimeTarget = left;
-        startWriteGainDip (writeGain);
-    }
-
-    if (right != rightTimeTarget)
-    {
-        rightTimeTarget = right;
-        startWriteGainDip (writeGain);
-    }
+    takeDelayTimes (*this, timeGlide, writeGain, leftTimeTarget, rightTimeTarget, left, right);
 
     if (firstBlock)
     {
-        timeGlide.jumpTo (*smoother, left, right);
         segmentTime = { left, right };
         takeSegmentLength (0);
         takeSegmentLength (1);

@@ -18,25 +18,13 @@ float KwFxNode_SimpleDelay::offsetRatio (float knob) noexcept
 void KwFxNode_SimpleDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    invSampleRate = 1.0f / (float) spec.sampleRate;
+    prepareDelayLoop (*this, writeGain, feedback, hpPosition, lpPosition, 250.0f, 17000.0f, 25.0f);
 
     // The ring must hold the longest right time plus the interpolation partner one sample
     // further back; the float products of the time law may round up by a sample.
     createDelayRing (*this, (int) (spec.sampleRate * (double) longestTime) + 3);
 
-    createSmoother (spec, 0.35f);
-    createOnePole (spec);
-
-    prepareRamp (writeGain, spec.sampleRate, 0.001);
-    prepareRamp (feedback, spec.sampleRate, 0.0005);
     prepareRamp (crossFeedback, spec.sampleRate, 0.0005);
-    prepareRamp (hpPosition, spec.sampleRate, 0.0005);
-    prepareRamp (lpPosition, spec.sampleRate, 0.0005);
-
-    lpFreqMin = 250.0f;
-    lpFreqMax = juce::jmax (250.0f, juce::jmin (17000.0f, 0.5f * (float) spec.sampleRate));
-    hpFreqMin = 25.0f;
-    hpFreqMax = 1500.0f;
 
     for (auto& r : reads)
         r.lastTime = -1.0f;
@@ -44,9 +32,7 @@ void KwFxNode_SimpleDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void KwFxNode_SimpleDelay::reset()
 {
-    clearDelayLineBuf();
-    writeGain.setCurrentAndTargetValue (1.0f);
-    jumpLoopFilters (*this, hpPosition, lpPosition);
+    resetDelayLoop (*this, writeGain, hpPosition, lpPosition);
 }
 
 void KwFxNode_SimpleDelay::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
@@ -55,13 +41,11 @@ void KwFxNode_SimpleDelay::processBlock (const juce::dsp::ProcessContextReplacin
                                          const ModActiveFlags& modActive,
                                          int numSamples)
 {
-    auto& block = context.getOutputBlock();
-    const auto n = juce::jmin (numSamples, (int) spec.maximumBlockSize, (int) block.getNumSamples());
+    auto io = delayCallBlock (*this, context, numSamples);
+    const auto n = (int) io.getNumSamples();
 
-    if (n <= 0 || block.getNumChannels() == 0)
+    if (n == 0)
         return;
-
-    auto io = block.getSubBlock (0, (size_t) n);
     const auto* timeMod = modSignals.getChannelPointer (0);
     const auto* offsetMod = modSignals.getChannelPointer (1);
 
@@ -71,22 +55,7 @@ void KwFxNode_SimpleDelay::processBlock (const juce::dsp::ProcessContextReplacin
     const auto left = delayTime (paramData.knob (1), paramData.button (1) != 0.0f, tempo);
     const auto right = offsetRatio (paramData.knob (2)) * left;
 
-    if (left != leftTimeTarget)
-    {
-        leftTimeTarget = left;
-        startWriteGainDip (writeGain);
-    }
-
-    if (right != rightTimeTarget)
-    {
-        rightTimeTarget = right;
-        startWriteGainDip (writeGain);
-    }
-
-    if (firstBlock)
-    {
-        timeGlide.jumpTo (*smoother, left, right);
-    }
+    takeDelayTimes (*this, timeGlide, writeGain, leftTimeTarget, rightTimeTarget, left, right);
 
     crossFeedback.setTargetValue (paramData.button (3));
     feedback.setTargetValue (modulatedKnob (paramData.knob (3), modActive[2], modSignals.getChannelPointer (2), n,
