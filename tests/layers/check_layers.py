@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Fails when a source folder includes a folder above it in the stack.
+
+The folders of src/ form a stack: each may include its own files and those of the folders
+listed before it, unless NARROWER says it may include fewer. A folder that is not listed fails
+too, so a new folder is given its place before it is used.
+Usage: check_layers.py SRC_DIR"""
+import os
+import re
+import sys
+
+STACK = ["dsp", "params", "fxnodes", "engine", "plugin",
+         "resources", "lookandfeel", "widgets", "fxunit", "panels", "editor"]
+# Folders that may use less than everything below them.
+NARROWER = {
+    "dsp": set(),
+    "params": set(),
+    "fxnodes": {"dsp"},
+    "resources": set(),
+    "lookandfeel": {"resources"},
+    "widgets": {"resources", "lookandfeel"},
+}
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def allowed(folder):
+    if folder in NARROWER:
+        return NARROWER[folder]
+    return set(STACK[:STACK.index(folder)])
+
+
+def target_of(src, including_file, text):
+    """The file under src an include names (beside the includer first, as the compiler looks),
+    or None for files outside src (the framework, generated headers)."""
+    for candidate in (os.path.join(os.path.dirname(including_file), text), os.path.join(src, text)):
+        candidate = os.path.normpath(candidate)
+        if os.path.isfile(candidate) and os.path.commonpath([candidate, src]) == src:
+            return candidate
+    return None
+
+
+def main():
+    src = os.path.abspath(sys.argv[1])
+    faults = []
+    for folder in sorted(os.listdir(src)):
+        if os.path.isdir(os.path.join(src, folder)) and folder not in STACK:
+            faults.append("src/%s/ has no place in the stack (tests: check_layers.py STACK)" % folder)
+    for dirpath, _, names in os.walk(src):
+        for name in sorted(names):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(dirpath, name)
+            folder = os.path.relpath(path, src).split(os.sep)[0]
+            if folder not in STACK:
+                continue
+            with open(path, encoding="utf-8") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    target = m and target_of(src, path, m.group(1))
+                    if not target:
+                        continue
+                    used = os.path.relpath(target, src).split(os.sep)[0]
+                    if used != folder and used not in allowed(folder):
+                        faults.append("src/%s:%d includes \"%s\": %s may not use %s"
+                                      % (os.path.relpath(path, src), number, m.group(1), folder, used))
+    for fault in faults:
+        print(fault)
+    if faults:
+        print("%d include(s) run up the stack: %s" % (len(faults), " < ".join(STACK)))
+        return 1
+    print("every include runs down the stack")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
