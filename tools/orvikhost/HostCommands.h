@@ -25,6 +25,8 @@ int openInstances (const juce::String& path, const Options& options);
 int measureIdle (const juce::String& path, const Options& options);
 int measureLifecycle (const juce::String& path, const Options& options);
 
+// The index of a parameter given by number or by name, or -1.
+int findParameter (juce::AudioPluginInstance& plugin, const juce::String& key);
 bool applyParameterSettings (juce::AudioPluginInstance& plugin, const juce::StringArray& settings, juce::String& error);
 bool loadStateFile (juce::AudioPluginInstance& plugin, const juce::File& file);
 bool saveStateFile (juce::AudioPluginInstance& plugin, const juce::File& file);
