@@ -134,6 +134,10 @@ private:
 
     void handleMuteSoloChange (int switchIndex);
     bool isSwitchOn (int switchIndex) const;
+    // Host index of the mute and solo switch of band 0 to 2: the second and third row of its strip.
+    static int muteIndex (int band);
+    static int soloIndex (int band);
+    static bool isMuteOrSoloIndex (int paramIndex);
     void applyMuteSoloSwitch (int band, bool isSolo, bool on);
     void writeBackMute (int band, bool on);
     void writeBackSolo (int band, bool on);

@@ -1,0 +1,175 @@
+#include "PluginProcessor.h"
+
+#include "UiStateText.h"
+
+#include <algorithm>
+
+namespace
+{
+const char* const bandPrefixes[] = { "low_", "mid_", "high_" };
+
+// The twenty modulation-slot suffixes of one effect unit: depths, then sources.
+const char* const modSlotSuffixes[] = { "moddep11", "moddep12", "moddep21", "moddep22", "moddep31", "moddep32",
+                                        "moddep41", "moddep42", "moddep51", "moddep52", "modsrc11", "modsrc12",
+                                        "modsrc21", "modsrc22", "modsrc31", "modsrc32", "modsrc41", "modsrc42",
+                                        "modsrc51", "modsrc52" };
+} // namespace
+
+int Vuvozir2AudioProcessor::muteIndex (int band)
+{
+    return VuVOZIR2_ParamProfile::rowsPerBand * band + 1;
+}
+
+int Vuvozir2AudioProcessor::soloIndex (int band)
+{
+    return VuVOZIR2_ParamProfile::rowsPerBand * band + 2;
+}
+
+bool Vuvozir2AudioProcessor::isMuteOrSoloIndex (int paramIndex)
+{
+    for (int band = 0; band < 3; ++band)
+        if (paramIndex == muteIndex (band) || paramIndex == soloIndex (band))
+            return true;
+    return false;
+}
+
+void Vuvozir2AudioProcessor::fillIdLists()
+{
+    for (const auto* band : bandPrefixes)
+    {
+        muteSoloParamIds.add (juce::String (band) + "bandctrl_mute");
+        muteSoloParamIds.add (juce::String (band) + "bandctrl_solo");
+    }
+
+    auto addSlot = [this] (const juce::String& id, int record) {
+        modSlotParamIds.add (id);
+        modSlotRecords.emplace (id, record);
+    };
+    for (int band = 0; band < 3; ++band)
+        for (int unit = 1; unit <= 5; ++unit)
+            for (const auto* suffix : modSlotSuffixes)
+                addSlot (juce::String (bandPrefixes[band]) + "unit" + juce::String (unit) + "_" + suffix, band * 5 + unit - 1);
+    for (const auto* suffix : modSlotSuffixes)
+        addSlot (juce::String ("master_fx_") + suffix, numModDepData - 1);
+    for (const auto* point : { "xover_lowmid_", "xover_midhigh_" })
+        for (const auto* slot : { "modsrc1", "modsrc2", "moddep1", "moddep2" })
+            addSlot (juce::String (point) + slot, -1);
+}
+
+void Vuvozir2AudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    const int muteSoloIndex = muteSoloParamIds.indexOf (parameterID);
+    if (muteSoloIndex >= 0)
+    {
+        handleMuteSoloChange (muteSoloIndex);
+    }
+    else if (const auto slot = modSlotRecords.find (parameterID); slot != modSlotRecords.end())
+    {
+        // The crossover slots belong to no record.
+        if (slot->second >= 0)
+            modDepData[(size_t) slot->second].isContain (parameterID, newValue);
+    }
+    else if (parameterID == "master_bandctrl_byp")
+    {
+        masterBypassed.store (newValue > 0.0f);
+    }
+    else
+    {
+        engine->parameterChanged (parameterID, newValue);
+    }
+
+    if (! stateLoading.load() && paramsReady)
+        requestModifiedMarker();
+}
+
+// The store calls us while it holds the changed parameter's listener lock, and a write-back
+// takes the lock of another switch; two threads each writing back the other's switch would
+// deadlock. So one thread at a time applies the rule, and a change that arrives meanwhile
+// is left for that thread: it takes the switch's value from the parameter when it gets there.
+void Vuvozir2AudioProcessor::handleMuteSoloChange (int switchIndex)
+{
+    pendingSwitches[(size_t) switchIndex].store (true);
+
+    while (! muteSoloBusy.exchange (true))
+    {
+        for (int i = 0; i < numMuteSoloSwitches; ++i)
+            if (pendingSwitches[(size_t) i].exchange (false))
+                applyMuteSoloSwitch (i / 2, i % 2 == 1, isSwitchOn (i));
+
+        for (int band = 0; band < 3; ++band)
+            engine->setBandMute (band, bandMuteFlags[(size_t) band].load());
+
+        muteSoloBusy.store (false);
+
+        if (std::none_of (pendingSwitches.begin(), pendingSwitches.end(), [] (const auto& p) { return p.load(); }))
+            break;
+    }
+}
+
+bool Vuvozir2AudioProcessor::isSwitchOn (int switchIndex) const
+{
+    const int band = switchIndex / 2;
+    const int index = switchIndex % 2 == 1 ? soloIndex (band) : muteIndex (band);
+    const auto* param = valueTreeState->getParameter (paramIdsByIndex[index]);
+    return param != nullptr && param->getValue() > 0.0f;
+}
+
+void Vuvozir2AudioProcessor::applyMuteSoloSwitch (int band, bool isSolo, bool on)
+{
+    auto& mute = bandMuteFlags[(size_t) band];
+    auto& solo = bandSoloFlags[(size_t) band];
+
+    if (! isSolo)
+    {
+        if (mute.load() == on)
+            return;
+        mute.store (on);
+        if (solo.load())
+            writeBackSolo (band, false);
+        return;
+    }
+
+    if (solo.load() == on)
+        return;
+
+    for (int other = 0; other < 3; ++other)
+        if (other != band && bandSoloFlags[(size_t) other].load())
+            writeBackSolo (other, false);
+
+    solo.store (on);
+
+    if (mute.load())
+        writeBackMute (band, false);
+
+    for (int other = 0; other < 3; ++other)
+        if (other != band)
+            writeBackMute (other, on);
+}
+
+// A write-back sets the flag first, so the nested parameterChanged finds nothing left to do.
+void Vuvozir2AudioProcessor::writeBackMute (int band, bool on)
+{
+    bandMuteFlags[(size_t) band].store (on);
+    setValueToValueTree (muteIndex (band), on ? 1.0f : 0.0f);
+}
+
+void Vuvozir2AudioProcessor::writeBackSolo (int band, bool on)
+{
+    bandSoloFlags[(size_t) band].store (on);
+    setValueToValueTree (soloIndex (band), on ? 1.0f : 0.0f);
+}
+
+void Vuvozir2AudioProcessor::fxOrderIsChanged (int band, std::array<int, 5> order)
+{
+    // The band engine runs its units in the order given; anything but a permutation of 0 to 4
+    // would have it run a unit twice or one that does not exist.
+    if (! kw::uistate::isUnitOrder (order))
+        return;
+
+    auto uiState = getUiStateTree();
+    if (uiState.isValid())
+        uiState.setProperty ("fxOrder" + juce::String (band + 1), kw::uistate::unitOrderText (order), nullptr);
+
+    if (juce::isPositiveAndBelow (band, 3))
+        engine->setBandOrder (band, order);
+}

@@ -1,0 +1,151 @@
+#include "PluginProcessor.h"
+
+#include "KwQuietMessageLoop.h"
+
+#include <utility>
+
+void Vuvozir2AudioProcessor::pullDisplayFeeds()
+{
+    // Band meters 2 to 7 (low, mid, high; left then right) in the order of the engine's feed.
+    auto& peaks = engine->getBandLevelFeed();
+    for (int i = 0; i < VuVOZIR2_MainEngine::numBandMeters; ++i)
+        if (const auto taken = peaks.take (i); taken.numSamples > 0)
+            showPeak (2 + i, taken);
+
+    auto& levels = engine->getModLevelFeed();
+    if (const auto serial = levels.getSerial(); serial != modLevelSerialSeen)
+    {
+        modLevelSerialSeen = serial;
+        for (int k = ModSigState::numSignals - 1; k >= 0; --k)
+            modSigState.values[(size_t) k] = (double) levels.getLevel (k);
+    }
+}
+
+void Vuvozir2AudioProcessor::pushOutputMeters()
+{
+    const auto left = outputPeakFeed.take (0);
+    auto right = outputPeakFeed.take (1);
+    // A one-channel output shows on both master meters.
+    if (right.numSamples == 0)
+        right = left;
+    if (left.numSamples > 0)
+        showPeak (0, left);
+    if (right.numSamples > 0)
+        showPeak (1, right);
+}
+
+void Vuvozir2AudioProcessor::showPeak (int meterIndex, const KwPeakFeed::Taken& taken)
+{
+    // Only a meter that an open window analyses gets the peaks. Without one its queue would
+    // fill to the limit and start over, holding 64 KiB per meter for nobody and handing the
+    // window that opens later a backlog of peaks long gone. The feed is emptied either way.
+    auto& meter = levelMeters[(size_t) meterIndex];
+    if (meter.getAnalysisThread() != nullptr)
+        meter.copyPeakBlock (taken.peak, taken.numSamples);
+}
+
+void Vuvozir2AudioProcessor::timerCallback (int timerId)
+{
+    switch (timerId)
+    {
+        case modifiedMarkerTimer:
+            stopTimer (modifiedMarkerTimer);
+            markPresetModified();
+            break;
+
+        case outputMeterTimer:
+        {
+            KwQuietMessageLoop::ensureRunning();
+            reportPendingLatency();
+            pushOutputMeters();
+            publishStateTexts();
+            pullDisplayFeeds();
+            if (modifiedMarkerRequested.exchange (false))
+                startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
+
+            const bool buildWaiting = engine->runDueUnitBuilds();
+            const auto now = juce::Time::getMillisecondCounter();
+            if (const auto blocks = blocksProcessed.load (std::memory_order_relaxed); blocks != blocksSeen)
+            {
+                blocksSeen = blocks;
+                audioSeenMs = now;
+            }
+            // A build waits for audio time to pass; with no audio there is nothing to look for.
+            const bool audioRunning = now - audioSeenMs < (juce::uint32) audioRunningMs;
+            startTimer (outputMeterTimer, serviceIntervalMs (getActiveEditor() != nullptr, buildWaiting, audioRunning, now));
+            break;
+        }
+
+        case startupWindowTimer:
+            stopTimer (startupWindowTimer);
+            initialRestore.store (false);
+            break;
+
+        case applyQueuedStateTimer:
+            stopTimer (applyQueuedStateTimer);
+            applyLoad (pendingStateXml.get(), pendingStateTicket, false);
+            startTimer (fadeInTimer, fadeInDelayMs);
+            break;
+
+        case fadeInTimer:
+            stopTimer (fadeInTimer);
+            requestPresetFade (1);
+            statePending.store (false);
+            break;
+
+        case stateLoadEndTimer:
+            stopTimer (stateLoadEndTimer);
+            stateLoadingValue = 0;
+            if (getActiveEditor() != nullptr)
+                guiRefreshToggle = guiRefreshToggle.toString().getIntValue() == 1 ? 0 : 1;
+            break;
+
+        default:
+            break;
+    }
+}
+
+int Vuvozir2AudioProcessor::serviceIntervalMs (bool windowOpen, bool buildWaiting, bool audioRunning,
+                                               juce::uint32 nowMs) noexcept
+{
+    if (windowOpen)
+        return meterPollMs;
+    if (buildWaiting && audioRunning)
+        return unitBuildPollMs;
+    const int tick = audioRunning ? idleTickMs : quietTickMs;
+    return tick - (int) (nowMs % (juce::uint32) tick);
+}
+
+void Vuvozir2AudioProcessor::markPresetModified()
+{
+    auto name = presetNameValue.toString();
+    if (name.containsChar ('*'))
+        return;
+    if (name.isEmpty())
+        name = "Preset";
+    presetNameValue = name + "*";
+}
+
+void Vuvozir2AudioProcessor::requestModifiedMarker()
+{
+    // Host automation may arrive on the audio thread, which must not start timers.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
+    else
+        modifiedMarkerRequested.store (true);
+}
+
+void Vuvozir2AudioProcessor::requestPresetFade (int target)
+{
+    presetFadeRequest.store (target);
+}
+
+void Vuvozir2AudioProcessor::queueStateLoad (std::unique_ptr<juce::XmlElement> state)
+{
+    auto previous = std::exchange (pendingStateXml, std::move (state));
+    pendingStateTicket = ++loadTickets;
+    statePending.store (true);
+    requestPresetFade (0);
+    startTimer (applyQueuedStateTimer, applyQueuedStateDelayMs);
+    previous.reset();
+}
