@@ -6,6 +6,38 @@
 
 using namespace kw::fxnode;
 
+namespace
+{
+// The tank runs stage by stage over stretches of at most this many samples: its nearest read
+// behind a write is the right output tap, 127 samples into the second right delay, so within
+// a stretch every read finds a sample written before the stretch began.
+constexpr int maxStretch = 127;
+
+// The larger of peak and the largest magnitude in x[0, n), kept in lanes the compiler can hold
+// in vector registers.
+float peakOf (const float* x, int n, float peak) noexcept
+{
+    constexpr int lanes = 8;
+    float lane[lanes] {};
+    int i = 0;
+
+    for (; i + lanes <= n; i += lanes)
+        for (int j = 0; j < lanes; ++j)
+        {
+            const auto a = std::abs (x[i + j]);
+            lane[j] = lane[j] < a ? a : lane[j];
+        }
+
+    for (; i < n; ++i)
+        peak = juce::jmax (peak, std::abs (x[i]));
+
+    for (const auto m : lane)
+        peak = juce::jmax (peak, m);
+
+    return peak;
+}
+} // namespace
+
 DattoroTank::DattoroTank()
 {
     for (auto* apf : { &apfLeft, &apfRight })
@@ -93,64 +125,92 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
     // The loop's ends and the damping's states in locals for the block (see OnePoleBlock).
     kw::kwdsp::OnePoleBlock<float> damp (damping);
     auto endLeft = leftEnd, endRight = rightEnd;
-    // Every allpass and delay's moving state in locals for the block as well.
-    auto modLeft = modApfLeft.startRun(), modRight = modApfRight.startRun();
-    auto allLeft = apfLeft.startRun(), allRight = apfRight.startRun();
-    auto lineA = firstLeft.startRun(), lineB = firstRight.startRun();
-    auto lineC = secondLeft.startRun(), lineD = secondRight.startRun();
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples; done += maxStretch)
     {
-        const auto in0 = out0[i];
-        const auto in1 = out1[i];
+        const auto n = juce::jmin (maxStretch, numSamples - done);
+        auto* const in0 = out0 + done;
+        auto* const in1 = out1 + done;
 
-        const auto zL = modLeft.processSample (in0 + endRight);
-        const auto zR = modRight.processSample (in1 + endLeft);
+        peak = peakOf (in0, n, peakOf (in1, n, peak));
 
-        const auto t = lineA.read (4451);
-        const auto a353 = lineA.read (353);
-        const auto a3623 = lineA.read (3623);
-        const auto a1987 = lineA.read (1987);
-        lineA.write (zL);
+        // Each branch takes the other's end of the sample before; those ends leave the
+        // second delays a whole line after they entered, before this stretch.
+        float left[maxStretch], right[maxStretch], endsC[maxStretch], endsD[maxStretch];
+        secondLeft.readRun (3719, endsC, n);
+        secondRight.readRun (3163, endsD, n);
 
-        const auto u = lineB.read (4217);
-        const auto b263 = lineB.read (263);
-        const auto b2971 = lineB.read (2971);
-        const auto b2111 = lineB.read (2111);
-        lineB.write (zR);
+        left[0] = in0[0] + endRight;
+        right[0] = in1[0] + endLeft;
+        for (int i = 1; i < n; ++i)
+        {
+            left[i] = in0[i] + endsD[i - 1] * decay;
+            right[i] = in1[i] + endsC[i - 1] * decay;
+        }
+        endLeft = endsC[n - 1] * decay;
+        endRight = endsD[n - 1] * decay;
 
-        const auto yL = allLeft.processSample (decay * damp.lowPass (0, t));
-        const auto yR = allRight.processSample (decay * damp.lowPass (1, u));
+        // The taps, all from before the stretch (the nearest is 127 samples back).
+        float tap[maxStretch];
+        auto addTap = [&] (const Delay& line, int back, float* sum, float sign)
+        {
+            line.readRun (back, tap, n);
+            if (sign > 0.0f)
+                for (int i = 0; i < n; ++i)
+                    sum[i] += tap[i];
+            else
+                for (int i = 0; i < n; ++i)
+                    sum[i] -= tap[i];
+        };
 
-        const auto pL = lineC.read (3719);
-        const auto c1063 = lineC.read (1063);
-        const auto c2671 = lineC.read (2671);
-        lineC.write (yL);
+        firstRight.readRun (263, in0, n);
+        addTap (firstRight, 2971, in0, 1.0f);
+        addTap (secondRight, 1997, in0, 1.0f);
+        addTap (firstLeft, 1987, in0, -1.0f);
+        addTap (secondLeft, 1063, in0, -1.0f);
 
-        const auto qR = lineD.read (3163);
-        const auto d127 = lineD.read (127);
-        const auto d1997 = lineD.read (1997);
-        lineD.write (yR);
+        firstLeft.readRun (353, in1, n);
+        addTap (firstLeft, 3623, in1, 1.0f);
+        addTap (secondLeft, 2671, in1, 1.0f);
+        addTap (firstRight, 2111, in1, -1.0f);
+        addTap (secondRight, 127, in1, -1.0f);
 
-        endLeft = pL * decay;
-        endRight = qR * decay;
+        for (int i = 0; i < n; ++i)
+        {
+            in0[i] *= 0.6f;
+            in1[i] *= 0.6f;
+        }
 
-        out0[i] = 0.6f * (b263 + b2971 + d1997 - a1987 - c1063);
-        out1[i] = 0.6f * (a353 + a3623 + c2671 - b2111 - d127);
+        float damped0[maxStretch], damped1[maxStretch];
+        firstLeft.readRun (4451, damped0, n);
+        firstRight.readRun (4217, damped1, n);
 
-        peak = juce::jmax (peak, std::abs (in0), std::abs (in1),
-                           juce::jmax (std::abs (zL), std::abs (zR), std::abs (yL), std::abs (yR)));
+        // The stages that go a sample at a time in one loop, so that the damping's recursion
+        // overlaps the allpasses' work.
+        auto modLeft = modApfLeft.startRun(), modRight = modApfRight.startRun();
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = modLeft.processSample (left[i]);
+            right[i] = modRight.processSample (right[i]);
+            damped0[i] = decay * damp.lowPass (0, damped0[i]);
+            damped1[i] = decay * damp.lowPass (1, damped1[i]);
+        }
+        modApfLeft.endRun (modLeft);
+        modApfRight.endRun (modRight);
+
+        firstLeft.writeRun (left, n);
+        firstRight.writeRun (right, n);
+
+        apfLeft.process (damped0, n);
+        apfRight.process (damped1, n);
+        secondLeft.writeRun (damped0, n);
+        secondRight.writeRun (damped1, n);
+
+        peak = peakOf (left, n, peakOf (right, n, peak));
+        peak = peakOf (damped0, n, peakOf (damped1, n, peak));
     }
 
     damp.store (damping);
-    modApfLeft.endRun (modLeft);
-    modApfRight.endRun (modRight);
-    apfLeft.endRun (allLeft);
-    apfRight.endRun (allRight);
-    firstLeft.endRun (lineA);
-    firstRight.endRun (lineB);
-    secondLeft.endRun (lineC);
-    secondRight.endRun (lineD);
     leftEnd = endLeft;
     rightEnd = endRight;
     if (std::abs (leftEnd) <= 1.0e-8f)

@@ -7,6 +7,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <vector>
 
 // The figure-eight tank of the plate reverb: two cross-coupled branches of modulated allpass,
@@ -34,7 +35,7 @@ public:
 private:
     using Ramp = kw::fxnode::BlockRamp;
 
-    // A plain delay ring with reads k samples behind the write position.
+    // A plain delay ring, written and read a stretch of samples at a time.
     struct Delay
     {
         void allocate (int ring)
@@ -44,47 +45,31 @@ private:
             writePos = ring - 1;
         }
 
-        float read (int back) const noexcept
+        void clear() noexcept { std::fill (samples.begin(), samples.end(), 0.0f); }
+
+        // The samples `back` behind each of the next n writes, all read before those writes:
+        // right only while back >= n, or a read would want a sample of the same stretch.
+        void readRun (int back, float* dest, int n) const noexcept
         {
             auto p = writePos - back;
             if (p < 0)
                 p += ringLength;
-            return samples[(size_t) p];
+
+            const auto first = juce::jmin (n, ringLength - p);
+            std::copy_n (samples.data() + p, first, dest);
+            std::copy_n (samples.data(), n - first, dest + first);
         }
 
-        void write (float x) noexcept
+        // The next n writes at once.
+        void writeRun (const float* src, int n) noexcept
         {
-            samples[(size_t) writePos] = x;
-            if (++writePos >= ringLength)
-                writePos = 0;
+            const auto first = juce::jmin (n, ringLength - writePos);
+            std::copy_n (src, first, samples.data() + writePos);
+            std::copy_n (src + first, n - first, samples.data());
+            writePos += n;
+            if (writePos >= ringLength)
+                writePos -= ringLength;
         }
-
-        void clear() noexcept { std::fill (samples.begin(), samples.end(), 0.0f); }
-
-        // The ring's write position in a local for a loop over a block.
-        struct Run
-        {
-            float read (int back) const noexcept
-            {
-                auto p = writePos - back;
-                if (p < 0)
-                    p += ringLength;
-                return samples[p];
-            }
-
-            void write (float x) noexcept
-            {
-                samples[writePos] = x;
-                if (++writePos >= ringLength)
-                    writePos = 0;
-            }
-
-            float* samples;
-            int ringLength, writePos;
-        };
-
-        Run startRun() noexcept { return { samples.data(), ringLength, writePos }; }
-        void endRun (const Run& run) noexcept { writePos = run.writePos; }
 
         std::vector<float> samples;
         int ringLength = 1;
