@@ -3,38 +3,51 @@
 #include "KwFxNodeBlocks.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 using namespace kw::fxnode;
 
 namespace
 {
-// The tank runs stage by stage over stretches of at most this many samples: its nearest read
-// behind a write is the right output tap, 127 samples into the second right delay, so within
-// a stretch every read finds a sample written before the stretch began.
-constexpr int maxStretch = 127;
-
-// The larger of peak and the largest magnitude in x[0, n), kept in lanes the compiler can hold
-// in vector registers.
+// The larger of peak and the largest magnitude in x[0, n). A magnitude's bits order as its
+// value does, and integer maxima run as vector arithmetic where float ones would not; NaN is
+// passed over, as a float comparison would.
 float peakOf (const float* x, int n, float peak) noexcept
 {
-    constexpr int lanes = 8;
-    float lane[lanes] {};
-    int i = 0;
+    constexpr std::int32_t magnitudeBits = 0x7fffffff, infinityBits = 0x7f800000;
+    std::int32_t largest = 0;
 
-    for (; i + lanes <= n; i += lanes)
-        for (int j = 0; j < lanes; ++j)
-        {
-            const auto a = std::abs (x[i + j]);
-            lane[j] = lane[j] < a ? a : lane[j];
-        }
+    for (int i = 0; i < n; ++i)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        bits &= magnitudeBits;
+        bits = bits > infinityBits ? 0 : bits;
+        largest = bits > largest ? bits : largest;
+    }
 
-    for (; i < n; ++i)
-        peak = juce::jmax (peak, std::abs (x[i]));
+    float magnitude;
+    std::memcpy (&magnitude, &largest, sizeof (magnitude));
+    return juce::jmax (peak, magnitude);
+}
 
-    for (const auto m : lane)
-        peak = juce::jmax (peak, m);
+// One output channel: 0.6 (((p1 + p2) + p3) - m1) - m2, taps summed in the order they always
+// were, so the sum is the same to the bit.
+void sumTaps (float* __restrict out, const float* __restrict p1, const float* __restrict p2,
+              const float* __restrict p3, const float* __restrict m1, const float* __restrict m2, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = 0.6f * (p1[i] + p2[i] + p3[i] - m1[i] - m2[i]);
+}
 
-    return peak;
+// A branch's input: the diffused sample plus the other branch's end of the sample before,
+// that end scaled by the decay.
+void addEnds (float* __restrict out, const float* __restrict in, const float* __restrict ends, float decay,
+              int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = in[i] + ends[i] * decay;
 }
 } // namespace
 
@@ -126,6 +139,8 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
     kw::kwdsp::OnePoleBlock<float> damp (damping);
     auto endLeft = leftEnd, endRight = rightEnd;
 
+    auto modLeft = modApfLeft.startRun(), modRight = modApfRight.startRun();
+
     for (int done = 0; done < numSamples; done += maxStretch)
     {
         const auto n = juce::jmin (maxStretch, numSamples - done);
@@ -134,82 +149,52 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
 
         peak = peakOf (in0, n, peakOf (in1, n, peak));
 
-        // Each branch takes the other's end of the sample before; those ends leave the
-        // second delays a whole line after they entered, before this stretch.
-        float left[maxStretch], right[maxStretch], endsC[maxStretch], endsD[maxStretch];
-        secondLeft.readRun (3719, endsC, n);
-        secondRight.readRun (3163, endsD, n);
-
+        // Each branch takes the other's end of the sample before; those ends left the second
+        // delays a whole line after they entered, before this stretch.
+        const auto* const endsC = secondLeft.behind (3719);
+        const auto* const endsD = secondRight.behind (3163);
+        float left[maxStretch], right[maxStretch];
         left[0] = in0[0] + endRight;
         right[0] = in1[0] + endLeft;
-        for (int i = 1; i < n; ++i)
-        {
-            left[i] = in0[i] + endsD[i - 1] * decay;
-            right[i] = in1[i] + endsC[i - 1] * decay;
-        }
+        addEnds (left + 1, in0 + 1, endsD, decay, n - 1);
+        addEnds (right + 1, in1 + 1, endsC, decay, n - 1);
         endLeft = endsC[n - 1] * decay;
         endRight = endsD[n - 1] * decay;
 
-        // The taps, all from before the stretch (the nearest is 127 samples back).
-        float tap[maxStretch];
-        auto addTap = [&] (const Delay& line, int back, float* sum, float sign)
-        {
-            line.readRun (back, tap, n);
-            if (sign > 0.0f)
-                for (int i = 0; i < n; ++i)
-                    sum[i] += tap[i];
-            else
-                for (int i = 0; i < n; ++i)
-                    sum[i] -= tap[i];
-        };
+        // The outputs, from taps all written before the stretch (the nearest is 127 back).
+        sumTaps (in0, firstRight.behind (263), firstRight.behind (2971), secondRight.behind (1997),
+                 firstLeft.behind (1987), secondLeft.behind (1063), n);
+        sumTaps (in1, firstLeft.behind (353), firstLeft.behind (3623), secondLeft.behind (2671),
+                 firstRight.behind (2111), secondRight.behind (127), n);
 
-        firstRight.readRun (263, in0, n);
-        addTap (firstRight, 2971, in0, 1.0f);
-        addTap (secondRight, 1997, in0, 1.0f);
-        addTap (firstLeft, 1987, in0, -1.0f);
-        addTap (secondLeft, 1063, in0, -1.0f);
-
-        firstLeft.readRun (353, in1, n);
-        addTap (firstLeft, 3623, in1, 1.0f);
-        addTap (secondLeft, 2671, in1, 1.0f);
-        addTap (firstRight, 2111, in1, -1.0f);
-        addTap (secondRight, 127, in1, -1.0f);
-
-        for (int i = 0; i < n; ++i)
-        {
-            in0[i] *= 0.6f;
-            in1[i] *= 0.6f;
-        }
-
+        // The stages that go a sample at a time share one loop, so the damping's recursion
+        // overlaps the modulated allpasses' work.
+        const auto* const endsA = firstLeft.behind (4451);
+        const auto* const endsB = firstRight.behind (4217);
         float damped0[maxStretch], damped1[maxStretch];
-        firstLeft.readRun (4451, damped0, n);
-        firstRight.readRun (4217, damped1, n);
 
-        // The stages that go a sample at a time in one loop, so that the damping's recursion
-        // overlaps the allpasses' work.
-        auto modLeft = modApfLeft.startRun(), modRight = modApfRight.startRun();
         for (int i = 0; i < n; ++i)
         {
             left[i] = modLeft.processSample (left[i]);
             right[i] = modRight.processSample (right[i]);
-            damped0[i] = decay * damp.lowPass (0, damped0[i]);
-            damped1[i] = decay * damp.lowPass (1, damped1[i]);
+            damped0[i] = decay * damp.lowPass (0, endsA[i]);
+            damped1[i] = decay * damp.lowPass (1, endsB[i]);
         }
-        modApfLeft.endRun (modLeft);
-        modApfRight.endRun (modRight);
 
-        firstLeft.writeRun (left, n);
-        firstRight.writeRun (right, n);
+        firstLeft.write (left, n);
+        firstRight.write (right, n);
 
         apfLeft.process (damped0, n);
         apfRight.process (damped1, n);
-        secondLeft.writeRun (damped0, n);
-        secondRight.writeRun (damped1, n);
+        secondLeft.write (damped0, n);
+        secondRight.write (damped1, n);
 
         peak = peakOf (left, n, peakOf (right, n, peak));
         peak = peakOf (damped0, n, peakOf (damped1, n, peak));
     }
 
+    modApfLeft.endRun (modLeft);
+    modApfRight.endRun (modRight);
     damp.store (damping);
     leftEnd = endLeft;
     rightEnd = endRight;

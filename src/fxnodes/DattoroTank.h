@@ -35,37 +35,50 @@ public:
 private:
     using Ramp = kw::fxnode::BlockRamp;
 
-    // A plain delay ring, written and read a stretch of samples at a time.
+    // The tank runs stage by stage over stretches of at most this many samples: its nearest
+    // read behind a write is the right output tap, 127 samples into the second right delay,
+    // so within a stretch every read finds a sample written before the stretch began.
+    static constexpr int maxStretch = 127;
+
+    // A plain delay ring, written and read a stretch at a time. The first maxStretch samples
+    // are mirrored past the ring's end, so the samples a stretch reads behind any point of
+    // the ring lie in a row.
     struct Delay
     {
         void allocate (int ring)
         {
             ringLength = ring;
-            samples.assign ((size_t) ring + 1, 0.0f);
+            samples.assign ((size_t) (ring + maxStretch), 0.0f);
             writePos = ring - 1;
         }
 
         void clear() noexcept { std::fill (samples.begin(), samples.end(), 0.0f); }
 
-        // The samples `back` behind each of the next n writes, all read before those writes:
-        // right only while back >= n, or a read would want a sample of the same stretch.
-        void readRun (int back, float* dest, int n) const noexcept
+        // The samples `back` behind each of the next n <= maxStretch writes, in a row; read
+        // them before those writes, and only while back >= n, or a read would want a sample
+        // of the same stretch.
+        const float* behind (int back) const noexcept
         {
             auto p = writePos - back;
             if (p < 0)
                 p += ringLength;
-
-            const auto first = juce::jmin (n, ringLength - p);
-            std::copy_n (samples.data() + p, first, dest);
-            std::copy_n (samples.data(), n - first, dest + first);
+            return samples.data() + p;
         }
 
-        // The next n writes at once.
-        void writeRun (const float* src, int n) noexcept
+        // The next n <= maxStretch writes at once.
+        void write (const float* src, int n) noexcept
         {
+            auto* const ring = samples.data();
             const auto first = juce::jmin (n, ringLength - writePos);
-            std::copy_n (src, first, samples.data() + writePos);
-            std::copy_n (src + first, n - first, samples.data());
+            std::copy_n (src, first, ring + writePos);
+            std::copy_n (src + first, n - first, ring);
+
+            // Whatever landed in the mirrored head goes past the end as well.
+            if (writePos < maxStretch)
+                std::copy_n (ring + writePos, juce::jmin (first, maxStretch - writePos), ring + ringLength + writePos);
+            if (n > first)
+                std::copy_n (ring, n - first, ring + ringLength);
+
             writePos += n;
             if (writePos >= ringLength)
                 writePos -= ringLength;

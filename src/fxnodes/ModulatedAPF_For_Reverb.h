@@ -103,17 +103,6 @@ public:
         fraction = run.fraction;
     }
 
-    // n samples in place.
-    void process (SampleType* data, int n) noexcept
-    {
-        auto run = startRun();
-
-        for (int i = 0; i < n; ++i)
-            data[i] = run.processSample (data[i]);
-
-        endRun (run);
-    }
-
     SampleType processSample (SampleType x) noexcept
     {
         auto run = startRun();
