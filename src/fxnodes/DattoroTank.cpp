@@ -41,6 +41,46 @@ void sumTaps (float* __restrict out, const float* __restrict p1, const float* __
         out[i] = 0.6f * (p1[i] + p2[i] + p3[i] - m1[i] - m2[i]);
 }
 
+// Where a modulated allpass's delay changes within a stretch, starting from the delay it held
+// before, so that its allpass can run a row at a time between the changes.
+struct DelayChanges
+{
+    using Run = ModulatedAPF_For_Reverb<float>::Run;
+
+    explicit DelayChanges (const Run& run) noexcept { add (0, run); }
+
+    void add (int at, const Run& run) noexcept
+    {
+        // A change on the stretch's first sample replaces the delay held before it.
+        if (at == 0)
+            count = 0;
+
+        jassert (count < maxChanges);
+        changes[count++] = { at, run.whole, run.fraction };
+    }
+
+    void allpass (Run& run, float* data, int n) const noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const auto end = k + 1 < count ? changes[k + 1].at : n;
+            run.whole = changes[k].whole;
+            run.fraction = changes[k].fraction;
+            run.allpass (data + changes[k].at, end - changes[k].at);
+        }
+    }
+
+    // The delay changes every 64 samples; a stretch is at most 127.
+    static constexpr int maxChanges = 4;
+    struct Change
+    {
+        int at, whole;
+        float fraction;
+    };
+    Change changes[maxChanges];
+    int count = 0;
+};
+
 // A branch's input: the diffused sample plus the other branch's end of the sample before,
 // that end scaled by the decay.
 void addEnds (float* __restrict out, const float* __restrict in, const float* __restrict ends, float decay,
@@ -167,19 +207,27 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
         sumTaps (in1, firstLeft.behind (353), firstLeft.behind (3623), secondLeft.behind (2671),
                  firstRight.behind (2111), secondRight.behind (127), n);
 
-        // The stages that go a sample at a time share one loop, so the damping's recursion
-        // overlaps the modulated allpasses' work.
+        // What goes a sample at a time shares one loop: the damping's recursion and the
+        // modulated allpasses' LFOs, noting where each allpass's delay changes.
         const auto* const endsA = firstLeft.behind (4451);
         const auto* const endsB = firstRight.behind (4217);
         float damped0[maxStretch], damped1[maxStretch];
+        DelayChanges changesLeft (modLeft), changesRight (modRight);
 
         for (int i = 0; i < n; ++i)
         {
-            left[i] = modLeft.processSample (left[i]);
-            right[i] = modRight.processSample (right[i]);
+            if (modLeft.advance())
+                changesLeft.add (i, modLeft);
+            if (modRight.advance())
+                changesRight.add (i, modRight);
+
             damped0[i] = decay * damp.lowPass (0, endsA[i]);
             damped1[i] = decay * damp.lowPass (1, endsB[i]);
         }
+
+        // Then the allpasses a row at a time, between those changes.
+        changesLeft.allpass (modLeft, left, n);
+        changesRight.allpass (modRight, right, n);
 
         firstLeft.write (left, n);
         firstRight.write (right, n);
