@@ -98,17 +98,12 @@ public:
 
             while (n > 0)
             {
-                auto p = writePos - whole;
-                if (p < 0)
-                    p += length;
-                auto q = p - 1;
-                if (q < 0)
-                    q += length;
+                const auto reads = kw::fxnode::ringReadSlots (writePos, length, whole);
 
                 // Up to the first wrap of the write position or either read.
-                const auto row = juce::jmin (n, length - writePos, length - juce::jmax (p, q));
-                const auto* const near = line + p;
-                const auto* const far = line + q;
+                const auto row = juce::jmin (n, length - writePos, length - juce::jmax (reads.near, reads.far));
+                const auto* const near = line + reads.near;
+                const auto* const far = line + reads.far;
                 auto* const slots = line + writePos;
 
                 for (int i = 0; i < row; ++i)
