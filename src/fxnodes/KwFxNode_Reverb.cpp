@@ -63,14 +63,7 @@ void KwFxNode_Reverb::processBlock (const juce::dsp::ProcessContextReplacing<flo
     if (numSamples <= 0 || stereoScratch.getNumChannels() < 2)
         return;
 
-    // Knob k moved by the block maximum of its modulation, limited to [modLo, modHi] while
-    // modulated.
-    auto control = [&] (int k, float modLo, float modHi)
-    {
-        const auto index = (size_t) (k - 1);
-        return modulatedKnob (paramData.knob (k), modActive[index], modSignals.getChannelPointer (index), numSamples,
-                              modLo, modHi, 0.0f, 1.0f);
-    };
+    const KnobControls control (paramData, modActive, modSignals, numSamples);
 
     diffuser.setPreDelayPosition (control (1, 0.0001f, 0.9999f));
     tank.setDecay (decayFor (control (2, 0.0001f, 0.9999f)));
