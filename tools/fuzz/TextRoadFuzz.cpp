@@ -8,9 +8,9 @@
 // Every case must finish within the limit; a text the road refuses leaves everything as it was,
 // one it takes leaves only values the plug-in can trust, and the plug-in keeps playing finite
 // audio and saving a readable state. Each case that breaks a rule is printed (and its text kept
-// in FOLDER with --save); the summary per road goes to stdout, and the exit status is 1 when any
-// case broke a rule. Case n of a seed is the same text whatever ran before it: --first n
-// --cases 1 makes it again.
+// in FOLDER with --save); the summary per road goes to stdout. Exit status 1 when any case broke
+// a rule, 3 when one hung (over a minute, or 30 times the limit: the run stops there). Case n of
+// a seed is the same text whatever ran before it: --first n --cases 1 makes it again.
 
 #include "editor/KwPresetArchive.h"
 #include "fxunit/FxUnitPresetFile.h"
@@ -20,6 +20,8 @@
 #include "plugin/UiStateText.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -27,6 +29,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -63,8 +66,17 @@ public:
         {
             case 0:  return flipBytes (valid, 1 + random.nextInt (8));
             case 1:  return valid.substring (0, random.nextInt (valid.length() + 1));
-            case 2:  return insert (repeated ("<a>", scale (200000)) + (random.nextBool() ? repeated ("</a>", scale (200000)) : ""));
-            case 3:  return insert (repeated (pick ({ "&amp;", "&lt;", "&#65;", "&#x41;", "&quot;", "&bogus;", "&" }), scale (100000)));
+            case 2:
+            {
+                // One random draw per statement: the order of a call's arguments differs between compilers.
+                const auto opened = repeated ("<a>", scale (200000));
+                return insert (opened + (random.nextBool() ? repeated ("</a>", scale (200000)) : ""));
+            }
+            case 3:
+            {
+                const auto entity = pick ({ "&amp;", "&lt;", "&#65;", "&#x41;", "&quot;", "&bogus;", "&" });
+                return insert (repeated (entity, scale (100000)));
+            }
             case 4:  return insertAttributes (scale (200000));
             case 5:  return insert (repeated ("<v n=\"1\"/>", scale (100000)));
             case 6:  return withLongValue (scale (2000000));
@@ -72,13 +84,21 @@ public:
             case 8:  return documentType() + valid;
             case 9:  return insert (tokenSoup (scale (20000)));
             case 10: return spliceSelf();
-            case 11: return flipBytes (insert (tokenSoup (scale (200))), 1 + random.nextInt (4));
+            case 11:
+            {
+                const auto soup = insert (tokenSoup (scale (200)));
+                return flipBytes (soup, 1 + random.nextInt (4));
+            }
             case 12: return withBadValues (1 + random.nextInt (random.nextBool() ? 4 : juce::jmax (1, attributes.size())));
             case 13: return withoutAttributes (1 + random.nextInt (juce::jmax (1, attributes.size())));
             case 14: return withDoubledAttribute();
             case 15: return withChildElementsChanged();
             case 16: return withOuterTagRenamed();
-            default: return flipBytes (withBadValues (1 + random.nextInt (8)), random.nextInt (3));
+            default:
+            {
+                const auto withValues = withBadValues (1 + random.nextInt (8));
+                return flipBytes (withValues, random.nextInt (3));
+            }
         }
     }
 
@@ -237,7 +257,11 @@ private:
         switch (random.nextInt (6))
         {
             case 0:  return juce::String (random.nextInt64());
-            case 1:  return juce::String ((random.nextDouble() - 0.5) * std::pow (10.0, random.nextInt (700) - 350));
+            case 1:
+            {
+                const auto mantissa = random.nextDouble() - 0.5;
+                return juce::String (mantissa * std::pow (10.0, random.nextInt (700) - 350));
+            }
             case 2:  return juce::String (random.nextInt (64) - 16);
             case 3:  return "1" + repeated ("0", random.nextInt (4000));
             default: return values[random.nextInt ((int) std::size (values))];
@@ -353,6 +377,12 @@ bool playsFinite (Vuvozir2AudioProcessor& p)
     return true;
 }
 
+// The framework's comparison hands the C library a null pointer for an empty block.
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
+
 juce::MemoryBlock chunkOf (Vuvozir2AudioProcessor& p)
 {
     juce::MemoryBlock block;
@@ -418,9 +448,12 @@ bool applyIfState (Vuvozir2AudioProcessor& p, std::unique_ptr<juce::XmlElement> 
 juce::MemoryBlock archiveOf (const juce::String& text, int entries = 1)
 {
     juce::ZipFile::Builder builder;
+    // Entries past the first are small: what matters is the size of the directory.
     for (int i = 0; i < entries; ++i)
-        builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), i == 0 ? 1 : 0,
-                          i == 0 ? "case.kwpreset" : "more" + juce::String (i) + ".kwpreset", juce::Time::getCurrentTime());
+        builder.addEntry (i == 0 ? new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true)
+                                 : new juce::MemoryInputStream ("<a/>", 4, false),
+                          i == 0 ? 1 : 0, i == 0 ? "case.kwpreset" : "more" + juce::String (i) + ".kwpreset",
+                          juce::Time::getCurrentTime());
     juce::MemoryOutputStream out;
     builder.writeToStream (out, nullptr);
     return out.getMemoryBlock();
@@ -499,7 +532,7 @@ std::map<juce::String, Road> makeRoads (Vuvozir2AudioProcessor& p, const juce::F
     auto verifyState = [&p, before] (bool taken) -> juce::String
     {
         if (! taken)
-            return chunkOf (p) == *before ? juce::String() : "refused, but the state changed";
+            return sameBytes (chunkOf (p), *before) ? juce::String() : "refused, but the state changed";
         return stateProblems (p);
     };
 
@@ -615,7 +648,7 @@ std::map<juce::String, Road> makeRoads (Vuvozir2AudioProcessor& p, const juce::F
                               if (! taken)
                               {
                                   juce::MemoryBlock setAside;
-                                  if (! aside.loadFileAsData (setAside) || setAside != settingsCase->text)
+                                  if (! aside.loadFileAsData (setAside) || ! sameBytes (setAside, settingsCase->text))
                                       return "refused, but not set aside whole";
                                   if (settingsCase->width != 838 || settingsCase->scale != 1.0f
                                       || settingsCase->location != PluginSettingState::getDefaultPresetFolder().getFullPathName())
@@ -664,6 +697,36 @@ int main (int argc, char** argv)
     processor.prepareToPlay (48000.0, 256);
     const auto roads = makeRoads (processor, work);
 
+    // A case that hangs never comes back to be counted: a watchdog names it, keeps its text and
+    // ends the run.
+    std::atomic<double> caseStart { 0.0 };
+    std::atomic<bool> finished { false };
+    juce::String currentName, currentText;
+    int currentCase = 0;
+    juce::CriticalSection currentLock;
+    std::thread watchdog ([&]
+    {
+        const double hangMs = juce::jmax (60000.0, 30.0 * limitMs);
+        while (! finished.load())
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (250));
+            const auto started = caseStart.load();
+            if (started > 0.0 && juce::Time::getMillisecondCounterHiRes() - started > hangMs)
+            {
+                const juce::ScopedLock lock (currentLock);
+                std::cout << currentName << " case " << currentCase << " (" << currentText.getNumBytesAsUTF8()
+                          << " bytes): hangs, over " << hangMs / 1000.0 << " s" << std::endl;
+                if (save)
+                {
+                    saveFolder.createDirectory();
+                    saveFolder.getChildFile (currentName + "-" + juce::String (seed) + "-" + juce::String (currentCase) + ".txt")
+                        .replaceWithText (currentText);
+                }
+                std::_Exit (3);
+            }
+        }
+    });
+
     bool allGood = true;
     for (const auto& [name, road] : roads)
     {
@@ -679,9 +742,17 @@ int main (int argc, char** argv)
             // A marker name: a chunk that loads replaces it.
             processor.presetNameValue = juce::String ("Fuzz");
             const auto runCase = road.stage (text, stageRandom);
+            {
+                const juce::ScopedLock lock (currentLock);
+                currentName = name;
+                currentText = text;
+                currentCase = n;
+            }
             const auto start = juce::Time::getMillisecondCounterHiRes();
+            caseStart = start;
             const bool taken = runCase();
             const auto ms = juce::Time::getMillisecondCounterHiRes() - start;
+            caseStart = 0.0;
             summary.accepted += taken ? 1 : 0;
             ++summary.cases;
             summary.totalMs += ms;
@@ -721,6 +792,8 @@ int main (int argc, char** argv)
         allGood = allGood && summary.slow == 0 && summary.broken == 0;
     }
 
+    finished = true;
+    watchdog.join();
     processor.releaseResources();
     work.deleteRecursively();
     return allGood ? 0 : 1;
