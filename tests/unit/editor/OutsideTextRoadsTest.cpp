@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,6 +218,11 @@ TEST_F (OutsideTextRoads, UnitPresetRefusesEveryBadCaseWithItsMessage)
     }
 }
 
+std::string bytesOf (const juce::MemoryBlock& block)
+{
+    return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
+
 class DamagedSettingFile : public ::testing::Test
 {
 protected:
@@ -244,7 +250,8 @@ protected:
         EXPECT_EQ (processor->presetLocationValue.toString(), PluginSettingState::getDefaultPresetFolder().getFullPathName());
         juce::MemoryBlock kept;
         EXPECT_TRUE (aside.loadFileAsData (kept));
-        EXPECT_EQ (kept, damaged);
+        // As bytes: the framework's comparison hands the C library a null pointer for an empty file.
+        EXPECT_EQ (bytesOf (kept), bytesOf (damaged));
 
         processor->windowScaleFactor = 2.0f;
         processor->updateAndSaveSettingFile();
