@@ -159,8 +159,14 @@ TEST_F (ProcessorStateThreads, HostThreadsRestoreAndSaveDuringAudioTimersAndQueu
             p.presetNameValue = "Renamed " + juce::String (round);
     }
     // A dispatch loop asked for 10 ms came back within a few restores' work, not after the
-    // host threads had finished all of theirs.
-    EXPECT_LT (longestRoundMs, 2000.0);
+    // host threads had finished all of theirs. A sanitizer build does that work several times
+    // slower.
+   #if ORVIK_SANITIZED
+    constexpr double roundLimitMs = 6000.0;
+   #else
+    constexpr double roundLimitMs = 2000.0;
+   #endif
+    EXPECT_LT (longestRoundMs, roundLimitMs);
 
     // The message thread keeps running while the host threads finish their last calls.
     stop.store (true);

@@ -10,6 +10,12 @@
 // the whole destruction. The lock is not waited for without a bound: the message thread may be
 // waiting on the host, which may hold its own lock through the close. When the lock cannot be
 // had in time, the close is handed to the message thread instead and the host's call returns.
+//
+// The framework counts its initialisers in a plain int, which every wrapper changes when it is
+// made and when it goes. A close handed to the message thread changes it there while a host
+// thread may be making another instance, so every change of the count made here goes under one
+// mutex; the message thread never waits for it, but puts its close back for the host thread that
+// holds it to hand over again on its way out.
 
 namespace Vst2
 {
@@ -42,6 +48,9 @@ Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster);
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
+
+#include <cstdlib>
 
 #include <dlfcn.h>
 
@@ -209,7 +218,10 @@ private:
 struct HandedOverCloses
 {
     std::mutex mutex;
+    std::condition_variable allDone;
     int outstanding = 0;
+    std::vector<Vst2::AEffect*> putBack; // found the count's mutex held; posted again on its release
+    bool waitsAtExit = false;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> keepFramework;
     std::unique_ptr<juce::SharedResourcePointer<juce::MessageThread>> keepMessageThread;
 };
@@ -220,11 +232,57 @@ HandedOverCloses& handedOverCloses()
     return closes;
 }
 
+// Held by host threads around everything here that makes or ends the framework's initialisers.
+std::mutex& frameworkCountMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void postClose (Vst2::AEffect* effect);
+
+// A host thread's hold of the count's mutex; on release, closes the message thread put back
+// meanwhile are posted again.
+class FrameworkCountHold
+{
+public:
+    FrameworkCountHold() : hold (frameworkCountMutex()) {}
+
+    ~FrameworkCountHold()
+    {
+        std::vector<Vst2::AEffect*> again;
+        {
+            // Released inside the closes' mutex, so that the message thread either gets the count's
+            // mutex or puts its close where this thread is about to look.
+            auto& closes = handedOverCloses();
+            const std::lock_guard<std::mutex> guard (closes.mutex);
+            hold.unlock();
+            again.swap (closes.putBack);
+        }
+        for (auto* effect : again)
+            postClose (effect);
+    }
+
+private:
+    std::unique_lock<std::mutex> hold;
+
+    JUCE_DECLARE_NON_COPYABLE (FrameworkCountHold)
+};
+
 void keepLibraryLoaded()
 {
     Dl_info info {};
     if (dladdr (reinterpret_cast<void*> (&keepLibraryLoaded), &info) != 0 && info.dli_fname != nullptr)
         dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+// A host that exits right after a handed-over close would otherwise tear the framework's statics
+// down under a close still running on the message thread. Bounded: that close may never come.
+void waitForHandedOverClosesAtExit()
+{
+    auto& closes = handedOverCloses();
+    std::unique_lock<std::mutex> hold (closes.mutex);
+    closes.allDone.wait_for (hold, std::chrono::seconds (2), [&] { return closes.outstanding == 0; });
 }
 
 class HandedOverClose : public juce::CallbackMessage
@@ -234,16 +292,34 @@ public:
 
     void messageCallback() override
     {
-        closeThroughFramework (effect);
         auto& closes = handedOverCloses();
+        std::unique_lock<std::mutex> count (frameworkCountMutex(), std::defer_lock);
+        {
+            const std::lock_guard<std::mutex> hold (closes.mutex);
+            if (! count.try_lock())
+            {
+                closes.putBack.push_back (effect);
+                return;
+            }
+        }
+        closeThroughFramework (effect);
+        count.unlock();
+
         const std::lock_guard<std::mutex> hold (closes.mutex);
-        --closes.outstanding;
+        if (--closes.outstanding == 0)
+            closes.allDone.notify_all();
     }
 
 private:
     Vst2::AEffect* effect;
 };
 
+void postClose (Vst2::AEffect* effect)
+{
+    (new HandedOverClose (effect))->post();
+}
+
+// On a host thread holding the count's mutex.
 void handOverClose (Vst2::AEffect* effect)
 {
     keepLibraryLoaded();
@@ -256,12 +332,14 @@ void handOverClose (Vst2::AEffect* effect)
             closes.keepFramework = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
             closes.keepMessageThread = std::make_unique<juce::SharedResourcePointer<juce::MessageThread>>();
         }
+        if (! closes.waitsAtExit)
+            closes.waitsAtExit = std::atexit (waitForHandedOverClosesAtExit) == 0;
     }
-    (new HandedOverClose (effect))->post();
+    postClose (effect);
 }
 
-// On a host thread, once every handed-over close has run: what was kept for them goes, in the
-// framework's own order (its message thread first).
+// On a host thread holding the count's mutex, once every handed-over close has run: what was
+// kept for them goes, in the framework's own order (its message thread first).
 void releaseWhatHandedOverClosesKept()
 {
     auto& closes = handedOverCloses();
@@ -278,18 +356,21 @@ void releaseWhatHandedOverClosesKept()
     framework.reset();
 }
 
-bool onMessageThreadOrWithoutOne()
-{
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    return manager == nullptr || manager->isThisTheMessageThread();
-}
-
 Vst2::VstIntPtr closeInstance (Vst2::AEffect* effect)
 {
-    if (onMessageThreadOrWithoutOne())
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr)
+    {
+        const FrameworkCountHold countHold;
+        return closeThroughFramework (effect);
+    }
+    // Never made by a host, but the message thread must not wait for the count's mutex: a host
+    // thread may hold it while it waits for the message manager's lock.
+    if (manager->isThisTheMessageThread())
         return closeThroughFramework (effect);
 
     Vst2::VstIntPtr result = 1;
+    const FrameworkCountHold countHold;
     {
         // Held past the wrapper, so that its going never stops the message thread or shuts the
         // framework down while this thread holds the message manager's lock; released after it,
@@ -319,7 +400,11 @@ Vst2::VstIntPtr guardedDispatcher (Vst2::AEffect* effect, int opcode, int index,
 
 Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster)
 {
-    auto* effect = frameworkEntryPoint (audioMaster);
+    Vst2::AEffect* effect = nullptr;
+    {
+        const FrameworkCountHold countHold;
+        effect = frameworkEntryPoint (audioMaster);
+    }
     if (effect != nullptr)
     {
         frameworkDispatcher.store (effect->dispatcher);
