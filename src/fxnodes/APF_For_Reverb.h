@@ -49,6 +49,38 @@ public:
     };
 
     Run startRun() noexcept { return { line.data(), length, writePos, gain }; }
+
+    // n samples in place, the same steps as processSample on each. Within a stretch of the
+    // ring that does not wrap, every sample reads and writes its own slot, written a whole
+    // ring earlier, so the samples of a stretch do not depend on one another and the loop
+    // runs as vector arithmetic.
+    void process (SampleType* data, int n) noexcept
+    {
+        auto* const ring = line.data();
+        const auto g = gain;
+
+        while (n > 0)
+        {
+            // The spare slot after the ring (where the first write lands) is a stretch of one.
+            const auto stretch = juce::jmin (n, juce::jmax (1, length - writePos));
+            auto* const slots = ring + writePos;
+
+            for (int i = 0; i < stretch; ++i)
+            {
+                const auto m = slots[i];
+                const auto v = data[i] - g * m;
+                slots[i] = v;
+                data[i] = m + g * v;
+            }
+
+            writePos += stretch;
+            if (writePos >= length)
+                writePos = 0;
+
+            data += stretch;
+            n -= stretch;
+        }
+    }
     void endRun (const Run& run) noexcept { writePos = run.writePos; }
 
     SampleType processSample (SampleType x) noexcept

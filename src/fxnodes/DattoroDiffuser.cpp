@@ -90,44 +90,38 @@ void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& 
     // Below 11 kHz the line is shorter than the longest pre-delay; stay inside it.
     const auto k = juce::jmin (preDelaySamples, ringLength - 1);
 
+    // The band limit rides in the pre-delay's loop, where the rest of the loop's work hides its
+    // recursion.
+    kw::kwdsp::OnePoleBlock<float> lowPass (bandwidth);
+    auto* const line = preDelayLine.data();
+    auto writePos = preDelayWritePos;
+
     for (int i = 0; i < numSamples; ++i)
     {
-        preDelayLine[(size_t) preDelayWritePos] = mono[i];
+        line[writePos] = mono[i];
+        auto x = mono[i];
 
         if (k >= 1)
         {
-            auto readPos = preDelayWritePos + k;
+            auto readPos = writePos + k;
             if (readPos >= ringLength)
                 readPos -= ringLength;
-            mono[i] = preDelayLine[(size_t) readPos];
+            x = line[readPos];
         }
 
-        if (--preDelayWritePos < 0)
-            preDelayWritePos = ringLength - 1;
+        if (--writePos < 0)
+            writePos = ringLength - 1;
+
+        mono[i] = lowPass.lowPass (0, x);
     }
 
-    kw::kwdsp::OnePoleBlock<float> lowPass (bandwidth);
-    for (int i = 0; i < numSamples; ++i)
-        mono[i] = lowPass.lowPass (0, mono[i]);
+    preDelayWritePos = writePos;
     lowPass.store (bandwidth);
     bandwidth.snapToZero();
 
-    // The allpasses' write positions in locals for the block.
-    APF_For_Reverb<float>::Run runs[] = { inputAllpasses[0].startRun(), inputAllpasses[1].startRun(),
-                                          inputAllpasses[2].startRun(), inputAllpasses[3].startRun() };
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        auto x = mono[i];
-
-        for (auto& run : runs)
-            x = run.processSample (x);
-
-        mono[i] = x;
-    }
-
-    for (int k = 0; k < 4; ++k)
-        inputAllpasses[k].endRun (runs[k]);
+    // Each allpass over the whole block in turn: none feeds back into one before it.
+    for (auto& apf : inputAllpasses)
+        apf.process (mono, numSamples);
 
     if (block.getNumChannels() > 1)
         juce::FloatVectorOperations::copy (block.getChannelPointer (1), mono, numSamples);

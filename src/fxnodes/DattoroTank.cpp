@@ -3,8 +3,93 @@
 #include "KwFxNodeBlocks.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 using namespace kw::fxnode;
+
+namespace
+{
+// The larger of peak and the largest magnitude in x[0, n). A magnitude's bits order as its
+// value does, and integer maxima run as vector arithmetic where float ones would not; NaN is
+// passed over, as a float comparison would.
+float peakOf (const float* x, int n, float peak) noexcept
+{
+    constexpr std::int32_t magnitudeBits = 0x7fffffff, infinityBits = 0x7f800000;
+    std::int32_t largest = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        bits &= magnitudeBits;
+        bits = bits > infinityBits ? 0 : bits;
+        largest = bits > largest ? bits : largest;
+    }
+
+    float magnitude;
+    std::memcpy (&magnitude, &largest, sizeof (magnitude));
+    return juce::jmax (peak, magnitude);
+}
+
+// One output channel: 0.6 (((p1 + p2) + p3) - m1) - m2, taps summed in the order they always
+// were, so the sum is the same to the bit.
+void sumTaps (float* __restrict out, const float* __restrict p1, const float* __restrict p2,
+              const float* __restrict p3, const float* __restrict m1, const float* __restrict m2, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = 0.6f * (p1[i] + p2[i] + p3[i] - m1[i] - m2[i]);
+}
+
+// Where a modulated allpass's delay changes within a stretch, starting from the delay it held
+// before, so that its allpass can run a row at a time between the changes.
+struct DelayChanges
+{
+    using Run = ModulatedAPF_For_Reverb<float>::Run;
+
+    explicit DelayChanges (const Run& run) noexcept { add (0, run); }
+
+    void add (int at, const Run& run) noexcept
+    {
+        // A change on the stretch's first sample replaces the delay held before it.
+        if (at == 0)
+            count = 0;
+
+        jassert (count < maxChanges);
+        changes[count++] = { at, run.whole, run.fraction };
+    }
+
+    void allpass (Run& run, float* data, int n) const noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const auto end = k + 1 < count ? changes[k + 1].at : n;
+            run.whole = changes[k].whole;
+            run.fraction = changes[k].fraction;
+            run.allpass (data + changes[k].at, end - changes[k].at);
+        }
+    }
+
+    // The delay changes every 64 samples; a stretch is at most 127.
+    static constexpr int maxChanges = 4;
+    struct Change
+    {
+        int at, whole;
+        float fraction;
+    };
+    Change changes[maxChanges];
+    int count = 0;
+};
+
+// A branch's input: the diffused sample plus the other branch's end of the sample before,
+// that end scaled by the decay.
+void addEnds (float* __restrict out, const float* __restrict in, const float* __restrict ends, float decay,
+              int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = in[i] + ends[i] * decay;
+}
+} // namespace
 
 DattoroTank::DattoroTank()
 {
@@ -93,64 +178,72 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
     // The loop's ends and the damping's states in locals for the block (see OnePoleBlock).
     kw::kwdsp::OnePoleBlock<float> damp (damping);
     auto endLeft = leftEnd, endRight = rightEnd;
-    // Every allpass and delay's moving state in locals for the block as well.
+
     auto modLeft = modApfLeft.startRun(), modRight = modApfRight.startRun();
-    auto allLeft = apfLeft.startRun(), allRight = apfRight.startRun();
-    auto lineA = firstLeft.startRun(), lineB = firstRight.startRun();
-    auto lineC = secondLeft.startRun(), lineD = secondRight.startRun();
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples; done += maxStretch)
     {
-        const auto in0 = out0[i];
-        const auto in1 = out1[i];
+        const auto n = juce::jmin (maxStretch, numSamples - done);
+        auto* const in0 = out0 + done;
+        auto* const in1 = out1 + done;
 
-        const auto zL = modLeft.processSample (in0 + endRight);
-        const auto zR = modRight.processSample (in1 + endLeft);
+        peak = peakOf (in0, n, peakOf (in1, n, peak));
 
-        const auto t = lineA.read (4451);
-        const auto a353 = lineA.read (353);
-        const auto a3623 = lineA.read (3623);
-        const auto a1987 = lineA.read (1987);
-        lineA.write (zL);
+        // Each branch takes the other's end of the sample before; those ends left the second
+        // delays a whole line after they entered, before this stretch.
+        const auto* const endsC = secondLeft.behind (3719);
+        const auto* const endsD = secondRight.behind (3163);
+        float left[maxStretch], right[maxStretch];
+        left[0] = in0[0] + endRight;
+        right[0] = in1[0] + endLeft;
+        addEnds (left + 1, in0 + 1, endsD, decay, n - 1);
+        addEnds (right + 1, in1 + 1, endsC, decay, n - 1);
+        endLeft = endsC[n - 1] * decay;
+        endRight = endsD[n - 1] * decay;
 
-        const auto u = lineB.read (4217);
-        const auto b263 = lineB.read (263);
-        const auto b2971 = lineB.read (2971);
-        const auto b2111 = lineB.read (2111);
-        lineB.write (zR);
+        // The outputs, from taps all written before the stretch (the nearest is 127 back).
+        sumTaps (in0, firstRight.behind (263), firstRight.behind (2971), secondRight.behind (1997),
+                 firstLeft.behind (1987), secondLeft.behind (1063), n);
+        sumTaps (in1, firstLeft.behind (353), firstLeft.behind (3623), secondLeft.behind (2671),
+                 firstRight.behind (2111), secondRight.behind (127), n);
 
-        const auto yL = allLeft.processSample (decay * damp.lowPass (0, t));
-        const auto yR = allRight.processSample (decay * damp.lowPass (1, u));
+        // What goes a sample at a time shares one loop: the damping's recursion and the
+        // modulated allpasses' LFOs, noting where each allpass's delay changes.
+        const auto* const endsA = firstLeft.behind (4451);
+        const auto* const endsB = firstRight.behind (4217);
+        float damped0[maxStretch], damped1[maxStretch];
+        DelayChanges changesLeft (modLeft), changesRight (modRight);
 
-        const auto pL = lineC.read (3719);
-        const auto c1063 = lineC.read (1063);
-        const auto c2671 = lineC.read (2671);
-        lineC.write (yL);
+        for (int i = 0; i < n; ++i)
+        {
+            if (modLeft.advance())
+                changesLeft.add (i, modLeft);
+            if (modRight.advance())
+                changesRight.add (i, modRight);
 
-        const auto qR = lineD.read (3163);
-        const auto d127 = lineD.read (127);
-        const auto d1997 = lineD.read (1997);
-        lineD.write (yR);
+            damped0[i] = decay * damp.lowPass (0, endsA[i]);
+            damped1[i] = decay * damp.lowPass (1, endsB[i]);
+        }
 
-        endLeft = pL * decay;
-        endRight = qR * decay;
+        // Then the allpasses a row at a time, between those changes.
+        changesLeft.allpass (modLeft, left, n);
+        changesRight.allpass (modRight, right, n);
 
-        out0[i] = 0.6f * (b263 + b2971 + d1997 - a1987 - c1063);
-        out1[i] = 0.6f * (a353 + a3623 + c2671 - b2111 - d127);
+        firstLeft.write (left, n);
+        firstRight.write (right, n);
 
-        peak = juce::jmax (peak, std::abs (in0), std::abs (in1),
-                           juce::jmax (std::abs (zL), std::abs (zR), std::abs (yL), std::abs (yR)));
+        apfLeft.process (damped0, n);
+        apfRight.process (damped1, n);
+        secondLeft.write (damped0, n);
+        secondRight.write (damped1, n);
+
+        peak = peakOf (left, n, peakOf (right, n, peak));
+        peak = peakOf (damped0, n, peakOf (damped1, n, peak));
     }
 
-    damp.store (damping);
     modApfLeft.endRun (modLeft);
     modApfRight.endRun (modRight);
-    apfLeft.endRun (allLeft);
-    apfRight.endRun (allRight);
-    firstLeft.endRun (lineA);
-    firstRight.endRun (lineB);
-    secondLeft.endRun (lineC);
-    secondRight.endRun (lineD);
+    damp.store (damping);
     leftEnd = endLeft;
     rightEnd = endRight;
     if (std::abs (leftEnd) <= 1.0e-8f)

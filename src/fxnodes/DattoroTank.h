@@ -7,6 +7,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <vector>
 
 // The figure-eight tank of the plate reverb: two cross-coupled branches of modulated allpass,
@@ -34,57 +35,54 @@ public:
 private:
     using Ramp = kw::fxnode::BlockRamp;
 
-    // A plain delay ring with reads k samples behind the write position.
+    // The tank runs stage by stage over stretches of at most this many samples: its nearest
+    // read behind a write is the right output tap, 127 samples into the second right delay,
+    // so within a stretch every read finds a sample written before the stretch began.
+    static constexpr int maxStretch = 127;
+
+    // A plain delay ring, written and read a stretch at a time. The first maxStretch samples
+    // are mirrored past the ring's end, so the samples a stretch reads behind any point of
+    // the ring lie in a row.
     struct Delay
     {
         void allocate (int ring)
         {
             ringLength = ring;
-            samples.assign ((size_t) ring + 1, 0.0f);
+            samples.assign ((size_t) (ring + maxStretch), 0.0f);
             writePos = ring - 1;
-        }
-
-        float read (int back) const noexcept
-        {
-            auto p = writePos - back;
-            if (p < 0)
-                p += ringLength;
-            return samples[(size_t) p];
-        }
-
-        void write (float x) noexcept
-        {
-            samples[(size_t) writePos] = x;
-            if (++writePos >= ringLength)
-                writePos = 0;
         }
 
         void clear() noexcept { std::fill (samples.begin(), samples.end(), 0.0f); }
 
-        // The ring's write position in a local for a loop over a block.
-        struct Run
+        // The samples `back` behind each of the next n <= maxStretch writes, in a row; read
+        // them before those writes, and only while back >= n, or a read would want a sample
+        // of the same stretch.
+        const float* behind (int back) const noexcept
         {
-            float read (int back) const noexcept
-            {
-                auto p = writePos - back;
-                if (p < 0)
-                    p += ringLength;
-                return samples[p];
-            }
+            auto p = writePos - back;
+            if (p < 0)
+                p += ringLength;
+            return samples.data() + p;
+        }
 
-            void write (float x) noexcept
-            {
-                samples[writePos] = x;
-                if (++writePos >= ringLength)
-                    writePos = 0;
-            }
+        // The next n <= maxStretch writes at once.
+        void write (const float* src, int n) noexcept
+        {
+            auto* const ring = samples.data();
+            const auto first = juce::jmin (n, ringLength - writePos);
+            std::copy_n (src, first, ring + writePos);
+            std::copy_n (src + first, n - first, ring);
 
-            float* samples;
-            int ringLength, writePos;
-        };
+            // Whatever landed in the mirrored head goes past the end as well.
+            if (writePos < maxStretch)
+                std::copy_n (ring + writePos, juce::jmin (first, maxStretch - writePos), ring + ringLength + writePos);
+            if (n > first)
+                std::copy_n (ring, n - first, ring + ringLength);
 
-        Run startRun() noexcept { return { samples.data(), ringLength, writePos }; }
-        void endRun (const Run& run) noexcept { writePos = run.writePos; }
+            writePos += n;
+            if (writePos >= ringLength)
+                writePos -= ringLength;
+        }
 
         std::vector<float> samples;
         int ringLength = 1;

@@ -303,9 +303,14 @@ inline void updateRingRead (RingReadCache& cache, float time, float sampleRate, 
 
 // The ring of a node's delay line: channel samples from `start` up to (not including)
 // `last`, so its length is delayMaxIndex. The write position holds the oldest sample.
-// The sample `delay` places behind `writeIndex` in a ring of `ringLength` samples, blended by
-// `fraction` towards the one before it.
-inline float readRingAt (const float* start, int writeIndex, int ringLength, int delay, float fraction) noexcept
+// Where the sample `delay` places behind `writeIndex` in a ring of `ringLength` samples and
+// the one before it sit: near and far.
+struct RingReadSlots
+{
+    int near, far;
+};
+
+inline RingReadSlots ringReadSlots (int writeIndex, int ringLength, int delay) noexcept
 {
     auto p = writeIndex - delay;
 
@@ -317,8 +322,16 @@ inline float readRingAt (const float* start, int writeIndex, int ringLength, int
     if (q < 0)
         q += ringLength;
 
-    const auto a = start[p];
-    return a + (start[q] - a) * fraction;
+    return { p, q };
+}
+
+// The sample `delay` places behind `writeIndex` in a ring of `ringLength` samples, blended by
+// `fraction` towards the one before it.
+inline float readRingAt (const float* start, int writeIndex, int ringLength, int delay, float fraction) noexcept
+{
+    const auto slots = ringReadSlots (writeIndex, ringLength, delay);
+    const auto a = start[slots.near];
+    return a + (start[slots.far] - a) * fraction;
 }
 
 inline float readRing (const KwFxUnitProcBase::DelayPointers& ring, int ringLength, const RingReadCache& cache) noexcept

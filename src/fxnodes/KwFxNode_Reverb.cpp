@@ -126,11 +126,19 @@ void KwFxNode_Reverb::processBlock (const juce::dsp::ProcessContextReplacing<flo
 
     stereo.multiplyBy (4.0f);
 
-    for (int i = 0; i < numSamples; ++i)
+    if (gainRamp.isSmoothing())
     {
-        const auto gain = gainRamp.getNextValue();
-        stereo.getChannelPointer (0)[i] *= gain;
-        stereo.getChannelPointer (1)[i] *= gain;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto gain = gainRamp.getNextValue();
+            stereo.getChannelPointer (0)[i] *= gain;
+            stereo.getChannelPointer (1)[i] *= gain;
+        }
+    }
+    else
+    {
+        // A settled ramp gives its target every sample.
+        stereo.multiplyBy (gainRamp.getTargetValue());
     }
 
     if (mono)

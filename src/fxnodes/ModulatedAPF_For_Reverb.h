@@ -52,24 +52,7 @@ public:
     {
         SampleType processSample (SampleType x) noexcept
         {
-            phase += increment;
-
-            // The phase moves by far less than one a sample from [0, 1), so taking 1 off once
-            // it reaches 1 is exactly phase - floor (phase), without a library call per sample.
-            if (phase >= SampleType (1))
-                phase -= SampleType (1);
-            if (phase >= SampleType (1) || phase < SampleType (0))
-                phase -= std::floor (phase);
-
-            if (--countdown <= 0)
-            {
-                // The delay runs between length - 16 and length samples, refreshed every 64.
-                const auto d = juce::jlimit (0.0f, (float) length,
-                                             ((float) shape->processSampleUnchecked (phase) * excursion + base) * sampleRate);
-                whole = (int) std::floor (d);
-                fraction = SampleType (d - (float) whole);
-                countdown = 64;
-            }
+            advance();
 
             const auto d = kw::fxnode::readRingAt (line, writePos, length, whole, fraction);
             const auto v = x + gain * d;
@@ -79,6 +62,66 @@ public:
                 writePos = 0;
 
             return d - gain * v;
+        }
+
+        // The LFO's share of one sample: the phase moves on and, every 64 samples, the delay
+        // follows it. True where the delay changed.
+        bool advance() noexcept
+        {
+            phase += increment;
+
+            // The phase moves by far less than one a sample from [0, 1), so taking 1 off once
+            // it reaches 1 is exactly phase - floor (phase), without a library call per sample.
+            if (phase >= SampleType (1))
+                phase -= SampleType (1);
+            if (phase >= SampleType (1) || phase < SampleType (0))
+                phase -= std::floor (phase);
+
+            if (--countdown > 0)
+                return false;
+
+            // The delay runs between length - 16 and length samples, refreshed every 64.
+            const auto d = juce::jlimit (0.0f, (float) length,
+                                         ((float) shape->processSampleUnchecked (phase) * excursion + base) * sampleRate);
+            whole = (int) std::floor (d);
+            fraction = SampleType (d - (float) whole);
+            countdown = 64;
+            return true;
+        }
+
+        // The allpass's share of n samples in place, at the delay of the last advance: what
+        // processSample does after advance, a row of the ring at a time. The delay is at
+        // least length - 16 samples, so a stretch of the block never reads its own writes.
+        void allpass (SampleType* data, int n) noexcept
+        {
+            const auto g = gain, f = fraction;
+
+            while (n > 0)
+            {
+                const auto reads = kw::fxnode::ringReadSlots (writePos, length, whole);
+
+                // Up to the first wrap of the write position or either read.
+                const auto row = juce::jmin (n, length - writePos, length - juce::jmax (reads.near, reads.far));
+                const auto* const near = line + reads.near;
+                const auto* const far = line + reads.far;
+                auto* const slots = line + writePos;
+
+                for (int i = 0; i < row; ++i)
+                {
+                    const auto a = near[i];
+                    const auto d = a + (far[i] - a) * f;
+                    const auto v = data[i] + g * d;
+                    slots[i] = v;
+                    data[i] = d - g * v;
+                }
+
+                writePos += row;
+                if (writePos >= length)
+                    writePos = 0;
+
+                data += row;
+                n -= row;
+            }
         }
 
         SampleType* line;

@@ -1,6 +1,7 @@
 #include "NodeMeasureRig.h"
 
 #include "fxnodes/DattoroDiffuser.h"
+#include "fxnodes/DattoroTank.h"
 #include "fxnodes/KwFxNode_Reverb.h"
 
 #include <gtest/gtest.h>
@@ -217,5 +218,76 @@ TEST (ReverbLowRates, StaysStableWhereTheCornersMeetHalfTheRate)
         EXPECT_TRUE (allFiniteAndNormal (out.left)) << fs;
         EXPECT_LT (peak (out.left), 10.0f) << fs;
         EXPECT_LT (rms (out.left, (int) (10 * fs), (int) fs), rms (out.left, (int) fs, (int) fs)) << fs;
+    }
+}
+
+// The input stage and the tank give the same samples, to the bit, however the audio is cut
+// into blocks: a sample at a time, blocks around the tank's nearest tap (127), and blocks far
+// past it. At 8 kHz the longest pre-delay reaches the end of its one-second line. (Under
+// steady noise: in a fading tail the snapping of tiny states at block ends differs.)
+TEST (ReverbBlocks, SameSamplesWhateverTheBlockSizes)
+{
+    struct Case
+    {
+        double fs;
+        std::vector<int> blocks; // cycled through
+    };
+
+    const Case cases[] = {
+        { 48000.0, { 32 } },
+        { 48000.0, { 127, 128, 1, 300, 126 } },
+        { 48000.0, { 4096 } },
+        { 8000.0, { 7, 4096, 2 } },
+    };
+
+    auto render = [] (double fs, const std::vector<int>& blocks, const Signal& in)
+    {
+        const auto total = (int) in.size();
+        DattoroDiffuser diffuser;
+        DattoroTank tank;
+        const juce::dsp::ProcessSpec spec { fs, 4096, 2 };
+        diffuser.prepare (spec);
+        tank.prepare (spec);
+        diffuser.setPreDelayPosition (fs < 10000.0 ? 1.0f : 0.4f);
+        tank.setDecay (0.9f);
+        tank.setDampingPosition (0.3f);
+
+        juce::AudioBuffer<float> io (2, 4096);
+        auto run = [&] (const float* src, int n, float* dst)
+        {
+            io.copyFrom (0, 0, src, n);
+            io.copyFrom (1, 0, src, n);
+            io.applyGain (1, 0, n, -0.5f); // a right channel unlike the left
+            auto block = juce::dsp::AudioBlock<float> (io).getSubBlock (0, (size_t) n);
+            juce::dsp::ProcessContextReplacing<float> context (block);
+            diffuser.process (context);
+            tank.process (context);
+            std::copy_n (io.getReadPointer (0), n, dst);
+            std::copy_n (io.getReadPointer (1), n, dst + total);
+        };
+
+        // The knob ramps settle a sample at a time, the same way in every render.
+        const Signal silence (1, 0.0f);
+        Signal out ((size_t) (2 * total)); // left, then right
+        for (int i = 0; i < 1000; ++i)
+            run (silence.data(), 1, out.data());
+
+        for (int done = 0, k = 0; done < total; ++k)
+        {
+            const auto n = juce::jmin (blocks[(size_t) k % blocks.size()], total - done);
+            run (in.data() + done, n, out.data() + done);
+            done += n;
+        }
+        return out;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto in = noise (30000, 0.5f);
+        const auto reference = render (c.fs, { 1 }, in);
+        const auto out = render (c.fs, c.blocks, in);
+        EXPECT_GT (rms (reference, 20000, 10000), 1.0e-2) << c.fs;
+        EXPECT_GT (rms (reference, 50000, 10000), 1.0e-2) << c.fs;
+        EXPECT_EQ (out, reference) << c.fs << " Hz, first block " << c.blocks[0];
     }
 }
