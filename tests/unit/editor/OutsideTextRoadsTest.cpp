@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,11 +218,6 @@ TEST_F (OutsideTextRoads, UnitPresetRefusesEveryBadCaseWithItsMessage)
     }
 }
 
-std::string bytesOf (const juce::MemoryBlock& block)
-{
-    return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
-}
-
 class DamagedSettingFile : public ::testing::Test
 {
 protected:
@@ -250,8 +245,9 @@ protected:
         EXPECT_EQ (processor->presetLocationValue.toString(), PluginSettingState::getDefaultPresetFolder().getFullPathName());
         juce::MemoryBlock kept;
         EXPECT_TRUE (aside.loadFileAsData (kept));
-        // As bytes: the framework's comparison hands the C library a null pointer for an empty file.
-        EXPECT_EQ (bytesOf (kept), bytesOf (damaged));
+        // Not the block's own comparison: for an empty file it hands memcmp a null pointer.
+        EXPECT_EQ (kept.getSize(), damaged.getSize());
+        EXPECT_TRUE (kept.getSize() == 0 || std::memcmp (kept.getData(), damaged.getData(), kept.getSize()) == 0);
 
         processor->windowScaleFactor = 2.0f;
         processor->updateAndSaveSettingFile();
