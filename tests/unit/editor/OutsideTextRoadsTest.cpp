@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +51,8 @@ const BadCase badCases[] = {
       { return Injection { {}, "<!--" + repeated ("0123456789abcdef", 5 * 1024 * 1024 / 16) + "-->", {} }; } },
     { "document type", [] (const juce::String&, int)
       { return Injection { {}, {}, "<!DOCTYPE r [<!ENTITY e \"x\">]>" }; } },
+    // The framework's reader goes back and forth between the instruction and the text for ever.
+    { "text after an instruction", [] (const juce::String&, int) { return Injection { {}, "<?p?>t", {} }; } },
 };
 
 // A text whose outer element `tag` carries `attributes` and the injection.
@@ -242,7 +245,9 @@ protected:
         EXPECT_EQ (processor->presetLocationValue.toString(), PluginSettingState::getDefaultPresetFolder().getFullPathName());
         juce::MemoryBlock kept;
         EXPECT_TRUE (aside.loadFileAsData (kept));
-        EXPECT_EQ (kept, damaged);
+        // Not the block's own comparison: for an empty file it hands memcmp a null pointer.
+        EXPECT_EQ (kept.getSize(), damaged.getSize());
+        EXPECT_TRUE (kept.getSize() == 0 || std::memcmp (kept.getData(), damaged.getData(), kept.getSize()) == 0);
 
         processor->windowScaleFactor = 2.0f;
         processor->updateAndSaveSettingFile();
