@@ -8,7 +8,7 @@
 #   editor:    one instance with a 220 Hz sine in real time, its window open against closed: the
 #              process's and the X server's CPU time (KW-ORVIK2 and Dragonfly, which has a window)
 # Usage: bash scripts/bench-host.sh [ROUNDS] (default 3). Needs an X server for the editor close
-# (without DISPLAY it runs under xvfb-run).
+# (without DISPLAY it runs under xvfb-run, beside an XSETTINGS manager as a desktop has one).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORVIK_BUILD_DIR:-$root/build}"
@@ -18,11 +18,11 @@ if [ -z "${ORVIK_BENCH_NO_BUILD:-}" ]; then
     "$root/scripts/build.sh" >/dev/null
 fi
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    exec env ORVIK_BENCH_NO_BUILD=1 xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" bash "$0" "$@"
+    exec env ORVIK_BENCH_NO_BUILD=1 ORVIK_BENCH_OWN_X=1 xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" bash "$0" "$@"
 fi
 
 missing=()
-for package in lsp-plugins-vst dragonfly-reverb-vst; do
+for package in lsp-plugins-vst dragonfly-reverb-vst xsettingsd; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
@@ -33,6 +33,19 @@ host="$build/tools/orvikhost_artefacts/Release/orvikhost"
 ours="${ORVIK_PLUGIN:-$build/KWORVIK2_artefacts/Release/VST/KW-ORVIK2.so}"
 dragonfly="$(dpkg -L dragonfly-reverb-vst | grep 'DragonflyPlateReverb-vst.so$' | head -1)"
 lsp="$(dpkg -L lsp-plugins-vst | grep '/compressor-stereo.so$' | head -1)"
+
+# A bare X server has no XSETTINGS manager, which every desktop runs. Without one the framework of
+# each plug-in that opens a window forks the host process once to ask gsettings for the theme,
+# and from then on every page that any plug-in writes for the first time (deleting an instance
+# writes most of its own) costs a copy-on-write fault: the delete times would measure the fork.
+if [ -n "${ORVIK_BENCH_OWN_X:-}" ] && command -v xsettingsd >/dev/null; then
+    settings="$(mktemp)"
+    printf 'Net/ThemeName "Adwaita"\n' >"$settings"
+    xsettingsd -c "$settings" >/dev/null 2>&1 &
+    settingsManager=$!
+    trap 'kill "$settingsManager" 2>/dev/null; rm -f "$settings"' EXIT
+    sleep 0.5
+fi
 
 # The X server whose drawing the open windows cost.
 xserver="$(pgrep -f "Xvfb ${DISPLAY}( |\$)" | head -1 || true)"

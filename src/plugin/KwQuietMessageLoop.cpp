@@ -64,8 +64,10 @@ void KwQuietMessageLoop::ensureRunning()
 #if JUCE_LINUX || JUCE_BSD
     // Once the wrapper has stopped its loop for good the loop is not taken over again.
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    // A thread that is being stopped would leave the loop at once.
+    auto* thread = wrapperMessageThread();
     if (running.load() || messageManager == nullptr || messageManager->hasStopMessageBeenSent()
-        || wrapperMessageThread() == nullptr)
+        || thread == nullptr || thread->threadShouldExit())
         return;
 
     const auto now = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
@@ -77,6 +79,15 @@ void KwQuietMessageLoop::ensureRunning()
     entryPostedMs.store (now);
     if (! juce::MessageManager::callAsync ([] { run(); }))
         entryPostedMs.store (0);
+#endif
+}
+
+void KwQuietMessageLoop::ensureRunningSoon()
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        messageManager != nullptr && ! messageManager->hasStopMessageBeenSent())
+        juce::MessageManager::callAsync ([] { ensureRunning(); });
 #endif
 }
 

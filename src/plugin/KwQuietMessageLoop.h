@@ -22,6 +22,13 @@ public:
     // Anywhere else (a host's GUI thread, a test's main thread) it does nothing.
     static void ensureRunning();
 
+    // Any thread: the message thread calls ensureRunning as soon as it comes to its messages,
+    // rather than at the plug-in's next slow tick. The wrapper stops its thread while it
+    // creates an instance and starts a new one after; called during the creation, the message
+    // waits for the new thread, which otherwise looks for messages every millisecond until
+    // that tick, and answers a host's close at that pace.
+    static void ensureRunningSoon();
+
     // True while the loop runs on the wrapper's message thread.
     static bool isRunning() noexcept { return running.load(); }
 

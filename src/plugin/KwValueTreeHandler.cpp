@@ -1,6 +1,3 @@
 #include "KwValueTreeHandler.h"
 
-KwValueTreeHandler::KwValueTreeHandler()
-{
-    paramProfile.makeMyParamProfiles();
-}
+KwValueTreeHandler::KwValueTreeHandler() = default;

@@ -18,7 +18,7 @@ protected:
 
 public:
     juce::UndoManager undoManager { 30000, 30 };
-    VuVOZIR2_ParamProfile paramProfile;
+    const VuVOZIR2_ParamProfile& paramProfile = VuVOZIR2_ParamProfile::shared();
     bool paramsReady = false;
     juce::Array<juce::String> paramIdsByIndex;
     juce::CriticalSection valueTreeLock;

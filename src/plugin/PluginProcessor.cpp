@@ -121,6 +121,7 @@ Vuvozir2AudioProcessor::Vuvozir2AudioProcessor()
 
     startTimer (startupWindowTimer, startupWindowMs);
     startTimer (outputMeterTimer, serviceIntervalMs (false, false, false, juce::Time::getMillisecondCounter()));
+    KwQuietMessageLoop::ensureRunningSoon();
 }
 
 Vuvozir2AudioProcessor::~Vuvozir2AudioProcessor()

@@ -106,6 +106,16 @@ int VuVOZIR2_ParamProfile::writeUnit (int row, const juce::String& id, const juc
     return row;
 }
 
+const VuVOZIR2_ParamProfile& VuVOZIR2_ParamProfile::shared()
+{
+    static const VuVOZIR2_ParamProfile profile = [] {
+        VuVOZIR2_ParamProfile made;
+        made.makeMyParamProfiles();
+        return made;
+    }();
+    return profile;
+}
+
 void VuVOZIR2_ParamProfile::makeMyParamProfiles()
 {
     using namespace kw::paramtext;

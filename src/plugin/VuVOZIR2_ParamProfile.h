@@ -37,6 +37,10 @@ public:
 
     void makeMyParamProfiles();
 
+    // The table every instance reads, made once per process: it is the same for all of them,
+    // and making it cost each new instance a seventh of its creation.
+    static const VuVOZIR2_ParamProfile& shared();
+
     juce::Array<juce::String> paramIds;
     juce::Array<juce::String> paramNames;
     juce::Array<juce::NormalisableRange<float>> paramRanges;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -242,7 +243,9 @@ protected:
         EXPECT_EQ (processor->presetLocationValue.toString(), PluginSettingState::getDefaultPresetFolder().getFullPathName());
         juce::MemoryBlock kept;
         EXPECT_TRUE (aside.loadFileAsData (kept));
-        EXPECT_EQ (kept, damaged);
+        // Not the block's own comparison: for an empty file it hands memcmp a null pointer.
+        EXPECT_EQ (kept.getSize(), damaged.getSize());
+        EXPECT_TRUE (kept.getSize() == 0 || std::memcmp (kept.getData(), damaged.getData(), kept.getSize()) == 0);
 
         processor->windowScaleFactor = 2.0f;
         processor->updateAndSaveSettingFile();

@@ -41,9 +41,12 @@ Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster);
 #undef KW_ENTRY_audioMaster
 #undef KW_ENTRY_Vst2
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -67,27 +70,130 @@ Vst2::VstIntPtr closeThroughFramework (Vst2::AEffect* effect)
     return frameworkDispatcher.load() (effect, Vst2::effClose, 0, 0, nullptr, 0.0f);
 }
 
+// Gives up the message manager's lock requests that are still waiting when their time is up.
+// One thread for the whole library, started by the first close that asks for the lock and asleep
+// while no request waits: a thread made and joined for every close cost the host's close call
+// more than the rest of the close together. It has no work of its own to finish, so the library's
+// unloading (the only wait for it) is over at once.
+class LockWatchdog
+{
+public:
+    struct Request
+    {
+        juce::MessageManager::Lock* lock = nullptr;
+        std::chrono::steady_clock::time_point deadline;
+        Request* next = nullptr;
+    };
+
+    static LockWatchdog& get()
+    {
+        static LockWatchdog watchdog;
+        return watchdog;
+    }
+
+    ~LockWatchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> hold (mutex);
+            quitting = true;
+        }
+        changed.notify_one();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    // False when no watchdog could be started: the caller must not wait at all then.
+    bool watch (Request& request)
+    {
+        const std::lock_guard<std::mutex> hold (mutex);
+        if (! thread.joinable())
+        {
+            try
+            {
+                thread = std::thread ([this] { run(); });
+            }
+            catch (const std::system_error&)
+            {
+                return false;
+            }
+        }
+        request.next = waiting;
+        waiting = &request;
+        changed.notify_one();
+        return true;
+    }
+
+    // After this the request's lock is never aborted from here.
+    void forget (Request& request)
+    {
+        const std::lock_guard<std::mutex> hold (mutex);
+        for (auto** link = &waiting; *link != nullptr; link = &(*link)->next)
+        {
+            if (*link == &request)
+            {
+                *link = request.next;
+                break;
+            }
+        }
+    }
+
+private:
+    LockWatchdog() = default;
+
+    void run()
+    {
+        std::unique_lock<std::mutex> hold (mutex);
+        while (! quitting)
+        {
+            if (waiting == nullptr)
+            {
+                changed.wait (hold);
+                continue;
+            }
+
+            auto earliest = waiting->deadline;
+            for (auto* request = waiting->next; request != nullptr; request = request->next)
+                earliest = std::min (earliest, request->deadline);
+            changed.wait_until (hold, earliest);
+
+            const auto now = std::chrono::steady_clock::now();
+            for (auto** link = &waiting; *link != nullptr;)
+            {
+                if ((*link)->deadline <= now)
+                {
+                    (*link)->lock->abort();
+                    *link = (*link)->next;
+                }
+                else
+                {
+                    link = &(*link)->next;
+                }
+            }
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    Request* waiting = nullptr;
+    bool quitting = false;
+    std::thread thread;
+};
+
 // The message manager's lock, given up after the limit.
 class BoundedMessageManagerLock
 {
 public:
     explicit BoundedMessageManagerLock (int limitMs)
     {
-        std::mutex mutex;
-        std::condition_variable answered;
-        bool done = false;
-        std::thread watchdog ([&] {
-            std::unique_lock<std::mutex> hold (mutex);
-            if (! answered.wait_for (hold, std::chrono::milliseconds (limitMs), [&] { return done; }))
-                lock.abort();
-        });
-        locked = lock.tryEnter();
+        LockWatchdog::Request request;
+        request.lock = &lock;
+        request.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
+        auto& watchdog = LockWatchdog::get();
+        if (watchdog.watch (request))
         {
-            const std::lock_guard<std::mutex> hold (mutex);
-            done = true;
+            locked = lock.tryEnter();
+            watchdog.forget (request);
         }
-        answered.notify_one();
-        watchdog.join();
     }
 
     ~BoundedMessageManagerLock()
