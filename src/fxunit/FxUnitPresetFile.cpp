@@ -5,8 +5,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace
 {
@@ -41,7 +41,9 @@ void addControl (juce::ValueTree& tree, const juce::String& prefix, const FxUnit
         tree.setProperty (controlAttribute (prefix, column), columns[column], nullptr);
 }
 
-// A strict reading of one attribute: present, a plain decimal number and nothing else.
+// A strict reading of one attribute: present, a plain decimal number and nothing else. The
+// number is read as written whatever the host set the process's locale to: under a locale with
+// a decimal comma the C library's reader would stop at the point of "0.5".
 bool readNumber (const juce::XmlElement& element, const juce::String& name, double& number)
 {
     if (! element.hasAttribute (name))
@@ -50,9 +52,16 @@ bool readNumber (const juce::XmlElement& element, const juce::String& name, doub
     if (text.isEmpty())
         return false;
     const auto utf8 = text.toStdString();
-    char* end = nullptr;
-    number = std::strtod (utf8.c_str(), &end);
-    return end == utf8.c_str() + utf8.size() && std::isfinite (number);
+    const char* first = utf8.data();
+    const char* const last = utf8.data() + utf8.size();
+    if (*first == '+' && last - first > 1 && first[1] != '-')
+        ++first;
+    double read = 0.0;
+    const auto [end, error] = std::from_chars (first, last, read);
+    if (error != std::errc() || end != last || ! std::isfinite (read))
+        return false;
+    number = read;
+    return true;
 }
 
 class Reader

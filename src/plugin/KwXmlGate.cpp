@@ -1,5 +1,7 @@
 #include "KwXmlGate.h"
 
+#include <utility>
+
 namespace
 {
 using Pointer = juce::String::CharPointerType;
@@ -35,6 +37,8 @@ public:
         while (! p.isEmpty())
         {
             const auto c = p.getAndAdvance();
+            if (textForbidden && c != '<' && ! isSpace (c))
+                return fail ("it has text after a processing instruction");
             if (c == '&')
             {
                 if (const auto problem = entity(); problem.isNotEmpty())
@@ -52,6 +56,14 @@ public:
 private:
     Pointer p;
     int depth = 0, elements = 0, attributes = 0, entities = 0;
+    // Inside an element, the framework's reader skips a processing instruction as if it were
+    // space, then takes what follows for text and goes back to the instruction to read it: text
+    // after one (spaces and comments between) loops it for ever. Only markup may follow.
+    bool textForbidden = false;
+
+    // Space by the strictest reading: the framework's reader takes more characters for space,
+    // none fewer.
+    static bool isSpace (juce::juce_wchar c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
     static juce::Result fail (const juce::String& why) { return juce::Result::fail (why); }
 
@@ -90,15 +102,22 @@ private:
     // The text after a '<'; empty when it is fine, else the reason.
     juce::String markup()
     {
+        const bool afterInstruction = std::exchange (textForbidden, false);
         if (startsWith (p, "!--"))
+        {
+            textForbidden = afterInstruction;
             return skipPast (p, "-->") ? juce::String() : "it has an unterminated comment";
+        }
         if (startsWith (p, "![CDATA["))
             return skipPast (p, "]]>") ? juce::String() : "it has an unterminated character section";
         // A document type (and with it every entity definition) or any other declaration.
         if (*p == '!')
             return "it holds a declaration";
         if (*p == '?')
+        {
+            textForbidden = depth > 0;
             return skipPast (p, "?>") ? juce::String() : "it has an unterminated processing instruction";
+        }
         if (*p == '/')
         {
             if (--depth < 0)

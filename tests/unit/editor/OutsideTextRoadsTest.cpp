@@ -51,6 +51,8 @@ const BadCase badCases[] = {
       { return Injection { {}, "<!--" + repeated ("0123456789abcdef", 5 * 1024 * 1024 / 16) + "-->", {} }; } },
     { "document type", [] (const juce::String&, int)
       { return Injection { {}, {}, "<!DOCTYPE r [<!ENTITY e \"x\">]>" }; } },
+    // The framework's reader goes back and forth between the instruction and the text for ever.
+    { "text after an instruction", [] (const juce::String&, int) { return Injection { {}, "<?p?>t", {} }; } },
 };
 
 // A text whose outer element `tag` carries `attributes` and the injection.

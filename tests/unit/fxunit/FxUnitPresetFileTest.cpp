@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
 namespace
 {
 using Values = FxUnitPresetFile::Values;
@@ -237,6 +241,65 @@ TEST_F (PresetFolder, ReplacingAFileKeepsTheOldOneUntilTheNewOneIsComplete)
     ASSERT_TRUE (blocker.createDirectory().wasOk());
     EXPECT_TRUE (FxUnitPresetFile::write (blocker, first).failed());
     EXPECT_TRUE (blocker.isDirectory());
+}
+
+// The process's C locale switched to one that writes numbers with a decimal comma, as a host
+// may set it from the user's language, for as long as it lives; it cannot be made when the
+// system has no such locale and no means to build one.
+class DecimalCommaLocale
+{
+public:
+    DecimalCommaLocale()
+    {
+        previous = std::setlocale (LC_ALL, nullptr);
+        for (const char* name : { "de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8" })
+            if (std::setlocale (LC_ALL, name) != nullptr)
+                return;
+        // glibc reads locales from LOCPATH: one built there from the system's sources serves.
+        if (! juce::File ("/usr/share/i18n/locales/de_DE").existsAsFile() || ! folder.createDirectory())
+            return;
+        juce::ChildProcess build;
+        if (! build.start (juce::StringArray { "localedef", "-i", "de_DE", "-f", "UTF-8",
+                                               folder.getChildFile ("de_DE.UTF-8").getFullPathName() }))
+            return;
+        build.waitForProcessToFinish (60000);
+        ::setenv ("LOCPATH", folder.getFullPathName().toRawUTF8(), 1);
+        std::setlocale (LC_ALL, "de_DE.UTF-8");
+    }
+
+    ~DecimalCommaLocale()
+    {
+        std::setlocale (LC_ALL, previous.c_str());
+        ::unsetenv ("LOCPATH");
+        folder.deleteRecursively();
+    }
+
+    bool active() const { return std::string (std::localeconv()->decimal_point) == ","; }
+
+private:
+    std::string previous;
+    const juce::File folder = juce::File::createTempFile ("locale");
+};
+
+TEST_F (PresetFolder, ReadingDoesNotDependOnTheHostsNumberFormat)
+{
+    const auto file = folder.getChildFile ("Comma.kworvx");
+    ASSERT_TRUE (FxUnitPresetFile::write (file, sampleValues()).wasOk());
+
+    const DecimalCommaLocale locale;
+    if (! locale.active())
+        GTEST_SKIP() << "no locale with a decimal comma on this system";
+
+    Values back;
+    const auto result = FxUnitPresetFile::read (file, back);
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+    expectSame (back, sampleValues());
+
+    // Written under that locale too, the file reads back the same.
+    ASSERT_TRUE (FxUnitPresetFile::write (file, sampleValues()).wasOk());
+    EXPECT_FALSE (file.loadFileAsString().contains ("0,5"));
+    ASSERT_TRUE (FxUnitPresetFile::read (file, back).wasOk());
+    expectSame (back, sampleValues());
 }
 
 TEST (FxUnitPresetFileName, TheExtensionIsAddedUnlessPresentInAnyCase)

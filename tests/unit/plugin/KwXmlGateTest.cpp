@@ -81,6 +81,11 @@ TEST (KwXmlGate, EachBoundHoldsExactlyAtItsLimit)
         { "declaration inside", "<r><!ENTITY e \"x\"></r>", false },
         { "header, comments, instructions, character data and single quotes",
           "<?xml version=\"1.0\"?>\r\n<!-- c --><r a='1' b = \"<&quot;>\"><?p x?><![CDATA[<<<]]>t</r>", true },
+        // The framework's reader loops for ever on text after an instruction inside an element.
+        { "text after an instruction inside an element", "<r><?p x?>t</r>", false },
+        { "an entity after an instruction, space and a comment between", "<r>\r\n<?p?> <!-- c -->&amp;</r>", false },
+        { "text after an instruction and an element", "<r><?p?>\n<c/>t</r>", true },
+        { "text after an instruction outside the element", "<?p?>\n<r/>\n", true },
         { "unterminated comment", "<r/><!-- ", false },
         { "unterminated value", "<r a=\"1/>", false },
         { "value without quotes", "<r a=1/>", false },
@@ -104,6 +109,9 @@ TEST (KwXmlGate, ParsesOnlyWhatPassesAndSaysWhy)
 
     EXPECT_EQ (KwXmlGate::parse ("just text", false, &problem), nullptr);
     EXPECT_EQ (problem, "it is not readable XML");
+
+    EXPECT_EQ (KwXmlGate::parse ("<PROPERTIES><?p?>t</PROPERTIES>", false, &problem), nullptr);
+    EXPECT_EQ (problem, "it has text after a processing instruction");
 
     const auto tree = KwXmlGate::parse ("<r a=\"&lt;1&gt;\"><c/><c/></r>", false);
     ASSERT_NE (tree, nullptr);
