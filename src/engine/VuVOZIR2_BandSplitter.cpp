@@ -48,6 +48,54 @@ void VuVOZIR2_BandSplitter::process (const juce::dsp::AudioBlock<float>& mainBlo
         }
     };
 
+    // Two channels share the coefficients, so they run as two lanes of one vector: each lane
+    // does the float arithmetic of one channel in the same order, and the states stay in
+    // registers instead of spilling as eighteen separate floats do.
+    const auto runChannelPair = [] (Channel& left, Channel& right, int count) noexcept
+    {
+        using Lanes = float __attribute__ ((vector_size (16)));
+        using Section = XoverFilter<float>::Section;
+
+        const auto pack = [] (float l, float r) noexcept { return Lanes { l, r, 0.0f, 0.0f }; };
+        const auto load = [&] (const Section& l, const Section& r, Lanes& a, Lanes& g, Lanes& s0, Lanes& s1, Lanes& s2)
+        {
+            a = pack (l.a, r.a);
+            g = pack (l.g, r.g);
+            s0 = pack (l.s0, r.s0);
+            s1 = pack (l.s1, r.s1);
+            s2 = pack (l.s2, r.s2);
+        };
+        const auto store = [] (Section& l, Section& r, Lanes s0, Lanes s1, Lanes s2)
+        {
+            l.s0 = s0[0]; l.s1 = s1[0]; l.s2 = s2[0];
+            r.s0 = s0[1]; r.s1 = s1[1]; r.s2 = s2[1];
+        };
+
+        Lanes lmA, lmG, lm0, lm1, lm2, mhA, mhG, mh0, mh1, mh2, lcA, lcG, lc0, lc1, lc2;
+        load (left.lowMid, right.lowMid, lmA, lmG, lm0, lm1, lm2);
+        load (left.midHigh, right.midHigh, mhA, mhG, mh0, mh1, mh2);
+        load (left.lowComp, right.lowComp, lcA, lcG, lc0, lc1, lc2);
+
+        for (int i = 0; i < count; ++i)
+        {
+            Lanes lowIn, highIn, midOut, highOut, lowLow, lowHigh;
+            Section::step (pack (left.x[i], right.x[i]), lmA, lmG, lm0, lm1, lm2, lowIn, highIn);
+            Section::step (highIn, mhA, mhG, mh0, mh1, mh2, midOut, highOut);
+            Section::step (lowIn, lcA, lcG, lc0, lc1, lc2, lowLow, lowHigh);
+            const Lanes low = lowLow + lowHigh;
+            left.low[i] = low[0];
+            right.low[i] = low[1];
+            left.mid[i] = midOut[0];
+            right.mid[i] = midOut[1];
+            left.high[i] = highOut[0];
+            right.high[i] = highOut[1];
+        }
+
+        store (left.lowMid, right.lowMid, lm0, lm1, lm2);
+        store (left.midHigh, right.midHigh, mh0, mh1, mh2);
+        store (left.lowComp, right.lowComp, lc0, lc1, lc2);
+    };
+
     std::array<Channel, 2> channels;
     for (int c = 0; c < numChannels; ++c)
         channels[(size_t) c] = { mainBlock.getChannelPointer ((size_t) c), lowBand.getWritePointer (c),
@@ -57,11 +105,7 @@ void VuVOZIR2_BandSplitter::process (const juce::dsp::AudioBlock<float>& mainBlo
 
     if (numChannels == 2)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            channels[0].tick (i);
-            channels[1].tick (i);
-        }
+        runChannelPair (channels[0], channels[1], n);
     }
     else
     {

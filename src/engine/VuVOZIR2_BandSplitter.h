@@ -51,16 +51,24 @@ public:
 
         void tick (SampleType x, SampleType& low, SampleType& high) noexcept
         {
-            const SampleType v = x - a * s0;
-            const SampleType ap = a * v + s0;
+            step (x, a, g, s0, s1, s2, low, high);
+        }
+
+        // One sample of the section for any type with lane-wise float arithmetic: a vector of
+        // several channels' samples runs the same operations in the same order as one float.
+        template <typename V>
+        static void step (V x, V a, V g, V& s0, V& s1, V& s2, V& low, V& high) noexcept
+        {
+            const V v = x - a * s0;
+            const V ap = a * v + s0;
             s0 = v;
 
-            SampleType u = (x - s1) * g;
-            const SampleType y1 = s1 + u;
+            V u = (x - s1) * g;
+            const V y1 = s1 + u;
             s1 = y1 + u;
 
             u = (y1 - s2) * g;
-            const SampleType y2 = s2 + u;
+            const V y2 = s2 + u;
             s2 = y2 + u;
 
             low = y2;

@@ -196,3 +196,37 @@ TEST (BandSplitter, SilenceInGivesExactSilenceOut)
             ASSERT_EQ (band->getMagnitude (0, 128), 0.0f);
     }
 }
+
+// Both channels of a stereo block must leave the split exactly as each would alone, including
+// while the split points glide and when the two channels carry different signals.
+TEST (BandSplitter, StereoChannelsSplitAsEachWouldAlone)
+{
+    SplitRig stereo (48000.0, 32, 2), left (48000.0, 32, 1), right (48000.0, 32, 1);
+    juce::Random random (31);
+    juce::AudioBuffer<float> in (2, 32), inLeft (1, 32), inRight (1, 32);
+
+    for (int block = 0; block < 60; ++block)
+    {
+        for (int i = 0; i < 32; ++i)
+        {
+            in.setSample (0, i, random.nextFloat() * 2.0f - 1.0f);
+            in.setSample (1, i, block % 7 == 3 ? 0.0f : random.nextFloat() * 0.5f - 0.25f);
+        }
+        inLeft.copyFrom (0, 0, in, 0, 0, 32);
+        inRight.copyFrom (0, 0, in, 1, 0, 32);
+
+        const float lowMid = block < 20 ? 200.0f : 900.0f;
+        const float midHigh = block < 40 ? 3000.0f : 9000.0f;
+        for (auto [rig, buffer] : { std::pair { &stereo, &in }, { &left, &inLeft }, { &right, &inRight } })
+        {
+            juce::dsp::AudioBlock<float> b (*buffer);
+            rig->splitter.process (b, rig->bands.low, rig->bands.mid, rig->bands.high, lowMid, midHigh, 32);
+        }
+
+        for (auto [alone, channel] : { std::pair { &left, 0 }, { &right, 1 } })
+            for (auto band : { &Bands::low, &Bands::mid, &Bands::high })
+                for (int i = 0; i < 32; ++i)
+                    ASSERT_EQ ((stereo.bands.*band).getSample (channel, i), (alone->bands.*band).getSample (0, i))
+                        << "block " << block << " channel " << channel << " sample " << i;
+    }
+}
