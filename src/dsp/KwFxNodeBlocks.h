@@ -103,7 +103,7 @@ inline void applyRampPerSample (BlockRamp& ramp, juce::dsp::AudioBlock<float>& b
 }
 
 //==============================================================================
-// Preparation shared by several nodes (allocating: prepare only, after spec is set)
+// Preparation shared by several nodes (allocating: prepare only, once the node knows its sample rate and block size)
 
 // The one-pole pair as a tone stage: a high-pass from 20 Hz up to hpHighest and a low-pass from
 // lpLowest up to lpHighest, both kept below half the rate.
@@ -302,7 +302,7 @@ struct TimeGlide
 // What every delay of the family prepares besides its line: the time slide (0.35 s), the loop
 // filters (a low-pass from lpLowest up to lpHighest below half the rate, a high-pass from hpLowest
 // to 1.5 kHz) and the ramps of write gain (1 ms), feedback and filter positions (0.5 ms).
-// Allocates: prepare only, after spec is set.
+// Allocates: prepare only, once the node knows its sample rate and block size.
 inline void prepareDelayLoop (KwFxUnitProcBase& node, BlockRamp& writeGain, BlockRamp& feedback, BlockRamp& hpPosition,
                               BlockRamp& lpPosition, float lpLowest, float lpHighest, float hpLowest)
 {

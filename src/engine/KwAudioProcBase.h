@@ -5,7 +5,7 @@
 
 // Processor-shaped base of the main engine. The engine is never hosted, opened or saved as a
 // processor: the juce::AudioProcessor operations are stubs that nothing calls; what it adds is
-// the spec, the tempo and the hooks the engine overrides.
+// the sample rate and block size, the tempo and the hooks the engine overrides.
 class KwAudioProcBase : public juce::AudioProcessor
 {
 public:

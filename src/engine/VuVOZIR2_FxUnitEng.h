@@ -37,7 +37,7 @@ public:
     VuVOZIR2_FxUnitEng (int band, int unit, const ModDepData& modDepData, VuVOZIR2_MainEngine& mainEngine);
     ~VuVOZIR2_FxUnitEng() override;
 
-    // Off the audio thread, while no block runs. Rebuilds both nodes for the new spec, so no
+    // Off the audio thread, while no block runs. Rebuilds both nodes for the new rate and block size, so no
     // node ever runs with a stale rate or too small buffers; a type change in flight completes.
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;

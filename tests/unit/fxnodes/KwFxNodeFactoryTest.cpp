@@ -68,7 +68,7 @@ TEST (KwFxNodeFactory, EmptyNodePassesTheBlockUnchanged)
 }
 
 // Properties every effect type must keep, run over the whole table so a node is covered the
-// moment the factory builds it: it is prepared with the spec, its processBlock and reset
+// moment the factory builds it: it is prepared with the rate and block size, its processBlock and reset
 // neither allocate nor free, and its output stays finite and bounded for any knob values,
 // switches and modulation, with blocks shorter than the prepared maximum.
 TEST (KwFxNodeFactory, EveryTypeIsRealTimeSafeFiniteAndBounded)
