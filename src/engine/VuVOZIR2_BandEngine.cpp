@@ -1,5 +1,6 @@
 #include "VuVOZIR2_BandEngine.h"
 
+#include "VuVOZIR2_MainEngine.h"
 #include "dsp/KwGain.h"
 
 #include <cmath>
@@ -161,7 +162,7 @@ void VuVOZIR2_BandEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
 
     for (auto* unit : units)
-        unit->prepare (spec);
+        unit->prepare (spec, mainEngine.getUnitScratch());
 
     const int numChannels = (int) spec.numChannels;
     const int maxBlock = juce::jmax (1, (int) spec.maximumBlockSize);

@@ -191,16 +191,41 @@ void VuVOZIR2_FxUnitEng::runDueBuild()
 //==============================================================================
 void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
+    prepare (newSpec, {});
+}
+
+void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec, const juce::dsp::AudioBlock<float>& sharedScratch)
+{
     const juce::ScopedLock lock (unitLock);
 
     spec = newSpec;
     const auto sampleRate = newSpec.sampleRate;
     const auto maxBlock = (size_t) juce::jmax ((juce::uint32) 1, newSpec.maximumBlockSize);
 
-    dryBuffer = juce::dsp::AudioBlock<float> (dryBufferData, 4, maxBlock);
-    dryBuffer.clear();
-    modSignals = juce::dsp::AudioBlock<float> (modSignalsData, 6, maxBlock);
-    modSignals.clear();
+    // Every block writes the dry copies it reads before reading them, and a node reads a
+    // modulation channel only in a block that wrote it; only the mix offsets outlive the block
+    // (the next block's mix target), so they alone stay the unit's own.
+    if (sharedScratch.getNumChannels() >= (size_t) numScratchChannels && sharedScratch.getNumSamples() >= maxBlock)
+    {
+        dryBuffer = sharedScratch.getSubsetChannelBlock (0, (size_t) numDryChannels).getSubBlock (0, maxBlock);
+        dryBufferData.free();
+
+        juce::dsp::AudioBlock<float> mixOffsets (modSignalsData, 1, maxBlock);
+        mixOffsets.clear();
+
+        for (int k = 0, shared = numDryChannels; k < numModChannels; ++k)
+            modChannelPointers[(size_t) k] = k == mixModChannel ? mixOffsets.getChannelPointer (0)
+                                                                 : sharedScratch.getChannelPointer ((size_t) shared++);
+
+        modSignals = juce::dsp::AudioBlock<float> (modChannelPointers.data(), (size_t) numModChannels, maxBlock);
+    }
+    else
+    {
+        dryBuffer = juce::dsp::AudioBlock<float> (dryBufferData, (size_t) numDryChannels, maxBlock);
+        dryBuffer.clear();
+        modSignals = juce::dsp::AudioBlock<float> (modSignalsData, (size_t) numModChannels, maxBlock);
+        modSignals.clear();
+    }
     modActive.fill (false);
     lastModSamples = 0;
 

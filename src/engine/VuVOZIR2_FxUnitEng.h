@@ -34,12 +34,27 @@ public:
     // Makes a new, unprepared node for an effect type; the effect-node factory unless replaced.
     using NodeFactory = std::function<std::unique_ptr<KwFxUnitProcBase> (int fxType)>;
 
+    // Two dry copies of up to two channels: one for the mix, one for the on/off crossfade.
+    static constexpr int numDryChannels = 4;
+    // The node's modulation channels; the mix offsets among them are read again by the next
+    // block, all others only within their own.
+    static constexpr int numModChannels = 6;
+    static constexpr int mixModChannel = 4;
+    // What a unit can take from a shared scratch: the dry copies, then every modulation
+    // channel but the mix.
+    static constexpr int numScratchChannels = numDryChannels + numModChannels - 1;
+
     VuVOZIR2_FxUnitEng (int band, int unit, const ModDepData& modDepData, VuVOZIR2_MainEngine& mainEngine);
     ~VuVOZIR2_FxUnitEng() override;
 
     // Off the audio thread, while no block runs. Rebuilds both nodes for the new rate and block size, so no
     // node ever runs with a stale rate or too small buffers; a type change in flight completes.
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    // The same, with the dry copies and the block-long modulation channels in sharedScratch
+    // when it is large enough (numScratchChannels channels of the block size), otherwise in
+    // storage of the unit's own. The scratch must stay where it is until the next prepare,
+    // and no other unit using it may run a block at the same time as this one.
+    void prepare (const juce::dsp::ProcessSpec& newSpec, const juce::dsp::AudioBlock<float>& sharedScratch);
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
     // Message thread: builds a node once its change is due. Nothing to do (one atomic read)
@@ -181,6 +196,7 @@ private:
     juce::HeapBlock<char> dryBufferData;
     juce::dsp::AudioBlock<float> dryBuffer;
     juce::HeapBlock<char> modSignalsData;
+    std::array<float*, numModChannels> modChannelPointers {};
     juce::dsp::AudioBlock<float> modSignals;
 
     const ModDepData& modDepData;

@@ -251,7 +251,10 @@ void VuVOZIR2_MainEngine::prepareMainEngine (const juce::dsp::ProcessSpec& newSp
     bandSplitter.prepare (spec);
     equaliser.prepare (spec);
 
-    masterUnit->prepare (spec);
+    unitScratch = juce::dsp::AudioBlock<float> (unitScratchData, (size_t) VuVOZIR2_FxUnitEng::numScratchChannels,
+                                                (size_t) maxBlock);
+    unitScratch.clear();
+    masterUnit->prepare (spec, unitScratch);
     for (auto* band : bands)
         band->prepare (spec);
 

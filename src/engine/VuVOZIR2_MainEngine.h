@@ -84,6 +84,10 @@ public:
     VuVOZIR2_BandEngine& getBand (int band) { return *bands[band]; }
     VuVOZIR2_FxUnitEng& getMasterUnit() { return *masterUnit; }
     const juce::dsp::AudioBlock<float>& getModSignalBuffer() const noexcept { return modSignalBuffer; }
+    // Room for what one effect unit needs only within its own block (the dry copies and the
+    // modulation channels but the mix; empty before the engine is prepared). The engine's
+    // units run one after another on its audio thread, so they all use this one scratch.
+    const juce::dsp::AudioBlock<float>& getUnitScratch() const noexcept { return unitScratch; }
     const juce::AudioBuffer<float>& getBandBuffer (int band) const { return bandBuffers[(size_t) band]; }
     const KwLimiter& getLimiter() const noexcept { return limiter; }
     // How late the last block's output came against its input (audio thread, after the block).
@@ -175,6 +179,8 @@ private:
     std::unique_ptr<KwMod2_MacroEngine> macroEngine;
     juce::HeapBlock<char> modSignalData;
     juce::dsp::AudioBlock<float> modSignalBuffer;
+    juce::HeapBlock<char> unitScratchData;
+    juce::dsp::AudioBlock<float> unitScratch;
 
     KwPeakFeed bandLevelFeed;
     KwModLevelFeed modLevelFeed;
