@@ -1,5 +1,7 @@
 #include "EnvData.h"
 
+#include <array>
+
 namespace
 {
 constexpr const char* envParameterSuffixes[EnvData::numParameters] = {
@@ -9,15 +11,29 @@ constexpr const char* envParameterSuffixes[EnvData::numParameters] = {
 
 void EnvData::createParamMap (int index)
 {
-    ids.clearQuick();
+    // Built once per process, only read afterwards; every record copies its list.
+    static const auto lists = [] {
+        std::array<juce::StringArray, 2> made;
+        for (int k = 0; k < (int) made.size(); ++k)
+            for (auto* suffix : envParameterSuffixes)
+                made[(size_t) k].add ("env_unit" + juce::String (k + 1) + suffix);
+        return made;
+    }();
 
-    for (auto* suffix : envParameterSuffixes)
-        ids.add ("env_unit" + juce::String (index + 1) + suffix);
+    if (juce::isPositiveAndBelow (index, (int) lists.size()))
+        ids = lists[(size_t) index];
+    else
+        ids.clearQuick();
 }
 
 bool EnvData::isContain (const juce::String& id, float value)
 {
-    switch (ids.indexOf (id))
+    return store (ids.indexOf (id), value);
+}
+
+bool EnvData::store (int position, float value)
+{
+    switch (position)
     {
         case 0:  hp.store (value); return true;
         case 1:  lp.store (value); return true;

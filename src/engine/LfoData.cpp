@@ -1,5 +1,7 @@
 #include "LfoData.h"
 
+#include <array>
+
 namespace
 {
 // Field order; the routing finds a field by the position of its ID.
@@ -10,15 +12,29 @@ constexpr const char* lfoParameterSuffixes[LfoData::numParameters] = {
 
 void LfoData::createParamMap (int index)
 {
-    parameterIds.clearQuick();
+    // Built once per process, only read afterwards; every record copies its list.
+    static const auto lists = [] {
+        std::array<juce::Array<juce::String>, 4> made;
+        for (int k = 0; k < (int) made.size(); ++k)
+            for (auto* suffix : lfoParameterSuffixes)
+                made[(size_t) k].add ("lfo_unit" + juce::String (k + 1) + suffix);
+        return made;
+    }();
 
-    for (auto* suffix : lfoParameterSuffixes)
-        parameterIds.add ("lfo_unit" + juce::String (index + 1) + suffix);
+    if (juce::isPositiveAndBelow (index, (int) lists.size()))
+        parameterIds = lists[(size_t) index];
+    else
+        parameterIds.clearQuick();
 }
 
 bool LfoData::isContain (const juce::String& id, float x)
 {
-    switch (parameterIds.indexOf (id))
+    return store (parameterIds.indexOf (id), x);
+}
+
+bool LfoData::store (int field, float x)
+{
+    switch (field)
     {
         // The choice never leaves 0..7; the clamp keeps a stray value from an undefined cast.
         case 0:  wave.store ((int) juce::jlimit (0.0f, 7.0f, x)); return true;

@@ -89,7 +89,15 @@ bool VuVOZIR2_BandEngine::isPermutation (const FxOrder& order) noexcept
 //==============================================================================
 void VuVOZIR2_BandEngine::parameterChanged (const juce::String& parameterID, float plainValue)
 {
-    switch (stripParamIds.indexOf (parameterID))
+    setStripValue (stripParamIds.indexOf (parameterID), plainValue);
+
+    for (auto* unit : units)
+        unit->parameterChanged (parameterID, plainValue);
+}
+
+void VuVOZIR2_BandEngine::setStripValue (int stripIndex, float plainValue)
+{
+    switch (stripIndex)
     {
         case stripByp: bypassed.exchange (plainValue > 0.0f); break;
         case stripIn: inValue.exchange (plainValue); break;
@@ -98,9 +106,6 @@ void VuVOZIR2_BandEngine::parameterChanged (const juce::String& parameterID, flo
         case stripOut: outValue.exchange (plainValue); break;
         default: break; // lim has no effect; mute and solo are the processor's
     }
-
-    for (auto* unit : units)
-        unit->parameterChanged (parameterID, plainValue);
 }
 
 float VuVOZIR2_BandEngine::getStripValue (int stripIndex) const noexcept

@@ -24,7 +24,7 @@ constexpr float mixLawExponent = 0.7f;
 constexpr float modulatedMixMin = 1.0e-5f;
 constexpr float modulatedMixMax = 0.999999f;
 
-constexpr int numParamSlots = 11;
+constexpr int numParamSlots = VuVOZIR2_FxUnitEng::numParamSlots;
 constexpr int mixSlot = 8;
 constexpr int onOffSlot = 9;
 constexpr int fxTypeSlot = 10;
@@ -44,13 +44,6 @@ VuVOZIR2_FxUnitEng::VuVOZIR2_FxUnitEng (int band, int unit, const ModDepData& mo
       workerLauncher (launchOnThread),
       nodeFactory (KwFxNodeFactory::createNode)
 {
-    const auto prefix = VuVOZIR2_ParamProfile::unitPrefix (bandIndex, unitIndex);
-    static const char* const suffixes[numParamSlots] = { "knob1",   "knob2",   "knob3",   "knob4",  "button1", "button2",
-                                                         "button3", "button4", "slider",  "onoff",  "fxtype" };
-
-    for (int slot = 0; slot < numParamSlots; ++slot)
-        paramIndexMap.emplace (prefix + suffixes[slot], slot);
-
     for (auto& value : paramValues)
         value.store (0.0f);
 
@@ -85,14 +78,53 @@ void VuVOZIR2_FxUnitEng::setNodeFactory (NodeFactory newFactory)
 }
 
 //==============================================================================
+const char* const VuVOZIR2_FxUnitEng::paramSlotSuffixes[numParamSlots] = {
+    "knob1", "knob2", "knob3", "knob4", "button1", "button2", "button3", "button4", "slider", "onoff", "fxtype"
+};
+
+namespace
+{
+// The slot of every control ID of every unit, keyed by the full ID; the unit is told apart by
+// its band and unit numbers beside the slot. Built once per process, only read afterwards.
+struct UnitSlot
+{
+    int band, unit, slot;
+};
+
+const std::unordered_map<juce::String, UnitSlot>& unitSlots()
+{
+    static const auto table = [] {
+        std::unordered_map<juce::String, UnitSlot> made;
+        for (int band = 0; band <= 3; ++band)
+            for (int unit = 0; unit < (band < 3 ? 5 : 1); ++unit)
+            {
+                const auto prefix = VuVOZIR2_ParamProfile::unitPrefix (band, unit);
+                for (int slot = 0; slot < numParamSlots; ++slot)
+                    made.emplace (prefix + VuVOZIR2_FxUnitEng::paramSlotSuffixes[slot], UnitSlot { band, unit, slot });
+            }
+        return made;
+    }();
+    return table;
+}
+} // namespace
+
 void VuVOZIR2_FxUnitEng::parameterChanged (const juce::String& parameterID, float plainValue)
 {
-    const auto found = paramIndexMap.find (parameterID);
+    const auto& table = unitSlots();
+    const auto found = table.find (parameterID);
 
-    if (found == paramIndexMap.end())
+    // The master unit answers to its own IDs whatever unit number it was given.
+    if (found == table.end() || found->second.band != juce::jmin (bandIndex, 3)
+        || (bandIndex < 3 && found->second.unit != unitIndex))
         return;
 
-    const auto slot = found->second;
+    setParamSlot (found->second.slot, plainValue);
+}
+
+void VuVOZIR2_FxUnitEng::setParamSlot (int slot, float plainValue)
+{
+    if (slot < 0)
+        return;
 
     if (slot < mixSlot)
         paramValues[(size_t) slot].exchange (plainValue);

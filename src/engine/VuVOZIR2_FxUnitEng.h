@@ -64,6 +64,13 @@ public:
     // Any thread; IDs that are not this unit's are ignored.
     void parameterChanged (const juce::String& parameterID, float plainValue);
 
+    // The controls of a unit, in the order of paramSlotSuffixes: knob 1 to 4, button 1 to 4,
+    // then the mix slider, the on switch and the effect type.
+    static constexpr int numParamSlots = 11;
+    static const char* const paramSlotSuffixes[numParamSlots];
+    // Any thread: the plain value of the control in the slot (0 to numParamSlots - 1).
+    void setParamSlot (int slot, float plainValue);
+
     // Builds and prepares a node of the type into the staged slot under the unit lock. Runs on
     // the worker thread. Returns false when the node could not be built (the unit is unchanged).
     bool prepareFxEngine (int fxType);
@@ -145,7 +152,6 @@ private:
 
     const int bandIndex;
     const int unitIndex;
-    std::unordered_map<juce::String, int> paramIndexMap;
 
     std::array<std::atomic<float>, 8> paramValues;
     ParamData paramData;

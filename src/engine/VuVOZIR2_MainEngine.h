@@ -114,9 +114,13 @@ public:
     KwModLevelFeed& getModLevelFeed() noexcept { return modLevelFeed; }
     KwSweepFeed& getSweepFeed() noexcept { return sweepFeed; }
 
-    // The ID lists the routing goes by.
-    juce::StringArray eqParamIds, modSourceParamIds, xoverParamIds, masterStripParamIds, bandAndUnitParamIds,
-        masterUnitParamIds, lowBandParamIds, midBandParamIds, highBandParamIds, macroParamIds;
+    // The ID lists the routing goes by: built once per process, only read afterwards and
+    // shared by every engine.
+    struct SharedIds;
+    const SharedIds& sharedIds;
+    const juce::StringArray &eqParamIds, &modSourceParamIds, &xoverParamIds, &masterStripParamIds,
+        &bandAndUnitParamIds, &masterUnitParamIds, &lowBandParamIds, &midBandParamIds, &highBandParamIds,
+        &macroParamIds;
 
     std::atomic<bool> latencyChanged { true };
 
@@ -125,21 +129,6 @@ private:
 
     explicit VuVOZIR2_MainEngine (std::unique_ptr<ModDepRecords> records);
 
-    // Which list of the routing an ID is on, found in one look-up instead of a search through
-    // the lists: every parameter passes here at start-up and with every change.
-    enum class Route
-    {
-        lowBand,
-        midBand,
-        highBand,
-        masterUnit,
-        modSource,
-        masterStrip,
-        equaliser,
-    };
-    std::unordered_map<juce::String, Route> routes;
-
-    void routeModSource (const juce::String& id, float value);
     void routeMasterStrip (const juce::String& id, float value);
 
     struct Transport
