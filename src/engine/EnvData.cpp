@@ -1,6 +1,6 @@
 #include "EnvData.h"
 
-#include <array>
+#include "KwNumberedIds.h"
 
 namespace
 {
@@ -11,14 +11,8 @@ constexpr const char* envParameterSuffixes[EnvData::numParameters] = {
 
 void EnvData::createParamMap (int index)
 {
-    // Built once per process, only read afterwards; every record copies its list.
-    static const auto lists = [] {
-        std::array<juce::StringArray, 2> made;
-        for (int k = 0; k < (int) made.size(); ++k)
-            for (auto* suffix : envParameterSuffixes)
-                made[(size_t) k].add ("env_unit" + juce::String (k + 1) + suffix);
-        return made;
-    }();
+    // Every record copies its list.
+    static const auto lists = makeNumberedIds<2> ("env_unit", envParameterSuffixes);
 
     if (juce::isPositiveAndBelow (index, (int) lists.size()))
         ids = lists[(size_t) index];

@@ -1,6 +1,6 @@
 #include "LfoData.h"
 
-#include <array>
+#include "KwNumberedIds.h"
 
 namespace
 {
@@ -12,17 +12,11 @@ constexpr const char* lfoParameterSuffixes[LfoData::numParameters] = {
 
 void LfoData::createParamMap (int index)
 {
-    // Built once per process, only read afterwards; every record copies its list.
-    static const auto lists = [] {
-        std::array<juce::Array<juce::String>, 4> made;
-        for (int k = 0; k < (int) made.size(); ++k)
-            for (auto* suffix : lfoParameterSuffixes)
-                made[(size_t) k].add ("lfo_unit" + juce::String (k + 1) + suffix);
-        return made;
-    }();
+    // Every record copies its list.
+    static const auto lists = makeNumberedIds<4> ("lfo_unit", lfoParameterSuffixes);
 
     if (juce::isPositiveAndBelow (index, (int) lists.size()))
-        parameterIds = lists[(size_t) index];
+        parameterIds = lists[(size_t) index].strings;
     else
         parameterIds.clearQuick();
 }
