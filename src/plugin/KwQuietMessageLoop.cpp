@@ -61,11 +61,13 @@ struct Waker : juce::Thread::Listener
 };
 
 // Woken by watchNewDescriptors. One for the library's lifetime, so that a thread that wakes it
-// never writes to a descriptor that a loop ending meanwhile has closed.
+// never writes to a descriptor that a loop ending meanwhile has closed; and never closed, because
+// a host that exits with instances alive runs the library's static destructors while the loop
+// may still be polling it (one descriptor per loading of the library).
 Waker& descriptorWaker()
 {
-    static Waker waker;
-    return waker;
+    static auto* waker = new Waker();
+    return *waker;
 }
 } // namespace
 #endif
