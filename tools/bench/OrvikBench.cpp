@@ -268,11 +268,14 @@ void BM_MemoryFullLoad (benchmark::State& state)
 }
 
 // What creating an instance and preparing it costs its host, in this process: the plug-in's
-// own share of what a host measures through the entry point. The instances stay alive, as in
-// a project, so that each one is built in memory the process has not used yet.
+// own share of what a host measures through the entry point. As in a project, the instances stay
+// alive, so that each one is built in memory the process has not used before (its first touch of
+// a page costs more than the rest of the work); one made before the clock starts builds what a
+// process makes once.
 void BM_CreateAndPrepare (benchmark::State& state)
 {
     std::vector<std::unique_ptr<Vuvozir2AudioProcessor>> living;
+    living.push_back (std::make_unique<Vuvozir2AudioProcessor>());
     for (auto _ : state)
     {
         living.push_back (std::make_unique<Vuvozir2AudioProcessor>());
@@ -283,7 +286,7 @@ void BM_CreateAndPrepare (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_CreateAndPrepare)->Unit (benchmark::kMillisecond)->Iterations (8)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (BM_CreateAndPrepare)->Unit (benchmark::kMillisecond)->Iterations (8);
 BENCHMARK (BM_Default)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SingleType)->DenseRange (1, 22)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FullLoad)->Unit (benchmark::kMicrosecond);
