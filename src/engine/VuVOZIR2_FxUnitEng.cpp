@@ -102,12 +102,15 @@ void VuVOZIR2_FxUnitEng::parameterChanged (const juce::String& parameterID, floa
         unitOn.exchange (plainValue > 0.0f); // the ramps follow on the audio thread
     else if (slot == fxTypeSlot)
         requestedFxType.exchange (KwFxNodeFactory::toFxTypeIndex (plainValue));
+
+    inputChanges.fetch_add (1, std::memory_order_release);
 }
 
 void VuVOZIR2_FxUnitEng::setHostTempo (float newTempo) noexcept
 {
     tempo.store (newTempo);
     tempoChanged = true;
+    passCached = false;
 }
 
 //==============================================================================
@@ -150,6 +153,7 @@ bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket)
     {
         swapDueSample.store (samplesProcessed.load() + swapDelaySamples);
         swapPending.store (true);
+        inputChanges.fetch_add (1, std::memory_order_release);
     }
 
     return true;
@@ -185,7 +189,10 @@ void VuVOZIR2_FxUnitEng::runDueBuild()
     }
 
     if (! built)
+    {
         failedTicket.store (ticket);
+        inputChanges.fetch_add (1, std::memory_order_release);
+    }
 }
 
 //==============================================================================
@@ -236,6 +243,7 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec)
     stagedTicket.store (-1);
     swapPending.store (false);
     failedTicket.store (-1);
+    passCached = false;
 
     prepared = true;
 }
@@ -243,6 +251,7 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec)
 void VuVOZIR2_FxUnitEng::reset()
 {
     activeNode->reset();
+    passCached = false;
 }
 
 void VuVOZIR2_FxUnitEng::retargetOnOff (bool on) noexcept
@@ -345,6 +354,7 @@ VuVOZIR2_FxUnitEng::ModReaders VuVOZIR2_FxUnitEng::latchModReaders() noexcept
         latchedSlotsValid = true;
         latchedSlotChanges = changes;
         latchedAssigned = 0;
+        latchedAnyActive = false;
 
         for (int slot = 0; slot < ModDepData::numSlots; ++slot)
         {
@@ -352,6 +362,8 @@ VuVOZIR2_FxUnitEng::ModReaders VuVOZIR2_FxUnitEng::latchModReaders() noexcept
             latched.source = modDepData.source[slot].load (std::memory_order_relaxed);
             latched.depth = modDepData.depth[slot].load (std::memory_order_relaxed);
             latched.active = modDepData.active[slot].load (std::memory_order_relaxed);
+
+            latchedAnyActive = latchedAnyActive || latched.active;
 
             if (latched.active && latched.source >= 1 && latched.source <= 32)
                 latchedAssigned |= 1u << (latched.source - 1);
@@ -372,6 +384,7 @@ VuVOZIR2_FxUnitEng::ModReaders VuVOZIR2_FxUnitEng::latchModReaders() noexcept
 void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int n)
 {
     const auto c = block.getNumChannels();
+    passCached = false;
 
     // 1. Swap in a freshly built node at the block start.
     trySwap();
@@ -441,13 +454,16 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
             }
         }
 
-        // 7. Modulation offsets of the five controls.
-        for (int k = 0; k < ModDepData::numControls; ++k)
-        {
-            auto out = modSignals.getSingleChannelBlock ((size_t) k).getSubBlock (0, (size_t) n);
-            modActive[(size_t) k] = latched ? processModSig (modSources, out, latchedSlots, k, n)
-                                            : processModSig (modSources, out, modDepData, k, n);
-        }
+        // 7. Modulation offsets of the five controls (none while no latched slot is active).
+        if (latched && ! latchedAnyActive)
+            modActive.fill (false);
+        else
+            for (int k = 0; k < ModDepData::numControls; ++k)
+            {
+                auto out = modSignals.getSingleChannelBlock ((size_t) k).getSubBlock (0, (size_t) n);
+                modActive[(size_t) k] = latched ? processModSig (modSources, out, latchedSlots, k, n)
+                                                : processModSig (modSources, out, modDepData, k, n);
+            }
 
         lastModSamples = n;
 
@@ -490,11 +506,31 @@ bool VuVOZIR2_FxUnitEng::mixSlotActive() const noexcept
 
 bool VuVOZIR2_FxUnitEng::takeFixedPass (int n, FixedPass& pass) noexcept
 {
+    if (n < 1 || n > (int) dryBuffer.getNumSamples())
+        return false;
+
+    // A unit that took a fixed pass last block, and whose inputs from other threads have not
+    // moved since, takes the same one again: nothing on the audio thread has touched it in
+    // between (every road that could clears passCached). Counts read before the values they
+    // guard: a write that lands after them is seen at the next block.
+    const auto changes = inputChanges.load (std::memory_order_acquire);
+    const auto slotChanges = modDepData.changes.load (std::memory_order_acquire);
+
+    if (passCached && changes == cachedInputChanges && slotChanges == cachedSlotChanges)
+    {
+        pass = cachedPass;
+        slotsLatched = false;
+        samplesProcessed.store (samplesProcessed.load() + n);
+        return true;
+    }
+
+    passCached = false;
+
     // Everything the block road would act on must be at rest: no swap or failed build to take
     // up, no switch or type fade gliding, and, while on, the empty node at a mix that neither
     // moves nor is modulated (a node that runs, a type change or a tempo hand-over wait for
     // the full road).
-    if (! prepared || n < 1 || n > (int) dryBuffer.getNumSamples() || swapPending.load())
+    if (! prepared || swapPending.load())
         return false;
 
     const auto failed = failedTicket.load();
@@ -523,6 +559,11 @@ bool VuVOZIR2_FxUnitEng::takeFixedPass (int n, FixedPass& pass) noexcept
         pass = FixedPass {};
     }
 
+    passCached = true;
+    cachedPass = pass;
+    cachedInputChanges = changes;
+    cachedSlotChanges = slotChanges;
+
     slotsLatched = false;
     samplesProcessed.store (samplesProcessed.load() + n);
     return true;
@@ -533,9 +574,12 @@ namespace
 // K fixed mixes, one after the other on each sample: (x w + x d) l, with l the empty effect's
 // level or exactly 1 (which leaves any sum as it is), so each is the unit's own arithmetic.
 // The gains are copied into locals first: nothing written to the block can then change them,
-// and the loop runs over whole vectors.
-template <int K>
-void mixInSeries (float* out, int n, const float* wets, const float* drys, const float* levels) noexcept
+// and the loop runs over whole vectors. Both channels go through one loop.
+//
+// At equal gains (the mix at its centre) x w and x d are one product t, and t + t is the same
+// sum, so the symmetric form works out each product once.
+template <int K, bool symmetric>
+void mixInSeries (float* left, float* right, int n, const float* wets, const float* drys, const float* levels) noexcept
 {
     float w[K], d[K], l[K];
 
@@ -546,15 +590,46 @@ void mixInSeries (float* out, int n, const float* wets, const float* drys, const
         l[k] = levels[k];
     }
 
+    const auto mix = [&] (float x) noexcept {
+        for (int k = 0; k < K; ++k)
+        {
+            if constexpr (symmetric)
+            {
+                const auto t = x * w[k];
+                x = (t + t) * l[k];
+            }
+            else
+            {
+                x = (x * w[k] + x * d[k]) * l[k];
+            }
+        }
+        return x;
+    };
+
+    if (right == nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+            left[i] = mix (left[i]);
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
-        auto x = out[i];
-
-        for (int k = 0; k < K; ++k)
-            x = (x * w[k] + x * d[k]) * l[k];
-
-        out[i] = x;
+        const auto a = mix (left[i]);
+        const auto b = mix (right[i]);
+        left[i] = a;
+        right[i] = b;
     }
+}
+
+template <int K>
+void mixInSeries (float* left, float* right, int n, const float* wets, const float* drys, const float* levels,
+                  bool symmetric) noexcept
+{
+    if (symmetric)
+        mixInSeries<K, true> (left, right, n, wets, drys, levels);
+    else
+        mixInSeries<K, false> (left, right, n, wets, drys, levels);
 }
 } // namespace
 
@@ -564,9 +639,16 @@ void VuVOZIR2_FxUnitEng::applyFixedPasses (juce::dsp::AudioBlock<float>& block, 
     const auto channels = juce::jmin ((int) block.getNumChannels(), 2);
     const auto n = (int) block.getNumSamples();
 
+    if (channels == 0)
+        return;
+
+    auto* left = block.getChannelPointer (0);
+    auto* right = channels == 2 ? block.getChannelPointer (1) : nullptr;
+
     for (int first = 0; first < count;)
     {
         float wets[maxInOneGo], drys[maxInOneGo], levels[maxInOneGo];
+        bool symmetric = true;
         int k = 0;
 
         for (; first < count && k < maxInOneGo; ++first)
@@ -575,22 +657,19 @@ void VuVOZIR2_FxUnitEng::applyFixedPasses (juce::dsp::AudioBlock<float>& block, 
                 wets[k] = passes[first].wet;
                 drys[k] = passes[first].dry;
                 levels[k] = passes[first].withLevel ? emptyEffectGain : 1.0f;
+                // Zeros of both signs compare equal but give sums of different signs.
+                symmetric = symmetric && wets[k] == drys[k] && std::signbit (wets[k]) == std::signbit (drys[k]);
                 ++k;
             }
 
-        for (int ch = 0; ch < channels; ++ch)
+        switch (k)
         {
-            auto* out = block.getChannelPointer ((size_t) ch);
-
-            switch (k)
-            {
-                case 1: mixInSeries<1> (out, n, wets, drys, levels); break;
-                case 2: mixInSeries<2> (out, n, wets, drys, levels); break;
-                case 3: mixInSeries<3> (out, n, wets, drys, levels); break;
-                case 4: mixInSeries<4> (out, n, wets, drys, levels); break;
-                case 5: mixInSeries<5> (out, n, wets, drys, levels); break;
-                default: break;
-            }
+            case 1: mixInSeries<1> (left, right, n, wets, drys, levels, symmetric); break;
+            case 2: mixInSeries<2> (left, right, n, wets, drys, levels, symmetric); break;
+            case 3: mixInSeries<3> (left, right, n, wets, drys, levels, symmetric); break;
+            case 4: mixInSeries<4> (left, right, n, wets, drys, levels, symmetric); break;
+            case 5: mixInSeries<5> (left, right, n, wets, drys, levels, symmetric); break;
+            default: break;
         }
     }
 }

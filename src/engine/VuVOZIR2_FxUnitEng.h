@@ -152,6 +152,9 @@ private:
     std::atomic<std::int64_t> failedTicket { -1 };
     // Samples processed so far: the clock of the type-change timings.
     std::atomic<std::int64_t> samplesProcessed { 0 };
+    // Moves on (release) after every write from another thread that takeFixedPass reads: the
+    // parameters, a staged node waiting for its swap, a failed build.
+    std::atomic<std::uint32_t> inputChanges { 0 };
 
     // Audio-thread state.
     int acknowledgedFxType = 0;
@@ -168,6 +171,12 @@ private:
     bool latchedSlotsValid = false;
     std::uint32_t latchedSlotChanges = 0;
     std::uint32_t latchedAssigned = 0;
+    bool latchedAnyActive = false;
+    // The last fixed pass taken, with the counts it was worked out under.
+    bool passCached = false;
+    FixedPass cachedPass;
+    std::uint32_t cachedInputChanges = 0;
+    std::uint32_t cachedSlotChanges = 0;
 
     std::unique_ptr<KwFxUnitProcBase> activeNode;
     std::unique_ptr<KwFxUnitProcBase> stagedNode;
