@@ -2,6 +2,7 @@
 
 #include "dsp/KwGain.h"
 #include "dsp/KwRealtime.h"
+#include "dsp/KwWideVectors.h"
 
 #include "ModDepData.h"
 #include "VuVOZIR2_MainEngine.h"
@@ -104,6 +105,13 @@ void VuVOZIR2_FxUnitEng::parameterChanged (const juce::String& parameterID, floa
         requestedFxType.exchange (KwFxNodeFactory::toFxTypeIndex (plainValue));
 
     inputChanges.fetch_add (1, std::memory_order_release);
+}
+
+void VuVOZIR2_FxUnitEng::advanceClock (int n) noexcept
+{
+    // Only this thread writes the clock; a plain release store publishes it, where the default
+    // order would cost a locked exchange, sixteen units a block.
+    samplesProcessed.store (samplesProcessed.load (std::memory_order_relaxed) + n, std::memory_order_release);
 }
 
 void VuVOZIR2_FxUnitEng::setHostTempo (float newTempo) noexcept
@@ -483,7 +491,7 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
     if (typeFadeGain.isSmoothing() || typeFadeGain.getTargetValue() != 1.0f)
         block.multiplyBy (typeFadeGain);
 
-    samplesProcessed.store (samplesProcessed.load() + n);
+    advanceClock (n);
 }
 
 float VuVOZIR2_FxUnitEng::plainMix() const noexcept
@@ -520,7 +528,7 @@ bool VuVOZIR2_FxUnitEng::takeFixedPass (int n, FixedPass& pass) noexcept
     {
         pass = cachedPass;
         slotsLatched = false;
-        samplesProcessed.store (samplesProcessed.load() + n);
+        advanceClock (n);
         return true;
     }
 
@@ -565,7 +573,7 @@ bool VuVOZIR2_FxUnitEng::takeFixedPass (int n, FixedPass& pass) noexcept
     cachedSlotChanges = slotChanges;
 
     slotsLatched = false;
-    samplesProcessed.store (samplesProcessed.load() + n);
+    advanceClock (n);
     return true;
 }
 
@@ -631,6 +639,26 @@ void mixInSeries (float* left, float* right, int n, const float* wets, const flo
     else
         mixInSeries<K, false> (left, right, n, wets, drys, levels);
 }
+
+void mixRun (float* left, float* right, int n, const float* wets, const float* drys, const float* levels, int count,
+             bool symmetric) noexcept
+{
+    switch (count)
+    {
+        case 1: mixInSeries<1> (left, right, n, wets, drys, levels, symmetric); break;
+        case 2: mixInSeries<2> (left, right, n, wets, drys, levels, symmetric); break;
+        case 3: mixInSeries<3> (left, right, n, wets, drys, levels, symmetric); break;
+        case 4: mixInSeries<4> (left, right, n, wets, drys, levels, symmetric); break;
+        case 5: mixInSeries<5> (left, right, n, wets, drys, levels, symmetric); break;
+        default: break;
+    }
+}
+
+KW_WIDE_VECTOR_CODE void mixRunWide (float* left, float* right, int n, const float* wets, const float* drys,
+                                     const float* levels, int count, bool symmetric) noexcept
+{
+    mixRun (left, right, n, wets, drys, levels, count, symmetric);
+}
 } // namespace
 
 void VuVOZIR2_FxUnitEng::applyFixedPasses (juce::dsp::AudioBlock<float>& block, const FixedPass* passes, int count) noexcept
@@ -662,15 +690,10 @@ void VuVOZIR2_FxUnitEng::applyFixedPasses (juce::dsp::AudioBlock<float>& block, 
                 ++k;
             }
 
-        switch (k)
-        {
-            case 1: mixInSeries<1> (left, right, n, wets, drys, levels, symmetric); break;
-            case 2: mixInSeries<2> (left, right, n, wets, drys, levels, symmetric); break;
-            case 3: mixInSeries<3> (left, right, n, wets, drys, levels, symmetric); break;
-            case 4: mixInSeries<4> (left, right, n, wets, drys, levels, symmetric); break;
-            case 5: mixInSeries<5> (left, right, n, wets, drys, levels, symmetric); break;
-            default: break;
-        }
+        if (kw::kwdsp::hasWideVectors)
+            mixRunWide (left, right, n, wets, drys, levels, k, symmetric);
+        else
+            mixRun (left, right, n, wets, drys, levels, k, symmetric);
     }
 }
 

@@ -114,6 +114,7 @@ private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     void processChunk (juce::dsp::AudioBlock<float>& block, int numSamples);
+    void advanceClock (int numSamples) noexcept;
     void trySwap() noexcept;
     void mixAndFade (juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& dry,
                      const juce::dsp::AudioBlock<float>& unprocessed, bool withLevel, bool fading, int n) noexcept;
