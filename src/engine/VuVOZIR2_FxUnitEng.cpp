@@ -213,6 +213,7 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec)
     const auto maxBlock = (size_t) juce::jmax ((juce::uint32) 1, newSpec.maximumBlockSize);
 
     dryBuffer = juce::dsp::AudioBlock<float> (dryBufferData, 4, maxBlock);
+    preparedBlockSize = (int) maxBlock;
     dryBuffer.clear();
     modSignals = juce::dsp::AudioBlock<float> (modSignalsData, 6, maxBlock);
     modSignals.clear();
@@ -514,7 +515,7 @@ bool VuVOZIR2_FxUnitEng::mixSlotActive() const noexcept
 
 bool VuVOZIR2_FxUnitEng::takeFixedPass (int n, FixedPass& pass) noexcept
 {
-    if (n < 1 || n > (int) dryBuffer.getNumSamples())
+    if (n < 1 || n > preparedBlockSize)
         return false;
 
     // A unit that took a fixed pass last block, and whose inputs from other threads have not

@@ -131,12 +131,35 @@ private:
 
     const int bandIndex;
     const int unitIndex;
+
+    // What a settled unit's block reads and writes, side by side: sixteen units a block, each
+    // reaching for scattered fields, wait on memory more than they compute.
+    const ModDepData& modDepData;
+    std::atomic<bool> unitOn { true };
+    // Moves on (release) after every write from another thread that takeFixedPass reads: the
+    // parameters, a staged node waiting for its swap, a failed build.
+    std::atomic<std::uint32_t> inputChanges { 0 };
+    // Samples processed so far: the clock of the type-change timings.
+    std::atomic<std::int64_t> samplesProcessed { 0 };
+    int preparedBlockSize = 0;
+    bool lastUnitOn = true;
+    bool slotsLatched = false;
+    bool latchedOn = true;
+    // The record's change count when latchedSlots were read, and the sources they name.
+    bool latchedSlotsValid = false;
+    bool latchedAnyActive = false;
+    std::uint32_t latchedSlotChanges = 0;
+    std::uint32_t latchedAssigned = 0;
+    // The last fixed pass taken, with the counts it was worked out under.
+    bool passCached = false;
+    std::uint32_t cachedInputChanges = 0;
+    std::uint32_t cachedSlotChanges = 0;
+    FixedPass cachedPass;
     std::unordered_map<juce::String, int> paramIndexMap;
 
     std::array<std::atomic<float>, 8> paramValues;
     ParamData paramData;
     std::atomic<float> mixValue { 0.5f };
-    std::atomic<bool> unitOn { true };
     std::atomic<int> requestedFxType { 0 };
     std::atomic<int> currentFxType { 0 };
     std::atomic<int> activeFxType { 0 };
@@ -151,33 +174,15 @@ private:
     std::atomic<std::int64_t> swapDueSample { 0 };
     // A change whose node could not be built; the audio thread then keeps its node.
     std::atomic<std::int64_t> failedTicket { -1 };
-    // Samples processed so far: the clock of the type-change timings.
-    std::atomic<std::int64_t> samplesProcessed { 0 };
-    // Moves on (release) after every write from another thread that takeFixedPass reads: the
-    // parameters, a staged node waiting for its swap, a failed build.
-    std::atomic<std::uint32_t> inputChanges { 0 };
 
     // Audio-thread state.
     int acknowledgedFxType = 0;
     std::int64_t ticketSerial = 0;
     std::int64_t lastSwappedTicket = -1;
-    bool lastUnitOn = true;
     int lastModSamples = 0;
     float lastMix = std::numeric_limits<float>::quiet_NaN();
     bool activeNodeIsEmpty = true;
-    bool slotsLatched = false;
-    bool latchedOn = true;
     ModSlots latchedSlots {};
-    // The record's change count when latchedSlots were read, and the sources they name.
-    bool latchedSlotsValid = false;
-    std::uint32_t latchedSlotChanges = 0;
-    std::uint32_t latchedAssigned = 0;
-    bool latchedAnyActive = false;
-    // The last fixed pass taken, with the counts it was worked out under.
-    bool passCached = false;
-    FixedPass cachedPass;
-    std::uint32_t cachedInputChanges = 0;
-    std::uint32_t cachedSlotChanges = 0;
 
     std::unique_ptr<KwFxUnitProcBase> activeNode;
     std::unique_ptr<KwFxUnitProcBase> stagedNode;
@@ -193,7 +198,6 @@ private:
     juce::HeapBlock<char> modSignalsData;
     juce::dsp::AudioBlock<float> modSignals;
 
-    const ModDepData& modDepData;
     ModActiveFlags modActive {};
     VuVOZIR2_MainEngine& mainEngine;
     juce::CriticalSection unitLock;
