@@ -107,13 +107,6 @@ void VuVOZIR2_FxUnitEng::parameterChanged (const juce::String& parameterID, floa
     inputChanges.fetch_add (1, std::memory_order_release);
 }
 
-void VuVOZIR2_FxUnitEng::advanceClock (int n) noexcept
-{
-    // Only this thread writes the clock; a plain release store publishes it, where the default
-    // order would cost a locked exchange, sixteen units a block.
-    samplesProcessed.store (samplesProcessed.load (std::memory_order_relaxed) + n, std::memory_order_release);
-}
-
 void VuVOZIR2_FxUnitEng::setHostTempo (float newTempo) noexcept
 {
     tempo.store (newTempo);
@@ -513,25 +506,15 @@ bool VuVOZIR2_FxUnitEng::mixSlotActive() const noexcept
            || modDepData.active[first + 1].load (std::memory_order_relaxed);
 }
 
-bool VuVOZIR2_FxUnitEng::takeFixedPass (int n, FixedPass& pass) noexcept
+bool VuVOZIR2_FxUnitEng::takeFixedPassAfresh (int n, FixedPass& pass) noexcept
 {
     if (n < 1 || n > preparedBlockSize)
         return false;
 
-    // A unit that took a fixed pass last block, and whose inputs from other threads have not
-    // moved since, takes the same one again: nothing on the audio thread has touched it in
-    // between (every road that could clears passCached). Counts read before the values they
-    // guard: a write that lands after them is seen at the next block.
+    // Counts read before the values they guard: a write that lands after them is seen at the
+    // next block.
     const auto changes = inputChanges.load (std::memory_order_acquire);
     const auto slotChanges = modDepData.changes.load (std::memory_order_acquire);
-
-    if (passCached && changes == cachedInputChanges && slotChanges == cachedSlotChanges)
-    {
-        pass = cachedPass;
-        slotsLatched = false;
-        advanceClock (n);
-        return true;
-    }
 
     passCached = false;
 
@@ -641,8 +624,8 @@ void mixInSeries (float* left, float* right, int n, const float* wets, const flo
         mixInSeries<K, false> (left, right, n, wets, drys, levels);
 }
 
-void mixRun (float* left, float* right, int n, const float* wets, const float* drys, const float* levels, int count,
-             bool symmetric) noexcept
+inline void mixRunAnyWidth (float* left, float* right, int n, const float* wets, const float* drys,
+                            const float* levels, int count, bool symmetric) noexcept
 {
     switch (count)
     {
@@ -655,10 +638,18 @@ void mixRun (float* left, float* right, int n, const float* wets, const float* d
     }
 }
 
-KW_WIDE_VECTOR_CODE void mixRunWide (float* left, float* right, int n, const float* wets, const float* drys,
-                                     const float* levels, int count, bool symmetric) noexcept
+// Both out of line, so that the caller's gathering of the passes stays a small function.
+__attribute__ ((noinline)) void mixRun (float* left, float* right, int n, const float* wets, const float* drys,
+                                        const float* levels, int count, bool symmetric) noexcept
 {
-    mixRun (left, right, n, wets, drys, levels, count, symmetric);
+    mixRunAnyWidth (left, right, n, wets, drys, levels, count, symmetric);
+}
+
+KW_WIDE_VECTOR_CODE __attribute__ ((noinline)) void mixRunWide (float* left, float* right, int n, const float* wets,
+                                                                const float* drys, const float* levels, int count,
+                                                                bool symmetric) noexcept
+{
+    mixRunAnyWidth (left, right, n, wets, drys, levels, count, symmetric);
 }
 } // namespace
 
@@ -668,7 +659,7 @@ void VuVOZIR2_FxUnitEng::applyFixedPasses (juce::dsp::AudioBlock<float>& block, 
     const auto channels = juce::jmin ((int) block.getNumChannels(), 2);
     const auto n = (int) block.getNumSamples();
 
-    if (channels == 0)
+    if (count <= 0 || channels == 0)
         return;
 
     auto* left = block.getChannelPointer (0);

@@ -3,6 +3,8 @@
 #include "dsp/KwFxUnitProcBase.h"
 #include "dsp/KwProcBase.h"
 
+#include "ModDepData.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -11,7 +13,6 @@
 #include <limits>
 #include <unordered_map>
 
-class ModDepData;
 class VuVOZIR2_MainEngine;
 
 // One effect unit of a band strip (or the master section): runs its effect node on the block,
@@ -81,7 +82,24 @@ public:
     // would be a fixed pass, the unit counts it as processed, hands back the pass for the
     // caller to apply (several in one go) and returns true; otherwise it changes nothing and
     // returns false, and process() runs the block.
-    bool takeFixedPass (int n, FixedPass& pass) noexcept;
+    //
+    // A unit that took a fixed pass last block, and whose inputs from other threads have not
+    // moved since, takes the same one again: nothing on the audio thread has touched it in
+    // between (every road that could clears passCached).
+    bool takeFixedPass (int n, FixedPass& pass) noexcept
+    {
+        if (passCached && n >= 1 && n <= preparedBlockSize
+            && inputChanges.load (std::memory_order_acquire) == cachedInputChanges
+            && modDepData.changes.load (std::memory_order_acquire) == cachedSlotChanges)
+        {
+            pass = cachedPass;
+            slotsLatched = false;
+            advanceClock (n);
+            return true;
+        }
+
+        return takeFixedPassAfresh (n, pass);
+    }
 
     // Applies the passes in order to the first two channels of the block, each with exactly
     // the arithmetic of the unit's own mix.
@@ -114,7 +132,14 @@ private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     void processChunk (juce::dsp::AudioBlock<float>& block, int numSamples);
-    void advanceClock (int numSamples) noexcept;
+    bool takeFixedPassAfresh (int numSamples, FixedPass& pass) noexcept;
+    // Only this thread writes the clock; a plain release store publishes it, where the default
+    // order would cost a locked exchange, sixteen units a block.
+    void advanceClock (int numSamples) noexcept
+    {
+        samplesProcessed.store (samplesProcessed.load (std::memory_order_relaxed) + numSamples,
+                                std::memory_order_release);
+    }
     void trySwap() noexcept;
     void mixAndFade (juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& dry,
                      const juce::dsp::AudioBlock<float>& unprocessed, bool withLevel, bool fading, int n) noexcept;
