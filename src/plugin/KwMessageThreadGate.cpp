@@ -1,5 +1,7 @@
 #include "KwMessageThreadGate.h"
 
+#include "KwQuietMessageLoop.h"
+
 #include <deque>
 
 #include <sys/eventfd.h>
@@ -202,6 +204,7 @@ bool KwMessageThreadGate::post (Job::Ptr job)
         // The loop holds the shared part, not the gate: a round already under way when the
         // gate closes finds an empty queue.
         juce::LinuxEventLoop::registerFdCallback (shared->wakeFd, [s = shared] (int) { Shared::serveOne (s); });
+        KwQuietMessageLoop::watchNewDescriptors();
         shared->registered = true;
     }
 

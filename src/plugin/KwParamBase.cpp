@@ -4,6 +4,12 @@
 
 #include <cmath>
 
+namespace
+{
+// The names the store gives a parameter's child in its tree and that child's properties.
+const juce::Identifier storeChildType { "PARAM" }, storeIdProperty { "id" }, storeValueProperty { "value" };
+} // namespace
+
 KwParamBase::KwParamBase()
 {
     uiStateDefaults = { {
@@ -32,25 +38,58 @@ void KwParamBase::makeMyParamState()
     const int numRows = VuVOZIR2_ParamProfile::numParams;
     paramIdsByIndex.resize (numRows);
 
+    juce::ValueTree root ("VUVOZIR2");
+    juce::ValueTree uiState ("uistate");
+    for (const auto& [key, value] : uiStateDefaults)
+        uiState.setProperty (key, value, nullptr);
+    root.appendChild (uiState, nullptr);
+
     for (int i = 0; i < numRows; ++i)
     {
         const auto& id = paramProfile.paramIds.getReference (i);
         const auto& name = paramProfile.paramNames.getReference (i);
 
-        valueTreeState->createAndAddParameter (std::make_unique<KwParameter> (
+        auto* parameter = valueTreeState->createAndAddParameter (std::make_unique<KwParameter> (
             juce::ParameterID { id, 1 }, name, paramProfile.paramRanges[i], paramProfile.paramDefaults[i],
             paramProfile.paramTextFuncs[i], paramProfile.metaParamIndices.contains (i)));
         valueTreeState->addParameterListener (id, this);
         paramIdsByIndex.set (i, id);
         parameterChanged (id, paramProfile.paramDefaults[i]);
+
+        // The child the store would make for the parameter, with the value it would copy in.
+        // Handed over whole, the tree is only looked through: appended one by one, every
+        // child and every value would first go round the store's listeners.
+        juce::ValueTree child (storeChildType);
+        child.setProperty (storeIdProperty, id, nullptr);
+        child.setProperty (storeValueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        root.appendChild (child, nullptr);
     }
 
-    valueTreeState->state = juce::ValueTree ("VUVOZIR2");
+    valueTreeState->state = root;
 
-    juce::ValueTree uiState ("uistate");
-    for (const auto& [key, value] : uiStateDefaults)
-        uiState.setProperty (key, value, nullptr);
-    valueTreeState->state.addChild (uiState, 0, nullptr);
+    storeTimer().stopTimer();
+}
+
+juce::Timer& KwParamBase::storeTimer()
+{
+    // The store derives from Timer privately; a C-style cast is the one conversion the
+    // language allows to an inaccessible base.
+    return (juce::Timer&) *valueTreeState;
+}
+
+void KwParamBase::syncStoreTree()
+{
+    if (valueTreeState == nullptr)
+        return;
+    const bool changed = storeChanged.exchange (false, std::memory_order_acquire);
+    if (! changed && ! storeSyncAgain)
+        return;
+    storeSyncAgain = changed;
+
+    // The store's callback copies every changed value into the tree and starts its timer again.
+    auto& timer = storeTimer();
+    timer.timerCallback();
+    timer.stopTimer();
 }
 
 void KwParamBase::setValueToValueTree (int paramIndex, float plainValue)

@@ -23,6 +23,13 @@ public:
     virtual void fxOrderIsChanged (int, std::array<int, 5>) {}
 
     void makeMyParamState();
+
+    // The store copies parameter values into its tree (where the undo history records them)
+    // on a timer of its own, which wakes every instance several times a second for ever, even
+    // while nothing changes. After makeMyParamState the processor's own service tick does it,
+    // and only after a change.
+    void noteStoreChange() noexcept { storeChanged.store (true, std::memory_order_release); }
+    void syncStoreTree();
     void setValueToValueTree (int paramIndex, float plainValue);
 
     juce::String getFxOrder (int band) const;
@@ -42,5 +49,13 @@ protected:
     std::array<std::atomic<bool>, 3> bandSoloFlags {};
 
 private:
+    // The store's own timer, a private base of it: only the sync may start and stop it.
+    juce::Timer& storeTimer();
+
+    std::atomic<bool> storeChanged { false };
+    // A change noted on another thread just before the store marks it for its tree: one more
+    // sync after the last change picks it up.
+    bool storeSyncAgain = false;
+
     juce::String getUiStateText (const juce::String& stem, int band) const;
 };

@@ -25,9 +25,12 @@ juce::Thread* wrapperMessageThread()
 }
 
 // A descriptor that another thread adds while the loop sleeps is watched from the next wake-up
-// at the latest (descriptors change almost only on this thread, inside the messages it runs;
-// the framework's notice of a change is not safe to listen to from here).
+// at the latest: the code that adds one wakes the loop (the framework's own notice of a change
+// is not safe to listen to from here).
 constexpr int longestSleepMs = 1000;
+
+// Woken by watchNewDescriptors. One for the library's lifetime, so that a thread that wakes it
+// never writes to a descriptor that a loop ending meanwhile has closed.
 
 // Wakes the sleeping loop when the thread is asked to end. A wake-up that comes just before the
 // sleep stays readable, so it cannot be slept through.
@@ -56,6 +59,16 @@ struct Waker : juce::Thread::Listener
 
     const int fd;
 };
+
+// Woken by watchNewDescriptors. One for the library's lifetime, so that a thread that wakes it
+// never writes to a descriptor that a loop ending meanwhile has closed; and never closed, because
+// a host that exits with instances alive runs the library's static destructors while the loop
+// may still be polling it (one descriptor per loading of the library).
+Waker& descriptorWaker()
+{
+    static auto* waker = new Waker();
+    return *waker;
+}
 } // namespace
 #endif
 
@@ -91,6 +104,14 @@ void KwQuietMessageLoop::ensureRunningSoon()
 #endif
 }
 
+void KwQuietMessageLoop::watchNewDescriptors()
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (auto& waker = descriptorWaker(); waker.fd >= 0)
+        waker.wake();
+#endif
+}
+
 void KwQuietMessageLoop::run()
 {
 #if JUCE_LINUX || JUCE_BSD
@@ -108,6 +129,7 @@ void KwQuietMessageLoop::run()
     }
 
     thread->addListener (&waker);
+    auto& descriptorsChanged = descriptorWaker();
 
     auto shouldLeave = [&] { return thread->threadShouldExit() || messageManager->hasStopMessageBeenSent(); };
     std::vector<pollfd> watched;
@@ -123,13 +145,17 @@ void KwQuietMessageLoop::run()
         watched.clear();
         for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
             watched.push_back ({ fd, POLLIN, 0 });
+        const auto numRegistered = watched.size();
         watched.push_back ({ waker.fd, POLLIN, 0 });
+        if (descriptorsChanged.fd >= 0)
+            watched.push_back ({ descriptorsChanged.fd, POLLIN, 0 });
 
         if (! shouldLeave() && poll (watched.data(), (nfds_t) watched.size(), longestSleepMs) > 0)
-            for (size_t i = 0; i + 1 < watched.size() && ! shouldLeave(); ++i)
+            for (size_t i = 0; i < numRegistered && ! shouldLeave(); ++i)
                 if (watched[i].revents != 0)
                     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (watched[i].fd);
         waker.drain();
+        descriptorsChanged.drain();
     }
 
     thread->removeListener (&waker);

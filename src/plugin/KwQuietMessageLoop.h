@@ -29,6 +29,11 @@ public:
     // that tick, and answers a host's close at that pace.
     static void ensureRunningSoon();
 
+    // Any thread, after it registered a descriptor with the framework's event loop: a loop that
+    // sleeps wakes and watches the new descriptor too. Otherwise the descriptor would be
+    // watched only from the next message or timer on, which can be a second away.
+    static void watchNewDescriptors();
+
     // True while the loop runs on the wrapper's message thread.
     static bool isRunning() noexcept { return running.load(); }
 

@@ -45,7 +45,7 @@ Vuvozir2AudioProcessor::Vuvozir2AudioProcessor()
     publishStateTexts();
 
     startTimer (startupWindowTimer, startupWindowMs);
-    startTimer (outputMeterTimer, serviceIntervalMs (false, false, false, juce::Time::getMillisecondCounter()));
+    startTimer (outputMeterTimer, serviceIntervalMs (false, false, false, false, juce::Time::getMillisecondCounter()));
     KwQuietMessageLoop::ensureRunningSoon();
 }
 

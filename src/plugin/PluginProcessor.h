@@ -47,18 +47,22 @@ public:
     // Intervals of timer 4: with a window open its meters and displays are fed at the meter
     // rate; while an effect unit waits for the build of a new type and audio runs, it looks
     // at the unit's rate; while audio runs otherwise at 20 Hz, so that a type change from the
-    // audio thread is seen before its 50 ms fade is over; with no audio at 4 Hz. The slow
-    // ticks fall on the marks of the millisecond counter, so that the timers of all instances
-    // in a process come due together and wake the message thread once.
+    // audio thread is seen before its 50 ms fade is over; with no audio at 4 Hz, and at 1 Hz
+    // once neither audio nor a preparation has come for a while (an instance that sits in a
+    // project). The slow ticks fall on the marks of the millisecond counter, so that the timers
+    // of all instances in a process come due together and wake the message thread once.
     static constexpr int meterPollMs = 5;
     static constexpr int unitBuildPollMs = 10;
     static constexpr int idleTickMs = 50;
     static constexpr int quietTickMs = 250;
+    static constexpr int restTickMs = 1000;
+    static constexpr int restAfterMs = 2000;
     // How long after its last block audio counts as running.
     static constexpr int audioRunningMs = 250;
 
     // The interval until timer 4's next run.
-    static int serviceIntervalMs (bool windowOpen, bool buildWaiting, bool audioRunning, juce::uint32 nowMs) noexcept;
+    static int serviceIntervalMs (bool windowOpen, bool buildWaiting, bool audioRunning, bool resting,
+                                  juce::uint32 nowMs) noexcept;
 
     Vuvozir2AudioProcessor();
     ~Vuvozir2AudioProcessor() override;
@@ -203,6 +207,8 @@ private:
     std::atomic<juce::uint32> blocksProcessed { 0 };
     juce::uint32 blocksSeen = 0;
     juce::uint32 audioSeenMs = 0;
+    // When the host last prepared the instance: audio is likely to follow.
+    std::atomic<juce::uint32> preparedMs { 0 };
     std::array<KwMeterLevel, numMeters> levelMeters;
     KwSweepTrace sweepTrace;
     VuVOZIR2_MainEngine::ModDepRecords modDepData;

@@ -16,6 +16,8 @@ constexpr double bypassFadeSeconds = 0.01;
 
 void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    preparedMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+
     if (sampleRate == currentSampleRate && maximumExpectedSamplesPerBlock <= maxBlockSize)
         return;
 

@@ -59,6 +59,7 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
             reportPendingLatency();
             pushOutputMeters();
             publishStateTexts();
+            syncStoreTree();
             pullDisplayFeeds();
             if (modifiedMarkerRequested.exchange (false))
                 startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
@@ -72,7 +73,10 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
             }
             // A build waits for audio time to pass; with no audio there is nothing to look for.
             const bool audioRunning = now - audioSeenMs < (juce::uint32) audioRunningMs;
-            startTimer (outputMeterTimer, serviceIntervalMs (getActiveEditor() != nullptr, buildWaiting, audioRunning, now));
+            const bool resting = now - audioSeenMs >= (juce::uint32) restAfterMs
+                                 && now - preparedMs.load (std::memory_order_relaxed) >= (juce::uint32) restAfterMs;
+            startTimer (outputMeterTimer,
+                        serviceIntervalMs (getActiveEditor() != nullptr, buildWaiting, audioRunning, resting, now));
             break;
         }
 
@@ -105,14 +109,14 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
     }
 }
 
-int Vuvozir2AudioProcessor::serviceIntervalMs (bool windowOpen, bool buildWaiting, bool audioRunning,
+int Vuvozir2AudioProcessor::serviceIntervalMs (bool windowOpen, bool buildWaiting, bool audioRunning, bool resting,
                                                juce::uint32 nowMs) noexcept
 {
     if (windowOpen)
         return meterPollMs;
     if (buildWaiting && audioRunning)
         return unitBuildPollMs;
-    const int tick = audioRunning ? idleTickMs : quietTickMs;
+    const int tick = audioRunning ? idleTickMs : (resting ? restTickMs : quietTickMs);
     return tick - (int) (nowMs % (juce::uint32) tick);
 }
 
@@ -124,6 +128,9 @@ void Vuvozir2AudioProcessor::markPresetModified()
     if (name.isEmpty())
         name = "Preset";
     presetNameValue = name + "*";
+    // A host that saves while the message thread is busy gets these texts, and while the
+    // instance rests the next tick is up to a second away.
+    publishStateTexts();
 }
 
 void Vuvozir2AudioProcessor::requestModifiedMarker()

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <limits>
 #include <malloc.h>
+#include <memory>
 #include <sys/resource.h>
 #include <time.h>
 #include <X11/Xlib.h>
@@ -265,8 +266,24 @@ void BM_MemoryFullLoad (benchmark::State& state)
 {
     measureMemory (state, fullLoad());
 }
+
+// What creating an instance and preparing it costs its host, in this process: the plug-in's
+// own share of what a host measures through the entry point. The instances stay alive, as in
+// a project, so that each one is built in memory the process has not used yet.
+void BM_CreateAndPrepare (benchmark::State& state)
+{
+    std::vector<std::unique_ptr<Vuvozir2AudioProcessor>> living;
+    for (auto _ : state)
+    {
+        living.push_back (std::make_unique<Vuvozir2AudioProcessor>());
+        living.back()->prepareToPlay (48000.0, 512);
+    }
+    // The loop's clock has stopped here: the deletes are not counted.
+    living.clear();
+}
 } // namespace
 
+BENCHMARK (BM_CreateAndPrepare)->Unit (benchmark::kMillisecond)->Iterations (8)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (BM_Default)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SingleType)->DenseRange (1, 22)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FullLoad)->Unit (benchmark::kMicrosecond);

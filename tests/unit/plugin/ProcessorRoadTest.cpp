@@ -108,6 +108,16 @@ TEST (ProcessorParameters, StateTreeStartsWithTheUiStrings)
     EXPECT_EQ (p.getViewPos (1), 0.0);
     EXPECT_EQ (ui.getProperty ("lockStates").toString(), "0_0_0_0");
 
+    // Every parameter has its child, holding the value the store keeps for it.
+    EXPECT_EQ (state.getNumChildren(), 1 + VuVOZIR2_ParamProfile::numParams);
+    for (auto* parameter : p.getParameters())
+    {
+        const auto& id = dynamic_cast<juce::AudioProcessorParameterWithID&> (*parameter).paramID;
+        const auto child = state.getChildWithProperty ("id", id);
+        ASSERT_TRUE (child.hasType ("PARAM")) << id;
+        EXPECT_EQ ((float) child.getProperty ("value"), p.getValueTreeState()->getRawParameterValue (id)->load()) << id;
+    }
+
     p.getValueTreeState()->state.removeChild (ui, nullptr);
     EXPECT_EQ (p.getFxOrder (0), "");
     EXPECT_EQ (p.getFxHideStates (0), "");

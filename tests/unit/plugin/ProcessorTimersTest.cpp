@@ -209,26 +209,30 @@ TEST_F (ProcessorTimers, LoadEndTogglesTheRefreshOnlyWhileAWindowIsOpen)
 //==============================================================================
 // The processor's one running timer: at the meter rate only with a window, at the effect
 // units' rate only while a build waits and audio runs, else at 20 Hz on the 50 ms marks while
-// audio runs and at 4 Hz on the 250 ms marks while it does not.
+// audio runs, at 4 Hz on the 250 ms marks while it does not, and at 1 Hz on the whole seconds
+// once the instance rests (no audio and no preparation for a while).
 TEST (ProcessorServiceTimer, IntervalFollowsWhatIsPending)
 {
     struct Row
     {
-        bool window, buildWaiting, audioRunning;
+        bool window, buildWaiting, audioRunning, resting;
         juce::uint32 now;
         int expected;
     };
     const Row rows[] = {
-        { true, false, false, 1003, 5 },   { true, true, true, 1003, 5 },
-        { false, true, true, 1003, 10 },   { false, true, false, 1003, 247 }, // a build waits for audio that has stopped
-        { false, false, true, 1000, 50 },  { false, false, true, 1049, 1 },   { false, false, true, 1020, 30 },
-        { false, false, false, 1000, 250 }, { false, false, false, 1120, 130 },
-        { false, false, true, 0xffffffffu, 5 }, // 4294967295 % 50 = 45
+        { true, false, false, false, 1003, 5 },    { true, true, true, false, 1003, 5 },
+        { true, false, false, true, 1003, 5 },
+        { false, true, true, false, 1003, 10 },    { false, true, false, false, 1003, 247 }, // a build waits for audio that has stopped
+        { false, false, true, false, 1000, 50 },   { false, false, true, false, 1049, 1 },   { false, false, true, false, 1020, 30 },
+        { false, false, false, false, 1000, 250 }, { false, false, false, false, 1120, 130 },
+        { false, false, false, true, 1000, 1000 }, { false, false, false, true, 1120, 880 },
+        { false, true, false, true, 1003, 997 },
+        { false, false, true, false, 0xffffffffu, 5 }, // 4294967295 % 50 = 45
     };
     for (const auto& row : rows)
-        EXPECT_EQ (Vuvozir2AudioProcessor::serviceIntervalMs (row.window, row.buildWaiting, row.audioRunning, row.now),
+        EXPECT_EQ (Vuvozir2AudioProcessor::serviceIntervalMs (row.window, row.buildWaiting, row.audioRunning, row.resting, row.now),
                    row.expected)
-            << row.window << row.buildWaiting << row.audioRunning << " " << row.now;
+            << row.window << row.buildWaiting << row.audioRunning << row.resting << " " << row.now;
 }
 
 TEST_F (ProcessorTimers, WithoutAWindowNoDisplayTicksAndTheServiceTimerIdles)
@@ -251,6 +255,34 @@ TEST_F (ProcessorTimers, WithoutAWindowNoDisplayTicksAndTheServiceTimerIdles)
     editor.reset();
     for (int i = 0; i < Vuvozir2AudioProcessor::numMeters; ++i)
         EXPECT_FALSE (p.getMeter (i).isTimerRunning()) << i;
+}
+
+TEST_F (ProcessorTimers, TheStoreTreeFollowsChangesOnTheServiceTickAlone)
+{
+    // The store's own timer would wake every instance for ever; the service tick copies the
+    // values into the tree instead, where the undo history records them.
+    auto& p = *processor;
+    auto& store = *p.getValueTreeState();
+    auto& storeTimer = (juce::Timer&) store;
+    EXPECT_FALSE (storeTimer.isTimerRunning());
+
+    auto* gain = store.getParameter ("low_bandctrl_in");
+    ASSERT_NE (gain, nullptr);
+    const auto valueInTree = [&] {
+        return (float) store.state.getChildWithProperty ("id", "low_bandctrl_in").getProperty ("value");
+    };
+    gain->setValueNotifyingHost (0.9f);
+    const float plain = gain->convertFrom0to1 (0.9f);
+    EXPECT_NE (valueInTree(), plain);
+
+    p.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
+    EXPECT_FLOAT_EQ (valueInTree(), plain);
+    EXPECT_FALSE (storeTimer.isTimerRunning());
+
+    // Nothing changed since: the ticks leave the store alone.
+    p.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
+    p.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
+    EXPECT_FALSE (storeTimer.isTimerRunning());
 }
 
 TEST_F (ProcessorTimers, TypeChangeByAutomationIsBuiltThroughTheMessageLoop)

@@ -64,10 +64,37 @@ constexpr int closeLockLimitMs = 250;
 
 std::atomic<Vst2::AEffectDispatcherProc> frameworkDispatcher { nullptr };
 
+// Instances the framework has made and not yet deleted. Each one's wrapper holds the framework's
+// message thread, so while there is one, that thread exists.
+std::atomic<int> liveInstances { 0 };
+
 Vst2::VstIntPtr closeThroughFramework (Vst2::AEffect* effect)
 {
     // The framework closes the instance and deletes its wrapper.
-    return frameworkDispatcher.load() (effect, Vst2::effClose, 0, 0, nullptr, 0.0f);
+    const auto result = frameworkDispatcher.load() (effect, Vst2::effClose, 0, 0, nullptr, 0.0f);
+    liveInstances.fetch_sub (1);
+    return result;
+}
+
+// Around a creation and the window calls the framework stops its message thread and runs the
+// messages on the host's thread, and its wait for the thread to end sleeps in 2 ms steps: each
+// such call cost the host at least 2 ms for a thread that ends within microseconds. Ended here
+// first, the thread is found ended. A thread still busy with a long message after a few
+// milliseconds is left to the framework's own wait. Only while an instance lives (the thread
+// exists), and never on the message thread itself.
+void endMessageThreadPromptly()
+{
+    if (liveInstances.load() <= 0)
+        return;
+
+    const juce::SharedResourcePointer<juce::MessageThread> messageThread;
+    if (! messageThread->isRunning() || juce::Thread::getCurrentThread() == &messageThread.get())
+        return;
+
+    messageThread->signalThreadShouldExit();
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (20);
+    while (messageThread->isRunning() && std::chrono::steady_clock::now() < giveUpAt)
+        std::this_thread::sleep_for (std::chrono::microseconds (50));
 }
 
 // Gives up the message manager's lock requests that are still waiting when their time is up.
@@ -394,6 +421,9 @@ Vst2::VstIntPtr guardedDispatcher (Vst2::AEffect* effect, int opcode, int index,
 {
     if (opcode == Vst2::effClose)
         return closeInstance (effect);
+    if (opcode == Vst2::effEditGetRect || opcode == Vst2::effEditOpen || opcode == Vst2::effEditClose
+        || opcode == Vst2::effEditIdle)
+        endMessageThreadPromptly();
     return frameworkDispatcher.load() (effect, opcode, index, value, ptr, opt);
 }
 } // namespace
@@ -403,7 +433,10 @@ Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster)
     Vst2::AEffect* effect = nullptr;
     {
         const FrameworkCountHold countHold;
+        endMessageThreadPromptly();
         effect = frameworkEntryPoint (audioMaster);
+        if (effect != nullptr)
+            liveInstances.fetch_add (1);
     }
     if (effect != nullptr)
     {
