@@ -1,5 +1,7 @@
 #include "EnvData.h"
 
+#include "KwNumberedIds.h"
+
 namespace
 {
 constexpr const char* envParameterSuffixes[EnvData::numParameters] = {
@@ -9,15 +11,23 @@ constexpr const char* envParameterSuffixes[EnvData::numParameters] = {
 
 void EnvData::createParamMap (int index)
 {
-    ids.clearQuick();
+    // Every record copies its list.
+    static const auto lists = makeNumberedIds<2> ("env_unit", envParameterSuffixes);
 
-    for (auto* suffix : envParameterSuffixes)
-        ids.add ("env_unit" + juce::String (index + 1) + suffix);
+    if (juce::isPositiveAndBelow (index, (int) lists.size()))
+        ids = lists[(size_t) index];
+    else
+        ids.clearQuick();
 }
 
 bool EnvData::isContain (const juce::String& id, float value)
 {
-    switch (ids.indexOf (id))
+    return store (ids.indexOf (id), value);
+}
+
+bool EnvData::store (int position, float value)
+{
+    switch (position)
     {
         case 0:  hp.store (value); return true;
         case 1:  lp.store (value); return true;

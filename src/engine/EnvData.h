@@ -32,4 +32,8 @@ struct EnvData
     // Stores value into the field its ID names when id belongs to this follower; false, with
     // nothing changed, otherwise.
     bool isContain (const juce::String& id, float value);
+
+    // Stores value into the field of the ID at the position (0 to 9) of the list; false for
+    // any other.
+    bool store (int position, float value);
 };

@@ -14,7 +14,8 @@ std::uint32_t bitsOf (float x) noexcept
 } // namespace
 
 KwMod2_LfoEngine::KwMod2_LfoEngine (LfoData& data, int /*index*/)
-    : settings (data)
+    : waveTables (sharedWaveTables()),
+      settings (data)
 {
     jitterRandom.setSeedRandomly();
     initialize();
@@ -22,11 +23,26 @@ KwMod2_LfoEngine::KwMod2_LfoEngine (LfoData& data, int /*index*/)
 
 KwMod2_LfoEngine::~KwMod2_LfoEngine() = default;
 
+const KwMod2_LfoEngine::WaveTables& KwMod2_LfoEngine::sharedWaveTables()
+{
+    struct Built
+    {
+        Built()
+        {
+            const kwWavetableHandler shapes;
+            for (int w = 0; w < kwWavetableHandler::numTableShapes; ++w)
+                tables[(size_t) w].initialise (shapes.getWavetableFunc (w), 0.0f, 1.0f, (size_t) tablePoints);
+        }
+
+        WaveTables tables;
+    };
+
+    static const Built built;
+    return built.tables;
+}
+
 void KwMod2_LfoEngine::initialize()
 {
-    for (int w = 0; w < kwWavetableHandler::numTableShapes; ++w)
-        waveTables[(size_t) w].initialise (wavetableHandler->getWavetableFunc (w), 0.0f, 1.0f, (size_t) tablePoints);
-
     saturationFunction = juce::dsp::FastMathApproximations::tanh<float>;
 }
 

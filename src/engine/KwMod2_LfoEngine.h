@@ -33,7 +33,7 @@ public:
     // True while an unread block cannot be skipped without losing state (the smoother runs).
     bool needsEveryBlock() const noexcept;
 
-    // Builds the wave tables; called once at construction.
+    // Takes up the shared wave tables; called once at construction.
     void initialize() override;
 
     void setBpm (float bpm) override;
@@ -55,7 +55,10 @@ private:
 
     static constexpr int tablePoints = 128;
 
-    std::array<juce::dsp::LookupTableTransform<float>, kwWavetableHandler::numTableShapes> waveTables;
+    using WaveTables = std::array<juce::dsp::LookupTableTransform<float>, kwWavetableHandler::numTableShapes>;
+    // The tabulated shapes: the same for every LFO, so built once per process and only read.
+    static const WaveTables& sharedWaveTables();
+    const WaveTables& waveTables;
 
     bool rateKnown = false;
     bool rateSync = false;

@@ -1,5 +1,7 @@
 #include "LfoData.h"
 
+#include "KwNumberedIds.h"
+
 namespace
 {
 // Field order; the routing finds a field by the position of its ID.
@@ -10,15 +12,23 @@ constexpr const char* lfoParameterSuffixes[LfoData::numParameters] = {
 
 void LfoData::createParamMap (int index)
 {
-    parameterIds.clearQuick();
+    // Every record copies its list.
+    static const auto lists = makeNumberedIds<4> ("lfo_unit", lfoParameterSuffixes);
 
-    for (auto* suffix : lfoParameterSuffixes)
-        parameterIds.add ("lfo_unit" + juce::String (index + 1) + suffix);
+    if (juce::isPositiveAndBelow (index, (int) lists.size()))
+        parameterIds = lists[(size_t) index].strings;
+    else
+        parameterIds.clearQuick();
 }
 
 bool LfoData::isContain (const juce::String& id, float x)
 {
-    switch (parameterIds.indexOf (id))
+    return store (parameterIds.indexOf (id), x);
+}
+
+bool LfoData::store (int field, float x)
+{
+    switch (field)
     {
         // The choice never leaves 0..7; the clamp keeps a stray value from an undefined cast.
         case 0:  wave.store ((int) juce::jlimit (0.0f, 7.0f, x)); return true;

@@ -33,4 +33,7 @@ struct LfoData
     // Stores the converted plain value x when id belongs to this LFO; false, with nothing
     // changed, otherwise.
     bool isContain (const juce::String& id, float x);
+
+    // Stores x into the field at the position (0 to 10) of the ID list; false for any other.
+    bool store (int field, float x);
 };

@@ -1,5 +1,6 @@
 #include "VuVOZIR2_BandEngine.h"
 
+#include "VuVOZIR2_MainEngine.h"
 #include "dsp/KwGain.h"
 
 #include <cmath>
@@ -88,7 +89,15 @@ bool VuVOZIR2_BandEngine::isPermutation (const FxOrder& order) noexcept
 //==============================================================================
 void VuVOZIR2_BandEngine::parameterChanged (const juce::String& parameterID, float plainValue)
 {
-    switch (stripParamIds.indexOf (parameterID))
+    setStripValue (stripParamIds.indexOf (parameterID), plainValue);
+
+    for (auto* unit : units)
+        unit->parameterChanged (parameterID, plainValue);
+}
+
+void VuVOZIR2_BandEngine::setStripValue (int stripIndex, float plainValue)
+{
+    switch (stripIndex)
     {
         case stripByp: bypassed.exchange (plainValue > 0.0f); break;
         case stripIn: inValue.exchange (plainValue); break;
@@ -97,9 +106,6 @@ void VuVOZIR2_BandEngine::parameterChanged (const juce::String& parameterID, flo
         case stripOut: outValue.exchange (plainValue); break;
         default: break; // lim has no effect; mute and solo are the processor's
     }
-
-    for (auto* unit : units)
-        unit->parameterChanged (parameterID, plainValue);
 }
 
 float VuVOZIR2_BandEngine::getStripValue (int stripIndex) const noexcept
@@ -161,7 +167,7 @@ void VuVOZIR2_BandEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
 
     for (auto* unit : units)
-        unit->prepare (spec);
+        unit->prepare (spec, mainEngine.getUnitScratch());
 
     const int numChannels = (int) spec.numChannels;
     const int maxBlock = juce::jmax (1, (int) spec.maximumBlockSize);

@@ -56,6 +56,8 @@ public:
 
     // Any thread: strip values of this band, then every unit gets its chance at the ID.
     void parameterChanged (const juce::String& parameterID, float plainValue);
+    // Any thread: the plain value of the strip control at the index (StripIndex).
+    void setStripValue (int stripIndex, float plainValue);
 
     // Message thread: a new unit order (entry i is the unit run at position i), taken at the
     // start of the band's next block. Anything but a permutation of 0 to 4 is refused.

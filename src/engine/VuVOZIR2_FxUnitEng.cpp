@@ -25,7 +25,7 @@ constexpr float mixLawExponent = 0.7f;
 constexpr float modulatedMixMin = 1.0e-5f;
 constexpr float modulatedMixMax = 0.999999f;
 
-constexpr int numParamSlots = 11;
+constexpr int numParamSlots = VuVOZIR2_FxUnitEng::numParamSlots;
 constexpr int mixSlot = 8;
 constexpr int onOffSlot = 9;
 constexpr int fxTypeSlot = 10;
@@ -45,13 +45,6 @@ VuVOZIR2_FxUnitEng::VuVOZIR2_FxUnitEng (int band, int unit, const ModDepData& mo
       workerLauncher (launchOnThread),
       nodeFactory (KwFxNodeFactory::createNode)
 {
-    const auto prefix = VuVOZIR2_ParamProfile::unitPrefix (bandIndex, unitIndex);
-    static const char* const suffixes[numParamSlots] = { "knob1",   "knob2",   "knob3",   "knob4",  "button1", "button2",
-                                                         "button3", "button4", "slider",  "onoff",  "fxtype" };
-
-    for (int slot = 0; slot < numParamSlots; ++slot)
-        paramIndexMap.emplace (prefix + suffixes[slot], slot);
-
     for (auto& value : paramValues)
         value.store (0.0f);
 
@@ -86,14 +79,53 @@ void VuVOZIR2_FxUnitEng::setNodeFactory (NodeFactory newFactory)
 }
 
 //==============================================================================
+const char* const VuVOZIR2_FxUnitEng::paramSlotSuffixes[numParamSlots] = {
+    "knob1", "knob2", "knob3", "knob4", "button1", "button2", "button3", "button4", "slider", "onoff", "fxtype"
+};
+
+namespace
+{
+// The slot of every control ID of every unit, keyed by the full ID; the unit is told apart by
+// its band and unit numbers beside the slot. Built once per process, only read afterwards.
+struct UnitSlot
+{
+    int band, unit, slot;
+};
+
+const std::unordered_map<juce::String, UnitSlot>& unitSlots()
+{
+    static const auto table = [] {
+        std::unordered_map<juce::String, UnitSlot> made;
+        for (int band = 0; band <= 3; ++band)
+            for (int unit = 0; unit < (band < 3 ? 5 : 1); ++unit)
+            {
+                const auto prefix = VuVOZIR2_ParamProfile::unitPrefix (band, unit);
+                for (int slot = 0; slot < numParamSlots; ++slot)
+                    made.emplace (prefix + VuVOZIR2_FxUnitEng::paramSlotSuffixes[slot], UnitSlot { band, unit, slot });
+            }
+        return made;
+    }();
+    return table;
+}
+} // namespace
+
 void VuVOZIR2_FxUnitEng::parameterChanged (const juce::String& parameterID, float plainValue)
 {
-    const auto found = paramIndexMap.find (parameterID);
+    const auto& table = unitSlots();
+    const auto found = table.find (parameterID);
 
-    if (found == paramIndexMap.end())
+    // The master unit answers to its own IDs whatever unit number it was given.
+    if (found == table.end() || found->second.band != juce::jmin (bandIndex, 3)
+        || (bandIndex < 3 && found->second.unit != unitIndex))
         return;
 
-    const auto slot = found->second;
+    setParamSlot (found->second.slot, plainValue);
+}
+
+void VuVOZIR2_FxUnitEng::setParamSlot (int slot, float plainValue)
+{
+    if (slot < 0)
+        return;
 
     if (slot < mixSlot)
         paramValues[(size_t) slot].exchange (plainValue);
@@ -199,17 +231,42 @@ void VuVOZIR2_FxUnitEng::runDueBuild()
 //==============================================================================
 void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
+    prepare (newSpec, {});
+}
+
+void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec, const juce::dsp::AudioBlock<float>& sharedScratch)
+{
     const juce::ScopedLock lock (unitLock);
 
     spec = newSpec;
     const auto sampleRate = newSpec.sampleRate;
     const auto maxBlock = (size_t) juce::jmax ((juce::uint32) 1, newSpec.maximumBlockSize);
 
-    dryBuffer = juce::dsp::AudioBlock<float> (dryBufferData, 4, maxBlock);
+    // Every block writes the dry copies it reads before reading them, and a node reads a
+    // modulation channel only in a block that wrote it; only the mix offsets outlive the block
+    // (the next block's mix target), so they alone stay the unit's own.
+    if (sharedScratch.getNumChannels() >= (size_t) numScratchChannels && sharedScratch.getNumSamples() >= maxBlock)
+    {
+        dryBuffer = sharedScratch.getSubsetChannelBlock (0, (size_t) numDryChannels).getSubBlock (0, maxBlock);
+        dryBufferData.free();
+
+        juce::dsp::AudioBlock<float> mixOffsets (modSignalsData, 1, maxBlock);
+        mixOffsets.clear();
+
+        for (int k = 0, shared = numDryChannels; k < numModChannels; ++k)
+            modChannelPointers[(size_t) k] = k == mixModChannel ? mixOffsets.getChannelPointer (0)
+                                                                 : sharedScratch.getChannelPointer ((size_t) shared++);
+
+        modSignals = juce::dsp::AudioBlock<float> (modChannelPointers.data(), (size_t) numModChannels, maxBlock);
+    }
+    else
+    {
+        dryBuffer = juce::dsp::AudioBlock<float> (dryBufferData, (size_t) numDryChannels, maxBlock);
+        dryBuffer.clear();
+        modSignals = juce::dsp::AudioBlock<float> (modSignalsData, (size_t) numModChannels, maxBlock);
+        modSignals.clear();
+    }
     preparedBlockSize = (int) maxBlock;
-    dryBuffer.clear();
-    modSignals = juce::dsp::AudioBlock<float> (modSignalsData, 6, maxBlock);
-    modSignals.clear();
     modActive.fill (false);
     lastModSamples = 0;
 

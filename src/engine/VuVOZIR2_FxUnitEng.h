@@ -35,12 +35,27 @@ public:
     // Makes a new, unprepared node for an effect type; the effect-node factory unless replaced.
     using NodeFactory = std::function<std::unique_ptr<KwFxUnitProcBase> (int fxType)>;
 
+    // Two dry copies of up to two channels: one for the mix, one for the on/off crossfade.
+    static constexpr int numDryChannels = 4;
+    // The node's modulation channels; the mix offsets among them are read again by the next
+    // block, all others only within their own.
+    static constexpr int numModChannels = 6;
+    static constexpr int mixModChannel = 4;
+    // What a unit can take from a shared scratch: the dry copies, then every modulation
+    // channel but the mix.
+    static constexpr int numScratchChannels = numDryChannels + numModChannels - 1;
+
     VuVOZIR2_FxUnitEng (int band, int unit, const ModDepData& modDepData, VuVOZIR2_MainEngine& mainEngine);
     ~VuVOZIR2_FxUnitEng() override;
 
     // Off the audio thread, while no block runs. Rebuilds both nodes for the new rate and block size, so no
     // node ever runs with a stale rate or too small buffers; a type change in flight completes.
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    // The same, with the dry copies and the block-long modulation channels in sharedScratch
+    // when it is large enough (numScratchChannels channels of the block size), otherwise in
+    // storage of the unit's own. The scratch must stay where it is until the next prepare,
+    // and no other unit using it may run a block at the same time as this one.
+    void prepare (const juce::dsp::ProcessSpec& newSpec, const juce::dsp::AudioBlock<float>& sharedScratch);
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
     // Message thread: builds a node once its change is due. Nothing to do (one atomic read)
@@ -49,6 +64,13 @@ public:
 
     // Any thread; IDs that are not this unit's are ignored.
     void parameterChanged (const juce::String& parameterID, float plainValue);
+
+    // The controls of a unit, in the order of paramSlotSuffixes: knob 1 to 4, button 1 to 4,
+    // then the mix slider, the on switch and the effect type.
+    static constexpr int numParamSlots = 11;
+    static const char* const paramSlotSuffixes[numParamSlots];
+    // Any thread: the plain value of the control in the slot (0 to numParamSlots - 1).
+    void setParamSlot (int slot, float plainValue);
 
     // Builds and prepares a node of the type into the staged slot under the unit lock. Runs on
     // the worker thread. Returns false when the node could not be built (the unit is unchanged).
@@ -180,7 +202,6 @@ private:
     std::uint32_t cachedInputChanges = 0;
     std::uint32_t cachedSlotChanges = 0;
     FixedPass cachedPass;
-    std::unordered_map<juce::String, int> paramIndexMap;
 
     std::array<std::atomic<float>, 8> paramValues;
     ParamData paramData;
@@ -221,6 +242,7 @@ private:
     juce::HeapBlock<char> dryBufferData;
     juce::dsp::AudioBlock<float> dryBuffer;
     juce::HeapBlock<char> modSignalsData;
+    std::array<float*, numModChannels> modChannelPointers {};
     juce::dsp::AudioBlock<float> modSignals;
 
     ModActiveFlags modActive {};

@@ -3,6 +3,7 @@
 #include "dsp/KwGain.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -16,7 +17,6 @@ constexpr float modLevelJitter = 0.000001f;
 
 const char* const bandWords[] = { "low_", "mid_", "high_" };
 const char* const stripWords[] = { "lim", "mute", "solo", "byp", "in", "wid", "pan", "out" };
-const char* const unitWords[] = { "onoff", "fxtype", "slider" };
 const char* const lfoWords[] = { "_wave", "_rate", "_sync", "_ph", "_inv", "_offst",
                                  "_jit",  "_squ",  "_sat",  "_wid", "_smth" };
 const char* const envWords[] = { "_hp", "_lp", "_atk", "_rel", "_gain", "_smth", "_amp", "_delay", "_inv", "_sc" };
@@ -30,20 +30,110 @@ void sumBands (float* __restrict out, const float* __restrict low, const float* 
         out[i] = (low[i] + mid[i]) + high[i];
 }
 
-void addUnitIds (juce::StringArray& list, const juce::String& prefix)
-{
-    for (auto* word : unitWords)
-        list.add (prefix + word);
-    for (int k = 1; k <= 4; ++k)
-    {
-        list.add (prefix + "knob" + juce::String (k));
-        list.add (prefix + "button" + juce::String (k));
-    }
-}
+// The unit controls in the order of the lists: on, type, mix, then knob and button pairs.
+const int unitListSlots[] = { 9, 10, 8, 0, 4, 1, 5, 2, 6, 3, 7 };
 } // namespace
+
+// Where every routed ID goes, found in one look-up instead of a search through the lists:
+// every parameter passes here at start-up and with every change.
+struct VuVOZIR2_MainEngine::SharedIds
+{
+    enum class Route
+    {
+        band,
+        masterUnit,
+        lfo,
+        env,
+        macro,
+        masterStrip,
+        equaliser,
+    };
+
+    // owner: the band, LFO or follower; slot: the strip index (unit -1), the unit's control
+    // slot, or the position in the owner's list.
+    struct Target
+    {
+        Route route;
+        int owner;
+        int unit;
+        int slot;
+    };
+
+    SharedIds();
+
+    juce::StringArray eq, modSource, xover, masterStrip, bandAndUnit, masterUnit, lowBand, midBand, highBand, macro;
+    std::unordered_map<juce::String, Target> targets;
+
+    static const SharedIds& get()
+    {
+        static const SharedIds ids;
+        return ids;
+    }
+};
+
+VuVOZIR2_MainEngine::SharedIds::SharedIds()
+{
+    auto add = [this] (juce::StringArray& list, const juce::String& id, Target target) {
+        list.add (id);
+        targets.emplace (id, target);
+    };
+
+    for (int n = 1; n <= numLfos; ++n)
+    {
+        for (int k = 0; k < LfoData::numParameters; ++k)
+            add (modSource, "lfo_unit" + juce::String (n) + lfoWords[k], { Route::lfo, n - 1, -1, k });
+        if (n <= numEnvs)
+            for (int k = 0; k < EnvData::numParameters; ++k)
+                add (modSource, "env_unit" + juce::String (n) + envWords[k], { Route::env, n - 1, -1, k });
+        if (n == 1)
+            for (int m = 1; m <= KwMod2_MacroEngine::numMacros; ++m)
+                add (modSource, "macro" + juce::String (m), { Route::macro, m - 1, -1, 0 });
+    }
+
+    xover = juce::StringArray ("xover_lowmid", "xover_midhigh");
+
+    for (auto* word : { "lim", "mute", "byp", "in", "pan", "out" })
+        add (masterStrip, juce::String ("master_bandctrl_") + word, { Route::masterStrip, 0, -1, 0 });
+
+    auto addUnit = [&add] (juce::StringArray& list, const juce::String& prefix, Route route, int band, int unit) {
+        for (auto slot : unitListSlots)
+            add (list, prefix + VuVOZIR2_FxUnitEng::paramSlotSuffixes[slot], { route, band, unit, slot });
+    };
+
+    addUnit (masterUnit, "master_fx_", Route::masterUnit, 3, 0);
+
+    juce::StringArray* bandLists[] = { &lowBand, &midBand, &highBand };
+    for (int b = 0; b < numBands; ++b)
+        for (int k = 0; k < VuVOZIR2_BandEngine::numStripParams; ++k)
+            add (*bandLists[b], juce::String (bandWords[b]) + "bandctrl_" + stripWords[k], { Route::band, b, -1, k });
+    for (int u = 1; u <= numUnitsPerBand; ++u)
+        for (int b = 0; b < numBands; ++b)
+            addUnit (*bandLists[b], juce::String (bandWords[b]) + "unit" + juce::String (u) + "_", Route::band, b, u - 1);
+
+    for (auto* list : { &masterUnit, &lowBand, &midBand, &highBand })
+        bandAndUnit.addArray (*list);
+
+    macro = juce::StringArray ("macro1", "macro2", "macro3", "macro4");
+
+    const char* const eqWords[] = { "eq_low_freq", "eq_low_gain", "eq_mid_freq", "eq_mid_gain", "eq_high_freq",
+                                    "eq_high_gain", "eq_onoff" };
+    for (int k = 0; k < (int) std::size (eqWords); ++k)
+        add (eq, eqWords[k], { Route::equaliser, 0, -1, k });
+}
 
 //==============================================================================
 VuVOZIR2_MainEngine::VuVOZIR2_MainEngine (const ModDepRecords& modDepData)
+    : sharedIds (SharedIds::get()),
+      eqParamIds (sharedIds.eq),
+      modSourceParamIds (sharedIds.modSource),
+      xoverParamIds (sharedIds.xover),
+      masterStripParamIds (sharedIds.masterStrip),
+      bandAndUnitParamIds (sharedIds.bandAndUnit),
+      masterUnitParamIds (sharedIds.masterUnit),
+      lowBandParamIds (sharedIds.lowBand),
+      midBandParamIds (sharedIds.midBand),
+      highBandParamIds (sharedIds.highBand),
+      macroParamIds (sharedIds.macro)
 {
     random.setSeedRandomly();
 
@@ -89,92 +179,44 @@ VuVOZIR2_MainEngine::~VuVOZIR2_MainEngine()
 //==============================================================================
 void VuVOZIR2_MainEngine::createParamMap()
 {
-    modSourceParamIds.clear();
-    for (int n = 1; n <= numLfos; ++n)
-    {
-        for (auto* word : lfoWords)
-            modSourceParamIds.add ("lfo_unit" + juce::String (n) + word);
-        if (n <= numEnvs)
-            for (auto* word : envWords)
-                modSourceParamIds.add ("env_unit" + juce::String (n) + word);
-        if (n == 1)
-            for (int m = 1; m <= KwMod2_MacroEngine::numMacros; ++m)
-                modSourceParamIds.add ("macro" + juce::String (m));
-    }
-
-    xoverParamIds = juce::StringArray ("xover_lowmid", "xover_midhigh");
-
-    masterStripParamIds.clear();
-    for (auto* word : { "lim", "mute", "byp", "in", "pan", "out" })
-        masterStripParamIds.add (juce::String ("master_bandctrl_") + word);
-
-    masterUnitParamIds.clear();
-    addUnitIds (masterUnitParamIds, "master_fx_");
-
-    juce::StringArray* bandLists[] = { &lowBandParamIds, &midBandParamIds, &highBandParamIds };
-    for (int b = 0; b < numBands; ++b)
-    {
-        auto& list = *bandLists[b];
-        list.clear();
-        for (auto* word : stripWords)
-            list.add (juce::String (bandWords[b]) + "bandctrl_" + word);
-    }
-    for (int u = 1; u <= numUnitsPerBand; ++u)
-        for (int b = 0; b < numBands; ++b)
-            addUnitIds (*bandLists[b], juce::String (bandWords[b]) + "unit" + juce::String (u) + "_");
-
-    bandAndUnitParamIds.clear();
-    for (auto* list : { &masterUnitParamIds, &lowBandParamIds, &midBandParamIds, &highBandParamIds })
-        bandAndUnitParamIds.addArray (*list);
-
     for (int k = 0; k < numLfos; ++k)
         lfoData[(size_t) k].createParamMap (k);
     for (int e = 0; e < numEnvs; ++e)
         envData[(size_t) e].createParamMap (e);
-
-    macroParamIds = juce::StringArray ("macro1", "macro2", "macro3", "macro4");
-    eqParamIds = juce::StringArray ("eq_low_freq", "eq_low_gain", "eq_mid_freq", "eq_mid_gain", "eq_high_freq",
-                                    "eq_high_gain", "eq_onoff");
-
-    routes.clear();
-    const std::pair<const juce::StringArray*, Route> lists[] = {
-        { &lowBandParamIds, Route::lowBand },        { &midBandParamIds, Route::midBand },
-        { &highBandParamIds, Route::highBand },      { &masterUnitParamIds, Route::masterUnit },
-        { &modSourceParamIds, Route::modSource },    { &masterStripParamIds, Route::masterStrip },
-        { &eqParamIds, Route::equaliser },
-    };
-    for (const auto& [list, route] : lists)
-        for (const auto& id : *list)
-            routes.emplace (id, route);
 }
 
 void VuVOZIR2_MainEngine::parameterChanged (const juce::String& id, float value)
 {
-    const auto found = routes.find (id);
-    if (found != routes.end())
+    using Route = SharedIds::Route;
+    const auto found = sharedIds.targets.find (id);
+    if (found != sharedIds.targets.end())
     {
-        switch (found->second)
+        const auto& target = found->second;
+        switch (target.route)
         {
-            case Route::lowBand:
-                bands[0]->parameterChanged (id, value);
-                return;
-            case Route::midBand:
-                bands[1]->parameterChanged (id, value);
-                return;
-            case Route::highBand:
-                bands[2]->parameterChanged (id, value);
+            case Route::band:
+                if (target.unit < 0)
+                    bands[target.owner]->setStripValue (target.slot, value);
+                else
+                    bands[target.owner]->getUnit (target.unit).setParamSlot (target.slot, value);
                 return;
             case Route::masterUnit:
-                masterUnit->parameterChanged (id, value);
+                masterUnit->setParamSlot (target.slot, value);
                 return;
-            case Route::modSource:
-                routeModSource (id, value);
+            case Route::lfo:
+                lfoData[(size_t) target.owner].store (target.slot, value);
+                return;
+            case Route::env:
+                envData[(size_t) target.owner].store (target.slot, value);
+                return;
+            case Route::macro:
+                macroValues[(size_t) target.owner].exchange (value);
                 return;
             case Route::masterStrip:
                 routeMasterStrip (id, value);
                 return;
             case Route::equaliser:
-                eqValues.set (eqParamIds.indexOf (id), value);
+                eqValues.set (target.slot, value);
                 return;
         }
     }
@@ -185,19 +227,6 @@ void VuVOZIR2_MainEngine::parameterChanged (const juce::String& id, float value)
         midHighFreq.exchange (VuVOZIR2_BandSplitter::midHighFrequency (value));
     else if (id == "mod_wndwsel")
         modWindowSel.exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0f, 1000.0f, value) : 0);
-}
-
-void VuVOZIR2_MainEngine::routeModSource (const juce::String& id, float value)
-{
-    for (auto& record : lfoData)
-        if (record.isContain (id, value))
-            return;
-    for (auto& record : envData)
-        if (record.isContain (id, value))
-            return;
-    const int macro = macroParamIds.indexOf (id);
-    if (macro >= 0)
-        macroValues[(size_t) macro].exchange (value);
 }
 
 void VuVOZIR2_MainEngine::routeMasterStrip (const juce::String& id, float value)
@@ -260,7 +289,10 @@ void VuVOZIR2_MainEngine::prepareMainEngine (const juce::dsp::ProcessSpec& newSp
     bandSplitter.prepare (spec);
     equaliser.prepare (spec);
 
-    masterUnit->prepare (spec);
+    unitScratch = juce::dsp::AudioBlock<float> (unitScratchData, (size_t) VuVOZIR2_FxUnitEng::numScratchChannels,
+                                                (size_t) maxBlock);
+    unitScratch.clear();
+    masterUnit->prepare (spec, unitScratch);
     for (auto* band : bands)
         band->prepare (spec);
 

@@ -84,6 +84,10 @@ public:
     VuVOZIR2_BandEngine& getBand (int band) { return *bands[band]; }
     VuVOZIR2_FxUnitEng& getMasterUnit() { return *masterUnit; }
     const juce::dsp::AudioBlock<float>& getModSignalBuffer() const noexcept { return modSignalBuffer; }
+    // Room for what one effect unit needs only within its own block (the dry copies and the
+    // modulation channels but the mix; empty before the engine is prepared). The engine's
+    // units run one after another on its audio thread, so they all use this one scratch.
+    const juce::dsp::AudioBlock<float>& getUnitScratch() const noexcept { return unitScratch; }
     const juce::AudioBuffer<float>& getBandBuffer (int band) const { return bandBuffers[(size_t) band]; }
     const KwLimiter& getLimiter() const noexcept { return limiter; }
     // How late the last block's output came against its input (audio thread, after the block).
@@ -110,9 +114,13 @@ public:
     KwModLevelFeed& getModLevelFeed() noexcept { return modLevelFeed; }
     KwSweepFeed& getSweepFeed() noexcept { return sweepFeed; }
 
-    // The ID lists the routing goes by.
-    juce::StringArray eqParamIds, modSourceParamIds, xoverParamIds, masterStripParamIds, bandAndUnitParamIds,
-        masterUnitParamIds, lowBandParamIds, midBandParamIds, highBandParamIds, macroParamIds;
+    // The ID lists the routing goes by: built once per process, only read afterwards and
+    // shared by every engine.
+    struct SharedIds;
+    const SharedIds& sharedIds;
+    const juce::StringArray &eqParamIds, &modSourceParamIds, &xoverParamIds, &masterStripParamIds,
+        &bandAndUnitParamIds, &masterUnitParamIds, &lowBandParamIds, &midBandParamIds, &highBandParamIds,
+        &macroParamIds;
 
     std::atomic<bool> latencyChanged { true };
 
@@ -121,21 +129,6 @@ private:
 
     explicit VuVOZIR2_MainEngine (std::unique_ptr<ModDepRecords> records);
 
-    // Which list of the routing an ID is on, found in one look-up instead of a search through
-    // the lists: every parameter passes here at start-up and with every change.
-    enum class Route
-    {
-        lowBand,
-        midBand,
-        highBand,
-        masterUnit,
-        modSource,
-        masterStrip,
-        equaliser,
-    };
-    std::unordered_map<juce::String, Route> routes;
-
-    void routeModSource (const juce::String& id, float value);
     void routeMasterStrip (const juce::String& id, float value);
 
     struct Transport
@@ -175,6 +168,8 @@ private:
     std::unique_ptr<KwMod2_MacroEngine> macroEngine;
     juce::HeapBlock<char> modSignalData;
     juce::dsp::AudioBlock<float> modSignalBuffer;
+    juce::HeapBlock<char> unitScratchData;
+    juce::dsp::AudioBlock<float> unitScratch;
 
     KwPeakFeed bandLevelFeed;
     KwModLevelFeed modLevelFeed;

@@ -212,10 +212,6 @@ private:
     std::array<KwMeterLevel, numMeters> levelMeters;
     KwSweepTrace sweepTrace;
     VuVOZIR2_MainEngine::ModDepRecords modDepData;
-    juce::StringArray modSlotParamIds;
-    // Each modulation-slot ID with the index of the modDepData record it belongs to (-1 for the
-    // crossover's slots): one look-up per change instead of a search through the lists.
-    std::unordered_map<juce::String, int> modSlotRecords;
     juce::StringArray muteSoloParamIds;
     // Mute and solo changes waiting for the thread that applies the switch rule (in the order
     // of muteSoloParamIds), and whether a thread is applying it.

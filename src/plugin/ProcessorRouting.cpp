@@ -8,12 +8,22 @@ namespace
 {
 const char* const bandPrefixes[] = { "low_", "mid_", "high_" };
 
-// The twenty modulation-slot suffixes of one effect unit: depths, then sources.
-const char* const modSlotSuffixes[] = { "moddep11", "moddep12", "moddep21", "moddep22", "moddep31", "moddep32",
-                                        "moddep41", "moddep42", "moddep51", "moddep52", "modsrc11", "modsrc12",
-                                        "modsrc21", "modsrc22", "modsrc31", "modsrc32", "modsrc41", "modsrc42",
-                                        "modsrc51", "modsrc52" };
+// The modulation slots of the crossover belong to no record: they are the processor's own IDs
+// and reach nothing else. Built once per process, only read afterwards.
+bool isCrossoverSlot (const juce::String& id)
+{
+    static const auto ids = [] {
+        juce::StringArray made;
+        for (const auto* point : { "xover_lowmid_", "xover_midhigh_" })
+            for (const auto* slot : { "modsrc1", "modsrc2", "moddep1", "moddep2" })
+                made.add (juce::String (point) + slot);
+        return made;
+    }();
+    return ids.contains (id);
+}
 } // namespace
+
+static_assert (ModDepData::numRecords == Vuvozir2AudioProcessor::numModDepData);
 
 int Vuvozir2AudioProcessor::muteIndex (int band)
 {
@@ -40,20 +50,6 @@ void Vuvozir2AudioProcessor::fillIdLists()
         muteSoloParamIds.add (juce::String (band) + "bandctrl_mute");
         muteSoloParamIds.add (juce::String (band) + "bandctrl_solo");
     }
-
-    auto addSlot = [this] (const juce::String& id, int record) {
-        modSlotParamIds.add (id);
-        modSlotRecords.emplace (id, record);
-    };
-    for (int band = 0; band < 3; ++band)
-        for (int unit = 1; unit <= 5; ++unit)
-            for (const auto* suffix : modSlotSuffixes)
-                addSlot (juce::String (bandPrefixes[band]) + "unit" + juce::String (unit) + "_" + suffix, band * 5 + unit - 1);
-    for (const auto* suffix : modSlotSuffixes)
-        addSlot (juce::String ("master_fx_") + suffix, numModDepData - 1);
-    for (const auto* point : { "xover_lowmid_", "xover_midhigh_" })
-        for (const auto* slot : { "modsrc1", "modsrc2", "moddep1", "moddep2" })
-            addSlot (juce::String (point) + slot, -1);
 }
 
 void Vuvozir2AudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
@@ -64,17 +60,15 @@ void Vuvozir2AudioProcessor::parameterChanged (const juce::String& parameterID, 
     {
         handleMuteSoloChange (muteSoloIndex);
     }
-    else if (const auto slot = modSlotRecords.find (parameterID); slot != modSlotRecords.end())
+    else if (const auto slot = ModDepData::findId (parameterID); slot >= 0)
     {
-        // The crossover slots belong to no record.
-        if (slot->second >= 0)
-            modDepData[(size_t) slot->second].isContain (parameterID, newValue);
+        modDepData[(size_t) (slot / ModDepData::numIds)].setValue (slot % ModDepData::numIds, newValue);
     }
     else if (parameterID == "master_bandctrl_byp")
     {
         masterBypassed.store (newValue > 0.0f);
     }
-    else
+    else if (! isCrossoverSlot (parameterID))
     {
         engine->parameterChanged (parameterID, newValue);
     }

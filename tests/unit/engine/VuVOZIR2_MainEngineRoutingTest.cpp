@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <map>
+#include <thread>
+#include <vector>
 
 using orvik_test::EngineRig;
 
@@ -312,4 +316,65 @@ TEST (EngineRouting, UnknownIdsChangeNothing)
     EXPECT_EQ (e.getModWindowSel(), 0);
     EXPECT_FALSE (e.isLimiterOn());
     EXPECT_FLOAT_EQ (e.getMasterInValue(), 0.5f);
+}
+
+// The ID tables and wave tables are built once per process and shared. Engines built,
+// routed and run on several threads at once, each at its own rate and block size, render
+// exactly what each renders alone.
+TEST (EngineRouting, EnginesOnSeveralThreadsAtOnceRenderAsEachAlone)
+{
+    const juce::dsp::ProcessSpec specs[] = { { 44100.0, 256, 2 }, { 48000.0, 300, 2 }, { 96000.0, 64, 2 }, { 32000.0, 512, 2 } };
+    constexpr int numSamples = 24000;
+
+    auto render = [] (const juce::dsp::ProcessSpec& spec, std::atomic<bool>* go) {
+        while (go != nullptr && ! go->load())
+            std::this_thread::yield();
+
+        EngineRig rig;
+        auto& e = *rig.engine;
+        e.parameterChanged ("low_unit2_fxtype", 10.0f);
+        e.parameterChanged ("mid_unit1_fxtype", 17.0f);
+        e.parameterChanged ("master_fx_fxtype", 6.0f);
+        e.parameterChanged ("mid_bandctrl_wid", 0.8f);
+        e.parameterChanged ("lfo_unit2_wave", 4.0f);
+        e.parameterChanged ("lfo_unit2_rate", 0.85f);
+        e.parameterChanged ("env_unit1_atk", 0.2f);
+        auto& record = (*rig.records)[1];
+        record.isContain ("low_unit2_modsrc11", 2.0f);
+        record.isContain ("low_unit2_moddep11", 0.9f);
+        rig.records->back().isContain ("master_fx_modsrc21", 5.0f);
+        rig.records->back().isContain ("master_fx_moddep21", 0.1f);
+        e.prepareMainEngine (spec);
+
+        juce::AudioBuffer<float> out (2, numSamples);
+        juce::Random random (3);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                out.setSample (ch, i, random.nextFloat() - 0.5f);
+
+        const int block = (int) spec.maximumBlockSize;
+        for (int start = 0; start < numSamples; start += block)
+        {
+            const int n = std::min (block, numSamples - start);
+            juce::dsp::AudioBlock<float> main (out.getArrayOfWritePointers(), 2, (size_t) start, (size_t) n), side;
+            e.processMainEngine (main, side, n);
+            e.runDueUnitBuilds();
+        }
+        return out;
+    };
+
+    std::atomic<bool> go { false };
+    std::vector<std::future<juce::AudioBuffer<float>>> together;
+    for (const auto& spec : specs)
+        together.push_back (std::async (std::launch::async, render, spec, &go));
+    go.store (true);
+
+    for (size_t k = 0; k < together.size(); ++k)
+    {
+        const auto concurrent = together[k].get();
+        const auto alone = render (specs[k], nullptr);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                ASSERT_EQ (concurrent.getSample (ch, i), alone.getSample (ch, i)) << "engine " << k << " sample " << i;
+    }
 }

@@ -954,3 +954,91 @@ TEST (MainEngineModulation, UnreadEnvelopeFollowerRestartsFromRest)
                 << block << " " << i;
     }
 }
+
+// The engine's units keep what lives only within their block in one scratch. Units that run
+// real effects with modulated knobs and mixes, one of them switched off and on again, must
+// render exactly what the same units render with storage of their own.
+TEST (MainEngine, UnitsSharingTheScratchRenderAsUnitsWithTheirOwn)
+{
+    const juce::dsp::ProcessSpec spec { 48000.0, 256, 2 };
+    // Unit (band, unit), effect type, then the source and depth knob of its knob 1 and mix slots.
+    struct Setup
+    {
+        int band, unit, type, knobSource;
+        float knobDepth;
+        int mixSource;
+        float mixDepth;
+    };
+    const Setup setups[] = {
+        { 0, 0, 1, 1, 0.9f, 2, 0.8f },  { 0, 1, 6, 2, 0.2f, 1, 0.3f },  { 0, 2, 10, 1, 0.7f, 3, 0.9f },
+        { 1, 0, 17, 3, 0.95f, 1, 0.6f }, { 2, 4, 12, 2, 0.8f, 2, 0.25f }, { 3, 0, 3, 1, 0.6f, 3, 0.85f },
+    };
+
+    EngineRig shared, own;
+    for (auto* rig : { &shared, &own })
+    {
+        auto& e = *rig->engine;
+        e.parameterChanged ("lfo_unit1_rate", 0.8f);
+        e.parameterChanged ("lfo_unit2_wave", 2.0f);
+        e.parameterChanged ("lfo_unit2_rate", 0.7f);
+        e.parameterChanged ("lfo_unit3_wave", 5.0f);
+        e.parameterChanged ("lfo_unit3_rate", 0.9f);
+        for (const auto& s : setups)
+        {
+            const auto prefix = unitPrefix (s.band, s.unit);
+            e.parameterChanged (prefix + "fxtype", (float) s.type);
+            e.parameterChanged (prefix + "slider", 0.6f);
+            auto& record = (*rig->records)[(size_t) (s.band == 3 ? 15 : s.band * 5 + s.unit)];
+            ASSERT_TRUE (record.isContain (prefix + "modsrc11", (float) s.knobSource));
+            ASSERT_TRUE (record.isContain (prefix + "moddep11", s.knobDepth));
+            ASSERT_TRUE (record.isContain (prefix + "modsrc51", (float) s.mixSource));
+            ASSERT_TRUE (record.isContain (prefix + "moddep51", s.mixDepth));
+        }
+        e.prepareMainEngine (spec);
+    }
+
+    // Both engines' units are prepared once more (a unit keeps its switch's ramp from one
+    // preparation to the next): the shared engine's with its scratch, the other's alone, which
+    // puts everything in storage of the unit's own.
+    for (auto* rig : { &shared, &own })
+    {
+        auto& e = *rig->engine;
+        const auto& scratch = rig == &shared ? e.getUnitScratch() : juce::dsp::AudioBlock<float> {};
+        for (int b = 0; b < 3; ++b)
+            for (int u = 0; u < 5; ++u)
+                e.getBand (b).getUnit (u).prepare (spec, scratch);
+        e.getMasterUnit().prepare (spec, scratch);
+    }
+
+    const int block = (int) spec.maximumBlockSize;
+    const auto input = noise (2, block * 90, 7);
+    for (int k = 0; k < 90; ++k)
+    {
+        // Switched off and on again: the crossfade keeps a second dry copy meanwhile.
+        if (k == 40 || k == 44)
+            for (auto* rig : { &shared, &own })
+                rig->engine->parameterChanged ("low_unit2_onoff", k == 40 ? 0.0f : 1.0f);
+
+        juce::AudioBuffer<float> a (2, block), b (2, block);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            a.copyFrom (ch, 0, input, ch, k * block, block);
+            b.copyFrom (ch, 0, input, ch, k * block, block);
+        }
+        process (*shared.engine, a, 0, block);
+        process (*own.engine, b, 0, block);
+        shared.engine->runDueUnitBuilds();
+        own.engine->runDueUnitBuilds();
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << k << " channel " << ch << " sample " << i;
+    }
+
+    // By the end every unit runs the effect it was given.
+    for (const auto& s : setups)
+    {
+        auto& unit = s.band == 3 ? shared.engine->getMasterUnit() : shared.engine->getBand (s.band).getUnit (s.unit);
+        EXPECT_EQ (unit.getActiveFxType(), s.type);
+    }
+}
