@@ -10,12 +10,20 @@ namespace kw::kwdsp
 // A gain ramp on a block: sample by sample while it glides, as one constant once it has
 // settled, and not at all at exactly 1, which would hand back every sample unchanged.
 template <typename Ramp>
-void applyGain (juce::dsp::AudioBlock<float>& block, Ramp& ramp) noexcept
+void applyMovingGain (juce::dsp::AudioBlock<float>& block, Ramp& ramp) noexcept
 {
     if (ramp.isSmoothing())
         block.multiplyBy (ramp);
-    else if (ramp.getTargetValue() != 1.0f)
+    else
         block.multiplyBy (ramp.getTargetValue());
+}
+
+// The test for a settled 1 inline, where a small block's strips pass twenty such gains.
+template <typename Ramp>
+inline void applyGain (juce::dsp::AudioBlock<float>& block, Ramp& ramp) noexcept
+{
+    if (ramp.isSmoothing() || ramp.getTargetValue() != 1.0f)
+        applyMovingGain (block, ramp);
 }
 
 // The ramp's next numSamples values, exactly as that many getNextValue() calls would give

@@ -62,7 +62,7 @@ public:
 
         if (! rate.isSmoothing())
         {
-            phase = std::fmod (phase + invSampleRate * rate.getTargetValue() * (SampleType) numSamples, SampleType (1));
+            phase = wrap (phase + invSampleRate * rate.getTargetValue() * (SampleType) numSamples);
             return;
         }
 
@@ -137,7 +137,7 @@ private:
         }
 
         // Taken once from the block start, as the steady rate makes it exact up to rounding.
-        phase = std::fmod (phase + inc * (SampleType) numSamples, SampleType (1));
+        phase = wrap (phase + inc * (SampleType) numSamples);
     }
 
     // The rate glides sample by sample. Blocks longer than the scratch are handled in

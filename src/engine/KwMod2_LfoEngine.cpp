@@ -1,6 +1,17 @@
 #include "KwMod2_LfoEngine.h"
 
 #include <cmath>
+#include <cstring>
+
+namespace
+{
+std::uint32_t bitsOf (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+} // namespace
 
 KwMod2_LfoEngine::KwMod2_LfoEngine (LfoData& data, int /*index*/)
     : waveTables (sharedWaveTables()),
@@ -47,6 +58,25 @@ float KwMod2_LfoEngine::computeRate (bool sync, float rateControl) const noexcep
         return getFreeLfoRate (rateControl);
 
     return std::abs (getSyncedLfoRate (rateControl, phasor.tempo) * 1.0001f);
+}
+
+float KwMod2_LfoEngine::blockRate (bool sync, float rateControl) noexcept
+{
+    // Four LFOs each block would otherwise pay an exponential for a knob that rarely moves.
+    // Compared as bits, so that any input the law could tell apart is worked out afresh.
+    const auto control = bitsOf (rateControl);
+    const auto tempo = bitsOf (phasor.tempo);
+
+    if (! rateKnown || sync != rateSync || control != rateControlBits || tempo != rateTempoBits)
+    {
+        rateKnown = true;
+        rateSync = sync;
+        rateControlBits = control;
+        rateTempoBits = tempo;
+        rate = computeRate (sync, rateControl);
+    }
+
+    return rate;
 }
 
 void KwMod2_LfoEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
@@ -235,7 +265,7 @@ void KwMod2_LfoEngine::runBlock (float* y, float ppq, bool isPlaying, int n) noe
 
     // The new rate applies from the next block.
     synced = sync;
-    phasor.setRate (computeRate (sync, rateControl));
+    phasor.setRate (blockRate (sync, rateControl));
 
     if (wave == (int) LfoWaveIndex::Rnd)
     {

@@ -6,6 +6,7 @@
 #include "dsp/KwSlide.h"
 
 #include <array>
+#include <cstdint>
 
 // One LFO: seven tabulated shapes and a random sample-and-hold, a free rate or a tempo
 // division locked to the host position, and the shaping chain (inversion, square,
@@ -46,6 +47,8 @@ public:
 
 private:
     float computeRate (bool sync, float rateControl) const noexcept;
+    // computeRate, worked out again only when one of its inputs changed.
+    float blockRate (bool sync, float rateControl) noexcept;
     void runBlock (float* out, float ppq, bool isPlaying, int numSamples) noexcept;
     void renderSampleAndHold (float* out, int numSamples) noexcept;
     void renderJitter (bool rendered, int numSamples, float jit) noexcept;
@@ -56,6 +59,12 @@ private:
     // The tabulated shapes: the same for every LFO, so built once per process and only read.
     static const WaveTables& sharedWaveTables();
     const WaveTables& waveTables;
+
+    bool rateKnown = false;
+    bool rateSync = false;
+    std::uint32_t rateControlBits = 0;
+    std::uint32_t rateTempoBits = 0;
+    float rate = 0.0f;
 
     float heldValue = 0.0f;
     float previousPhase = 1.0f;

@@ -1,5 +1,7 @@
 #include "KwMod2_MacroEngine.h"
 
+#include <cstring>
+
 KwMod2_MacroEngine::KwMod2_MacroEngine (const MacroValues* macroValues)
     : values (macroValues)
 {
@@ -24,6 +26,7 @@ void KwMod2_MacroEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     for (auto& ramp : ramps)
         ramp.reset (steps);
 
+    filled.fill ({});
     reset();
 }
 
@@ -46,14 +49,28 @@ void KwMod2_MacroEngine::processBlock (juce::dsp::AudioBlock<float>& out, float,
         auto& ramp = ramps[(size_t) k];
         auto* channel = out.getChannelPointer ((size_t) k);
 
+        auto& known = filled[(size_t) k];
+
         if (ramp.isSmoothing())
         {
             for (int i = 0; i < n; ++i)
                 channel[i] = ramp.getNextValue();
+
+            known = {};
         }
         else
         {
-            juce::FloatVectorOperations::fill (channel, ramp.getTargetValue(), n);
+            // A resting knob's channel already holds its value from an earlier block: the same
+            // bits over at least as many samples are left as they are.
+            const auto value = ramp.getTargetValue();
+            std::uint32_t bits;
+            std::memcpy (&bits, &value, sizeof (bits));
+
+            if (known.channel != channel || known.bits != bits || known.length < n)
+            {
+                juce::FloatVectorOperations::fill (channel, value, n);
+                known = { channel, bits, n };
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 // Turns the four macro knobs into four modulation channels: a constant while a knob rests and
 // a linear glide of about 10 ms after it moves.
@@ -35,6 +36,16 @@ private:
     using LinearRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     std::array<LinearRamp, numMacros> ramps;
+
+    // What a channel was last filled with while its knob rested: where, which value (as bits)
+    // and over how many samples. Nothing in the engine writes those channels but this engine.
+    struct Filled
+    {
+        const float* channel = nullptr;
+        std::uint32_t bits = 0;
+        int length = 0;
+    };
+    std::array<Filled, numMacros> filled {};
     const MacroValues* values = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwMod2_MacroEngine)

@@ -156,8 +156,8 @@ VuVOZIR2_BandEngine::FxOrder VuVOZIR2_BandEngine::decodeFxOrder (int code) noexc
 void VuVOZIR2_BandEngine::takePendingFxOrder() noexcept
 {
     // A writer that stores again after this exchange raises the flag again: its order is taken
-    // at the next block.
-    if (fxOrderPending.exchange (false))
+    // at the next block. The load first spares the locked exchange while nothing is pending.
+    if (fxOrderPending.load (std::memory_order_acquire) && fxOrderPending.exchange (false))
         currentFxOrder = decodeFxOrder (latestFxOrderCode.load());
 }
 

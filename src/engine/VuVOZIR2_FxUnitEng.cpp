@@ -2,6 +2,7 @@
 
 #include "dsp/KwGain.h"
 #include "dsp/KwRealtime.h"
+#include "dsp/KwWideVectors.h"
 
 #include "ModDepData.h"
 #include "VuVOZIR2_MainEngine.h"
@@ -134,12 +135,15 @@ void VuVOZIR2_FxUnitEng::setParamSlot (int slot, float plainValue)
         unitOn.exchange (plainValue > 0.0f); // the ramps follow on the audio thread
     else if (slot == fxTypeSlot)
         requestedFxType.exchange (KwFxNodeFactory::toFxTypeIndex (plainValue));
+
+    inputChanges.fetch_add (1, std::memory_order_release);
 }
 
 void VuVOZIR2_FxUnitEng::setHostTempo (float newTempo) noexcept
 {
     tempo.store (newTempo);
     tempoChanged = true;
+    passCached = false;
 }
 
 //==============================================================================
@@ -182,6 +186,7 @@ bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket)
     {
         swapDueSample.store (samplesProcessed.load() + swapDelaySamples);
         swapPending.store (true);
+        inputChanges.fetch_add (1, std::memory_order_release);
     }
 
     return true;
@@ -217,7 +222,10 @@ void VuVOZIR2_FxUnitEng::runDueBuild()
     }
 
     if (! built)
+    {
         failedTicket.store (ticket);
+        inputChanges.fetch_add (1, std::memory_order_release);
+    }
 }
 
 //==============================================================================
@@ -258,6 +266,7 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec, const j
         modSignals = juce::dsp::AudioBlock<float> (modSignalsData, (size_t) numModChannels, maxBlock);
         modSignals.clear();
     }
+    preparedBlockSize = (int) maxBlock;
     modActive.fill (false);
     lastModSamples = 0;
 
@@ -293,6 +302,7 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec, const j
     stagedTicket.store (-1);
     swapPending.store (false);
     failedTicket.store (-1);
+    passCached = false;
 
     prepared = true;
 }
@@ -300,6 +310,7 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec, const j
 void VuVOZIR2_FxUnitEng::reset()
 {
     activeNode->reset();
+    passCached = false;
 }
 
 void VuVOZIR2_FxUnitEng::retargetOnOff (bool on) noexcept
@@ -402,6 +413,7 @@ VuVOZIR2_FxUnitEng::ModReaders VuVOZIR2_FxUnitEng::latchModReaders() noexcept
         latchedSlotsValid = true;
         latchedSlotChanges = changes;
         latchedAssigned = 0;
+        latchedAnyActive = false;
 
         for (int slot = 0; slot < ModDepData::numSlots; ++slot)
         {
@@ -409,6 +421,8 @@ VuVOZIR2_FxUnitEng::ModReaders VuVOZIR2_FxUnitEng::latchModReaders() noexcept
             latched.source = modDepData.source[slot].load (std::memory_order_relaxed);
             latched.depth = modDepData.depth[slot].load (std::memory_order_relaxed);
             latched.active = modDepData.active[slot].load (std::memory_order_relaxed);
+
+            latchedAnyActive = latchedAnyActive || latched.active;
 
             if (latched.active && latched.source >= 1 && latched.source <= 32)
                 latchedAssigned |= 1u << (latched.source - 1);
@@ -429,6 +443,7 @@ VuVOZIR2_FxUnitEng::ModReaders VuVOZIR2_FxUnitEng::latchModReaders() noexcept
 void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int n)
 {
     const auto c = block.getNumChannels();
+    passCached = false;
 
     // 1. Swap in a freshly built node at the block start.
     trySwap();
@@ -498,13 +513,16 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
             }
         }
 
-        // 7. Modulation offsets of the five controls.
-        for (int k = 0; k < ModDepData::numControls; ++k)
-        {
-            auto out = modSignals.getSingleChannelBlock ((size_t) k).getSubBlock (0, (size_t) n);
-            modActive[(size_t) k] = latched ? processModSig (modSources, out, latchedSlots, k, n)
-                                            : processModSig (modSources, out, modDepData, k, n);
-        }
+        // 7. Modulation offsets of the five controls (none while no latched slot is active).
+        if (latched && ! latchedAnyActive)
+            modActive.fill (false);
+        else
+            for (int k = 0; k < ModDepData::numControls; ++k)
+            {
+                auto out = modSignals.getSingleChannelBlock ((size_t) k).getSubBlock (0, (size_t) n);
+                modActive[(size_t) k] = latched ? processModSig (modSources, out, latchedSlots, k, n)
+                                                : processModSig (modSources, out, modDepData, k, n);
+            }
 
         lastModSamples = n;
 
@@ -524,7 +542,7 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
     if (typeFadeGain.isSmoothing() || typeFadeGain.getTargetValue() != 1.0f)
         block.multiplyBy (typeFadeGain);
 
-    samplesProcessed.store (samplesProcessed.load() + n);
+    advanceClock (n);
 }
 
 float VuVOZIR2_FxUnitEng::plainMix() const noexcept
@@ -545,13 +563,23 @@ bool VuVOZIR2_FxUnitEng::mixSlotActive() const noexcept
            || modDepData.active[first + 1].load (std::memory_order_relaxed);
 }
 
-bool VuVOZIR2_FxUnitEng::takeFixedPass (int n, FixedPass& pass) noexcept
+bool VuVOZIR2_FxUnitEng::takeFixedPassAfresh (int n, FixedPass& pass) noexcept
 {
+    if (n < 1 || n > preparedBlockSize)
+        return false;
+
+    // Counts read before the values they guard: a write that lands after them is seen at the
+    // next block.
+    const auto changes = inputChanges.load (std::memory_order_acquire);
+    const auto slotChanges = modDepData.changes.load (std::memory_order_acquire);
+
+    passCached = false;
+
     // Everything the block road would act on must be at rest: no swap or failed build to take
     // up, no switch or type fade gliding, and, while on, the empty node at a mix that neither
     // moves nor is modulated (a node that runs, a type change or a tempo hand-over wait for
     // the full road).
-    if (! prepared || n < 1 || n > (int) dryBuffer.getNumSamples() || swapPending.load())
+    if (! prepared || swapPending.load())
         return false;
 
     const auto failed = failedTicket.load();
@@ -580,8 +608,13 @@ bool VuVOZIR2_FxUnitEng::takeFixedPass (int n, FixedPass& pass) noexcept
         pass = FixedPass {};
     }
 
+    passCached = true;
+    cachedPass = pass;
+    cachedInputChanges = changes;
+    cachedSlotChanges = slotChanges;
+
     slotsLatched = false;
-    samplesProcessed.store (samplesProcessed.load() + n);
+    advanceClock (n);
     return true;
 }
 
@@ -590,9 +623,12 @@ namespace
 // K fixed mixes, one after the other on each sample: (x w + x d) l, with l the empty effect's
 // level or exactly 1 (which leaves any sum as it is), so each is the unit's own arithmetic.
 // The gains are copied into locals first: nothing written to the block can then change them,
-// and the loop runs over whole vectors.
-template <int K>
-void mixInSeries (float* out, int n, const float* wets, const float* drys, const float* levels) noexcept
+// and the loop runs over whole vectors. Both channels go through one loop.
+//
+// At equal gains (the mix at its centre) x w and x d are one product t, and t + t is the same
+// sum, so the symmetric form works out each product once.
+template <int K, bool symmetric>
+void mixInSeries (float* left, float* right, int n, const float* wets, const float* drys, const float* levels) noexcept
 {
     float w[K], d[K], l[K];
 
@@ -603,15 +639,74 @@ void mixInSeries (float* out, int n, const float* wets, const float* drys, const
         l[k] = levels[k];
     }
 
+    const auto mix = [&] (float x) noexcept {
+        for (int k = 0; k < K; ++k)
+        {
+            if constexpr (symmetric)
+            {
+                const auto t = x * w[k];
+                x = (t + t) * l[k];
+            }
+            else
+            {
+                x = (x * w[k] + x * d[k]) * l[k];
+            }
+        }
+        return x;
+    };
+
+    if (right == nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+            left[i] = mix (left[i]);
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
-        auto x = out[i];
-
-        for (int k = 0; k < K; ++k)
-            x = (x * w[k] + x * d[k]) * l[k];
-
-        out[i] = x;
+        const auto a = mix (left[i]);
+        const auto b = mix (right[i]);
+        left[i] = a;
+        right[i] = b;
     }
+}
+
+template <int K>
+void mixInSeries (float* left, float* right, int n, const float* wets, const float* drys, const float* levels,
+                  bool symmetric) noexcept
+{
+    if (symmetric)
+        mixInSeries<K, true> (left, right, n, wets, drys, levels);
+    else
+        mixInSeries<K, false> (left, right, n, wets, drys, levels);
+}
+
+inline void mixRunAnyWidth (float* left, float* right, int n, const float* wets, const float* drys,
+                            const float* levels, int count, bool symmetric) noexcept
+{
+    switch (count)
+    {
+        case 1: mixInSeries<1> (left, right, n, wets, drys, levels, symmetric); break;
+        case 2: mixInSeries<2> (left, right, n, wets, drys, levels, symmetric); break;
+        case 3: mixInSeries<3> (left, right, n, wets, drys, levels, symmetric); break;
+        case 4: mixInSeries<4> (left, right, n, wets, drys, levels, symmetric); break;
+        case 5: mixInSeries<5> (left, right, n, wets, drys, levels, symmetric); break;
+        default: break;
+    }
+}
+
+// Both out of line, so that the caller's gathering of the passes stays a small function.
+__attribute__ ((noinline)) void mixRun (float* left, float* right, int n, const float* wets, const float* drys,
+                                        const float* levels, int count, bool symmetric) noexcept
+{
+    mixRunAnyWidth (left, right, n, wets, drys, levels, count, symmetric);
+}
+
+KW_WIDE_VECTOR_CODE __attribute__ ((noinline)) void mixRunWide (float* left, float* right, int n, const float* wets,
+                                                                const float* drys, const float* levels, int count,
+                                                                bool symmetric) noexcept
+{
+    mixRunAnyWidth (left, right, n, wets, drys, levels, count, symmetric);
 }
 } // namespace
 
@@ -621,9 +716,16 @@ void VuVOZIR2_FxUnitEng::applyFixedPasses (juce::dsp::AudioBlock<float>& block, 
     const auto channels = juce::jmin ((int) block.getNumChannels(), 2);
     const auto n = (int) block.getNumSamples();
 
+    if (count <= 0 || channels == 0)
+        return;
+
+    auto* left = block.getChannelPointer (0);
+    auto* right = channels == 2 ? block.getChannelPointer (1) : nullptr;
+
     for (int first = 0; first < count;)
     {
         float wets[maxInOneGo], drys[maxInOneGo], levels[maxInOneGo];
+        bool symmetric = true;
         int k = 0;
 
         for (; first < count && k < maxInOneGo; ++first)
@@ -632,23 +734,15 @@ void VuVOZIR2_FxUnitEng::applyFixedPasses (juce::dsp::AudioBlock<float>& block, 
                 wets[k] = passes[first].wet;
                 drys[k] = passes[first].dry;
                 levels[k] = passes[first].withLevel ? emptyEffectGain : 1.0f;
+                // Zeros of both signs compare equal but give sums of different signs.
+                symmetric = symmetric && wets[k] == drys[k] && std::signbit (wets[k]) == std::signbit (drys[k]);
                 ++k;
             }
 
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            auto* out = block.getChannelPointer ((size_t) ch);
-
-            switch (k)
-            {
-                case 1: mixInSeries<1> (out, n, wets, drys, levels); break;
-                case 2: mixInSeries<2> (out, n, wets, drys, levels); break;
-                case 3: mixInSeries<3> (out, n, wets, drys, levels); break;
-                case 4: mixInSeries<4> (out, n, wets, drys, levels); break;
-                case 5: mixInSeries<5> (out, n, wets, drys, levels); break;
-                default: break;
-            }
-        }
+        if (kw::kwdsp::hasWideVectors)
+            mixRunWide (left, right, n, wets, drys, levels, k, symmetric);
+        else
+            mixRun (left, right, n, wets, drys, levels, k, symmetric);
     }
 }
 

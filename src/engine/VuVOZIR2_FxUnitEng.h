@@ -3,6 +3,8 @@
 #include "dsp/KwFxUnitProcBase.h"
 #include "dsp/KwProcBase.h"
 
+#include "ModDepData.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -11,7 +13,6 @@
 #include <limits>
 #include <unordered_map>
 
-class ModDepData;
 class VuVOZIR2_MainEngine;
 
 // One effect unit of a band strip (or the master section): runs its effect node on the block,
@@ -103,7 +104,24 @@ public:
     // would be a fixed pass, the unit counts it as processed, hands back the pass for the
     // caller to apply (several in one go) and returns true; otherwise it changes nothing and
     // returns false, and process() runs the block.
-    bool takeFixedPass (int n, FixedPass& pass) noexcept;
+    //
+    // A unit that took a fixed pass last block, and whose inputs from other threads have not
+    // moved since, takes the same one again: nothing on the audio thread has touched it in
+    // between (every road that could clears passCached).
+    bool takeFixedPass (int n, FixedPass& pass) noexcept
+    {
+        if (passCached && n >= 1 && n <= preparedBlockSize
+            && inputChanges.load (std::memory_order_acquire) == cachedInputChanges
+            && modDepData.changes.load (std::memory_order_acquire) == cachedSlotChanges)
+        {
+            pass = cachedPass;
+            slotsLatched = false;
+            advanceClock (n);
+            return true;
+        }
+
+        return takeFixedPassAfresh (n, pass);
+    }
 
     // Applies the passes in order to the first two channels of the block, each with exactly
     // the arithmetic of the unit's own mix.
@@ -136,6 +154,14 @@ private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     void processChunk (juce::dsp::AudioBlock<float>& block, int numSamples);
+    bool takeFixedPassAfresh (int numSamples, FixedPass& pass) noexcept;
+    // Only this thread writes the clock; a plain release store publishes it, where the default
+    // order would cost a locked exchange, sixteen units a block.
+    void advanceClock (int numSamples) noexcept
+    {
+        samplesProcessed.store (samplesProcessed.load (std::memory_order_relaxed) + numSamples,
+                                std::memory_order_release);
+    }
     void trySwap() noexcept;
     void mixAndFade (juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& dry,
                      const juce::dsp::AudioBlock<float>& unprocessed, bool withLevel, bool fading, int n) noexcept;
@@ -153,10 +179,33 @@ private:
     const int bandIndex;
     const int unitIndex;
 
+    // What a settled unit's block reads and writes, side by side: sixteen units a block, each
+    // reaching for scattered fields, wait on memory more than they compute.
+    const ModDepData& modDepData;
+    std::atomic<bool> unitOn { true };
+    // Moves on (release) after every write from another thread that takeFixedPass reads: the
+    // parameters, a staged node waiting for its swap, a failed build.
+    std::atomic<std::uint32_t> inputChanges { 0 };
+    // Samples processed so far: the clock of the type-change timings.
+    std::atomic<std::int64_t> samplesProcessed { 0 };
+    int preparedBlockSize = 0;
+    bool lastUnitOn = true;
+    bool slotsLatched = false;
+    bool latchedOn = true;
+    // The record's change count when latchedSlots were read, and the sources they name.
+    bool latchedSlotsValid = false;
+    bool latchedAnyActive = false;
+    std::uint32_t latchedSlotChanges = 0;
+    std::uint32_t latchedAssigned = 0;
+    // The last fixed pass taken, with the counts it was worked out under.
+    bool passCached = false;
+    std::uint32_t cachedInputChanges = 0;
+    std::uint32_t cachedSlotChanges = 0;
+    FixedPass cachedPass;
+
     std::array<std::atomic<float>, 8> paramValues;
     ParamData paramData;
     std::atomic<float> mixValue { 0.5f };
-    std::atomic<bool> unitOn { true };
     std::atomic<int> requestedFxType { 0 };
     std::atomic<int> currentFxType { 0 };
     std::atomic<int> activeFxType { 0 };
@@ -171,24 +220,15 @@ private:
     std::atomic<std::int64_t> swapDueSample { 0 };
     // A change whose node could not be built; the audio thread then keeps its node.
     std::atomic<std::int64_t> failedTicket { -1 };
-    // Samples processed so far: the clock of the type-change timings.
-    std::atomic<std::int64_t> samplesProcessed { 0 };
 
     // Audio-thread state.
     int acknowledgedFxType = 0;
     std::int64_t ticketSerial = 0;
     std::int64_t lastSwappedTicket = -1;
-    bool lastUnitOn = true;
     int lastModSamples = 0;
     float lastMix = std::numeric_limits<float>::quiet_NaN();
     bool activeNodeIsEmpty = true;
-    bool slotsLatched = false;
-    bool latchedOn = true;
     ModSlots latchedSlots {};
-    // The record's change count when latchedSlots were read, and the sources they name.
-    bool latchedSlotsValid = false;
-    std::uint32_t latchedSlotChanges = 0;
-    std::uint32_t latchedAssigned = 0;
 
     std::unique_ptr<KwFxUnitProcBase> activeNode;
     std::unique_ptr<KwFxUnitProcBase> stagedNode;
@@ -205,7 +245,6 @@ private:
     std::array<float*, numModChannels> modChannelPointers {};
     juce::dsp::AudioBlock<float> modSignals;
 
-    const ModDepData& modDepData;
     ModActiveFlags modActive {};
     VuVOZIR2_MainEngine& mainEngine;
     juce::CriticalSection unitLock;

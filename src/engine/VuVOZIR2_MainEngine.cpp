@@ -21,6 +21,15 @@ const char* const lfoWords[] = { "_wave", "_rate", "_sync", "_ph", "_inv", "_off
                                  "_jit",  "_squ",  "_sat",  "_wid", "_smth" };
 const char* const envWords[] = { "_hp", "_lp", "_atk", "_rel", "_gain", "_smth", "_amp", "_delay", "_inv", "_sc" };
 
+// One loop instead of a copy and two additions over the block: a small block's three calls
+// cost more in their set-up than in their arithmetic.
+void sumBands (float* __restrict out, const float* __restrict low, const float* __restrict mid,
+               const float* __restrict high, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = (low[i] + mid[i]) + high[i];
+}
+
 // The unit controls in the order of the lists: on, type, mix, then knob and button pairs.
 const int unitListSlots[] = { 9, 10, 8, 0, 4, 1, 5, 2, 6, 3, 7 };
 } // namespace
@@ -416,14 +425,10 @@ void VuVOZIR2_MainEngine::processChunk (juce::dsp::AudioBlock<float>& mainBlock,
         bands[b]->process (juce::dsp::ProcessContextReplacing<float> (bandBlock));
     }
 
-    // 9. Sum.
+    // 9. Sum, low plus mid first, then high.
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        float* out = mainBlock.getChannelPointer ((size_t) ch);
-        juce::FloatVectorOperations::copy (out, bandBuffers[0].getReadPointer (ch), n);
-        juce::FloatVectorOperations::add (out, bandBuffers[1].getReadPointer (ch), n);
-        juce::FloatVectorOperations::add (out, bandBuffers[2].getReadPointer (ch), n);
-    }
+        sumBands (mainBlock.getChannelPointer ((size_t) ch), bandBuffers[0].getReadPointer (ch),
+                  bandBuffers[1].getReadPointer (ch), bandBuffers[2].getReadPointer (ch), n);
 
     const juce::dsp::ProcessContextReplacing<float> mainContext (mainBlock);
 
@@ -449,7 +454,7 @@ void VuVOZIR2_MainEngine::processChunk (juce::dsp::AudioBlock<float>& mainBlock,
     // 14. Limiter, crossfaded in and out by its switch, which also resets it once it has
     // faded out after being switched off.
     const bool limiterSwitchedOn = limiterOn.load();
-    if (! limiterSwitchedOn)
+    if (! limiterSwitchedOn && limiterResetRequest.load())
         limiterResetRequest.exchange (false);
     limiterSwitch.process (mainBlock, limiterSwitchedOn);
 
@@ -480,7 +485,7 @@ VuVOZIR2_MainEngine::Transport VuVOZIR2_MainEngine::readTransport()
         transport.playing = info->getIsPlaying();
     }
 
-    hostPpqPosition.exchange (transport.playing ? transport.position : -1.0f);
+    hostPpqPosition.store (transport.playing ? transport.position : -1.0f, std::memory_order_release);
 
     const auto t = (float) hostTempo;
     if (t > 0.0f && std::isfinite (t) && (double) t != tempo)

@@ -1,6 +1,7 @@
 #include "DattoroDiffuser.h"
 
 #include "dsp/KwFxNodeBlocks.h"
+#include "dsp/KwWideVectors.h"
 
 #include <cmath>
 
@@ -63,6 +64,19 @@ void DattoroDiffuser::reset()
 }
 
 void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    if (kw::kwdsp::hasWideVectors)
+        processWide (context);
+    else
+        processAnyWidth (context);
+}
+
+KW_WIDE_VECTOR_CODE void DattoroDiffuser::processWide (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    processAnyWidth (context);
+}
+
+void DattoroDiffuser::processAnyWidth (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     auto& block = context.getOutputBlock();
     const auto numSamples = (int) block.getNumSamples();

@@ -29,6 +29,10 @@ public:
     static int preDelaySamplesFor (float position) noexcept;
 
 private:
+    // The block in vectors as wide as the processor has (see KwWideVectors.h).
+    void processWide (const juce::dsp::ProcessContextReplacing<float>& context);
+    void processAnyWidth (const juce::dsp::ProcessContextReplacing<float>& context);
+
     using Ramp = kw::fxnode::BlockRamp;
 
     double sampleRate = 44100.0;

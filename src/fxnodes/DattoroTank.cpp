@@ -1,6 +1,7 @@
 #include "DattoroTank.h"
 
 #include "dsp/KwFxNodeBlocks.h"
+#include "dsp/KwWideVectors.h"
 
 #include <cmath>
 #include <cstdint>
@@ -155,6 +156,19 @@ void DattoroTank::reset()
 }
 
 void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    if (kw::kwdsp::hasWideVectors)
+        processWide (context);
+    else
+        processAnyWidth (context);
+}
+
+KW_WIDE_VECTOR_CODE void DattoroTank::processWide (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    processAnyWidth (context);
+}
+
+void DattoroTank::processAnyWidth (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     auto& block = context.getOutputBlock();
     const auto numSamples = (int) block.getNumSamples();

@@ -33,6 +33,10 @@ public:
     static constexpr float initialDecay = 0.7942677f;
 
 private:
+    // The block in vectors as wide as the processor has (see KwWideVectors.h).
+    void processWide (const juce::dsp::ProcessContextReplacing<float>& context);
+    void processAnyWidth (const juce::dsp::ProcessContextReplacing<float>& context);
+
     using Ramp = kw::fxnode::BlockRamp;
 
     // The tank runs stage by stage over stretches of at most this many samples: its nearest

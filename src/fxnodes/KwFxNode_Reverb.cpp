@@ -3,6 +3,7 @@
 #include "dsp/KwFxNodeBlocks.h"
 
 #include <cmath>
+#include <optional>
 
 using namespace kw::fxnode;
 
@@ -55,7 +56,11 @@ void KwFxNode_Reverb::processBlock (const juce::dsp::ProcessContextReplacing<flo
                                     const ModActiveFlags& modActive,
                                     int numSamples)
 {
-    juce::ScopedNoDenormals noDenormals;
+    // Inside the processor's block denormals are off already; setting the status register
+    // again, and back at the end, costs more than a small block's share of the arithmetic.
+    std::optional<juce::ScopedNoDenormals> noDenormals;
+    if (! juce::FloatVectorOperations::areDenormalsDisabled())
+        noDenormals.emplace();
 
     auto& block = context.getOutputBlock();
     numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
@@ -117,10 +122,10 @@ void KwFxNode_Reverb::processBlock (const juce::dsp::ProcessContextReplacing<flo
         }
     }
 
-    stereo.multiplyBy (4.0f);
-
     if (gainRamp.isSmoothing())
     {
+        stereo.multiplyBy (4.0f);
+
         for (int i = 0; i < numSamples; ++i)
         {
             const auto gain = gainRamp.getNextValue();
@@ -130,8 +135,17 @@ void KwFxNode_Reverb::processBlock (const juce::dsp::ProcessContextReplacing<flo
     }
     else
     {
-        // A settled ramp gives its target every sample.
-        stereo.multiplyBy (gainRamp.getTargetValue());
+        // A settled ramp gives its target every sample: both factors in one pass, each product
+        // rounded as before.
+        const auto gain = gainRamp.getTargetValue();
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* x = stereo.getChannelPointer ((size_t) ch);
+
+            for (int i = 0; i < numSamples; ++i)
+                x[i] = (x[i] * 4.0f) * gain;
+        }
     }
 
     if (mono)

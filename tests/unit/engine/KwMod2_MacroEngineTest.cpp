@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -118,4 +119,43 @@ TEST (KwMod2MacroEngine, BeforeThePreparationChannelsJump)
     MacroRig rig (0.0);
     rig.values[1] = 0.25f;
     EXPECT_EQ (rig.render (10, 1), std::vector<float> (10, 0.25f));
+}
+
+// A resting knob's channel is written once and then left as it is; whatever the engine is
+// handed next (a longer block, another buffer, a new value) still comes out whole.
+TEST (KwMod2MacroEngine, RestingChannelHoldsItsValueOverEveryBlockItIsAskedFor)
+{
+    struct Row
+    {
+        float value;
+        int numSamples;
+        int buffer;
+    };
+    // A new value glides over 479 samples: those rows ask for 600, and the last 88 are checked.
+    const Row rows[] = { { 0.0f, 16, 0 },  { 0.0f, 16, 0 },  { 0.0f, 64, 0 },  { 0.0f, 32, 0 },   { 0.0f, 32, 1 },
+                         { 0.0f, 64, 0 },  { 0.3f, 600, 0 }, { 0.3f, 64, 0 },  { 0.3f, 512, 1 },  { 0.3f, 512, 0 },
+                         { 0.5f, 600, 1 }, { 0.5f, 512, 1 }, { 0.5f, 16, 0 } };
+
+    KwMod2_MacroEngine::MacroValues values {};
+    KwMod2_MacroEngine engine { &values };
+    engine.prepare ({ 48000.0, 512, 2 });
+    std::vector<float> storage[2] { std::vector<float> (4 * 512, -1.0f), std::vector<float> (4 * 512, -1.0f) };
+
+    for (const auto& row : rows)
+    {
+        values[1] = row.value;
+        int n = 0;
+        for (int start = 0; start < row.numSamples; start += n)
+        {
+            n = std::min (512, row.numSamples - start);
+            auto& s = storage[row.buffer];
+            float* channels[] = { s.data(), s.data() + 512, s.data() + 1024, s.data() + 1536 };
+            juce::dsp::AudioBlock<float> block (channels, 4, (size_t) n);
+            engine.processBlock (block, 0.0f, false, n);
+        }
+
+        const auto& s = storage[row.buffer];
+        EXPECT_EQ (std::vector<float> (s.begin() + 512, s.begin() + 512 + n), std::vector<float> ((size_t) n, row.value))
+            << row.value << " over " << row.numSamples << " in buffer " << row.buffer;
+    }
 }

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -736,4 +739,225 @@ TEST (FxUnitEngineFixedPass, SoundsExactlyLikeTheBlockRoad)
     // Most blocks are settled ones; glides (80 ms of mix, 50 ms fades) and modulation are not.
     EXPECT_GT (folded, 1000);
     EXPECT_LT (folded, 1900);
+}
+
+namespace
+{
+// Two sets of K units in series on the same input: the first runs every block through the
+// units' roads, the second lets settled units hand in fixed passes, applied in one go.
+struct FoldedAgainstRoad
+{
+    static constexpr int n = 32;
+
+    explicit FoldedAgainstRoad (int numUnits)
+    {
+        modDeps.createParamMap (0, 0);
+        sources = juce::dsp::AudioBlock<float> (sourceStorage, 10, n);
+        sources.clear();
+        sources.getSingleChannelBlock (0).fill (0.5f);
+
+        for (auto& side : sides)
+        {
+            for (int k = 0; k < numUnits; ++k)
+            {
+                side.units.push_back (std::make_unique<VuVOZIR2_FxUnitEng> (0, 0, modDeps, engine));
+                side.units.back()->setNodeFactory (passThroughNode);
+                side.units.back()->modSources = sources;
+            }
+            side.block = juce::dsp::AudioBlock<float> (side.storage, 2, n);
+        }
+        prepare();
+    }
+
+    void prepare()
+    {
+        for (auto& side : sides)
+            for (auto& unit : side.units)
+                unit->prepare ({ sampleRate, (juce::uint32) n, 2 });
+    }
+
+    template <typename Change>
+    void forEachUnit (Change&& change)
+    {
+        for (auto& side : sides)
+            for (auto& unit : side.units)
+                change (*unit);
+    }
+
+    // One block of the given samples through both sides; true when every output sample has
+    // the same bits on both.
+    bool run (const float* left, const float* right)
+    {
+        for (auto& side : sides)
+        {
+            side.block.getSingleChannelBlock (0).copyFrom (juce::dsp::AudioBlock<const float> (&left, 1, (size_t) n));
+            side.block.getSingleChannelBlock (1).copyFrom (juce::dsp::AudioBlock<const float> (&right, 1, (size_t) n));
+            for (auto& unit : side.units)
+                unit->latchModReaders();
+        }
+
+        for (auto& unit : sides[0].units)
+            unit->process (juce::dsp::ProcessContextReplacing<float> (sides[0].block));
+
+        std::vector<VuVOZIR2_FxUnitEng::FixedPass> passes;
+        for (auto& unit : sides[1].units)
+        {
+            VuVOZIR2_FxUnitEng::FixedPass pass;
+            if (unit->takeFixedPass (n, pass))
+            {
+                passes.push_back (pass);
+                ++folded;
+                continue;
+            }
+            VuVOZIR2_FxUnitEng::applyFixedPasses (sides[1].block, passes.data(), (int) passes.size());
+            passes.clear();
+            unit->process (juce::dsp::ProcessContextReplacing<float> (sides[1].block));
+        }
+        VuVOZIR2_FxUnitEng::applyFixedPasses (sides[1].block, passes.data(), (int) passes.size());
+
+        forEachUnit ([] (VuVOZIR2_FxUnitEng& unit) { unit.runDueBuild(); });
+
+        for (int ch = 0; ch < 2; ++ch)
+            if (std::memcmp (sides[0].block.getChannelPointer ((size_t) ch), sides[1].block.getChannelPointer ((size_t) ch),
+                             sizeof (float) * n)
+                != 0)
+                return false;
+        return true;
+    }
+
+    bool runNoise (juce::Random& random)
+    {
+        float left[n], right[n];
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = random.nextFloat() - 0.5f;
+            right[i] = random.nextFloat() - 0.5f;
+        }
+        return run (left, right);
+    }
+
+    struct Side
+    {
+        std::vector<std::unique_ptr<VuVOZIR2_FxUnitEng>> units;
+        juce::HeapBlock<char> storage;
+        juce::dsp::AudioBlock<float> block;
+    };
+
+    ModDepData modDeps;
+    VuVOZIR2_MainEngine engine;
+    juce::HeapBlock<char> sourceStorage;
+    juce::dsp::AudioBlock<float> sources;
+    std::array<Side, 2> sides;
+    int folded = 0;
+};
+} // namespace
+
+// A unit that has handed in the same fixed pass for many blocks notices every kind of change
+// at the block it lands in, and from there sounds like the block road again, bit for bit.
+TEST (FxUnitEngineFixedPass, RepeatedPassFollowsEachChangeFromItsBlock)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (FoldedAgainstRoad&)> change;
+    };
+    const auto setAll = [] (const char* control, float value) {
+        return [control, value] (FoldedAgainstRoad& rig) {
+            rig.forEachUnit ([&] (VuVOZIR2_FxUnitEng& unit) { unit.parameterChanged ("low_unit1_" + juce::String (control), value); });
+        };
+    };
+    const Case cases[] = {
+        { "mix moves", setAll ("slider", 0.3f) },
+        { "switched off", setAll ("onoff", 0.0f) },
+        { "effect loaded", setAll ("fxtype", 3.0f) },
+        { "knob moves", setAll ("knob1", 0.9f) },
+        { "mix slot assigned",
+          [] (FoldedAgainstRoad& rig) {
+              rig.modDeps.isContain ("low_unit1_modsrc51", 1.0f);
+              rig.modDeps.isContain ("low_unit1_moddep51", 0.8f);
+          } },
+        { "knob slot assigned",
+          [] (FoldedAgainstRoad& rig) {
+              rig.modDeps.isContain ("low_unit1_modsrc11", 1.0f);
+              rig.modDeps.isContain ("low_unit1_moddep11", 0.8f);
+          } },
+        { "host tempo", [] (FoldedAgainstRoad& rig) { rig.forEachUnit ([] (VuVOZIR2_FxUnitEng& unit) { unit.setHostTempo (90.0f); }); } },
+        { "reset", [] (FoldedAgainstRoad& rig) { rig.forEachUnit ([] (VuVOZIR2_FxUnitEng& unit) { unit.reset(); }); } },
+        { "prepared again", [] (FoldedAgainstRoad& rig) { rig.prepare(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FoldedAgainstRoad rig (3);
+        juce::Random random (11);
+        int mismatches = 0;
+
+        // The fade-in after preparing and the mix's glide take 120 blocks of 32 samples.
+        for (int b = 0; b < 300; ++b)
+        {
+            if (b == 250)
+            {
+                // By now every unit has repeated its pass for a hundred blocks.
+                EXPECT_GT (rig.folded, 3 * 100);
+                c.change (rig);
+            }
+            if (! rig.runNoise (random))
+                ++mismatches;
+        }
+
+        // The change reaches the sound on both sides alike, and the rest of the run matches.
+        for (int b = 0; b < 400; ++b)
+            if (! rig.runNoise (random))
+                ++mismatches;
+
+        EXPECT_EQ (mismatches, 0);
+    }
+}
+
+// The fixed passes of up to five units in series, at the mix's centre (where wet and dry gains
+// are equal) and away from it, give the samples the units' own roads give: also for the
+// largest finite values (whose sums overflow), infinities, NaN, zeros of both signs and
+// denormals.
+TEST (FxUnitEngineFixedPass, ExtremeSamplesComeOutAsTheUnitsRoadsGiveThem)
+{
+    const float extremes[] = { 3.0e38f,
+                               -3.0e38f,
+                               std::numeric_limits<float>::max(),
+                               -std::numeric_limits<float>::max(),
+                               1.7e38f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN(),
+                               -std::numeric_limits<float>::quiet_NaN(),
+                               0.0f,
+                               -0.0f,
+                               1.0e-40f,
+                               -1.0e-45f,
+                               std::numeric_limits<float>::min(),
+                               1.0f,
+                               -0.7f };
+    constexpr int n = FoldedAgainstRoad::n;
+    float left[n], right[n];
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = extremes[(size_t) i % std::size (extremes)];
+        right[i] = extremes[(size_t) (i + 5) % std::size (extremes)];
+    }
+
+    for (const auto mix : { 0.5f, 0.3f, 0.0f, 1.0f })
+        for (int numUnits = 1; numUnits <= 5; ++numUnits)
+        {
+            SCOPED_TRACE ("mix " + std::to_string (mix) + ", " + std::to_string (numUnits) + " units");
+            FoldedAgainstRoad rig (numUnits);
+            rig.forEachUnit ([mix] (VuVOZIR2_FxUnitEng& unit) { unit.parameterChanged ("low_unit1_slider", mix); });
+            juce::Random random (5);
+
+            for (int b = 0; b < 250; ++b)
+                rig.runNoise (random);
+
+            const auto foldedBefore = rig.folded;
+            EXPECT_TRUE (rig.run (left, right));
+            EXPECT_EQ (rig.folded, foldedBefore + numUnits);
+        }
 }
