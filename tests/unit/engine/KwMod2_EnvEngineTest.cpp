@@ -56,8 +56,8 @@ struct FollowerRig
 
     void prepare()
     {
-        juce::dsp::ProcessSpec spec { sampleRateUsed, (juce::uint32) maxBlockSize, 2 };
-        engine.prepare (spec);
+        juce::dsp::ProcessSpec format { sampleRateUsed, (juce::uint32) maxBlockSize, 2 };
+        engine.prepare (format);
     }
 
     // Runs the follower over main (one or two identical channels) and an optional one-channel
@@ -442,9 +442,9 @@ TEST (KwMod2EnvEngine, TwoFollowersWithEqualSettingsRenderAlike)
         data->delay = 0.1f;
     }
 
-    juce::dsp::ProcessSpec spec { rate48k, 256, 2 };
-    followerA.prepare (spec);
-    followerB.prepare (spec);
+    juce::dsp::ProcessSpec format { rate48k, 256, 2 };
+    followerA.prepare (format);
+    followerB.prepare (format);
 
     auto input = sine (256 * 40, 0.3f, 220.0f, rate48k);
     Signal side (input.size(), 0.0f), outA (input.size()), outB (input.size());
@@ -478,8 +478,8 @@ TEST (KwMod2EnvEngine, OutputStaysInTheUnitRangeForAnySettings)
 
         EnvData data;
         KwMod2_EnvEngine follower (data, trial % 2);
-        juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maxBlock, 2 };
-        follower.prepare (spec);
+        juce::dsp::ProcessSpec format { sampleRate, (juce::uint32) maxBlock, 2 };
+        follower.prepare (format);
 
         Signal left ((size_t) maxBlock), right ((size_t) maxBlock), side ((size_t) maxBlock), out ((size_t) maxBlock);
         const auto amplitude = 4.0f * unit (rng);

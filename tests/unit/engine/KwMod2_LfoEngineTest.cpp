@@ -23,10 +23,10 @@ struct LfoRig
         : rate (sampleRate), storage ((size_t) maxBlock)
     {
         data.createParamMap (0);
-        spec = { sampleRate, (juce::uint32) maxBlock, 1 };
+        format = { sampleRate, (juce::uint32) maxBlock, 1 };
     }
 
-    void prepare() { engine.prepare (spec); }
+    void prepare() { engine.prepare (format); }
 
     Signal render (int numSamples, float ppq = 0.0f, bool playing = false)
     {
@@ -60,7 +60,7 @@ struct LfoRig
     }
 
     double rate;
-    juce::dsp::ProcessSpec spec;
+    juce::dsp::ProcessSpec format;
     LfoData data;
     SeedableLfo engine { data, 0 };
     Signal storage;

@@ -14,8 +14,8 @@ struct MacroRig
     {
         if (sampleRate > 0.0)
         {
-            juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maxBlock, 2 };
-            engine.prepare (spec);
+            juce::dsp::ProcessSpec format { sampleRate, (juce::uint32) maxBlock, 2 };
+            engine.prepare (format);
         }
     }
 

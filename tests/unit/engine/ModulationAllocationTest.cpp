@@ -13,7 +13,7 @@
 TEST (ModulationAllocation, RenderingNeitherAllocatesNorFrees)
 {
     constexpr int blockSize = 256;
-    const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32) blockSize, 2 };
+    const juce::dsp::ProcessSpec format { 48000.0, (juce::uint32) blockSize, 2 };
 
     std::array<LfoData, 2> lfoData;
     KwMod2_LfoEngine lfoA (lfoData[0], 0), lfoB (lfoData[1], 1);
@@ -37,7 +37,7 @@ TEST (ModulationAllocation, RenderingNeitherAllocatesNorFrees)
     KwMod2_MacroEngine macros (&macroValues);
 
     for (KwMod2_EngineBase* engine : std::initializer_list<KwMod2_EngineBase*> { &lfoA, &lfoB, &follower, &macros })
-        engine->prepare (spec);
+        engine->prepare (format);
 
     std::vector<float> modSignals (6 * blockSize), main (2 * blockSize, 0.3f), side (blockSize, 0.5f);
     float* lfoChannel[] = { modSignals.data() };

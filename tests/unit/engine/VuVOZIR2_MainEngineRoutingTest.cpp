@@ -323,10 +323,10 @@ TEST (EngineRouting, UnknownIdsChangeNothing)
 // exactly what each renders alone.
 TEST (EngineRouting, EnginesOnSeveralThreadsAtOnceRenderAsEachAlone)
 {
-    const juce::dsp::ProcessSpec specs[] = { { 44100.0, 256, 2 }, { 48000.0, 300, 2 }, { 96000.0, 64, 2 }, { 32000.0, 512, 2 } };
+    const juce::dsp::ProcessSpec formats[] = { { 44100.0, 256, 2 }, { 48000.0, 300, 2 }, { 96000.0, 64, 2 }, { 32000.0, 512, 2 } };
     constexpr int numSamples = 24000;
 
-    auto render = [] (const juce::dsp::ProcessSpec& spec, std::atomic<bool>* go) {
+    auto render = [] (const juce::dsp::ProcessSpec& format, std::atomic<bool>* go) {
         while (go != nullptr && ! go->load())
             std::this_thread::yield();
 
@@ -344,7 +344,7 @@ TEST (EngineRouting, EnginesOnSeveralThreadsAtOnceRenderAsEachAlone)
         record.isContain ("low_unit2_moddep11", 0.9f);
         rig.records->back().isContain ("master_fx_modsrc21", 5.0f);
         rig.records->back().isContain ("master_fx_moddep21", 0.1f);
-        e.prepareMainEngine (spec);
+        e.prepareMainEngine (format);
 
         juce::AudioBuffer<float> out (2, numSamples);
         juce::Random random (3);
@@ -352,7 +352,7 @@ TEST (EngineRouting, EnginesOnSeveralThreadsAtOnceRenderAsEachAlone)
             for (int i = 0; i < numSamples; ++i)
                 out.setSample (ch, i, random.nextFloat() - 0.5f);
 
-        const int block = (int) spec.maximumBlockSize;
+        const int block = (int) format.maximumBlockSize;
         for (int start = 0; start < numSamples; start += block)
         {
             const int n = std::min (block, numSamples - start);
@@ -365,14 +365,14 @@ TEST (EngineRouting, EnginesOnSeveralThreadsAtOnceRenderAsEachAlone)
 
     std::atomic<bool> go { false };
     std::vector<std::future<juce::AudioBuffer<float>>> together;
-    for (const auto& spec : specs)
-        together.push_back (std::async (std::launch::async, render, spec, &go));
+    for (const auto& format : formats)
+        together.push_back (std::async (std::launch::async, render, format, &go));
     go.store (true);
 
     for (size_t k = 0; k < together.size(); ++k)
     {
         const auto concurrent = together[k].get();
-        const auto alone = render (specs[k], nullptr);
+        const auto alone = render (formats[k], nullptr);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < numSamples; ++i)
                 ASSERT_EQ (concurrent.getSample (ch, i), alone.getSample (ch, i)) << "engine " << k << " sample " << i;

@@ -141,11 +141,11 @@ TEST (MainEngine, MasterInputGainRampsOver1p5Milliseconds)
     EngineRig rig;
     auto& e = *rig.engine;
     switchUnitsOff (e);
-    const juce::dsp::ProcessSpec spec { 44100.0, 256, 2 };
-    e.prepareMainEngine (spec);
+    const juce::dsp::ProcessSpec format { 44100.0, 256, 2 };
+    e.prepareMainEngine (format);
 
     VuVOZIR2_BandSplitter reference;
-    reference.prepare (spec);
+    reference.prepare (format);
     std::array<juce::AudioBuffer<float>, 3> bands;
     for (auto& b : bands)
         b.setSize (2, 256);
@@ -363,12 +363,12 @@ TEST (MainEngine, BandsAndMasterUnitResetOnlyOnTheFirstPlayingBlockAfterAStop)
     FakePlayHead head;
     head.playing = true;
     e.setPlayHead (&head);
-    const juce::dsp::ProcessSpec spec { 44100.0, 256, 2 };
-    e.prepareMainEngine (spec);
+    const juce::dsp::ProcessSpec format { 44100.0, 256, 2 };
+    e.prepareMainEngine (format);
     e.parameterChanged ("low_unit1_fxtype", (float) ProbeNode::probeType);
     e.parameterChanged ("master_fx_fxtype", (float) ProbeNode::probeType);
     runConstant (e, 0.0f, 256, 256);
-    e.prepareMainEngine (spec);
+    e.prepareMainEngine (format);
     ASSERT_NE (ProbeNode::in (e.getBand (0).getUnit (0)), nullptr);
     ASSERT_NE (ProbeNode::in (e.getMasterUnit()), nullptr);
     ProbeNode::resets.store (0);
@@ -710,11 +710,11 @@ TEST (MainEngineModulation, LfoAtFullDepthMovesTheKnobEverySample)
     orvik_test::ScopedProbeNodes probes;
     EngineRig rig;
     auto& e = *rig.engine;
-    const juce::dsp::ProcessSpec spec { 44100.0, 256, 2 };
-    e.prepareMainEngine (spec);
+    const juce::dsp::ProcessSpec format { 44100.0, 256, 2 };
+    e.prepareMainEngine (format);
     e.parameterChanged ("low_unit1_fxtype", (float) ProbeNode::probeType);
     runConstant (e, 0.0f, 256, 256);
-    e.prepareMainEngine (spec);
+    e.prepareMainEngine (format);
     const auto* probe = ProbeNode::in (e.getBand (0).getUnit (0));
     ASSERT_NE (probe, nullptr);
 
@@ -756,11 +756,11 @@ TEST (MainEngineModulation, MixModulationUsesThePreviousBlocksMaximum)
     e.parameterChanged ("low_unit1_slider", 0.0f);
     // Blocks of 100 ms: the unit's 80 ms gain ramp ends inside each block.
     const int block = 4410;
-    const juce::dsp::ProcessSpec spec { 44100.0, (juce::uint32) block, 2 };
-    e.prepareMainEngine (spec);
+    const juce::dsp::ProcessSpec format { 44100.0, (juce::uint32) block, 2 };
+    e.prepareMainEngine (format);
     e.parameterChanged ("low_unit1_fxtype", (float) ProbeNode::probeType);
     runConstant (e, 0.0f, block, block);
-    e.prepareMainEngine (spec);
+    e.prepareMainEngine (format);
     ASSERT_NE (ProbeNode::in (e.getBand (0).getUnit (0)), nullptr);
 
     auto& record = (*rig.records)[0];
@@ -960,7 +960,7 @@ TEST (MainEngineModulation, UnreadEnvelopeFollowerRestartsFromRest)
 // render exactly what the same units render with storage of their own.
 TEST (MainEngine, UnitsSharingTheScratchRenderAsUnitsWithTheirOwn)
 {
-    const juce::dsp::ProcessSpec spec { 48000.0, 256, 2 };
+    const juce::dsp::ProcessSpec format { 48000.0, 256, 2 };
     // Unit (band, unit), effect type, then the source and depth knob of its knob 1 and mix slots.
     struct Setup
     {
@@ -994,7 +994,7 @@ TEST (MainEngine, UnitsSharingTheScratchRenderAsUnitsWithTheirOwn)
             ASSERT_TRUE (record.isContain (prefix + "modsrc51", (float) s.mixSource));
             ASSERT_TRUE (record.isContain (prefix + "moddep51", s.mixDepth));
         }
-        e.prepareMainEngine (spec);
+        e.prepareMainEngine (format);
     }
 
     // Both engines' units are prepared once more (a unit keeps its switch's ramp from one
@@ -1006,11 +1006,11 @@ TEST (MainEngine, UnitsSharingTheScratchRenderAsUnitsWithTheirOwn)
         const auto& scratch = rig == &shared ? e.getUnitScratch() : juce::dsp::AudioBlock<float> {};
         for (int b = 0; b < 3; ++b)
             for (int u = 0; u < 5; ++u)
-                e.getBand (b).getUnit (u).prepare (spec, scratch);
-        e.getMasterUnit().prepare (spec, scratch);
+                e.getBand (b).getUnit (u).prepare (format, scratch);
+        e.getMasterUnit().prepare (format, scratch);
     }
 
-    const int block = (int) spec.maximumBlockSize;
+    const int block = (int) format.maximumBlockSize;
     const auto input = noise (2, block * 90, 7);
     for (int k = 0; k < 90; ++k)
     {

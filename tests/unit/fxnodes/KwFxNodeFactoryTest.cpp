@@ -74,13 +74,13 @@ TEST (KwFxNodeFactory, EmptyNodePassesTheBlockUnchanged)
 TEST (KwFxNodeFactory, EveryTypeIsRealTimeSafeFiniteAndBounded)
 {
     constexpr int maxBlock = 256;
-    const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32) maxBlock, 2 };
+    const juce::dsp::ProcessSpec format { 48000.0, (juce::uint32) maxBlock, 2 };
 
     for (int type = 0; type < KwFxNodeFactory::numFxTypes; ++type)
     {
         auto node = KwFxNodeFactory::createNode (type);
         node->tempo = 120.0f;
-        node->prepare (spec);
+        node->prepare (format);
         EXPECT_EQ (node->spec.sampleRate, 48000.0) << "type " << type;
         EXPECT_EQ (node->spec.maximumBlockSize, (juce::uint32) maxBlock) << "type " << type;
 

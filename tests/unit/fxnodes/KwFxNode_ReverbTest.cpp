@@ -245,9 +245,9 @@ TEST (ReverbBlocks, SameSamplesWhateverTheBlockSizes)
         const auto total = (int) in.size();
         DattoroDiffuser diffuser;
         DattoroTank tank;
-        const juce::dsp::ProcessSpec spec { fs, 4096, 2 };
-        diffuser.prepare (spec);
-        tank.prepare (spec);
+        const juce::dsp::ProcessSpec format { fs, 4096, 2 };
+        diffuser.prepare (format);
+        tank.prepare (format);
         diffuser.setPreDelayPosition (fs < 10000.0 ? 1.0f : 0.4f);
         tank.setDecay (0.9f);
         tank.setDampingPosition (0.3f);
