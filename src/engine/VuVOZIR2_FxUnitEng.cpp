@@ -197,6 +197,12 @@ bool VuVOZIR2_FxUnitEng::prepareFxEngine (int fxType)
     return buildStaged (fxType, -1);
 }
 
+bool VuVOZIR2_FxUnitEng::isTypeChangeWaiting() const noexcept
+{
+    return isBuildDue() || swapPending.load()
+           || (unitOn.load() && requestedFxType.load() != acknowledgedFxType.load (std::memory_order_relaxed));
+}
+
 void VuVOZIR2_FxUnitEng::runDueBuild()
 {
     auto due = buildDueSample.load();
@@ -285,7 +291,15 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec, const j
     swapDelaySamples = (std::int64_t) std::floor (0.03f * (float) sampleRate);
 
     // Nodes are sized for the rate and block size they were prepared with, so both are built anew. A type
-    // change in flight is completed here: no audio runs, so there is nothing to fade.
+    // change in flight is completed here: no audio runs, so there is nothing to fade. So is one asked for
+    // that no block has taken up yet (settings made before the first preparation): otherwise the first
+    // blocks would fade the unit out and leave it silent until the message thread built the node.
+    if (const auto requested = requestedFxType.load(); requested != acknowledgedFxType.load (std::memory_order_relaxed))
+    {
+        acknowledgedFxType.store (requested, std::memory_order_relaxed);
+        currentFxType.store (requested);
+    }
+
     const auto type = currentFxType.load();
     activeNode = buildNode (type);
     activeNodeIsEmpty = dynamic_cast<KwFxNode_None*> (activeNode.get()) != nullptr;
@@ -366,7 +380,7 @@ void VuVOZIR2_FxUnitEng::checkFailedBuild() noexcept
 
 void VuVOZIR2_FxUnitEng::startTypeChange (int newType) noexcept
 {
-    acknowledgedFxType = newType;
+    acknowledgedFxType.store (newType, std::memory_order_relaxed);
     currentFxType.exchange (newType);
     ++ticketSerial;
     buildTicket.store (ticketSerial * 64 + newType);
@@ -464,7 +478,7 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
         // 3. Type change.
         const auto requested = requestedFxType.load();
 
-        if (requested != acknowledgedFxType)
+        if (requested != acknowledgedFxType.load (std::memory_order_relaxed))
             startTypeChange (requested);
 
         // 4. Mix targets; a modulated mix follows the previous block's offsets.
@@ -594,7 +608,7 @@ bool VuVOZIR2_FxUnitEng::takeFixedPassAfresh (int n, FixedPass& pass) noexcept
 
     if (on)
     {
-        if (! activeNodeIsEmpty || tempoChanged || requestedFxType.load() != acknowledgedFxType
+        if (! activeNodeIsEmpty || tempoChanged || requestedFxType.load() != acknowledgedFxType.load (std::memory_order_relaxed)
             || dryGain.isSmoothing() || wetGain.isSmoothing() || modActive[4] || mixSlotActive() || plainMix() != lastMix)
             return false;
 

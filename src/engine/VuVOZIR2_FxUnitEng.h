@@ -139,6 +139,9 @@ public:
     int getActiveFxType() const noexcept { return activeFxType.load(); }
     int getCurrentFxType() const noexcept { return currentFxType.load(); }
     bool isBuildDue() const noexcept { return buildDueSample.load() >= 0; }
+    // A type change of a unit that is on, somewhere between its request and its swap; while one
+    // waits for audio, the message thread must look again soon after audio starts.
+    bool isTypeChangeWaiting() const noexcept;
     bool isSwapPending() const noexcept { return swapPending.load(); }
     // Only while no block runs.
     const KwFxUnitProcBase& getActiveNode() const noexcept { return *activeNode; }
@@ -221,8 +224,11 @@ private:
     // A change whose node could not be built; the audio thread then keeps its node.
     std::atomic<std::int64_t> failedTicket { -1 };
 
+    // The latest requested type a block has taken up (or a preparation built). Written by the
+    // audio thread; the message thread reads it to know whether a change still waits for audio.
+    std::atomic<int> acknowledgedFxType { 0 };
+
     // Audio-thread state.
-    int acknowledgedFxType = 0;
     std::int64_t ticketSerial = 0;
     std::int64_t lastSwappedTicket = -1;
     int lastModSamples = 0;

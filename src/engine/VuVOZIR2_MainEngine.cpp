@@ -337,7 +337,7 @@ bool VuVOZIR2_MainEngine::runDueUnitBuilds()
     bool waiting = false;
     auto serve = [&waiting] (VuVOZIR2_FxUnitEng& unit) {
         unit.runDueBuild();
-        waiting = waiting || unit.isBuildDue();
+        waiting = waiting || unit.isTypeChangeWaiting();
     };
 
     for (auto& band : bands)

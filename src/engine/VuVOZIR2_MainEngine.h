@@ -62,7 +62,7 @@ public:
     void reset() override;
 
     // Message thread: builds the node of every unit whose type change is due. True while a
-    // unit still waits for its build, so the caller knows to look again soon.
+    // unit's type change is not through yet, so the caller knows to look again soon.
     bool runDueUnitBuilds();
 
     // Band hand-overs from the processor: the mute that results from the mute and solo

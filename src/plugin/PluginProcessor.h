@@ -63,6 +63,8 @@ public:
     // The interval until timer 4's next run.
     static int serviceIntervalMs (bool windowOpen, bool buildWaiting, bool audioRunning, bool resting,
                                   juce::uint32 nowMs) noexcept;
+    // Whether timer 4 runs at the resting tick.
+    bool isResting() const noexcept { return serviceResting.load (std::memory_order_relaxed); }
 
     Vuvozir2AudioProcessor();
     ~Vuvozir2AudioProcessor() override;
@@ -146,6 +148,7 @@ private:
     void writeBackMute (int band, bool on);
     void writeBackSolo (int band, bool on);
     void requestModifiedMarker();
+    void wakeFromRest();
     void markPresetModified();
     // What a state holds besides the parameter values.
     struct StateTexts
@@ -209,6 +212,9 @@ private:
     juce::uint32 audioSeenMs = 0;
     // When the host last prepared the instance: audio is likely to follow.
     std::atomic<juce::uint32> preparedMs { 0 };
+    // Whether timer 4 last chose the resting tick; a change on the message thread then brings
+    // the next tick forward (see wakeFromRest).
+    std::atomic<bool> serviceResting { false };
     std::array<KwMeterLevel, numMeters> levelMeters;
     KwSweepTrace sweepTrace;
     VuVOZIR2_MainEngine::ModDepRecords modDepData;

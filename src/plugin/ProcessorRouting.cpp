@@ -55,6 +55,7 @@ void Vuvozir2AudioProcessor::fillIdLists()
 void Vuvozir2AudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     noteStoreChange();
+    wakeFromRest();
     const int muteSoloIndex = muteSoloParamIds.indexOf (parameterID);
     if (muteSoloIndex >= 0)
     {

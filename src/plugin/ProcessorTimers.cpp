@@ -73,10 +73,13 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
             }
             // A build waits for audio time to pass; with no audio there is nothing to look for.
             const bool audioRunning = now - audioSeenMs < (juce::uint32) audioRunningMs;
-            const bool resting = now - audioSeenMs >= (juce::uint32) restAfterMs
+            // A type change waiting for audio keeps the instance from resting: its build is seen
+            // at most a quiet tick after the audio starts.
+            const bool resting = ! buildWaiting && now - audioSeenMs >= (juce::uint32) restAfterMs
                                  && now - preparedMs.load (std::memory_order_relaxed) >= (juce::uint32) restAfterMs;
-            startTimer (outputMeterTimer,
-                        serviceIntervalMs (getActiveEditor() != nullptr, buildWaiting, audioRunning, resting, now));
+            const bool windowOpen = getActiveEditor() != nullptr;
+            serviceResting.store (resting && ! windowOpen, std::memory_order_relaxed);
+            startTimer (outputMeterTimer, serviceIntervalMs (windowOpen, buildWaiting, audioRunning, resting, now));
             break;
         }
 
@@ -140,6 +143,18 @@ void Vuvozir2AudioProcessor::requestModifiedMarker()
         startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
     else
         modifiedMarkerRequested.store (true);
+}
+
+void Vuvozir2AudioProcessor::wakeFromRest()
+{
+    // A type change made while the instance rests (a preset the host loads with the transport
+    // stopped) is taken up by the first block once audio starts, and then waits for this timer
+    // to build its node: on the resting tick up to a second of the unit would be silent. The
+    // next tick decides whether the instance rests again.
+    if (! serviceResting.load (std::memory_order_relaxed) || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    serviceResting.store (false, std::memory_order_relaxed);
+    startTimer (outputMeterTimer, serviceIntervalMs (false, false, false, false, juce::Time::getMillisecondCounter()));
 }
 
 void Vuvozir2AudioProcessor::requestPresetFade (int target)

@@ -351,6 +351,22 @@ TEST_F (FxUnitEngine, ReprepareDuringATypeChangeCompletesItWithAFreshNode)
     EXPECT_NEAR (run().back(), mixLaw (0.5f, false), 1.0e-5f);
 }
 
+TEST_F (FxUnitEngine, ChangeNoBlockHasTakenUpIsBuiltByThePreparation)
+{
+    // As a host that sets parameters, then prepares, then starts the audio.
+    set ("fxtype", 8.0f);
+    prepare (1024, 44100.0);
+
+    EXPECT_EQ (unit->getActiveFxType(), 8);
+    EXPECT_EQ (unit->getCurrentFxType(), 8);
+    runBlocks (2);
+    EXPECT_FALSE (unit->isBuildDue()); // no fade out to silence waiting for a build
+
+    runBlocks (20);
+    EXPECT_EQ (builds, 0);
+    EXPECT_NEAR (run().back(), mixLaw (0.5f, false), 1.0e-5f);
+}
+
 TEST_F (FxUnitEngine, BuildOverlappingAReprepareIsNotSwappedInAgain)
 {
     // The host prepares again just as the message thread starts the build of a change.

@@ -309,3 +309,30 @@ TEST_F (ProcessorTimers, TypeChangeByAutomationIsBuiltThroughTheMessageLoop)
     // Nothing waits any more, so the timer has no reason to look soon again.
     EXPECT_FALSE (unit.isBuildDue());
 }
+
+// An instance neither prepared nor fed for a while rests on a slow tick. A type change made on
+// the message thread meanwhile (a preset the host loads while stopped) must be built soon
+// after audio starts, so it brings the tick back; changes from other threads start no timer.
+TEST_F (ProcessorTest, ChangeOnTheMessageThreadEndsTheRest)
+{
+    auto& p = *processor; // never prepared: resting from its first tick
+    const auto resting = [&p] { return p.isResting(); };
+    const auto interval = [&p] { return p.getTimerInterval (Vuvozir2AudioProcessor::outputMeterTimer); };
+    p.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
+    ASSERT_TRUE (resting());
+    const auto restInterval = interval();
+
+    std::thread other ([&p] { set (p, "low_unit1_mix", 0.3f); });
+    other.join();
+    EXPECT_TRUE (resting());
+    EXPECT_EQ (interval(), restInterval);
+
+    set (p, "low_unit1_fxtype", 7.0f);
+    EXPECT_FALSE (resting());
+    EXPECT_LE (interval(), Vuvozir2AudioProcessor::quietTickMs);
+
+    // The change waits for audio to take it up: the instance does not rest again meanwhile.
+    p.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
+    EXPECT_FALSE (resting());
+    EXPECT_LE (interval(), Vuvozir2AudioProcessor::quietTickMs);
+}
