@@ -132,7 +132,8 @@ private:
     void checkLatency();
     void reportPendingLatency();
     void reportLatency (int latency);
-    void mixDryOutput (juce::AudioBuffer<float>& mainBus, int startSample, int n, bool bypassed);
+    // Returns true when the output still wants its trim, left to the caller to fold into the clip.
+    bool mixDryOutput (juce::dsp::AudioBlock<float>& mainBlock, int n, bool bypassed);
     void pushOutputMeters();
     void showPeak (int meterIndex, const KwPeakFeed::Taken& taken);
     // Timer 4: the engine's band peaks to the band meters, its modulation levels to ModSigState.

@@ -12,6 +12,37 @@ constexpr int latencyCheckInterval = 256;
 
 // Length of the crossfade between the processed and the dry signal when the master bypass moves.
 constexpr double bypassFadeSeconds = 0.01;
+
+void applyOutputTrim (juce::dsp::AudioBlock<float>& block, int firstChannel, int n)
+{
+    for (int ch = firstChannel; ch < (int) block.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t) ch), outputTrim, n);
+}
+
+// The trim and the clip in one pass, each sample worked out as the two passes did: the product,
+// then the framework's clip to the bit, NaN included, whose whole groups of four take the vector
+// min and max ((a < b) ? a : b, (a > b) ? a : b) and whose last samples its scalar jmax (jmin ()).
+void trimAndClip (float* x, int n) noexcept
+{
+    const int groups = n & ~3;
+    int i = 0;
+
+#if JUCE_USE_SSE_INTRINSICS
+    const auto trim = _mm_set1_ps (outputTrim), high = _mm_set1_ps (outputClip), low = _mm_set1_ps (-outputClip);
+    for (; i < groups; i += 4)
+        _mm_storeu_ps (x + i, _mm_max_ps (_mm_min_ps (_mm_mul_ps (_mm_loadu_ps (x + i), trim), high), low));
+#else
+    for (; i < groups; ++i)
+    {
+        const float y = x[i] * outputTrim;
+        const float below = y < outputClip ? y : outputClip;
+        x[i] = below > -outputClip ? below : -outputClip;
+    }
+#endif
+
+    for (; i < n; ++i)
+        x[i] = juce::jmax (juce::jmin (x[i] * outputTrim, outputClip), -outputClip);
+}
 } // namespace
 
 void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -120,17 +151,19 @@ void Vuvozir2AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
 {
     checkLatency();
 
-    auto mainBus = getBusBuffer (buffer, false, 0);
-    const int outs = juce::jmin (mainBus.getNumChannels(), dryBuffer.getNumChannels());
-    juce::AudioBuffer<float> sideBus;
-    if (getBusCount (true) > 1 && getChannelCountOfBus (true, 1) > 0)
-        sideBus = getBusBuffer (buffer, true, 1);
+    // The buses' channels straight from the host's buffer: bus buffers made for every block cost
+    // three buffer objects built and freed per block, which small blocks feel.
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    const auto mainChannels = (size_t) getChannelCountOfBus (false, 0);
+    auto* const* mainData = channels + getChannelIndexInProcessBlockBuffer (false, 0, 0);
+    const int outs = juce::jmin ((int) mainChannels, dryBuffer.getNumChannels());
+    const bool hasSide = getBusCount (true) > 1 && getChannelCountOfBus (true, 1) > 0;
+    const auto sideChannels = hasSide ? (size_t) getChannelCountOfBus (true, 1) : 0;
+    auto* const* sideData = hasSide ? channels + getChannelIndexInProcessBlockBuffer (true, 1, 0) : channels;
 
-    juce::dsp::AudioBlock<float> mainBlock (mainBus.getArrayOfWritePointers(), (size_t) mainBus.getNumChannels(),
-                                            (size_t) startSample, (size_t) n);
-    juce::dsp::AudioBlock<float> sideBlock (sideBus.getArrayOfWritePointers(), (size_t) sideBus.getNumChannels(),
-                                            sideBus.getNumChannels() > 0 ? (size_t) startSample : 0,
-                                            sideBus.getNumChannels() > 0 ? (size_t) n : 0);
+    juce::dsp::AudioBlock<float> mainBlock (mainData, mainChannels, (size_t) startSample, (size_t) n);
+    juce::dsp::AudioBlock<float> sideBlock (sideData, sideChannels, hasSide ? (size_t) startSample : 0,
+                                            hasSide ? (size_t) n : 0);
 
     if (! playHeadPassed)
     {
@@ -143,7 +176,14 @@ void Vuvozir2AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
 
     engine->processMainEngine (mainBlock, sideBlock, n);
 
-    mixDryOutput (mainBus, startSample, n, bypassed);
+    bool trimPending = mixDryOutput (mainBlock, n, bypassed);
+    const bool fadeAtRest = ! presetFadeGain.isSmoothing() && presetFadeGain.getTargetValue() == 1.0f;
+
+    if (trimPending && ! fadeAtRest)
+    {
+        applyOutputTrim (mainBlock, 0, n);
+        trimPending = false;
+    }
 
     if (presetFadeGain.isSmoothing())
     {
@@ -161,16 +201,27 @@ void Vuvozir2AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
             presetFadeGain.setTargetValue (1.0f);
     }
 
+    // With nothing between them, the trim rides in the clip's pass.
     for (int ch = 0; ch < outs; ++ch)
-        juce::FloatVectorOperations::clip (mainBus.getWritePointer (ch, startSample), mainBus.getReadPointer (ch, startSample),
-                                           -outputClip, outputClip, n);
+    {
+        auto* out = mainBlock.getChannelPointer ((size_t) ch);
+        if (trimPending)
+            trimAndClip (out, n);
+        else
+            juce::FloatVectorOperations::clip (out, out, -outputClip, outputClip, n);
+    }
+    if (trimPending)
+        applyOutputTrim (mainBlock, outs, n);
 
     if (outputPeakFeed.isRead())
         for (int ch = 0; ch < juce::jmin (outs, KwPeakFeed::maxChannels); ++ch)
-            outputPeakFeed.add (ch, mainBus.getMagnitude (ch, startSample, n), n);
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (mainBlock.getChannelPointer ((size_t) ch), n);
+            outputPeakFeed.add (ch, juce::jmax (range.getStart(), -range.getStart(), range.getEnd(), -range.getEnd()), n);
+        }
 }
 
-void Vuvozir2AudioProcessor::mixDryOutput (juce::AudioBuffer<float>& mainBus, int startSample, int n, bool bypassed)
+bool Vuvozir2AudioProcessor::mixDryOutput (juce::dsp::AudioBlock<float>& mainBlock, int n, bool bypassed)
 {
     // The first block after a preparation has no output before it to fade from.
     if (bypassSettleNext)
@@ -179,15 +230,11 @@ void Vuvozir2AudioProcessor::mixDryOutput (juce::AudioBuffer<float>& mainBus, in
     bypassMix.setTargetValue (bypassed ? 1.0f : 0.0f);
     const bool fading = bypassMix.isSmoothing();
     if (! bypassed && ! fading)
-    {
-        for (int ch = 0; ch < mainBus.getNumChannels(); ++ch)
-            mainBus.applyGain (ch, startSample, n, outputTrim);
-        return;
-    }
+        return true;
 
     // The dry input, as late as the engine's output of this block: by the limiter's look-ahead
     // while it runs, and blended between both lags while the limiter fades in or out.
-    const int outs = juce::jmin (mainBus.getNumChannels(), dryBuffer.getNumChannels());
+    const int outs = juce::jmin ((int) mainBlock.getNumChannels(), dryBuffer.getNumChannels());
     juce::dsp::AudioBlock<float> dry (dryBuffer.getArrayOfWritePointers(), (size_t) outs, 0, (size_t) n);
     const auto lag = engine->getLastOutputLag();
     dryDelay.read (dry, n, lag.samples, lag.weights, lag.weight);
@@ -195,17 +242,18 @@ void Vuvozir2AudioProcessor::mixDryOutput (juce::AudioBuffer<float>& mainBus, in
     if (! fading)
     {
         for (int ch = 0; ch < outs; ++ch)
-            mainBus.copyFrom (ch, startSample, dryBuffer, ch, 0, n);
-        return;
+            juce::FloatVectorOperations::copy (mainBlock.getChannelPointer ((size_t) ch), dryBuffer.getReadPointer (ch), n);
+        return false;
     }
 
     for (int i = 0; i < n; ++i)
         bypassWeights[i] = bypassMix.getNextValue();
     for (int ch = 0; ch < outs; ++ch)
     {
-        auto* out = mainBus.getWritePointer (ch, startSample);
+        auto* out = mainBlock.getChannelPointer ((size_t) ch);
         const auto* in = dryBuffer.getReadPointer (ch);
         for (int i = 0; i < n; ++i)
             out[i] = out[i] * outputTrim * (1.0f - bypassWeights[i]) + in[i] * bypassWeights[i];
     }
+    return false;
 }
