@@ -81,8 +81,21 @@ void DattoroDiffuser::processAnyWidth (const juce::dsp::ProcessContextReplacing<
     auto& block = context.getOutputBlock();
     const auto numSamples = (int) block.getNumSamples();
 
-    if (numSamples <= 0 || preDelayLine.empty())
+    if (numSamples <= 0 || ! canRunInStretches())
         return;
+
+    auto run = startInput (block);
+
+    for (int i = 0; i < numSamples; ++i)
+        run.step (i);
+
+    diffuse (run, 0, numSamples);
+    endInput (run);
+}
+
+DattoroDiffuser::InputRun DattoroDiffuser::startInput (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numSamples = (int) block.getNumSamples();
 
     // A ramp too short to take a step (at very low rates) jumps; the pre-delay follows.
     if (preDelayRamp.isSmoothing() || preDelayRamp.getTargetValue() != appliedPreDelay)
@@ -93,10 +106,12 @@ void DattoroDiffuser::processAnyWidth (const juce::dsp::ProcessContextReplacing<
     }
 
     auto* mono = block.getChannelPointer (0);
+    float* second = nullptr;
 
     if (block.getNumChannels() > 1)
     {
-        juce::FloatVectorOperations::add (mono, block.getChannelPointer (1), numSamples);
+        second = block.getChannelPointer (1);
+        juce::FloatVectorOperations::add (mono, second, numSamples);
         juce::FloatVectorOperations::multiply (mono, 0.5f, numSamples);
     }
 
@@ -106,37 +121,13 @@ void DattoroDiffuser::processAnyWidth (const juce::dsp::ProcessContextReplacing<
 
     // The band limit rides in the pre-delay's loop, where the rest of the loop's work hides its
     // recursion.
-    kw::kwdsp::OnePoleBlock<float> lowPass (bandwidth);
-    auto* const line = preDelayLine.data();
-    auto writePos = preDelayWritePos;
+    return { mono, second, preDelayLine.data(), ringLength, k, preDelayWritePos,
+             kw::kwdsp::OnePoleBlock<float> (bandwidth) };
+}
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        line[writePos] = mono[i];
-        auto x = mono[i];
-
-        if (k >= 1)
-        {
-            auto readPos = writePos + k;
-            if (readPos >= ringLength)
-                readPos -= ringLength;
-            x = line[readPos];
-        }
-
-        if (--writePos < 0)
-            writePos = ringLength - 1;
-
-        mono[i] = lowPass.lowPass (0, x);
-    }
-
-    preDelayWritePos = writePos;
-    lowPass.store (bandwidth);
+void DattoroDiffuser::endInput (const InputRun& run) noexcept
+{
+    preDelayWritePos = run.writePos;
+    run.lowPass.store (bandwidth);
     bandwidth.snapToZero();
-
-    // Each allpass over the whole block in turn: none feeds back into one before it.
-    for (auto& apf : inputAllpasses)
-        apf.process (mono, numSamples);
-
-    if (block.getNumChannels() > 1)
-        juce::FloatVectorOperations::copy (block.getChannelPointer (1), mono, numSamples);
 }

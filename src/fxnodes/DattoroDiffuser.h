@@ -6,6 +6,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <vector>
 
 // Input stage of the plate reverb: sums the input to mono, delays it by the pre-delay,
@@ -27,6 +28,56 @@ public:
     // Pre-delay in samples for a knob position: up to a quarter second at 44.1 kHz, the same
     // count at every rate.
     static int preDelaySamplesFor (float position) noexcept;
+
+    // The stage a stretch at a time, for a tank that runs its own sample-by-sample work in the
+    // same loop (DattoroTank::processWithInput), so that the band limit's recursion and the
+    // tank's hide each other's latency: startInput once per block, then step() on each sample
+    // of a stretch and diffuse() on the stretch, then endInput(). The same steps on every sample
+    // as process(), so the samples are the same to the bit.
+    struct InputRun
+    {
+        float* mono;
+        float* second;
+        float* line;
+        int ringLength, k, writePos;
+        kw::kwdsp::OnePoleBlock<float> lowPass;
+
+        // The pre-delay and the band limit of sample i of the block.
+        void step (int i) noexcept
+        {
+            line[writePos] = mono[i];
+            auto x = mono[i];
+
+            if (k >= 1)
+            {
+                auto readPos = writePos + k;
+                if (readPos >= ringLength)
+                    readPos -= ringLength;
+                x = line[readPos];
+            }
+
+            if (--writePos < 0)
+                writePos = ringLength - 1;
+
+            mono[i] = lowPass.lowPass (0, x);
+        }
+    };
+
+    // False before preparation: then only process() may run (it passes the block on as it is).
+    bool canRunInStretches() const noexcept { return ! preDelayLine.empty(); }
+    InputRun startInput (juce::dsp::AudioBlock<float>& block) noexcept;
+    // Samples [start, start + n) after their steps: the allpasses in turn (none feeds back into
+    // one before it, so a stretch at a time gives what the whole block at once gives), then the
+    // second channel, if any, takes the result as well.
+    void diffuse (InputRun& run, int start, int n) noexcept
+    {
+        for (auto& apf : inputAllpasses)
+            apf.process (run.mono + start, n);
+
+        if (run.second != nullptr)
+            std::copy_n (run.mono + start, n, run.second + start);
+    }
+    void endInput (const InputRun& run) noexcept;
 
 private:
     // The block in vectors as wide as the processor has (see KwWideVectors.h).

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 using namespace kw::fxnode;
 
@@ -160,15 +161,38 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
     if (kw::kwdsp::hasWideVectors)
         processWide (context);
     else
-        processAnyWidth (context);
+        processAnyWidth (context, nullptr);
+}
+
+void DattoroTank::processWithInput (const juce::dsp::ProcessContextReplacing<float>& context, DattoroDiffuser& input)
+{
+    if (context.getOutputBlock().getNumChannels() < 2 || ! input.canRunInStretches())
+    {
+        input.process (context);
+        process (context);
+    }
+    else if (kw::kwdsp::hasWideVectors)
+    {
+        processWideWithInput (context, input);
+    }
+    else
+    {
+        processAnyWidth (context, &input);
+    }
 }
 
 KW_WIDE_VECTOR_CODE void DattoroTank::processWide (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    processAnyWidth (context);
+    processAnyWidth (context, nullptr);
 }
 
-void DattoroTank::processAnyWidth (const juce::dsp::ProcessContextReplacing<float>& context)
+KW_WIDE_VECTOR_CODE void DattoroTank::processWideWithInput (const juce::dsp::ProcessContextReplacing<float>& context,
+                                                            DattoroDiffuser& input)
+{
+    processAnyWidth (context, &input);
+}
+
+void DattoroTank::processAnyWidth (const juce::dsp::ProcessContextReplacing<float>& context, DattoroDiffuser* input)
 {
     auto& block = context.getOutputBlock();
     const auto numSamples = (int) block.getNumSamples();
@@ -194,12 +218,59 @@ void DattoroTank::processAnyWidth (const juce::dsp::ProcessContextReplacing<floa
     auto endLeft = leftEnd, endRight = rightEnd;
 
     auto modLeft = modApfLeft.startRun(), modRight = modApfRight.startRun();
+    std::optional<DattoroDiffuser::InputRun> inputRun;
+    if (input != nullptr)
+        inputRun.emplace (input->startInput (block));
 
     for (int done = 0; done < numSamples; done += maxStretch)
     {
         const auto n = juce::jmin (maxStretch, numSamples - done);
         auto* const in0 = out0 + done;
         auto* const in1 = out1 + done;
+
+        // What goes a sample at a time shares one loop: the damping's recursion and the
+        // modulated allpasses' LFOs, noting where each allpass's delay changes, and the input
+        // stage's band limit when it runs here. None of it waits for this stretch's input: the
+        // damping reads ends written before the stretch.
+        const auto* const endsA = firstLeft.behind (4451);
+        const auto* const endsB = firstRight.behind (4217);
+        float damped0[maxStretch], damped1[maxStretch];
+        DelayChanges changesLeft (modLeft), changesRight (modRight);
+
+        if (inputRun)
+        {
+            // A copy for the loop: written through no pointer, its states stay in registers.
+            auto run = *inputRun;
+
+            for (int i = 0; i < n; ++i)
+            {
+                run.step (done + i);
+
+                if (modLeft.advance())
+                    changesLeft.add (i, modLeft);
+                if (modRight.advance())
+                    changesRight.add (i, modRight);
+
+                damped0[i] = decay * damp.lowPass (0, endsA[i]);
+                damped1[i] = decay * damp.lowPass (1, endsB[i]);
+            }
+
+            input->diffuse (run, done, n);
+            inputRun.emplace (run);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                if (modLeft.advance())
+                    changesLeft.add (i, modLeft);
+                if (modRight.advance())
+                    changesRight.add (i, modRight);
+
+                damped0[i] = decay * damp.lowPass (0, endsA[i]);
+                damped1[i] = decay * damp.lowPass (1, endsB[i]);
+            }
+        }
 
         peak = peakOf (in0, n, peakOf (in1, n, peak));
 
@@ -221,24 +292,6 @@ void DattoroTank::processAnyWidth (const juce::dsp::ProcessContextReplacing<floa
         sumTaps (in1, firstLeft.behind (353), firstLeft.behind (3623), secondLeft.behind (2671),
                  firstRight.behind (2111), secondRight.behind (127), n);
 
-        // What goes a sample at a time shares one loop: the damping's recursion and the
-        // modulated allpasses' LFOs, noting where each allpass's delay changes.
-        const auto* const endsA = firstLeft.behind (4451);
-        const auto* const endsB = firstRight.behind (4217);
-        float damped0[maxStretch], damped1[maxStretch];
-        DelayChanges changesLeft (modLeft), changesRight (modRight);
-
-        for (int i = 0; i < n; ++i)
-        {
-            if (modLeft.advance())
-                changesLeft.add (i, modLeft);
-            if (modRight.advance())
-                changesRight.add (i, modRight);
-
-            damped0[i] = decay * damp.lowPass (0, endsA[i]);
-            damped1[i] = decay * damp.lowPass (1, endsB[i]);
-        }
-
         // Then the allpasses a row at a time, between those changes.
         changesLeft.allpass (modLeft, left, n);
         changesRight.allpass (modRight, right, n);
@@ -255,6 +308,8 @@ void DattoroTank::processAnyWidth (const juce::dsp::ProcessContextReplacing<floa
         peak = peakOf (damped0, n, peakOf (damped1, n, peak));
     }
 
+    if (inputRun)
+        input->endInput (*inputRun);
     modApfLeft.endRun (modLeft);
     modApfRight.endRun (modRight);
     damp.store (damping);

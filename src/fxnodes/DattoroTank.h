@@ -1,6 +1,7 @@
 #pragma once
 
 #include "APF_For_Reverb.h"
+#include "DattoroDiffuser.h"
 #include "ModulatedAPF_For_Reverb.h"
 #include "dsp/KwFxNodeBlocks.h"
 #include "dsp/OnePoleLp.h"
@@ -21,6 +22,10 @@ public:
     // Channels 0 and 1 in, left and right reverberation out.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
+    // The input stage and the tank in one: the diffuser's pre-delay and band limit share the
+    // tank's sample-by-sample loop, stretch by stretch, and each stretch is diffused just
+    // before the tank takes it. The same samples as input.process() and then process().
+    void processWithInput (const juce::dsp::ProcessContextReplacing<float>& context, DattoroDiffuser& input);
 
     void setDecay (float decay) noexcept { decayRamp.setTargetValue (decay); }
     // Damping position: 1 leaves the top open (15 kHz), 0 damps down to 200 Hz.
@@ -35,7 +40,8 @@ public:
 private:
     // The block in vectors as wide as the processor has (see KwWideVectors.h).
     void processWide (const juce::dsp::ProcessContextReplacing<float>& context);
-    void processAnyWidth (const juce::dsp::ProcessContextReplacing<float>& context);
+    void processWideWithInput (const juce::dsp::ProcessContextReplacing<float>& context, DattoroDiffuser& input);
+    void processAnyWidth (const juce::dsp::ProcessContextReplacing<float>& context, DattoroDiffuser* input);
 
     using Ramp = kw::fxnode::BlockRamp;
 

@@ -96,8 +96,7 @@ void KwFxNode_Reverb::processBlock (const juce::dsp::ProcessContextReplacing<flo
     const auto inputMagnitude = juce::jmax (std::abs (inputPeak.getStart()), std::abs (inputPeak.getEnd()));
 
     juce::dsp::ProcessContextReplacing<float> stereoContext (stereo);
-    diffuser.process (stereoContext);
-    tank.process (stereoContext);
+    tank.processWithInput (stereoContext, diffuser);
 
     const auto peak = juce::jmax (inputMagnitude, tank.getLastPeak());
 

@@ -223,7 +223,8 @@ TEST (ReverbLowRates, StaysStableWhereTheCornersMeetHalfTheRate)
 
 // The input stage and the tank give the same samples, to the bit, however the audio is cut
 // into blocks: a sample at a time, blocks around the tank's nearest tap (127), and blocks far
-// past it. At 8 kHz the longest pre-delay reaches the end of its one-second line. (Under
+// past it, with the input stage on its own or inside the tank's loop. At 8 kHz the longest
+// pre-delay reaches the end of its one-second line. (Under
 // steady noise: in a fading tail the snapping of tiny states at block ends differs.)
 TEST (ReverbBlocks, SameSamplesWhateverTheBlockSizes)
 {
@@ -240,7 +241,8 @@ TEST (ReverbBlocks, SameSamplesWhateverTheBlockSizes)
         { 8000.0, { 7, 4096, 2 } },
     };
 
-    auto render = [] (double fs, const std::vector<int>& blocks, const Signal& in)
+    // together: the input stage runs inside the tank's loop (processWithInput).
+    auto render = [] (double fs, const std::vector<int>& blocks, const Signal& in, bool together)
     {
         const auto total = (int) in.size();
         DattoroDiffuser diffuser;
@@ -260,8 +262,15 @@ TEST (ReverbBlocks, SameSamplesWhateverTheBlockSizes)
             io.applyGain (1, 0, n, -0.5f); // a right channel unlike the left
             auto block = juce::dsp::AudioBlock<float> (io).getSubBlock (0, (size_t) n);
             juce::dsp::ProcessContextReplacing<float> context (block);
-            diffuser.process (context);
-            tank.process (context);
+            if (together)
+            {
+                tank.processWithInput (context, diffuser);
+            }
+            else
+            {
+                diffuser.process (context);
+                tank.process (context);
+            }
             std::copy_n (io.getReadPointer (0), n, dst);
             std::copy_n (io.getReadPointer (1), n, dst + total);
         };
@@ -284,10 +293,12 @@ TEST (ReverbBlocks, SameSamplesWhateverTheBlockSizes)
     for (const auto& c : cases)
     {
         const auto in = noise (30000, 0.5f);
-        const auto reference = render (c.fs, { 1 }, in);
-        const auto out = render (c.fs, c.blocks, in);
+        const auto reference = render (c.fs, { 1 }, in, false);
         EXPECT_GT (rms (reference, 20000, 10000), 1.0e-2) << c.fs;
         EXPECT_GT (rms (reference, 50000, 10000), 1.0e-2) << c.fs;
-        EXPECT_EQ (out, reference) << c.fs << " Hz, first block " << c.blocks[0];
+
+        for (const bool together : { false, true })
+            EXPECT_EQ (render (c.fs, c.blocks, in, together), reference)
+                << c.fs << " Hz, first block " << c.blocks[0] << (together ? ", input stage in the tank's loop" : "");
     }
 }
