@@ -3,6 +3,7 @@
 #include "KwParameter.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -30,6 +31,20 @@ KwParamBase::~KwParamBase()
 {
     for (int id = 0; id < 16; ++id)
         stopTimer (id);
+    // The parameters belong to the processor and outlive this base.
+    for (auto* parameter : storeParameters)
+        parameter->removeListener (this);
+}
+
+void KwParamBase::parameterValueChanged (int parameterIndex, float)
+{
+    if (parameterIndex < 0 || (size_t) parameterIndex >= storeParameters.size())
+        return;
+    const auto* parameter = storeParameters[(size_t) parameterIndex];
+    const auto plain = parameter->convertFrom0to1 (parameter->getValue());
+    if (notifiedValues[(size_t) parameterIndex].exchange (plain) == plain)
+        return;
+    parameterChanged (paramIdsByIndex.getReference (parameterIndex), plain);
 }
 
 void KwParamBase::makeMyParamState()
@@ -37,6 +52,10 @@ void KwParamBase::makeMyParamState()
     jassert (valueTreeState != nullptr);
     const int numRows = VuVOZIR2_ParamProfile::numParams;
     paramIdsByIndex.resize (numRows);
+    storeParameters.assign ((size_t) numRows, nullptr);
+    notifiedValues = std::make_unique<std::atomic<float>[]> ((size_t) numRows);
+    for (int i = 0; i < numRows; ++i)
+        notifiedValues[(size_t) i].store (std::numeric_limits<float>::quiet_NaN());
 
     juce::ValueTree root ("VUVOZIR2");
     juce::ValueTree uiState ("uistate");
@@ -52,7 +71,9 @@ void KwParamBase::makeMyParamState()
         auto* parameter = valueTreeState->createAndAddParameter (std::make_unique<KwParameter> (
             juce::ParameterID { id, 1 }, name, paramProfile.paramRanges[i], paramProfile.paramDefaults[i],
             paramProfile.paramTextFuncs[i], paramProfile.metaParamIndices.contains (i)));
-        valueTreeState->addParameterListener (id, this);
+        jassert (parameter != nullptr && parameter->getParameterIndex() == i);
+        storeParameters[(size_t) i] = parameter;
+        parameter->addListener (this);
         paramIdsByIndex.set (i, id);
         parameterChanged (id, paramProfile.paramDefaults[i]);
 

@@ -4,13 +4,16 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <tuple>
+#include <vector>
 
 // Creates the 613 parameters and the state tree, makes the processor a listener of each
 // parameter and offers typed access to the "uistate" strings.
 class KwParamBase : public KwValueTreeHandler,
                     public juce::MultiTimer,
-                    public juce::AudioProcessorValueTreeState::Listener
+                    public juce::AudioProcessorValueTreeState::Listener,
+                    private juce::AudioProcessorParameter::Listener
 {
 public:
     static constexpr int numUiStates = 10;
@@ -51,6 +54,16 @@ protected:
 private:
     // The store's own timer, a private base of it: only the sync may start and stop it.
     juce::Timer& storeTimer();
+
+    // Each parameter tells parameterChanged of a new value directly, as the store would: the
+    // plain value, and only when it differs from the last one told (the first always goes).
+    // Registering through the store would look each of the 613 IDs up in its string-keyed
+    // map and give every parameter a listener list of its own, a good part of creation.
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+
+    std::vector<juce::RangedAudioParameter*> storeParameters;
+    std::unique_ptr<std::atomic<float>[]> notifiedValues;
 
     std::atomic<bool> storeChanged { false };
     // A change noted on another thread just before the store marks it for its tree: one more

@@ -166,6 +166,19 @@ TEST_F (ProcessorTimers, ModifiedMarkerFollowsChangesOnce)
     }
 }
 
+TEST_F (ProcessorTimers, SettingAParameterToTheValueItHoldsTellsNobody)
+{
+    auto& p = *processor;
+    set (p, "low_bandctrl_in", 0.3f);
+    p.timerCallback (Vuvozir2AudioProcessor::modifiedMarkerTimer);
+    ASSERT_FALSE (p.isTimerRunning (Vuvozir2AudioProcessor::modifiedMarkerTimer));
+
+    set (p, "low_bandctrl_in", 0.3f);
+    EXPECT_FALSE (p.isTimerRunning (Vuvozir2AudioProcessor::modifiedMarkerTimer));
+    set (p, "low_bandctrl_in", 0.35f);
+    EXPECT_TRUE (p.isTimerRunning (Vuvozir2AudioProcessor::modifiedMarkerTimer));
+}
+
 TEST_F (ProcessorTimers, ChangesFromOtherThreadsStartNoTimerThemselves)
 {
     auto& p = *processor;
