@@ -237,14 +237,11 @@ void DattoroTank::processAnyWidth (const juce::dsp::ProcessContextReplacing<floa
         float damped0[maxStretch], damped1[maxStretch];
         DelayChanges changesLeft (modLeft), changesRight (modRight);
 
-        if (inputRun)
+        const auto sampleLoop = [&] (auto&& alongside) noexcept
         {
-            // A copy for the loop: written through no pointer, its states stay in registers.
-            auto run = *inputRun;
-
             for (int i = 0; i < n; ++i)
             {
-                run.step (done + i);
+                alongside (done + i);
 
                 if (modLeft.advance())
                     changesLeft.add (i, modLeft);
@@ -254,22 +251,19 @@ void DattoroTank::processAnyWidth (const juce::dsp::ProcessContextReplacing<floa
                 damped0[i] = decay * damp.lowPass (0, endsA[i]);
                 damped1[i] = decay * damp.lowPass (1, endsB[i]);
             }
+        };
 
+        if (inputRun)
+        {
+            // A copy for the loop: written through no pointer, its states stay in registers.
+            auto run = *inputRun;
+            sampleLoop ([&run] (int i) noexcept { run.step (i); });
             input->diffuse (run, done, n);
             inputRun.emplace (run);
         }
         else
         {
-            for (int i = 0; i < n; ++i)
-            {
-                if (modLeft.advance())
-                    changesLeft.add (i, modLeft);
-                if (modRight.advance())
-                    changesRight.add (i, modRight);
-
-                damped0[i] = decay * damp.lowPass (0, endsA[i]);
-                damped1[i] = decay * damp.lowPass (1, endsB[i]);
-            }
+            sampleLoop ([] (int) noexcept {});
         }
 
         peak = peakOf (in0, n, peakOf (in1, n, peak));
