@@ -7,6 +7,51 @@
 
 using namespace kw::fxnode;
 
+namespace
+{
+// A channel of the input scaled to its quarter in place, and the range of the result: one pass
+// where the multiply and the framework's search were two. The same operations as theirs (whole
+// groups of four by vector min and max, then the framework's lane and tail rules; its plain
+// search for fewer than two groups), so the range is the same to the bit, NaN included.
+juce::Range<float> quarterAndRange (float* x, int n) noexcept
+{
+#if JUCE_USE_SSE_INTRINSICS
+    if (const int groups = n / 4; groups > 1)
+    {
+        const auto quarter = _mm_set1_ps (0.25f);
+        auto low = _mm_mul_ps (_mm_loadu_ps (x), quarter);
+        _mm_storeu_ps (x, low);
+        auto high = low;
+
+        for (int g = 1; g < groups; ++g)
+        {
+            const auto v = _mm_mul_ps (_mm_loadu_ps (x + 4 * g), quarter);
+            _mm_storeu_ps (x + 4 * g, v);
+            low = _mm_min_ps (low, v);
+            high = _mm_max_ps (high, v);
+        }
+
+        float lows[4], highs[4];
+        _mm_storeu_ps (lows, low);
+        _mm_storeu_ps (highs, high);
+        juce::Range<float> range (juce::jmin (lows[0], lows[1], lows[2], lows[3]),
+                                  juce::jmax (highs[0], highs[1], highs[2], highs[3]));
+
+        for (int i = 4 * groups; i < n; ++i)
+        {
+            x[i] *= 0.25f;
+            range = range.getUnionWith (x[i]);
+        }
+
+        return range;
+    }
+#endif
+
+    juce::FloatVectorOperations::multiply (x, 0.25f, n);
+    return juce::FloatVectorOperations::findMinAndMax (x, n);
+}
+} // namespace
+
 KwFxNode_Reverb::KwFxNode_Reverb()
 {
     diffuser.reset();
@@ -90,9 +135,8 @@ void KwFxNode_Reverb::processBlock (const juce::dsp::ProcessContextReplacing<flo
         stereo.getSingleChannelBlock (1).copyFrom (wet);
     }
 
-    stereo.multiplyBy (0.25f);
-
-    const auto inputPeak = stereo.findMinAndMax();
+    auto inputPeak = quarterAndRange (stereo.getChannelPointer (0), numSamples);
+    inputPeak = inputPeak.getUnionWith (quarterAndRange (stereo.getChannelPointer (1), numSamples));
     const auto inputMagnitude = juce::jmax (std::abs (inputPeak.getStart()), std::abs (inputPeak.getEnd()));
 
     juce::dsp::ProcessContextReplacing<float> stereoContext (stereo);
