@@ -12,7 +12,6 @@
 // parameter and offers typed access to the "uistate" strings.
 class KwParamBase : public KwValueTreeHandler,
                     public juce::MultiTimer,
-                    public juce::AudioProcessorValueTreeState::Listener,
                     private juce::AudioProcessorParameter::Listener
 {
 public:
@@ -26,6 +25,10 @@ public:
     virtual void fxOrderIsChanged (int, std::array<int, 5>) {}
 
     void makeMyParamState();
+
+    // Any thread: a parameter's new plain value, once per value it moves to (see
+    // parameterValueChanged), and every default once from makeMyParamState.
+    virtual void parameterChanged (const juce::String& parameterID, float newValue) = 0;
 
     // The store copies parameter values into its tree (where the undo history records them)
     // on a timer of its own, which wakes every instance several times a second for ever, even

@@ -29,9 +29,6 @@ juce::Thread* wrapperMessageThread()
 // is not safe to listen to from here).
 constexpr int longestSleepMs = 1000;
 
-// Woken by watchNewDescriptors. One for the library's lifetime, so that a thread that wakes it
-// never writes to a descriptor that a loop ending meanwhile has closed.
-
 // Wakes the sleeping loop when the thread is asked to end. A wake-up that comes just before the
 // sleep stays readable, so it cannot be slept through.
 struct Waker : juce::Thread::Listener
