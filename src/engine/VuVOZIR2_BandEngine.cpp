@@ -4,6 +4,7 @@
 #include "dsp/KwGain.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -194,6 +195,7 @@ void VuVOZIR2_BandEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void VuVOZIR2_BandEngine::reset()
 {
+    foldedLast = false;
     dryCopy.clear();
     for (auto* unit : units)
         unit->reset();
@@ -222,13 +224,8 @@ void VuVOZIR2_BandEngine::process (const juce::dsp::ProcessContextReplacing<floa
     }
 }
 
-void VuVOZIR2_BandEngine::processChunk (juce::dsp::AudioBlock<float>& block)
+void VuVOZIR2_BandEngine::startBlock() noexcept
 {
-    const auto numChannels = (int) block.getNumChannels();
-    const auto n = (int) block.getNumSamples();
-    if (numChannels == 0 || n == 0)
-        return;
-
     // 1. Targets, each value read once; a gain law only for a value that moved.
     inGainLaw.retarget (inGain, inValue.load());
     outGainLaw.retarget (outGain, outValue.load());
@@ -251,6 +248,97 @@ void VuVOZIR2_BandEngine::processChunk (juce::dsp::AudioBlock<float>& block)
 
     // 2. A new unit order applies from this block on.
     takePendingFxOrder();
+}
+
+const kw::kwdsp::SeriesMix* VuVOZIR2_BandEngine::foldBlock (int n) noexcept
+{
+    blockStarted = false;
+    numPretaken = 0;
+    refusedAt = -1;
+
+    if (! prepared || n < 1 || n > dryCopy.getNumSamples() || dryCopy.getNumChannels() < 2)
+    {
+        foldedLast = false;
+        return nullptr;
+    }
+
+    const auto in = inValue.load(), out = outValue.load(), width = widthValue.load(), pan = panValue.load();
+
+    // The strip as it was at the last fold: its targets would not move, and no order waits.
+    // Units that repeat their passes leave the mixes as they were.
+    if (foldedLast && in == foldedIn && out == foldedOut && width == foldedWidth && pan == foldedPan
+        && ! effectiveMute.load() && ! bypassed.load() && ! fxOrderPending.load (std::memory_order_acquire))
+    {
+        blockStarted = true;
+
+        for (auto unitIndex : currentFxOrder)
+        {
+            if (! units[unitIndex]->repeatFixedPass (n))
+                return takeRemainingPasses (n);
+            ++numPretaken;
+        }
+
+        blockStarted = false;
+        numPretaken = 0;
+        return &foldedMixes;
+    }
+
+    foldedLast = false;
+    startBlock();
+    blockStarted = true;
+
+    // Each gain of the strip at exactly 1 leaves every sample as it is (process() skips it), and
+    // the width is skipped while it has never moved from 1.
+    const auto atUnity = [] (const Ramp& ramp) noexcept { return ! ramp.isSmoothing() && ramp.getTargetValue() == 1.0f; };
+
+    if (bypassed.load() || widthActive || widthMid.isSmoothing() || ! atUnity (inGain) || ! atUnity (outGain)
+        || ! atUnity (panGainL) || ! atUnity (panGainR) || ! atUnity (muteGain))
+        return nullptr;
+
+    foldedIn = in;
+    foldedOut = out;
+    foldedWidth = width;
+    foldedPan = pan;
+    return takeRemainingPasses (n);
+}
+
+// The passes of the units from numPretaken on; the strip is at rest at unity for the values
+// kept in foldedIn to foldedPan.
+const kw::kwdsp::SeriesMix* VuVOZIR2_BandEngine::takeRemainingPasses (int n) noexcept
+{
+    foldedLast = false;
+
+    for (; numPretaken < numUnits; ++numPretaken)
+    {
+        if (! units[currentFxOrder[(size_t) numPretaken]]->takeFixedPass (n, pretaken[(size_t) numPretaken]))
+        {
+            refusedAt = numPretaken;
+            return nullptr;
+        }
+    }
+
+    blockStarted = false;
+    numPretaken = 0;
+    foldedLast = true;
+    VuVOZIR2_FxUnitEng::gatherFixedPasses (pretaken.data(), numUnits, foldedMixes);
+    return &foldedMixes;
+}
+
+void VuVOZIR2_BandEngine::processChunk (juce::dsp::AudioBlock<float>& block)
+{
+    // What a fold left of this block goes with it, whatever happens to the block.
+    foldedLast = false;
+    const auto started = std::exchange (blockStarted, false);
+    const auto numTaken = std::exchange (numPretaken, 0);
+    const auto refusedPosition = std::exchange (refusedAt, -1);
+
+    const auto numChannels = (int) block.getNumChannels();
+    const auto n = (int) block.getNumSamples();
+    if (numChannels == 0 || n == 0)
+        return;
+
+    if (! started)
+        startBlock();
 
     // 3. Bypass copy.
     const bool isBypassed = bypassed.load();
@@ -266,10 +354,18 @@ void VuVOZIR2_BandEngine::processChunk (juce::dsp::AudioBlock<float>& block)
     const juce::dsp::ProcessContextReplacing<float> unitContext (block);
     std::array<VuVOZIR2_FxUnitEng::FixedPass, numUnits> fixedPasses;
     int numFixed = 0;
+    int position = 0;
     for (auto unitIndex : currentFxOrder)
     {
         auto& unit = *units[unitIndex];
-        if (unit.takeFixedPass (n, fixedPasses[(size_t) numFixed]))
+        auto& pass = fixedPasses[(size_t) numFixed];
+        const bool taken = position < numTaken;
+        const bool refused = position == refusedPosition;
+        if (taken)
+            pass = pretaken[(size_t) position];
+        ++position;
+
+        if (taken || (! refused && unit.takeFixedPass (n, pass)))
         {
             if (! fixedPasses[(size_t) numFixed].passesUnchanged)
                 ++numFixed;

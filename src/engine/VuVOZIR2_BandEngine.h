@@ -51,6 +51,13 @@ public:
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     // Audio thread: the band's block in place.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    // Audio thread, before the block of n samples (two channels), after the engine latched the
+    // units' modulation: when the whole block would be no more than the units' fixed passes (the
+    // strip at rest at unity, every unit settled), takes them, so the units count the block as
+    // processed, and hands them back for the caller to apply to the block in place of process().
+    // Otherwise returns nullptr, and process() must run that same block; it goes on from the
+    // passes taken here.
+    const kw::kwdsp::SeriesMix* foldBlock (int n) noexcept;
     // Audio thread: clears the bypass copy and the units' signal state.
     void reset() override;
 
@@ -103,6 +110,8 @@ public:
 
 private:
     void processChunk (juce::dsp::AudioBlock<float>& block);
+    void startBlock() noexcept;
+    const kw::kwdsp::SeriesMix* takeRemainingPasses (int n) noexcept;
     void takePendingFxOrder() noexcept;
     void applyWidth (juce::dsp::AudioBlock<float>& block) noexcept;
 
@@ -131,6 +140,21 @@ private:
 
     bool prepared = false;
     VuVOZIR2_MainEngine& mainEngine;
+
+    // What foldBlock did for a block it left to process(): the strip's targets and the order
+    // taken, the passes of the first units in that order, and the position of a unit that
+    // refused one (-1: none was asked), which then runs its road without being asked again.
+    bool blockStarted = false;
+    int numPretaken = 0;
+    int refusedAt = -1;
+    std::array<VuVOZIR2_FxUnitEng::FixedPass, numUnits> pretaken;
+    kw::kwdsp::SeriesMix foldedMixes;
+    // The strip's values when the last block folded, while no block of the band has run its
+    // strip since: with the same values it is still at rest at unity, and units that repeat
+    // their passes repeat foldedMixes.
+    bool foldedLast = false;
+    float foldedIn = 0.0f, foldedOut = 0.0f, foldedWidth = 0.0f, foldedPan = 0.0f;
+    static_assert (numUnits <= kw::kwdsp::SeriesMix::maxMixes);
 
     JUCE_DECLARE_NON_COPYABLE (VuVOZIR2_BandEngine)
 };

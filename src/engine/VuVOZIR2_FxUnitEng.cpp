@@ -2,6 +2,7 @@
 
 #include "dsp/KwGain.h"
 #include "dsp/KwRealtime.h"
+#include "dsp/KwSeriesMix.h"
 #include "dsp/KwWideVectors.h"
 
 #include "ModDepData.h"
@@ -634,40 +635,22 @@ bool VuVOZIR2_FxUnitEng::takeFixedPassAfresh (int n, FixedPass& pass) noexcept
 
 namespace
 {
-// K fixed mixes, one after the other on each sample: (x w + x d) l, with l the empty effect's
-// level or exactly 1 (which leaves any sum as it is), so each is the unit's own arithmetic.
-// The gains are copied into locals first: nothing written to the block can then change them,
-// and the loop runs over whole vectors. Both channels go through one loop.
-//
-// At equal gains (the mix at its centre) x w and x d are one product t, and t + t is the same
-// sum, so the symmetric form works out each product once.
+// K fixed mixes, one after the other on each sample (see seriesMixStep). The gains are copied
+// into locals first: nothing written to the block can then change them, and the loop runs over
+// whole vectors. Both channels go through one loop.
 template <int K, bool symmetric>
-void mixInSeries (float* left, float* right, int n, const float* wets, const float* drys, const float* levels) noexcept
+void mixInSeries (float* left, float* right, int n, const kw::kwdsp::SeriesMix& mixes) noexcept
 {
     float w[K], d[K], l[K];
 
     for (int k = 0; k < K; ++k)
     {
-        w[k] = wets[k];
-        d[k] = drys[k];
-        l[k] = levels[k];
+        w[k] = mixes.wet[k];
+        d[k] = mixes.dry[k];
+        l[k] = mixes.level[k];
     }
 
-    const auto mix = [&] (float x) noexcept {
-        for (int k = 0; k < K; ++k)
-        {
-            if constexpr (symmetric)
-            {
-                const auto t = x * w[k];
-                x = (t + t) * l[k];
-            }
-            else
-            {
-                x = (x * w[k] + x * d[k]) * l[k];
-            }
-        }
-        return x;
-    };
+    const auto mix = [&] (float x) noexcept { return kw::kwdsp::seriesMixStep<K, symmetric> (x, w, d, l); };
 
     if (right == nullptr)
     {
@@ -686,77 +669,77 @@ void mixInSeries (float* left, float* right, int n, const float* wets, const flo
 }
 
 template <int K>
-void mixInSeries (float* left, float* right, int n, const float* wets, const float* drys, const float* levels,
-                  bool symmetric) noexcept
+void mixInSeries (float* left, float* right, int n, const kw::kwdsp::SeriesMix& mixes) noexcept
 {
-    if (symmetric)
-        mixInSeries<K, true> (left, right, n, wets, drys, levels);
+    if (mixes.symmetric)
+        mixInSeries<K, true> (left, right, n, mixes);
     else
-        mixInSeries<K, false> (left, right, n, wets, drys, levels);
+        mixInSeries<K, false> (left, right, n, mixes);
 }
 
-inline void mixRunAnyWidth (float* left, float* right, int n, const float* wets, const float* drys,
-                            const float* levels, int count, bool symmetric) noexcept
+inline void mixRunAnyWidth (float* left, float* right, int n, const kw::kwdsp::SeriesMix& mixes) noexcept
 {
-    switch (count)
+    switch (mixes.count)
     {
-        case 1: mixInSeries<1> (left, right, n, wets, drys, levels, symmetric); break;
-        case 2: mixInSeries<2> (left, right, n, wets, drys, levels, symmetric); break;
-        case 3: mixInSeries<3> (left, right, n, wets, drys, levels, symmetric); break;
-        case 4: mixInSeries<4> (left, right, n, wets, drys, levels, symmetric); break;
-        case 5: mixInSeries<5> (left, right, n, wets, drys, levels, symmetric); break;
+        case 1: mixInSeries<1> (left, right, n, mixes); break;
+        case 2: mixInSeries<2> (left, right, n, mixes); break;
+        case 3: mixInSeries<3> (left, right, n, mixes); break;
+        case 4: mixInSeries<4> (left, right, n, mixes); break;
+        case 5: mixInSeries<5> (left, right, n, mixes); break;
         default: break;
     }
 }
 
 // Both out of line, so that the caller's gathering of the passes stays a small function.
-__attribute__ ((noinline)) void mixRun (float* left, float* right, int n, const float* wets, const float* drys,
-                                        const float* levels, int count, bool symmetric) noexcept
+__attribute__ ((noinline)) void mixRun (float* left, float* right, int n, const kw::kwdsp::SeriesMix& mixes) noexcept
 {
-    mixRunAnyWidth (left, right, n, wets, drys, levels, count, symmetric);
+    mixRunAnyWidth (left, right, n, mixes);
 }
 
-KW_WIDE_VECTOR_CODE __attribute__ ((noinline)) void mixRunWide (float* left, float* right, int n, const float* wets,
-                                                                const float* drys, const float* levels, int count,
-                                                                bool symmetric) noexcept
+KW_WIDE_VECTOR_CODE __attribute__ ((noinline)) void mixRunWide (float* left, float* right, int n,
+                                                                const kw::kwdsp::SeriesMix& mixes) noexcept
 {
-    mixRunAnyWidth (left, right, n, wets, drys, levels, count, symmetric);
+    mixRunAnyWidth (left, right, n, mixes);
 }
 } // namespace
 
-void VuVOZIR2_FxUnitEng::applyFixedPasses (juce::dsp::AudioBlock<float>& block, const FixedPass* passes, int count) noexcept
+int VuVOZIR2_FxUnitEng::gatherFixedPasses (const FixedPass* passes, int count, kw::kwdsp::SeriesMix& mixes) noexcept
 {
-    constexpr int maxInOneGo = 5;
-    const auto channels = juce::jmin ((int) block.getNumChannels(), 2);
-    const auto n = (int) block.getNumSamples();
+    mixes = {};
+    int taken = 0;
 
-    if (count <= 0 || channels == 0)
+    for (; taken < count; ++taken)
+        if (! passes[taken].passesUnchanged
+            && ! mixes.add (passes[taken].wet, passes[taken].dry, passes[taken].withLevel ? emptyEffectGain : 1.0f))
+            break;
+
+    return taken;
+}
+
+void VuVOZIR2_FxUnitEng::applySeriesMix (juce::dsp::AudioBlock<float>& block, const kw::kwdsp::SeriesMix& mixes) noexcept
+{
+    const auto channels = juce::jmin ((int) block.getNumChannels(), 2);
+
+    if (mixes.count <= 0 || channels == 0)
         return;
 
     auto* left = block.getChannelPointer (0);
     auto* right = channels == 2 ? block.getChannelPointer (1) : nullptr;
+    const auto n = (int) block.getNumSamples();
 
+    if (kw::kwdsp::hasWideVectors)
+        mixRunWide (left, right, n, mixes);
+    else
+        mixRun (left, right, n, mixes);
+}
+
+void VuVOZIR2_FxUnitEng::applyFixedPasses (juce::dsp::AudioBlock<float>& block, const FixedPass* passes, int count) noexcept
+{
     for (int first = 0; first < count;)
     {
-        float wets[maxInOneGo], drys[maxInOneGo], levels[maxInOneGo];
-        bool symmetric = true;
-        int k = 0;
-
-        for (; first < count && k < maxInOneGo; ++first)
-            if (! passes[first].passesUnchanged)
-            {
-                wets[k] = passes[first].wet;
-                drys[k] = passes[first].dry;
-                levels[k] = passes[first].withLevel ? emptyEffectGain : 1.0f;
-                // Zeros of both signs compare equal but give sums of different signs.
-                symmetric = symmetric && wets[k] == drys[k] && std::signbit (wets[k]) == std::signbit (drys[k]);
-                ++k;
-            }
-
-        if (kw::kwdsp::hasWideVectors)
-            mixRunWide (left, right, n, wets, drys, levels, k, symmetric);
-        else
-            mixRun (left, right, n, wets, drys, levels, k, symmetric);
+        kw::kwdsp::SeriesMix mixes;
+        first += gatherFixedPasses (passes + first, count - first, mixes);
+        applySeriesMix (block, mixes);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "dsp/KwFxUnitProcBase.h"
 #include "dsp/KwProcBase.h"
+#include "dsp/KwSeriesMix.h"
 
 #include "ModDepData.h"
 
@@ -110,22 +111,39 @@ public:
     // between (every road that could clears passCached).
     bool takeFixedPass (int n, FixedPass& pass) noexcept
     {
-        if (passCached && n >= 1 && n <= preparedBlockSize
-            && inputChanges.load (std::memory_order_acquire) == cachedInputChanges
-            && modDepData.changes.load (std::memory_order_acquire) == cachedSlotChanges)
+        if (repeatFixedPass (n))
         {
             pass = cachedPass;
-            slotsLatched = false;
-            advanceClock (n);
             return true;
         }
 
         return takeFixedPassAfresh (n, pass);
     }
 
+    // The same for a caller that kept the pass this unit handed in last: true only when that
+    // same pass is taken again.
+    bool repeatFixedPass (int n) noexcept
+    {
+        if (passCached && n >= 1 && n <= preparedBlockSize
+            && inputChanges.load (std::memory_order_acquire) == cachedInputChanges
+            && modDepData.changes.load (std::memory_order_acquire) == cachedSlotChanges)
+        {
+            slotsLatched = false;
+            advanceClock (n);
+            return true;
+        }
+
+        return false;
+    }
+
     // Applies the passes in order to the first two channels of the block, each with exactly
     // the arithmetic of the unit's own mix.
     static void applyFixedPasses (juce::dsp::AudioBlock<float>& block, const FixedPass* passes, int count) noexcept;
+    // The passes that change the block, from the first on, as mixes in series with exactly
+    // that arithmetic, until the mixes are full; returns how many passes it went through.
+    static int gatherFixedPasses (const FixedPass* passes, int count, kw::kwdsp::SeriesMix& mixes) noexcept;
+    // Applies the mixes to the first two channels of the block.
+    static void applySeriesMix (juce::dsp::AudioBlock<float>& block, const kw::kwdsp::SeriesMix& mixes) noexcept;
 
     // Audio thread (main engine): a new host tempo for the unit and its node.
     void setHostTempo (float newTempo) noexcept;
@@ -143,6 +161,8 @@ public:
     // waits for audio, the message thread must look again soon after audio starts.
     bool isTypeChangeWaiting() const noexcept;
     bool isSwapPending() const noexcept { return swapPending.load(); }
+    // Samples the unit has counted as processed: the clock its type changes are timed by.
+    std::int64_t getSampleClock() const noexcept { return samplesProcessed.load (std::memory_order_acquire); }
     // Only while no block runs.
     const KwFxUnitProcBase& getActiveNode() const noexcept { return *activeNode; }
     const KwFxUnitProcBase& getStagedNode() const noexcept { return *stagedNode; }

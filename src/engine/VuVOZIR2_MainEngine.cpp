@@ -417,12 +417,16 @@ void VuVOZIR2_MainEngine::processChunk (juce::dsp::AudioBlock<float>& mainBlock,
         transportStopped = false;
     }
 
-    // 8. Band strips.
+    // 8. Band strips. A band whose whole block is its settled units' fixed mixes hands them over
+    // instead of running its strip.
     for (int b = 0; b < numBands; ++b)
     {
         juce::dsp::AudioBlock<float> bandBlock (bandBuffers[(size_t) b].getArrayOfWritePointers(),
                                                 (size_t) numChannels, (size_t) n);
-        bands[b]->process (juce::dsp::ProcessContextReplacing<float> (bandBlock));
+        if (const auto* mixes = numChannels == 2 ? bands[b]->foldBlock (n) : nullptr)
+            VuVOZIR2_FxUnitEng::applySeriesMix (bandBlock, *mixes);
+        else
+            bands[b]->process (juce::dsp::ProcessContextReplacing<float> (bandBlock));
     }
 
     // 9. Sum, low plus mid first, then high.

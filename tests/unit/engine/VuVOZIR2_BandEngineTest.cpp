@@ -377,3 +377,87 @@ TEST (BandEngine, ProcessingAllocatesNothing)
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (frees, 0u);
 }
+
+// A band whose blocks are handed over as its units' mixes wherever they can be sounds, block by
+// block and bit for bit, like a band that runs every block through its strip: through a mix
+// glide, a unit switched off, strip gains moved and back, a new unit order, bypass, mute, a
+// unit turned into a node and back, and a width that moves for good. Its units' clocks move on
+// in the handed-over blocks too, so their type changes keep their timing.
+TEST (BandEngineFold, SoundsExactlyLikeTheStrip)
+{
+    constexpr int n = 32;
+    std::array<std::unique_ptr<BandRig>, 2> sides;
+    for (auto& side : sides)
+        side = std::make_unique<BandRig> (1, 48000.0, n, 2, false);
+
+    struct Event
+    {
+        int block;
+        const char* suffix;
+        float value;
+    };
+    const Event events[] = { { 100, "unit2_slider", 0.3f },     { 300, "unit4_onoff", 0.0f },
+                             { 400, "bandctrl_in", 0.6f },      { 500, "bandctrl_in", 0.5f },
+                             { 550, "bandctrl_pan", 0.2f },     { 600, "bandctrl_pan", 0.5f },
+                             { 800, "bandctrl_byp", 1.0f },     { 900, "bandctrl_byp", 0.0f },
+                             { 1100, "unit3_fxtype", 3.0f },    { 1400, "unit3_fxtype", 0.0f },
+                             { 1600, "unit2_slider", 1.0f },    { 1800, "bandctrl_wid", 0.7f } };
+    juce::Random random (11);
+    int folded = 0, mismatches = 0, clockMismatches = 0;
+
+    for (int b = 0; b < 2000; ++b)
+    {
+        for (const auto& e : events)
+            if (e.block == b)
+                for (auto& side : sides)
+                    side->set (e.suffix, e.value);
+        if (b == 700)
+            for (auto& side : sides)
+                side->engine->setPendingFxOrder ({ 3, 1, 4, 0, 2 });
+        if (b == 1000 || b == 1050)
+            for (auto& side : sides)
+                side->engine->effectiveMute.store (b == 1000);
+
+        auto in = noise (2, n, b);
+        std::array<juce::AudioBuffer<float>, 2> out { in, in };
+
+        for (auto& side : sides)
+            for (int u = 0; u < VuVOZIR2_BandEngine::numUnits; ++u)
+                side->engine->getUnit (u).latchModReaders();
+
+        sides[0]->process (out[0]);
+
+        if (const auto* mixes = sides[1]->engine->foldBlock (n))
+        {
+            juce::dsp::AudioBlock<float> block (out[1]);
+            VuVOZIR2_FxUnitEng::applySeriesMix (block, *mixes);
+            ++folded;
+        }
+        else
+        {
+            sides[1]->process (out[1]);
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                if (out[0].getSample (ch, i) != out[1].getSample (ch, i))
+                    ++mismatches;
+
+        for (int u = 0; u < VuVOZIR2_BandEngine::numUnits; ++u)
+            if (sides[0]->engine->getUnit (u).getSampleClock() != sides[1]->engine->getUnit (u).getSampleClock())
+                ++clockMismatches;
+
+        for (auto& side : sides)
+            for (int u = 0; u < VuVOZIR2_BandEngine::numUnits; ++u)
+                side->engine->getUnit (u).runDueBuild();
+    }
+
+    EXPECT_EQ (mismatches, 0);
+    EXPECT_EQ (clockMismatches, 0);
+    for (int u = 0; u < VuVOZIR2_BandEngine::numUnits; ++u)
+        EXPECT_EQ (sides[1]->engine->getUnit (u).getActiveFxType(), sides[0]->engine->getUnit (u).getActiveFxType());
+    // A third of the blocks are settled at unity; glides, gains off unity, fades, bypass, mute,
+    // the node's time and the width are not.
+    EXPECT_GT (folded, 500);
+    EXPECT_LT (folded, 1000);
+}
