@@ -415,44 +415,25 @@ void VuVOZIR2_FxUnitEng::process (const juce::dsp::ProcessContextReplacing<float
     }
 }
 
-VuVOZIR2_FxUnitEng::ModReaders VuVOZIR2_FxUnitEng::latchModReaders() noexcept
+void VuVOZIR2_FxUnitEng::latchSlots (std::uint32_t changes) noexcept
 {
-    latchedOn = unitOn.load();
+    latchedSlotsValid = true;
+    latchedSlotChanges = changes;
+    latchedAssigned = 0;
+    latchedAnyActive = false;
 
-    // Slots change when a user or the host moves them, blocks come hundreds of times a second:
-    // thirty loads per unit and block, sixteen units, are spent only when something moved.
-    const auto changes = modDepData.changes.load (std::memory_order_acquire);
-
-    if (! latchedSlotsValid || changes != latchedSlotChanges)
+    for (int slot = 0; slot < ModDepData::numSlots; ++slot)
     {
-        latchedSlotsValid = true;
-        latchedSlotChanges = changes;
-        latchedAssigned = 0;
-        latchedAnyActive = false;
+        auto& latched = latchedSlots[(size_t) slot];
+        latched.source = modDepData.source[slot].load (std::memory_order_relaxed);
+        latched.depth = modDepData.depth[slot].load (std::memory_order_relaxed);
+        latched.active = modDepData.active[slot].load (std::memory_order_relaxed);
 
-        for (int slot = 0; slot < ModDepData::numSlots; ++slot)
-        {
-            auto& latched = latchedSlots[(size_t) slot];
-            latched.source = modDepData.source[slot].load (std::memory_order_relaxed);
-            latched.depth = modDepData.depth[slot].load (std::memory_order_relaxed);
-            latched.active = modDepData.active[slot].load (std::memory_order_relaxed);
+        latchedAnyActive = latchedAnyActive || latched.active;
 
-            latchedAnyActive = latchedAnyActive || latched.active;
-
-            if (latched.active && latched.source >= 1 && latched.source <= 32)
-                latchedAssigned |= 1u << (latched.source - 1);
-        }
+        if (latched.active && latched.source >= 1 && latched.source <= 32)
+            latchedAssigned |= 1u << (latched.source - 1);
     }
-
-    ModReaders readers;
-    readers.assigned = latchedAssigned;
-
-    // A unit that is off and settled runs no slot.
-    if (latchedOn || onGain.isSmoothing())
-        readers.reading = readers.assigned;
-
-    slotsLatched = true;
-    return readers;
 }
 
 void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int n)

@@ -88,7 +88,28 @@ public:
     // Audio thread (main engine), before the sources render: reads the on switch and the ten
     // slots for the next block, which then goes by exactly these values. The slots are read
     // again only when their record changed since.
-    ModReaders latchModReaders() noexcept;
+    ModReaders latchModReaders() noexcept
+    {
+        latchedOn = unitOn.load();
+
+        // Slots change when a user or the host moves them, blocks come hundreds of times a
+        // second: thirty loads per unit and block, sixteen units, are spent only when something
+        // moved. Inline, so that a unit whose slots rest costs a few loads and no call.
+        const auto changes = modDepData.changes.load (std::memory_order_acquire);
+
+        if (! latchedSlotsValid || changes != latchedSlotChanges)
+            latchSlots (changes);
+
+        ModReaders readers;
+        readers.assigned = latchedAssigned;
+
+        // A unit that is off and settled runs no slot.
+        if (latchedOn || onGain.isSmoothing())
+            readers.reading = readers.assigned;
+
+        slotsLatched = true;
+        return readers;
+    }
 
     // What a settled unit does to a block when it runs no node and nothing glides or waits:
     // leaves it as it is (off), or mixes the empty effect's output, which is its input, with
@@ -177,6 +198,7 @@ private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     void processChunk (juce::dsp::AudioBlock<float>& block, int numSamples);
+    void latchSlots (std::uint32_t changes) noexcept;
     bool takeFixedPassAfresh (int numSamples, FixedPass& pass) noexcept;
     // Only this thread writes the clock; a plain release store publishes it, where the default
     // order would cost a locked exchange, sixteen units a block.
