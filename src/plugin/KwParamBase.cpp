@@ -69,8 +69,8 @@ void KwParamBase::makeMyParamState()
         const auto& name = paramProfile.paramNames.getReference (i);
 
         auto* parameter = valueTreeState->createAndAddParameter (std::make_unique<KwParameter> (
-            juce::ParameterID { id, 1 }, name, paramProfile.paramRanges[i], paramProfile.paramDefaults[i],
-            paramProfile.paramTextFuncs[i], paramProfile.metaParamIndices.contains (i)));
+            juce::ParameterID { id, 1 }, name, paramProfile.paramRanges.getReference (i), paramProfile.paramDefaults[i],
+            paramProfile.paramTextFuncs.getReference (i), paramProfile.metaParamIndices.contains (i)));
         jassert (parameter != nullptr && parameter->getParameterIndex() == i);
         storeParameters[(size_t) i] = parameter;
         parameter->addListener (this);
@@ -80,10 +80,10 @@ void KwParamBase::makeMyParamState()
         // The child the store would make for the parameter, with the value it would copy in.
         // Handed over whole, the tree is only looked through: appended one by one, every
         // child and every value would first go round the store's listeners.
-        juce::ValueTree child (storeChildType);
-        child.setProperty (storeIdProperty, id, nullptr);
-        child.setProperty (storeValueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
-        root.appendChild (child, nullptr);
+        root.appendChild ({ storeChildType,
+                            { { storeIdProperty, id },
+                              { storeValueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()) } } },
+                          nullptr);
     }
 
     valueTreeState->state = root;

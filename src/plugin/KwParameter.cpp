@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-KwParameter::KwParameter (const juce::ParameterID& id, const juce::String& parameterName, juce::NormalisableRange<float> r,
-                          float defaultValue, TextFunction text, bool isMeta)
+KwParameter::KwParameter (const juce::ParameterID& id, const juce::String& parameterName,
+                          const juce::NormalisableRange<float>& r, float defaultValue, const TextFunction& text, bool isMeta)
     : juce::RangedAudioParameter (id, parameterName, juce::AudioProcessorParameterWithIDAttributes().withMeta (isMeta)),
       range (r),
       plainDefault (r.snapToLegalValue (defaultValue)),
-      valueToText (std::move (text)),
+      valueToText (text),
       plainValue (plainDefault)
 {
 }

@@ -7,13 +7,16 @@
 // A linear float parameter of the store that never takes a non-finite value: a host or a
 // stored state that sends NaN or infinity leaves the parameter where it was, and values
 // outside 0..1 are clamped before they reach the range.
+// The range and the text rule are the parameter table's own, which lives as long as the
+// library: an instance has 613 parameters, and copies of both would make every one of them
+// twice the size, memory that each new instance must first touch.
 class KwParameter final : public juce::RangedAudioParameter
 {
 public:
     using TextFunction = std::function<juce::String (float, int)>;
 
-    KwParameter (const juce::ParameterID& id, const juce::String& name, juce::NormalisableRange<float> range,
-                 float plainDefault, TextFunction valueToText, bool isMeta);
+    KwParameter (const juce::ParameterID& id, const juce::String& name, const juce::NormalisableRange<float>& range,
+                 float plainDefault, const TextFunction& valueToText, bool isMeta);
 
     float getValue() const override;
     void setValue (float newValue) override;
@@ -25,8 +28,8 @@ public:
     float getPlainValue() const { return plainValue.load(); }
 
 private:
-    const juce::NormalisableRange<float> range;
+    const juce::NormalisableRange<float>& range;
     const float plainDefault;
-    const TextFunction valueToText;
+    const TextFunction& valueToText;
     std::atomic<float> plainValue;
 };
