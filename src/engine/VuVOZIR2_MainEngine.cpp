@@ -1,9 +1,11 @@
 #include "VuVOZIR2_MainEngine.h"
 
 #include "dsp/KwGain.h"
+#include "params/VuVOZIR2_ParamProfile.h"
 
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 namespace
 {
@@ -59,10 +61,31 @@ struct VuVOZIR2_MainEngine::SharedIds
         int slot;
     };
 
+    // Where one ID goes: to a target, to one of the engine's own values, or nowhere.
+    struct Routing
+    {
+        enum class Kind
+        {
+            none,
+            target,
+            lowMidFrequency,
+            midHighFrequency,
+            modWindow,
+        };
+
+        Kind kind = Kind::none;
+        Target target {};
+    };
+
     SharedIds();
+
+    Routing resolve (const juce::String& id) const;
 
     juce::StringArray eq, modSource, xover, masterStrip, bandAndUnit, masterUnit, lowBand, midBand, highBand, macro;
     std::unordered_map<juce::String, Target> targets;
+    // The routing of every parameter by its index, resolved once: every parameter passes here
+    // at start-up and with every change, and an ID's look-up hashes the whole string.
+    std::vector<Routing> byParamIndex;
 
     static const SharedIds& get()
     {
@@ -119,6 +142,25 @@ VuVOZIR2_MainEngine::SharedIds::SharedIds()
                                     "eq_high_gain", "eq_onoff" };
     for (int k = 0; k < (int) std::size (eqWords); ++k)
         add (eq, eqWords[k], { Route::equaliser, 0, -1, k });
+
+    const auto& ids = VuVOZIR2_ParamProfile::shared().paramIds;
+    byParamIndex.reserve ((size_t) ids.size());
+    for (const auto& id : ids)
+        byParamIndex.push_back (resolve (id));
+}
+
+VuVOZIR2_MainEngine::SharedIds::Routing VuVOZIR2_MainEngine::SharedIds::resolve (const juce::String& id) const
+{
+    using Kind = Routing::Kind;
+    if (const auto found = targets.find (id); found != targets.end())
+        return { Kind::target, found->second };
+    if (id == xover[0])
+        return { Kind::lowMidFrequency, {} };
+    if (id == xover[1])
+        return { Kind::midHighFrequency, {} };
+    if (id == "mod_wndwsel")
+        return { Kind::modWindow, {} };
+    return {};
 }
 
 //==============================================================================
@@ -187,46 +229,65 @@ void VuVOZIR2_MainEngine::createParamMap()
 
 void VuVOZIR2_MainEngine::parameterChanged (const juce::String& id, float value)
 {
+    route (-1, id, value);
+}
+
+void VuVOZIR2_MainEngine::parameterChangedAt (int paramIndex, float value)
+{
+    if (juce::isPositiveAndBelow (paramIndex, (int) sharedIds.byParamIndex.size()))
+        route (paramIndex, VuVOZIR2_ParamProfile::shared().paramIds.getReference (paramIndex), value);
+}
+
+void VuVOZIR2_MainEngine::route (int paramIndex, const juce::String& id, float value)
+{
     using Route = SharedIds::Route;
-    const auto found = sharedIds.targets.find (id);
-    if (found != sharedIds.targets.end())
+    using Kind = SharedIds::Routing::Kind;
+    const auto routing = paramIndex >= 0 ? sharedIds.byParamIndex[(size_t) paramIndex] : sharedIds.resolve (id);
+    switch (routing.kind)
     {
-        const auto& target = found->second;
-        switch (target.route)
-        {
-            case Route::band:
-                if (target.unit < 0)
-                    bands[target.owner]->setStripValue (target.slot, value);
-                else
-                    bands[target.owner]->getUnit (target.unit).setParamSlot (target.slot, value);
-                return;
-            case Route::masterUnit:
-                masterUnit->setParamSlot (target.slot, value);
-                return;
-            case Route::lfo:
-                lfoData[(size_t) target.owner].store (target.slot, value);
-                return;
-            case Route::env:
-                envData[(size_t) target.owner].store (target.slot, value);
-                return;
-            case Route::macro:
-                macroValues[(size_t) target.owner].exchange (value);
-                return;
-            case Route::masterStrip:
-                routeMasterStrip (id, value);
-                return;
-            case Route::equaliser:
-                eqValues.set (target.slot, value);
-                return;
-        }
+        case Kind::none:
+            return;
+        case Kind::lowMidFrequency:
+            lowMidFreq.exchange (VuVOZIR2_BandSplitter::lowMidFrequency (value));
+            return;
+        case Kind::midHighFrequency:
+            midHighFreq.exchange (VuVOZIR2_BandSplitter::midHighFrequency (value));
+            return;
+        case Kind::modWindow:
+            modWindowSel.exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0f, 1000.0f, value) : 0);
+            return;
+        case Kind::target:
+            break;
     }
 
-    if (id == xoverParamIds[0])
-        lowMidFreq.exchange (VuVOZIR2_BandSplitter::lowMidFrequency (value));
-    else if (id == xoverParamIds[1])
-        midHighFreq.exchange (VuVOZIR2_BandSplitter::midHighFrequency (value));
-    else if (id == "mod_wndwsel")
-        modWindowSel.exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0f, 1000.0f, value) : 0);
+    const auto& target = routing.target;
+    switch (target.route)
+    {
+        case Route::band:
+            if (target.unit < 0)
+                bands[target.owner]->setStripValue (target.slot, value);
+            else
+                bands[target.owner]->getUnit (target.unit).setParamSlot (target.slot, value);
+            return;
+        case Route::masterUnit:
+            masterUnit->setParamSlot (target.slot, value);
+            return;
+        case Route::lfo:
+            lfoData[(size_t) target.owner].store (target.slot, value);
+            return;
+        case Route::env:
+            envData[(size_t) target.owner].store (target.slot, value);
+            return;
+        case Route::macro:
+            macroValues[(size_t) target.owner].exchange (value);
+            return;
+        case Route::masterStrip:
+            routeMasterStrip (id, value);
+            return;
+        case Route::equaliser:
+            eqValues.set (target.slot, value);
+            return;
+    }
 }
 
 void VuVOZIR2_MainEngine::routeMasterStrip (const juce::String& id, float value)

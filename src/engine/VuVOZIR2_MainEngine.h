@@ -59,6 +59,9 @@ public:
 
     // Any thread: routes the ID to exactly the component that owns it.
     void parameterChanged (const juce::String& parameterID, float plainValue) override;
+    // Any thread: the same for the parameter of that index in the parameter table, without
+    // looking its ID up.
+    void parameterChangedAt (int paramIndex, float plainValue);
     void reset() override;
 
     // Message thread: builds the node of every unit whose type change is due. True while a
@@ -129,6 +132,8 @@ private:
 
     explicit VuVOZIR2_MainEngine (std::unique_ptr<ModDepRecords> records);
 
+    // paramIndex -1: found by the ID.
+    void route (int paramIndex, const juce::String& id, float value);
     void routeMasterStrip (const juce::String& id, float value);
 
     struct Transport

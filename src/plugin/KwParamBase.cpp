@@ -44,7 +44,7 @@ void KwParamBase::parameterValueChanged (int parameterIndex, float)
     const auto plain = parameter->convertFrom0to1 (parameter->getValue());
     if (notifiedValues[(size_t) parameterIndex].exchange (plain) == plain)
         return;
-    parameterChanged (paramIdsByIndex.getReference (parameterIndex), plain);
+    parameterChangedAt (parameterIndex, plain);
 }
 
 void KwParamBase::makeMyParamState()
@@ -75,7 +75,7 @@ void KwParamBase::makeMyParamState()
         storeParameters[(size_t) i] = parameter;
         parameter->addListener (this);
         paramIdsByIndex.set (i, id);
-        parameterChanged (id, paramProfile.paramDefaults[i]);
+        parameterChangedAt (i, paramProfile.paramDefaults[i]);
 
         // The child the store would make for the parameter, with the value it would copy in.
         // Handed over whole, the tree is only looked through: appended one by one, every

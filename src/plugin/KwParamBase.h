@@ -29,6 +29,12 @@ public:
     // Any thread: a parameter's new plain value, once per value it moves to (see
     // parameterValueChanged), and every default once from makeMyParamState.
     virtual void parameterChanged (const juce::String& parameterID, float newValue) = 0;
+    // The same for the parameter of that index, which is how the parameters themselves report:
+    // a processor can route by the index without looking the ID up.
+    virtual void parameterChangedAt (int paramIndex, float newValue)
+    {
+        parameterChanged (paramIdsByIndex.getReference (paramIndex), newValue);
+    }
 
     // The store copies parameter values into its tree (where the undo history records them)
     // on a timer of its own, which wakes every instance several times a second for ever, even

@@ -97,6 +97,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void parameterChangedAt (int paramIndex, float newValue) override;
     void timerCallback (int timerId) override;
     void fxOrderIsChanged (int band, std::array<int, 5> order) override;
 
@@ -128,6 +129,9 @@ public:
 private:
     static BusesProperties makeBuses();
     void fillIdLists();
+    struct ParamRoute;
+    // paramIndex -1: the engine finds the parameter by its ID.
+    void applyParamRoute (const ParamRoute& route, int paramIndex, const juce::String& parameterID, float newValue);
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void checkLatency();
     void reportPendingLatency();

@@ -3,6 +3,7 @@
 #include "UiStateText.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -20,6 +21,18 @@ bool isCrossoverSlot (const juce::String& id)
         return made;
     }();
     return ids.contains (id);
+}
+
+// The six switch IDs, mute then solo of the low, mid and high band.
+juce::StringArray makeMuteSoloIds()
+{
+    juce::StringArray ids;
+    for (const auto* band : bandPrefixes)
+    {
+        ids.add (juce::String (band) + "bandctrl_mute");
+        ids.add (juce::String (band) + "bandctrl_solo");
+    }
+    return ids;
 }
 } // namespace
 
@@ -45,33 +58,90 @@ bool Vuvozir2AudioProcessor::isMuteOrSoloIndex (int paramIndex)
 
 void Vuvozir2AudioProcessor::fillIdLists()
 {
-    for (const auto* band : bandPrefixes)
-    {
-        muteSoloParamIds.add (juce::String (band) + "bandctrl_mute");
-        muteSoloParamIds.add (juce::String (band) + "bandctrl_solo");
-    }
+    muteSoloParamIds = makeMuteSoloIds();
 }
+
+// Where a parameter's change goes, worked out from its ID.
+struct Vuvozir2AudioProcessor::ParamRoute
+{
+    enum class Kind
+    {
+        muteSolo,
+        modDepSlot,
+        masterBypass,
+        crossoverSlot,
+        engine,
+    };
+
+    Kind kind = Kind::engine;
+    int arg = 0;
+
+    static ParamRoute resolve (const juce::String& id, const juce::StringArray& muteSoloIds)
+    {
+        if (const auto switchIndex = muteSoloIds.indexOf (id); switchIndex >= 0)
+            return { Kind::muteSolo, switchIndex };
+        if (const auto slot = ModDepData::findId (id); slot >= 0)
+            return { Kind::modDepSlot, slot };
+        if (id == "master_bandctrl_byp")
+            return { Kind::masterBypass, 0 };
+        if (isCrossoverSlot (id))
+            return { Kind::crossoverSlot, 0 };
+        return { Kind::engine, 0 };
+    }
+
+    // Every parameter's route by its index, worked out once per process: each of the 613
+    // parameters passes here at start-up and with every change, and finding a route from the ID
+    // hashes and compares the whole string several times. Made by the first instance's
+    // construction, so the audio thread only ever reads it.
+    static const std::vector<ParamRoute>& byIndex()
+    {
+        static const auto routes = [] {
+            const auto muteSoloIds = makeMuteSoloIds();
+            std::vector<ParamRoute> made;
+            for (const auto& id : VuVOZIR2_ParamProfile::shared().paramIds)
+                made.push_back (resolve (id, muteSoloIds));
+            return made;
+        }();
+        return routes;
+    }
+};
 
 void Vuvozir2AudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    applyParamRoute (ParamRoute::resolve (parameterID, muteSoloParamIds), -1, parameterID, newValue);
+}
+
+void Vuvozir2AudioProcessor::parameterChangedAt (int paramIndex, float newValue)
+{
+    const auto& routes = ParamRoute::byIndex();
+    if (juce::isPositiveAndBelow (paramIndex, (int) routes.size()))
+        applyParamRoute (routes[(size_t) paramIndex], paramIndex, paramIdsByIndex.getReference (paramIndex), newValue);
+}
+
+void Vuvozir2AudioProcessor::applyParamRoute (const ParamRoute& route, int paramIndex, const juce::String& parameterID,
+                                              float newValue)
+{
     noteStoreChange();
     wakeFromRest();
-    const int muteSoloIndex = muteSoloParamIds.indexOf (parameterID);
-    if (muteSoloIndex >= 0)
+    switch (route.kind)
     {
-        handleMuteSoloChange (muteSoloIndex);
-    }
-    else if (const auto slot = ModDepData::findId (parameterID); slot >= 0)
-    {
-        modDepData[(size_t) (slot / ModDepData::numIds)].setValue (slot % ModDepData::numIds, newValue);
-    }
-    else if (parameterID == "master_bandctrl_byp")
-    {
-        masterBypassed.store (newValue > 0.0f);
-    }
-    else if (! isCrossoverSlot (parameterID))
-    {
-        engine->parameterChanged (parameterID, newValue);
+        case ParamRoute::Kind::muteSolo:
+            handleMuteSoloChange (route.arg);
+            break;
+        case ParamRoute::Kind::modDepSlot:
+            modDepData[(size_t) (route.arg / ModDepData::numIds)].setValue (route.arg % ModDepData::numIds, newValue);
+            break;
+        case ParamRoute::Kind::masterBypass:
+            masterBypassed.store (newValue > 0.0f);
+            break;
+        case ParamRoute::Kind::crossoverSlot:
+            break;
+        case ParamRoute::Kind::engine:
+            if (paramIndex >= 0)
+                engine->parameterChangedAt (paramIndex, newValue);
+            else
+                engine->parameterChanged (parameterID, newValue);
+            break;
     }
 
     if (! stateLoading.load() && paramsReady)
