@@ -215,8 +215,11 @@ private:
     std::atomic<juce::uint32> blocksProcessed { 0 };
     juce::uint32 blocksSeen = 0;
     juce::uint32 audioSeenMs = 0;
-    // When the host last prepared the instance: audio is likely to follow.
-    std::atomic<juce::uint32> preparedMs { 0 };
+    // When the host last prepared the instance: audio is likely to follow. It starts at the
+    // instance's creation: a host prepares and plays right after creating, and an instance that
+    // rested from its first tick would keep its service (latency reports, new effect types) up to
+    // a second behind the audio that follows.
+    std::atomic<juce::uint32> preparedMs { juce::Time::getMillisecondCounter() };
     // Whether timer 4 last chose the resting tick; a change on the message thread then brings
     // the next tick forward (see wakeFromRest).
     std::atomic<bool> serviceResting { false };

@@ -323,14 +323,20 @@ TEST_F (ProcessorTimers, TypeChangeByAutomationIsBuiltThroughTheMessageLoop)
     EXPECT_FALSE (unit.isBuildDue());
 }
 
-// An instance neither prepared nor fed for a while rests on a slow tick. A type change made on
-// the message thread meanwhile (a preset the host loads while stopped) must be built soon
-// after audio starts, so it brings the tick back; changes from other threads start no timer.
+// An instance neither prepared nor fed for a while rests on a slow tick, but not a new one: the
+// host prepares and plays right after creating it. A type change made on the message thread
+// while it rests (a preset the host loads while stopped) must be built soon after audio starts,
+// so it brings the tick back; changes from other threads start no timer.
 TEST_F (ProcessorTest, ChangeOnTheMessageThreadEndsTheRest)
 {
-    auto& p = *processor; // never prepared: resting from its first tick
+    auto& p = *processor; // never prepared
     const auto resting = [&p] { return p.isResting(); };
     const auto interval = [&p] { return p.getTimerInterval (Vuvozir2AudioProcessor::outputMeterTimer); };
+    p.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
+    EXPECT_FALSE (resting());
+    EXPECT_LE (interval(), Vuvozir2AudioProcessor::quietTickMs);
+
+    juce::Thread::sleep (Vuvozir2AudioProcessor::restAfterMs + 50);
     p.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
     ASSERT_TRUE (resting());
     const auto restInterval = interval();
