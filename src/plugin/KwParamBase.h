@@ -26,10 +26,10 @@ public:
 
     void makeMyParamState();
 
-    // Any thread: a parameter's new plain value, once per value it moves to (see
-    // parameterValueChanged), and every default once from makeMyParamState.
+    // Any thread: a parameter's new plain value, for callers that have only its ID.
     virtual void parameterChanged (const juce::String& parameterID, float newValue) = 0;
-    // The same for the parameter of that index, which is how the parameters themselves report:
+    // Any thread: the same by the parameter's index. The parameters report here, once per value
+    // they move to (see parameterValueChanged), and makeMyParamState passes every default once;
     // a processor can route by the index without looking the ID up.
     virtual void parameterChangedAt (int paramIndex, float newValue)
     {
