@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+struct CountingTimer : juce::Timer
+{
+    void timerCallback() override
+    {
+        if (calls++ == 0)
+            firstCall = Clock::now();
+    }
+    int calls = 0;
+    Clock::time_point firstCall;
+};
+
+// Voluntary context switches of the framework's timer thread: how often it went to sleep.
+long timerThreadSleeps()
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != "JUCE Timer")
+            continue;
+        std::ifstream status (task.getChildFile ("status").getFullPathName().toStdString());
+        for (std::string line; std::getline (status, line);)
+            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                return std::stol (line.substr (line.find (':') + 1));
+    }
+    return -1;
+}
+} // namespace
+
+// Each test runs in a process of its own: no other timer runs beside the ones made here.
+TEST (TimerThread, SleepsWhileNoTimerRuns)
+{
+    {
+        CountingTimer starter;
+        starter.startTimer (10);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    }
+    ASSERT_GE (timerThreadSleeps(), 0) << "the timer thread was not found";
+
+    const auto before = timerThreadSleeps();
+    std::this_thread::sleep_for (std::chrono::milliseconds (600));
+    // The framework's own thread looks round every 100 ms: six times here.
+    EXPECT_LE (timerThreadSleeps() - before, 1);
+}
+
+TEST (TimerThread, ATimerStartedWhileTheThreadSleepsCountsFromItsStart)
+{
+    // The thread sleeps towards the slow timer's first call, two seconds away.
+    CountingTimer slow, quick;
+    slow.startTimer (2000);
+    std::this_thread::sleep_for (std::chrono::milliseconds (400));
+
+    const auto start = Clock::now();
+    quick.startTimer (200);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+    quick.stopTimer();
+    slow.stopTimer();
+
+    ASSERT_GE (quick.calls, 1);
+    const auto firstAfterMs = std::chrono::duration_cast<std::chrono::milliseconds> (quick.firstCall - start).count();
+    EXPECT_GE (firstAfterMs, 195);
+    EXPECT_EQ (slow.calls, 0);
+}
+
+TEST (TimerThread, KeepsItsPeriodWhileOtherTimersComeAndGo)
+{
+    CountingTimer steady;
+    steady.startTimer (50);
+    for (int i = 0; i < 5; ++i)
+    {
+        CountingTimer brief;
+        brief.startTimer (30);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    steady.stopTimer();
+    // One second at 20 calls a second; a loaded machine delays calls rather than adds them.
+    EXPECT_GE (steady.calls, 12);
+    EXPECT_LE (steady.calls, 21);
+}
