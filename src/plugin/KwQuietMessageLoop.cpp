@@ -131,6 +131,14 @@ void KwQuietMessageLoop::run()
     auto shouldLeave = [&] { return thread->threadShouldExit() || messageManager->hasStopMessageBeenSent(); };
     std::vector<pollfd> watched;
 
+    // This loop runs inside one message of a round of the framework's queue, and the round does
+    // not go on while it runs. The queue writes a wake-up byte for at most 128 waiting messages;
+    // when more waited, the round took the last byte before this message, and the messages
+    // behind it would have no byte left to wake this loop (a host thread's request for the
+    // message manager's lock waited among them until the next timer). One more message writes
+    // one, and the first wake-up runs them all.
+    juce::MessageManager::callAsync ([] {});
+
     while (! shouldLeave())
     {
         // Sleep without holding the framework's run-loop lock, which other threads take to add or
