@@ -2,6 +2,7 @@
 #include "panels/KwMeter.h"
 
 #include "support/RenderSupport.h"
+#include "support/ThreadTasks.h"
 
 #include <gtest/gtest.h>
 
@@ -191,25 +192,15 @@ TEST (KwMeter, DrawsSixteenSegmentsTenPixelsHighAt40By161)
         EXPECT_EQ (meter.getSegmentColour (segment).getARGB(), expectedColours[segment - 1]) << segment;
 }
 
-int countThreadsNamed (const juce::String& name)
-{
-    int count = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*",
-                                                            juce::File::findDirectories))
-        if (entry.getFile().getChildFile ("comm").loadFileAsString().trim() == name)
-            ++count;
-    return count;
-}
-
 // A thread takes its name once it runs, a moment after it was started, and its task
 // lingers a moment after the stop returned: the framework's threads are detached.
 int threadsNamedOnceSettled (const juce::String& name, int expected)
 {
-    int count = countThreadsNamed (name);
+    int count = kwtest::threadTasksNamed (name).size();
     for (int i = 0; i < 400 && count != expected; ++i)
     {
         juce::Thread::sleep (5);
-        count = countThreadsNamed (name);
+        count = kwtest::threadTasksNamed (name).size();
     }
     return count;
 }

@@ -1,9 +1,9 @@
+#include "support/ThreadTasks.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <chrono>
-#include <fstream>
-#include <string>
 #include <thread>
 
 namespace
@@ -21,19 +21,11 @@ struct CountingTimer : juce::Timer
     Clock::time_point firstCall;
 };
 
-// Voluntary context switches of the framework's timer thread: how often it went to sleep.
+// How often the framework's timer thread went to sleep.
 long timerThreadSleeps()
 {
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-    {
-        if (task.getChildFile ("comm").loadFileAsString().trim() != "JUCE Timer")
-            continue;
-        std::ifstream status (task.getChildFile ("status").getFullPathName().toStdString());
-        for (std::string line; std::getline (status, line);)
-            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
-                return std::stol (line.substr (line.find (':') + 1));
-    }
-    return -1;
+    const auto tasks = kwtest::threadTasksNamed ("JUCE Timer");
+    return tasks.isEmpty() ? -1 : kwtest::voluntarySwitches (tasks.getFirst());
 }
 } // namespace
 
