@@ -4,7 +4,9 @@
 # minutes: the plug-ins take turns in every round, and the figures are medians over the rounds.
 #   idle:      8 prepared instances, no audio, no window, 5 s of message loop: the process's CPU
 #              time and voluntary context switches over the host alone
-#   lifecycle: create + prepare, close the editor, delete; the 2nd to 9th instance in one process
+#   lifecycle: create + prepare, close the editor, delete; the 2nd to 9th instance in one process,
+#              through the framework's host and again through the bare VST2 entry (without the
+#              host's own wrapper for every parameter)
 #   editor:    one instance with a 220 Hz sine in real time, its window open against closed: the
 #              process's and the X server's CPU time (KW-ORVIK2 and Dragonfly, which has a window)
 # Usage: bash scripts/bench-host.sh [ROUNDS] (default 3). Needs an X server for the editor close
@@ -67,7 +69,8 @@ for r in range(rounds):
     for name, path in order:
         idle = run("idle", path, "--count", "8", "--seconds", "5")
         life = run("lifecycle", path, "--count", "9", "--editor")
-        row = {**idle, **life}
+        bare = run("lifecycle", path, "--count", "9", "--bare")
+        row = {**idle, **life, "bareCreateMs": bare["createMs"], "bareDeleteMs": bare["deleteMs"]}
         if not name.startswith("LSP"):
             audio = run("idle", path, "--count", "1", "--seconds", "4", "--with-audio", "--xserver-pid", xserver)
             window = run("idle", path, "--count", "1", "--seconds", "4", "--with-audio", "--editor", "--xserver-pid", xserver)
@@ -77,7 +80,8 @@ for r in range(rounds):
         results[name].append(row)
         print(f"round {r + 1}: {name}: added {idle['addedPercent']:.3f} % of a core, "
               f"{idle['addedWakeUps']:.0f} wake-ups/s; create {life['createMs']:.2f} ms, "
-              f"editor close {life['editorCloseMs']:.2f} ms, delete {life['deleteMs']:.2f} ms"
+              f"editor close {life['editorCloseMs']:.2f} ms, delete {life['deleteMs']:.2f} ms; "
+              f"bare entry: create {bare['createMs']:.2f} ms, delete {bare['deleteMs']:.2f} ms"
               + (f"; open editor with audio +{row['editorAllPercent']:.2f} % of a core "
                  f"(process {row['editorPercent']:+.2f}, X server {row['editorXServerPercent']:+.2f})"
                  if "editorPercent" in row else ""), flush=True)
@@ -93,6 +97,8 @@ keys = [("addedPercent", "idle, 8 instances: added % of a core"),
         ("createMs", "create + prepare (ms)"),
         ("editorCloseMs", "editor close (ms)"),
         ("deleteMs", "delete (ms)"),
+        ("bareCreateMs", "bare entry: create + prepare (ms)"),
+        ("bareDeleteMs", "bare entry: delete (ms)"),
         ("editorAllPercent", "open editor with audio: % of a core"),
         ("editorPercent", "  of which the process"),
         ("editorXServerPercent", "  of which the X server")]
@@ -103,6 +109,6 @@ for key, label in keys:
     print(f"{label:42}" + "".join(f"{med(n, key):>24.3f}" for n in names))
 ours = names[0]
 print("\nratios of KW-ORVIK2's medians to each peer's")
-for key in ("createMs", "editorCloseMs", "deleteMs"):
+for key in ("createMs", "editorCloseMs", "deleteMs", "bareCreateMs"):
     print(f"{key:42}" + "".join(f"{med(ours, key) / med(n, key):>24.2f}" for n in names[1:]))
 EOF

@@ -58,14 +58,20 @@ class LifecycleTest(unittest.TestCase):
             self.assertTrue(math.isfinite(idle[key]), key)
         self.assertGreaterEqual(idle["withInstancesPercent"], 0.0)
 
-        args = ["lifecycle", "--count", "3", "--json"]
-        if os.environ.get("DISPLAY"):
-            args += ["--editor", "--editor-ms", "200"]
-        life = json.loads(orvik.run_host(*args, timeout=120).stdout)
-        self.assertGreater(life["createMs"], 0.0)
-        self.assertGreater(life["deleteMs"], 0.0)
-        if os.environ.get("DISPLAY"):
-            self.assertGreater(life["editorCloseMs"], 0.0)
+        with_editor = bool(os.environ.get("DISPLAY"))
+        for bare in (False, True):
+            with self.subTest(bare=bare):
+                args = ["lifecycle", "--count", "3", "--json"]
+                if bare:
+                    args.append("--bare")
+                elif with_editor:
+                    args += ["--editor", "--editor-ms", "200"]
+                life = json.loads(orvik.run_host(*args, timeout=120).stdout)
+                self.assertEqual(life["count"], 3)
+                self.assertGreater(life["createMs"], 0.0)
+                self.assertGreater(life["deleteMs"], 0.0)
+                if with_editor and not bare:
+                    self.assertGreater(life["editorCloseMs"], 0.0)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 // orvikhost: loads a VST2 plug-in by path, exactly as a DAW would, and reports, renders,
 // saves and restores state, or opens the editor. The project's test driver.
+#include "BareLifecycle.h"
 #include "BlockCostComparison.h"
 #include "CloseWhileHostBusy.h"
 #include "HostCommands.h"
@@ -60,6 +61,8 @@ void printUsage()
                  "          --xserver-pid PID (adds that process's CPU time) --threads --json\n"
                  "  lifecycle --count N --editor --editor-ms MS --json (median times of creating and preparing,\n"
                  "          closing the window of and deleting the 2nd to Nth instance living in one process)\n"
+                 "          --bare (through the VST2 entry alone, without the framework's hosting and its\n"
+                 "          wrapper for every parameter; no --editor)\n"
                  "  close-while-host-busy --wait-seconds S (the host holds its lock through effClose while a\n"
                  "          callback from the plug-in's message thread waits for it; prints how long the close took)\n"
                  "  editor  --seconds S --repeat N --with-audio --param-thread --screenshot FILE.png --set ...\n"
@@ -103,6 +106,8 @@ int main (int argc, char* argv[])
         return orvikhost::openInstances (pluginPath, options);
     if (command == "idle")
         return orvikhost::measureIdle (pluginPath, options);
+    if (command == "lifecycle" && options.has ("--bare"))
+        return orvikhost::measureBareLifecycle (pluginPath, options);
     if (command == "lifecycle")
         return orvikhost::measureLifecycle (pluginPath, options);
     if (command == "close-while-host-busy")
