@@ -1,9 +1,8 @@
 #include "BareLifecycle.h"
+#include "Timing.h"
 
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
-#include <algorithm>
-#include <chrono>
 #include <iostream>
 #include <vector>
 
@@ -13,8 +12,6 @@ namespace orvikhost
 {
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
 double sampleRate = 48000.0;
 int blockSize = 512;
 
@@ -27,20 +24,6 @@ VstIntPtr VSTCALLBACK hostCallback (AEffect*, int opcode, int, VstIntPtr, void*,
         case audioMasterGetBlockSize: return blockSize;
         default: return 0;
     }
-}
-
-double millisecondsSince (Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-}
-
-double median (std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort (values.begin(), values.end());
-    const auto middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 
 // What a DAW does when the user inserts the plug-in: open, tell the stream's format, switch on.

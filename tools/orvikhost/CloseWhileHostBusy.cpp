@@ -1,4 +1,5 @@
 #include "CloseWhileHostBusy.h"
+#include "Timing.h"
 
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
@@ -34,11 +35,6 @@ VstIntPtr VSTCALLBACK hostCallback (AEffect*, int opcode, int, VstIntPtr, void*,
         --callbacksWaiting;
     }
     return 0;
-}
-
-double msSince (std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
 AEffect* openInstance (AEffect* (*entry) (audioMasterCallback), double rate)
@@ -100,14 +96,14 @@ int closeWhileHostBusy (const juce::String& path, const Options& options)
         switchLimiterOn (effect);
         effect->dispatcher (effect, effMainsChanged, 0, 1, nullptr, 0.0f);
         const auto start = std::chrono::steady_clock::now();
-        while (callbacksWaiting.load() == 0 && msSince (start) < waitSeconds * 1000.0)
+        while (callbacksWaiting.load() == 0 && millisecondsSince (start) < waitSeconds * 1000.0)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         callbackWaited = callbacksWaiting.load() > 0;
 
         effect->dispatcher (effect, effMainsChanged, 0, 0, nullptr, 0.0f);
         const auto closeStart = std::chrono::steady_clock::now();
         effect->dispatcher (effect, effClose, 0, 0, nullptr, 0.0f);
-        closeMs = msSince (closeStart);
+        closeMs = millisecondsSince (closeStart);
     }
     callbacksWaitForHostLock.store (false);
     std::cout << "message thread waited on the host: " << (callbackWaited ? "yes" : "no") << "\n"

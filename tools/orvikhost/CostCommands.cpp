@@ -3,6 +3,7 @@
 // time and wake-ups while instances sit in a project, and the time of creating, closing the
 // window of and deleting an instance.
 #include "HostCommands.h"
+#include "Timing.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,13 +26,6 @@ namespace orvikhost
 {
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince (Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-}
-
 // CPU seconds (user and system) and voluntary context switches of the whole process, and the
 // CPU seconds of another process (the X server) when one is named.
 struct Usage
@@ -158,15 +152,6 @@ std::unique_ptr<juce::AudioPluginInstance> createPrepared (juce::AudioPluginForm
         instance->prepareToPlay (rate, block);
     }
     return instance;
-}
-
-double median (std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort (values.begin(), values.end());
-    const auto mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
 }
 
 // A real-time audio thread over every instance: one block each per block period, so the
