@@ -34,11 +34,22 @@ void sumBands (float* __restrict out, const float* __restrict low, const float* 
 
 // The unit controls in the order of the lists: on, type, mix, then knob and button pairs.
 const int unitListSlots[] = { 9, 10, 8, 0, 4, 1, 5, 2, 6, 3, 7 };
+
+// The master strip's controls, in the order of the words of their IDs.
+enum MasterStripSlot
+{
+    masterLimit,
+    masterMute,
+    masterBypass,
+    masterInput,
+    masterPan,
+    masterOutput,
+};
+const char* const masterStripWords[] = { "lim", "mute", "byp", "in", "pan", "out" };
 } // namespace
 
-// Where every routed ID goes, found in one look-up instead of a search through the lists:
-// every parameter passes here at start-up and with every change.
-struct VuVOZIR2_MainEngine::SharedIds
+// Where one ID goes: to a target, to one of the engine's own values, or nowhere.
+struct VuVOZIR2_MainEngine::ParamRouting
 {
     enum class Route
     {
@@ -61,21 +72,26 @@ struct VuVOZIR2_MainEngine::SharedIds
         int slot;
     };
 
-    // Where one ID goes: to a target, to one of the engine's own values, or nowhere.
-    struct Routing
+    enum class Kind
     {
-        enum class Kind
-        {
-            none,
-            target,
-            lowMidFrequency,
-            midHighFrequency,
-            modWindow,
-        };
-
-        Kind kind = Kind::none;
-        Target target {};
+        none,
+        target,
+        lowMidFrequency,
+        midHighFrequency,
+        modWindow,
     };
+
+    Kind kind = Kind::none;
+    Target target {};
+};
+
+// Where every routed ID goes, found in one look-up instead of a search through the lists:
+// every parameter passes here at start-up and with every change.
+struct VuVOZIR2_MainEngine::SharedIds
+{
+    using Route = ParamRouting::Route;
+    using Target = ParamRouting::Target;
+    using Routing = ParamRouting;
 
     SharedIds();
 
@@ -115,8 +131,8 @@ VuVOZIR2_MainEngine::SharedIds::SharedIds()
 
     xover = juce::StringArray ("xover_lowmid", "xover_midhigh");
 
-    for (auto* word : { "lim", "mute", "byp", "in", "pan", "out" })
-        add (masterStrip, juce::String ("master_bandctrl_") + word, { Route::masterStrip, 0, -1, 0 });
+    for (int k = 0; k < (int) std::size (masterStripWords); ++k)
+        add (masterStrip, juce::String ("master_bandctrl_") + masterStripWords[k], { Route::masterStrip, 0, -1, k });
 
     auto addUnit = [&add] (juce::StringArray& list, const juce::String& prefix, Route route, int band, int unit) {
         for (auto slot : unitListSlots)
@@ -229,20 +245,19 @@ void VuVOZIR2_MainEngine::createParamMap()
 
 void VuVOZIR2_MainEngine::parameterChanged (const juce::String& id, float value)
 {
-    route (-1, id, value);
+    route (sharedIds.resolve (id), value);
 }
 
 void VuVOZIR2_MainEngine::parameterChangedAt (int paramIndex, float value)
 {
     if (juce::isPositiveAndBelow (paramIndex, (int) sharedIds.byParamIndex.size()))
-        route (paramIndex, VuVOZIR2_ParamProfile::shared().paramIds.getReference (paramIndex), value);
+        route (sharedIds.byParamIndex[(size_t) paramIndex], value);
 }
 
-void VuVOZIR2_MainEngine::route (int paramIndex, const juce::String& id, float value)
+void VuVOZIR2_MainEngine::route (const ParamRouting& routing, float value)
 {
     using Route = SharedIds::Route;
     using Kind = SharedIds::Routing::Kind;
-    const auto routing = paramIndex >= 0 ? sharedIds.byParamIndex[(size_t) paramIndex] : sharedIds.resolve (id);
     switch (routing.kind)
     {
         case Kind::none:
@@ -282,7 +297,7 @@ void VuVOZIR2_MainEngine::route (int paramIndex, const juce::String& id, float v
             macroValues[(size_t) target.owner].exchange (value);
             return;
         case Route::masterStrip:
-            routeMasterStrip (id, value);
+            routeMasterStrip (target.slot, value);
             return;
         case Route::equaliser:
             eqValues.set (target.slot, value);
@@ -290,23 +305,27 @@ void VuVOZIR2_MainEngine::route (int paramIndex, const juce::String& id, float v
     }
 }
 
-void VuVOZIR2_MainEngine::routeMasterStrip (const juce::String& id, float value)
+void VuVOZIR2_MainEngine::routeMasterStrip (int slot, float value)
 {
-    if (id == "master_bandctrl_lim")
-    {
-        const bool on = value > 0.0f;
-        limiterOn.exchange (on);
-        latencyChanged.exchange (true);
-        if (! on)
-            limiterResetRequest.exchange (true);
-    }
-    else if (id == "master_bandctrl_in")
-        masterInValue.exchange (value);
-    else if (id == "master_bandctrl_pan")
-        masterPanValue.exchange (value);
-    else if (id == "master_bandctrl_out")
-        masterOutValue.exchange (value);
     // The master mute and bypass have no stage here.
+    switch (slot)
+    {
+        case masterLimit:
+        {
+            const bool on = value > 0.0f;
+            limiterOn.exchange (on);
+            latencyChanged.exchange (true);
+            if (! on)
+                limiterResetRequest.exchange (true);
+            break;
+        }
+        case masterInput: masterInValue.exchange (value); break;
+        case masterPan: masterPanValue.exchange (value); break;
+        case masterOutput: masterOutValue.exchange (value); break;
+        case masterMute:
+        case masterBypass:
+        default: break;
+    }
 }
 
 //==============================================================================

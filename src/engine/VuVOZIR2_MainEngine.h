@@ -132,9 +132,9 @@ private:
 
     explicit VuVOZIR2_MainEngine (std::unique_ptr<ModDepRecords> records);
 
-    // paramIndex -1: found by the ID.
-    void route (int paramIndex, const juce::String& id, float value);
-    void routeMasterStrip (const juce::String& id, float value);
+    struct ParamRouting;
+    void route (const ParamRouting& routing, float value);
+    void routeMasterStrip (int slot, float value);
 
     struct Transport
     {
