@@ -9,6 +9,7 @@ import zlib
 import struct
 
 HOST = os.environ.get("ORVIK_HOST", "orvikhost")
+BAREHOST = os.environ.get("ORVIK_BAREHOST", "barehost")
 PLUGIN = os.environ.get("ORVIK_PLUGIN", os.path.expanduser("~/.vst/KW-ORVIK2.so"))
 
 # The parameter table as the host sees it: a band strip of 8 rows, then five units of 31 rows
@@ -90,6 +91,15 @@ def run_host(*args, check=True, timeout=300, env=None):
                             env=env)
     if check and result.returncode != 0:
         raise AssertionError(f"host failed ({result.returncode}): {' '.join(args)}\n{result.stderr}")
+    return result
+
+
+def run_barehost(*args, check=True, timeout=300, env=None):
+    """The bare VST2 host: call orders of multi-threaded hosts, through the entry alone."""
+    result = subprocess.run([BAREHOST, args[0], PLUGIN, *args[1:]], capture_output=True, text=True, timeout=timeout,
+                            env=env)
+    if check and result.returncode != 0:
+        raise AssertionError(f"barehost failed ({result.returncode}): {' '.join(args)}\n{result.stderr}")
     return result
 
 

@@ -1,0 +1,192 @@
+#include "BareHost.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace barehost
+{
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+// The framework's chunk magic ("VC2!" read as a little-endian number).
+constexpr std::uint32_t chunkMagic = 0x21324356;
+
+thread_local bool isHostThread = false;
+
+VstIntPtr VSTCALLBACK hostCallback (AEffect*, int opcode, int, VstIntPtr, void*, float)
+{
+    auto& log = hostLog();
+    if (opcode == audioMasterVersion)
+        return 2400;
+    if (! isHostThread)
+    {
+        log.foreignThreadCallbacks.fetch_add (1);
+        log.lastForeignOpcode.store (opcode);
+    }
+    switch (opcode)
+    {
+        case audioMasterAutomate: log.automate.fetch_add (1); return 0;
+        case audioMasterIOChanged: log.ioChanged.fetch_add (1); return 1;
+        case audioMasterGetSampleRate: return (VstIntPtr) sampleRate;
+        case audioMasterGetBlockSize: return blockSize;
+        default: return 0;
+    }
+}
+} // namespace
+
+HostLog& hostLog()
+{
+    static HostLog log;
+    return log;
+}
+
+void becomeHostThread()
+{
+    isHostThread = true;
+}
+
+Options::Options (int argc, char** argv, int first)
+{
+    for (int i = first; i < argc; ++i)
+    {
+        std::string name = argv[i];
+        if (i + 1 < argc && std::strncmp (argv[i + 1], "--", 2) != 0)
+            values[name] = argv[++i];
+        else
+            values[name] = "";
+    }
+}
+
+std::string Options::get (const std::string& name, const std::string& fallback) const
+{
+    const auto found = values.find (name);
+    return found == values.end() ? fallback : found->second;
+}
+
+double Options::number (const std::string& name, double fallback) const
+{
+    const auto text = get (name, "");
+    return text.empty() ? fallback : std::stod (text);
+}
+
+bool Options::has (const std::string& name) const
+{
+    return values.count (name) > 0;
+}
+
+Library::Library (const std::string& path)
+{
+    auto* handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+    {
+        loadError = dlerror();
+        return;
+    }
+    auto* symbol = dlsym (handle, "VSTPluginMain");
+    if (symbol == nullptr)
+        symbol = dlsym (handle, "main");
+    entry = reinterpret_cast<AEffect* (*) (audioMasterCallback)> (symbol);
+    if (entry == nullptr)
+        loadError = "no VST2 entry in " + path;
+}
+
+AEffect* Library::create (bool switchOn) const
+{
+    auto* effect = entry (hostCallback);
+    if (effect == nullptr || effect->magic != kEffectMagic)
+        return nullptr;
+    dispatch (effect, effOpen);
+    dispatch (effect, effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
+    dispatch (effect, effSetBlockSize, 0, blockSize);
+    if (switchOn)
+    {
+        dispatch (effect, effMainsChanged, 0, 1);
+        dispatch (effect, effStartProcess);
+    }
+    return effect;
+}
+
+VstIntPtr dispatch (AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr, float opt)
+{
+    return effect->dispatcher (effect, opcode, index, value, ptr, opt);
+}
+
+void close (AEffect* effect)
+{
+    dispatch (effect, effStopProcess);
+    dispatch (effect, effMainsChanged, 0, 0);
+    dispatch (effect, effClose);
+}
+
+std::vector<char> getChunk (AEffect* effect)
+{
+    void* data = nullptr;
+    const auto size = dispatch (effect, effGetChunk, 0, 0, &data);
+    if (data == nullptr || size <= 0)
+        return {};
+    const auto* bytes = static_cast<const char*> (data);
+    return std::vector<char> (bytes, bytes + size);
+}
+
+VstIntPtr setChunk (AEffect* effect, const std::vector<char>& chunk)
+{
+    // The host keeps its own copy; the plug-in must not rely on it beyond the call.
+    auto copy = chunk;
+    return dispatch (effect, effSetChunk, 0, (VstIntPtr) copy.size(), copy.data());
+}
+
+std::vector<char> chunkFromText (const std::string& text)
+{
+    std::vector<char> chunk (8 + text.size() + 1, 0);
+    const std::uint32_t length = (std::uint32_t) text.size() + 1;
+    std::memcpy (chunk.data(), &chunkMagic, 4);
+    std::memcpy (chunk.data() + 4, &length, 4);
+    std::memcpy (chunk.data() + 8, text.data(), text.size());
+    return chunk;
+}
+
+std::string textFromChunk (const std::vector<char>& chunk)
+{
+    if (chunk.size() <= 8)
+        return {};
+    std::string text (chunk.data() + 8, chunk.size() - 8);
+    const auto end = text.find ('\0');
+    return end == std::string::npos ? text : text.substr (0, end);
+}
+
+int findParameter (AEffect* effect, const std::string& name)
+{
+    for (int index = 0; index < effect->numParams; ++index)
+    {
+        char text[256] = {};
+        dispatch (effect, effGetParamName, index, 0, text);
+        if (name == text)
+            return index;
+    }
+    return -1;
+}
+
+double residentMegabytes()
+{
+    std::ifstream statm ("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+} // namespace barehost

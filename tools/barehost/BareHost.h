@@ -1,0 +1,99 @@
+// A VST2 host with nothing but the plug-in's entry: no framework, no message loop of its own.
+// It makes the call orders real hosts make from several threads at once, which the framework's
+// hosting in orvikhost never makes (one call at a time, from one thread).
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "pluginterfaces/vst2.x/aeffectx.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace barehost
+{
+using Clock = std::chrono::steady_clock;
+
+inline double millisecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+// What the plug-in told the host, counted by the host's callback.
+struct HostLog
+{
+    std::atomic<int> automate { 0 };
+    std::atomic<int> ioChanged { 0 };
+    // Callbacks made on a thread the host never gave the plug-in (one the plug-in made itself).
+    std::atomic<int> foreignThreadCallbacks { 0 };
+    std::atomic<int> lastForeignOpcode { -1 };
+};
+
+HostLog& hostLog();
+
+// Marks the calling thread as one of the host's own: its callbacks count as the host's.
+void becomeHostThread();
+
+// The command line after the command's name: "--name value" pairs and bare flags.
+class Options
+{
+public:
+    Options (int argc, char** argv, int first);
+    std::string get (const std::string& name, const std::string& fallback) const;
+    double number (const std::string& name, double fallback) const;
+    bool has (const std::string& name) const;
+
+private:
+    std::map<std::string, std::string> values;
+};
+
+class Library
+{
+public:
+    explicit Library (const std::string& path);
+    ~Library() = default; // kept loaded for the process, as DAWs keep what they scanned
+    bool isLoaded() const { return entry != nullptr; }
+    const std::string& error() const { return loadError; }
+
+    // effOpen, rate and block size; switched on when asked. Null when the entry gives nothing.
+    AEffect* create (bool switchOn = true) const;
+
+private:
+    AEffect* (*entry) (audioMasterCallback) = nullptr;
+    std::string loadError;
+};
+
+VstIntPtr dispatch (AEffect* effect, int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                    float opt = 0.0f);
+void close (AEffect* effect);
+
+// The plug-in's chunk, copied out of its memory.
+std::vector<char> getChunk (AEffect* effect);
+VstIntPtr setChunk (AEffect* effect, const std::vector<char>& chunk);
+
+// The framework's chunk envelope around an XML text, and the text out of one.
+std::vector<char> chunkFromText (const std::string& text);
+std::string textFromChunk (const std::vector<char>& chunk);
+
+// The host's index of a parameter by the name the plug-in gives it, -1 when none has it.
+int findParameter (AEffect* effect, const std::string& name);
+
+// The process's resident memory in MB, from /proc.
+double residentMegabytes();
+
+double median (std::vector<double> values);
+
+struct Command
+{
+    const char* name;
+    const char* usage;
+    const char* purpose;
+    int (*run) (const Library&, const Options&);
+};
+
+// Every command, in the order the usage lists them.
+const std::vector<Command>& commands();
+} // namespace barehost

@@ -1,0 +1,55 @@
+#include "HostWindow.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include <X11/Xlib.h>
+
+namespace barehost
+{
+namespace
+{
+int fatalXError (Display*, XErrorEvent* error)
+{
+    std::cerr << "barehost: X error " << (int) error->error_code << " (request " << (int) error->request_code << "."
+              << (int) error->minor_code << ", serial " << error->serial << "): a GTK host would exit here\n";
+    std::_Exit (3);
+}
+} // namespace
+
+HostWindow::HostWindow (int width, int height)
+{
+    XSetErrorHandler (fatalXError);
+    if (width <= 0 || height <= 0)
+        return;
+    auto* connection = XOpenDisplay (nullptr);
+    if (connection == nullptr)
+        return;
+    display = connection;
+    window = XCreateSimpleWindow (connection, DefaultRootWindow (connection), 0, 0, (unsigned) width,
+                                  (unsigned) height, 0, 0, 0);
+    XMapWindow (connection, window);
+    XSync (connection, False);
+}
+
+HostWindow::~HostWindow()
+{
+    auto* connection = static_cast<Display*> (display);
+    if (connection == nullptr)
+        return;
+    XDestroyWindow (connection, window);
+    XCloseDisplay (connection);
+}
+
+void HostWindow::pumpEvents()
+{
+    auto* connection = static_cast<Display*> (display);
+    if (connection == nullptr)
+        return;
+    while (XPending (connection) > 0)
+    {
+        XEvent event;
+        XNextEvent (connection, &event);
+    }
+}
+} // namespace barehost

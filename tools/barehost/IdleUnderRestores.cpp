@@ -1,0 +1,69 @@
+// A host worker thread restores state over and over while the editor is open and the host's GUI
+// thread makes its idle calls: the GUI thread must get back from every idle call promptly.
+#include "BareHost.h"
+#include "HostWindow.h"
+
+#include <iostream>
+#include <thread>
+
+namespace barehost
+{
+int idleUnderRestores (const Library& library, const Options& options)
+{
+    const double periodMs = options.number ("--period-ms", 1.0);
+    const double seconds = options.number ("--seconds", 3.0);
+
+    HostWindow window (1150, 670);
+    if (! window.isOpen())
+    {
+        std::cerr << "no X display\n";
+        return 1;
+    }
+    auto* effect = library.create();
+    if (effect == nullptr)
+        return 1;
+    dispatch (effect, effEditOpen, 0, 0, (void*) window.id());
+
+    // Two states that differ, so that each restore has work to do.
+    const auto text = textFromChunk (getChunk (effect));
+    const std::vector<std::vector<char>> states { chunkFromText (text),
+                                                  chunkFromText (std::string (text).replace (text.find ("presetName=\""),
+                                                                                             12, "presetName=\"x")) };
+    std::atomic<bool> stop { false };
+    std::atomic<int> restores { 0 }, refused { 0 };
+    std::thread worker ([&] {
+        becomeHostThread();
+        auto next = Clock::now();
+        while (! stop.load())
+        {
+            if (setChunk (effect, states[(size_t) restores.load() % 2]) != 1)
+                ++refused;
+            ++restores;
+            next += std::chrono::microseconds ((long long) (periodMs * 1000.0));
+            std::this_thread::sleep_until (next);
+        }
+    });
+
+    // A host's GUI thread: an idle call about every 10 ms, its own events in between.
+    double longestMs = 0.0;
+    int idleCalls = 0;
+    const auto end = Clock::now() + std::chrono::microseconds ((long long) (seconds * 1.0e6));
+    while (Clock::now() < end)
+    {
+        const auto start = Clock::now();
+        dispatch (effect, effEditIdle);
+        longestMs = std::max (longestMs, millisecondsSince (start));
+        ++idleCalls;
+        window.pumpEvents();
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    stop.store (true);
+    worker.join();
+
+    dispatch (effect, effEditClose);
+    close (effect);
+    std::cout << "idle calls " << idleCalls << ", longest " << longestMs << " ms, restores " << restores.load()
+              << ", refused " << refused.load() << "\n";
+    return 0;
+}
+} // namespace barehost
