@@ -123,6 +123,11 @@ void KwParamBase::setValueToValueTree (int paramIndex, float plainValue)
     {
         const auto& range = param->getNormalisableRange();
         const float normalised = juce::jlimit (0.0f, 1.0f, (plainValue - range.start) / (range.end - range.start));
+        // A value that stays as it is is no change: a host that records automation would write
+        // every parameter of a restore of the same state as a move.
+        if (const auto* kwParam = dynamic_cast<const KwParameter*> (param))
+            if (range.snapToLegalValue (range.convertFrom0to1 (normalised)) == kwParam->getPlainValue())
+                return;
         param->setValueNotifyingHost (normalised);
     }
 }

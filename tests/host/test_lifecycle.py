@@ -25,11 +25,13 @@ class LifecycleTest(unittest.TestCase):
                                         timeout=120)
                 self.assertIn("opened and closed 48 instances", result.stdout)
 
-    def test_close_returns_while_the_message_thread_waits_for_the_host(self):
-        # A DAW may hold its own lock through effClose while a callback that the plug-in's message
-        # thread makes waits for that lock: the close must not wait for that thread without end.
-        result = orvik.run_host("close-while-host-busy", timeout=60)
-        self.assertIn("message thread waited on the host: yes", result.stdout)
+    def test_close_returns_while_the_host_holds_its_lock(self):
+        # A DAW may hold its own lock through effClose, and its callbacks take that lock. The latency
+        # that switching the limiter on announces is found on the plug-in's own message thread, which
+        # would then wait for the host's lock: the notice waits for the host's next call instead, so
+        # that thread never waits for the host, and the close returns at once.
+        result = orvik.run_host("close-while-host-busy", "--wait-seconds", "2", timeout=60)
+        self.assertIn("message thread waited on the host: no", result.stdout)
         close_ms = float(re.search(r"close returned after ([\d.]+) ms", result.stdout).group(1))
         self.assertLess(close_ms, 5000.0)
         self.assertIn("second instance opened and closed", result.stdout)

@@ -9,17 +9,20 @@ namespace barehost
 {
 namespace
 {
-int fatalXError (Display*, XErrorEvent* error)
+int xErrors = 0;
+
+int countXError (Display*, XErrorEvent* error)
 {
+    ++xErrors;
     std::cerr << "barehost: X error " << (int) error->error_code << " (request " << (int) error->request_code << "."
               << (int) error->minor_code << ", serial " << error->serial << "): a GTK host would exit here\n";
-    std::_Exit (3);
+    return 0;
 }
 } // namespace
 
 HostWindow::HostWindow (int width, int height)
 {
-    XSetErrorHandler (fatalXError);
+    XSetErrorHandler (countXError);
     if (width <= 0 || height <= 0)
         return;
     auto* connection = XOpenDisplay (nullptr);
@@ -30,6 +33,11 @@ HostWindow::HostWindow (int width, int height)
                                   (unsigned) height, 0, 0, 0);
     XMapWindow (connection, window);
     XSync (connection, False);
+}
+
+int HostWindow::numXErrors()
+{
+    return xErrors;
 }
 
 HostWindow::~HostWindow()

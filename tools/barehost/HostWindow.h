@@ -9,10 +9,12 @@ namespace barehost
 class HostWindow
 {
 public:
-    // A GTK host dies on any X error of the process, whichever connection it came on; so does
-    // this host: the plug-in must never cause one.
+    // A GTK host dies on any X error of the process, whichever connection it came on: this host
+    // counts them (all connections share Xlib's one handler), and a test takes any as a failure.
     HostWindow (int width, int height);
     ~HostWindow();
+
+    static int numXErrors();
 
     bool isOpen() const { return window != 0; }
     long long id() const { return (long long) window; }

@@ -30,14 +30,13 @@ int idleUnderRestores (const Library& library, const Options& options)
                                                   chunkFromText (std::string (text).replace (text.find ("presetName=\""),
                                                                                              12, "presetName=\"x")) };
     std::atomic<bool> stop { false };
-    std::atomic<int> restores { 0 }, refused { 0 };
+    std::atomic<int> restores { 0 };
     std::thread worker ([&] {
         becomeHostThread();
         auto next = Clock::now();
         while (! stop.load())
         {
-            if (setChunk (effect, states[(size_t) restores.load() % 2]) != 1)
-                ++refused;
+            setChunk (effect, states[(size_t) restores.load() % 2]);
             ++restores;
             next += std::chrono::microseconds ((long long) (periodMs * 1000.0));
             std::this_thread::sleep_until (next);
@@ -62,8 +61,8 @@ int idleUnderRestores (const Library& library, const Options& options)
 
     dispatch (effect, effEditClose);
     close (effect);
-    std::cout << "idle calls " << idleCalls << ", longest " << longestMs << " ms, restores " << restores.load()
-              << ", refused " << refused.load() << "\n";
+    std::cout << "idle calls " << idleCalls << ", longest " << longestMs << " ms, restores " << restores.load() << "\n"
+              << "X errors " << HostWindow::numXErrors() << "\n";
     return 0;
 }
 } // namespace barehost

@@ -91,8 +91,8 @@ int closeWhileHostBusy (const juce::String& path, const Options& options)
     {
         const std::lock_guard<std::mutex> hold (hostLock);
         callbacksWaitForHostLock.store (true);
-        // Switching on reports the latency: the plug-in tells the host from its message thread,
-        // and that callback now waits for the host.
+        // Switching on reports the latency. Found on the plug-in's message thread, a callback from
+        // there would now wait for the host; the plug-in must keep it for the host's next call.
         switchLimiterOn (effect);
         effect->dispatcher (effect, effMainsChanged, 0, 1, nullptr, 0.0f);
         const auto start = std::chrono::steady_clock::now();

@@ -11,6 +11,12 @@
 // waiting on the host, which may hold its own lock through the close. When the lock cannot be
 // had in time, the close is handed to the message thread instead and the host's call returns.
 //
+// A host is many threads: every call of the host into an instance is counted (KwHostCalls), so a
+// close waits for the calls already inside and refuses the ones that come during or after it. Two
+// more things the wrapper does are changed here: its idle call runs the plug-in's messages for a
+// bounded time, and what the plug-in tells the host from a thread the host never made waits for
+// the host's next call.
+//
 // The framework counts its initialisers in a plain int, which every wrapper changes when it is
 // made and when it goes. A close handed to the message thread changes it there while a host
 // thread may be making another instance, so every change of the count made here goes under one
@@ -37,6 +43,8 @@ Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster);
 #define KW_ENTRY_audioMaster kwvst2::guardedEntry (audioMaster
 #define KW_ENTRY_Vst2 frameworkEntryPoint (Vst2
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>
+
+#include "KwHostCalls.h"
 #undef pluginEntryPoint
 #undef KW_ENTRY_audioMaster
 #undef KW_ENTRY_Vst2
@@ -416,15 +424,114 @@ Vst2::VstIntPtr closeInstance (Vst2::AEffect* effect)
     return result;
 }
 
+// Long enough for a restore of a large state whose message-thread work waits its full limit
+// twice; a call that takes longer gets the close handed to it instead.
+constexpr int closeWaitLimitMs = 2000;
+
+// An idle call of the host's GUI thread runs the plug-in's messages for this long at most. The
+// framework's own idle runs them until none is pending, which never happens while a host thread
+// restores state faster than the message thread applies it: the host's window froze for as long
+// as the restores went on. What is left runs in the next idle call.
+constexpr int editIdleBudgetMs = 20;
+
+std::atomic<Vst2::AEffectSetParameterProc> frameworkSetParameter { nullptr };
+std::atomic<Vst2::AEffectGetParameterProc> frameworkGetParameter { nullptr };
+std::atomic<Vst2::AEffectProcessProc> frameworkProcessReplacing { nullptr };
+std::atomic<Vst2::AEffectProcessDoubleProc> frameworkProcessDoubleReplacing { nullptr };
+
+Vst2::VstIntPtr boundedEditIdle()
+{
+    // As the framework's idle: the host's GUI thread is the message thread while a window is open.
+    const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenEventLoop;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (editIdleBudgetMs);
+    while (juce::dispatchNextMessageOnSystemQueue (true) && std::chrono::steady_clock::now() < giveUpAt)
+    {
+    }
+    return 0;
+}
+
+Vst2::VstIntPtr guardedClose (Vst2::AEffect* effect)
+{
+    switch (HostCalls::beginClose (effect, closeWaitLimitMs))
+    {
+        case HostCalls::Close::now:
+        {
+            const auto result = closeInstance (effect);
+            HostCalls::finishClose (effect);
+            return result;
+        }
+        case HostCalls::Close::handedOver:
+            // The library must outlive the call that will close the instance.
+            keepLibraryLoaded();
+            return 1;
+        case HostCalls::Close::notOpen:
+            break;
+    }
+    return 0;
+}
+
 Vst2::VstIntPtr guardedDispatcher (Vst2::AEffect* effect, int opcode, int index, Vst2::VstIntPtr value,
-                                           void* ptr, float opt)
+                                   void* ptr, float opt)
 {
     if (opcode == Vst2::effClose)
-        return closeInstance (effect);
+        return guardedClose (effect);
+
+    const HostCalls::Inside inside (effect, false);
+    if (! inside)
+        return 0;
+
     if (opcode == Vst2::effEditGetRect || opcode == Vst2::effEditOpen || opcode == Vst2::effEditClose
         || opcode == Vst2::effEditIdle)
         endMessageThreadPromptly();
-    return frameworkDispatcher.load() (effect, opcode, index, value, ptr, opt);
+
+    const auto result = opcode == Vst2::effEditIdle ? boundedEditIdle()
+                                                    : frameworkDispatcher.load() (effect, opcode, index, value, ptr, opt);
+
+    // Notices the plug-in's own threads made wait for a thread of the host's: this one, unless it
+    // is the audio thread (a host may take locks or allocate in its callbacks).
+    if (inside.isOutermost() && ! HostCalls::isAudioThread() && opcode != Vst2::effProcessEvents)
+        HostCalls::deliverNotices (effect, frameworkGetParameter.load());
+    return result;
+}
+
+void guardedSetParameter (Vst2::AEffect* effect, int index, float value)
+{
+    if (const HostCalls::Inside inside { effect, false })
+        frameworkSetParameter.load() (effect, index, value);
+}
+
+float guardedGetParameter (Vst2::AEffect* effect, int index)
+{
+    if (const HostCalls::Inside inside { effect, false })
+        return frameworkGetParameter.load() (effect, index);
+    return 0.0f;
+}
+
+void guardedProcessReplacing (Vst2::AEffect* effect, float** inputs, float** outputs, int numSamples)
+{
+    if (const HostCalls::Inside inside { effect, true })
+        frameworkProcessReplacing.load() (effect, inputs, outputs, numSamples);
+}
+
+void guardedProcessDoubleReplacing (Vst2::AEffect* effect, double** inputs, double** outputs, int numSamples)
+{
+    if (const HostCalls::Inside inside { effect, true })
+        frameworkProcessDoubleReplacing.load() (effect, inputs, outputs, numSamples);
+}
+
+// Everything the framework tells the host goes through here. The plug-in's own message thread (a
+// thread the host never made) keeps its notices for the host's next call; everything else, and
+// every question the host must answer now, goes straight through.
+Vst2::VstIntPtr relayedHostCallback (Vst2::AEffect* effect, int opcode, int index, Vst2::VstIntPtr value, void* ptr,
+                                     float opt)
+{
+    if (! HostCalls::isInsideHostCall() && HostCalls::deferNotice (effect, opcode, index))
+        return opcode == Vst2::audioMasterIOChanged ? 1 : 0;
+    if (auto host = HostCalls::hostOf (effect))
+        return host (effect, opcode, index, value, ptr, opt);
+    return 0;
 }
 } // namespace
 
@@ -434,15 +541,38 @@ Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster)
     {
         const FrameworkCountHold countHold;
         endMessageThreadPromptly();
-        effect = frameworkEntryPoint (audioMaster);
+        HostCalls::setHostOfInstanceBeingMade (audioMaster);
+        effect = frameworkEntryPoint (relayedHostCallback);
+        HostCalls::setHostOfInstanceBeingMade (nullptr);
         if (effect != nullptr)
             liveInstances.fetch_add (1);
     }
-    if (effect != nullptr)
+    if (effect == nullptr)
+        return nullptr;
+
+    frameworkDispatcher.store (effect->dispatcher);
+    HostCalls::setCloser (closeInstance);
+    if (! HostCalls::add (effect, audioMaster))
     {
-        frameworkDispatcher.store (effect->dispatcher);
-        effect->dispatcher = guardedDispatcher;
+        // Every slot taken: this instance goes without the guard, as the framework made it.
+        effect->dispatcher = [] (Vst2::AEffect* e, int opcode, int index, Vst2::VstIntPtr value, void* ptr, float opt)
+        {
+            return opcode == Vst2::effClose ? closeInstance (e) : frameworkDispatcher.load() (e, opcode, index, value, ptr, opt);
+        };
+        return effect;
     }
+
+    frameworkSetParameter.store (effect->setParameter);
+    frameworkGetParameter.store (effect->getParameter);
+    frameworkProcessReplacing.store (effect->processReplacing);
+    frameworkProcessDoubleReplacing.store (effect->processDoubleReplacing);
+    effect->dispatcher = guardedDispatcher;
+    effect->setParameter = guardedSetParameter;
+    effect->getParameter = guardedGetParameter;
+    if (effect->processReplacing != nullptr)
+        effect->processReplacing = guardedProcessReplacing;
+    if (effect->processDoubleReplacing != nullptr)
+        effect->processDoubleReplacing = guardedProcessDoubleReplacing;
     return effect;
 }
 } // namespace kwvst2

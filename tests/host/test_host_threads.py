@@ -1,0 +1,54 @@
+"""Call orders of hosts that call from several threads at once, made through the bare VST2 entry:
+a close while another thread is inside the instance, idle calls while a worker restores state
+over and over, and what the host is told around a restore and from which thread."""
+import os
+import re
+import unittest
+
+import orvik
+
+
+class CloseDuringCallsTest(unittest.TestCase):
+    def test_close_waits_for_calls_inside_and_refuses_later_ones(self):
+        # After the close, the worker goes on calling through the entry points it kept: those
+        # calls must come back without touching the freed instance (AddressSanitizer builds
+        # report any touch; every build would crash on most).
+        for call, rounds in (("setchunk", 6), ("getchunk", 4), ("mains", 4), ("setparam", 4)):
+            with self.subTest(call=call):
+                result = orvik.run_barehost("close-during-calls", "--call", call, "--rounds", str(rounds),
+                                            "--state-mb", "2", timeout=300)
+                self.assertIn(f"closed {rounds} instances during {call} calls", result.stdout)
+                for close_ms in re.findall(r"close returned after ([\d.]+) ms", result.stdout):
+                    self.assertLess(float(close_ms), 5000.0)
+
+    @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+    def test_close_while_the_editor_opens_and_closes(self):
+        result = orvik.run_barehost("close-during-calls", "--call", "edit", "--rounds", "3", timeout=300)
+        self.assertIn("closed 3 instances during edit calls", result.stdout)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class IdleUnderRestoresTest(unittest.TestCase):
+    def test_idle_calls_return_while_restores_keep_coming(self):
+        # A worker restores every millisecond; the host's GUI thread must get back from each idle
+        # call, or the host's whole window freezes for as long as the restores go on.
+        result = orvik.run_barehost("idle-under-restores", "--period-ms", "1", "--seconds", "3", timeout=120)
+        found = re.search(r"idle calls (\d+), longest ([\d.]+) ms, restores (\d+)", result.stdout)
+        self.assertIsNotNone(found, result.stdout)
+        self.assertGreater(int(found.group(3)), 100)
+        self.assertLess(float(found.group(2)), 250.0)
+        self.assertGreater(int(found.group(1)), 20)
+
+
+class RestoreAnnouncementsTest(unittest.TestCase):
+    def test_host_hears_changes_only_and_on_its_own_threads(self):
+        result = orvik.run_barehost("restore-announcements", timeout=120)
+        out = result.stdout
+        self.assertIn("automate calls, same state restored: 0\n", out)
+        self.assertIn("automate calls, one value changed: 1\n", out)
+        self.assertGreaterEqual(int(re.search(r"latency announcements: (\d+)", out).group(1)), 1, out)
+        self.assertRegex(out, r"callbacks from threads the host did not make: 0\b")
+
+
+if __name__ == "__main__":
+    unittest.main()
