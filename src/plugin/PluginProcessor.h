@@ -255,8 +255,9 @@ private:
     // A restore job has been posted to the message thread and has not yet taken the newest
     // waiting restore.
     bool restoreJobQueued = false;
-    // The whole state as it was before the load the message thread is applying right now.
-    std::shared_ptr<const juce::XmlElement> stateBeforeLoad;
+    // The whole state as it was before the load the message thread is applying right now; kept
+    // as values, since a save that needs it is rare and every load takes one.
+    std::shared_ptr<const StateSnapshot> stateBeforeLoad;
     KwMessageThreadGate stateGate;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vuvozir2AudioProcessor)

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <unordered_map>
 
 namespace
 {
@@ -38,6 +39,27 @@ float readStoredValue (const juce::String& text)
     if (std::isnan (value))
         value = 0.0;
     return (float) juce::jlimit (-(double) FLT_MAX, (double) FLT_MAX, value);
+}
+
+// The parameter IDs as names of the framework's name pool, made once for every instance (the table
+// is the same for all): naming an attribute by a text looks the text up in the pool under its lock,
+// which a host thread reading a chunk holds for each name it reads.
+const std::vector<juce::Identifier>& attributeNames (const juce::Array<juce::String>& ids)
+{
+    static const std::vector<juce::Identifier> names (ids.begin(), ids.end());
+    return names;
+}
+
+const std::unordered_map<juce::String, int>& indexByName (const juce::Array<juce::String>& ids)
+{
+    static const auto map = [&ids]
+    {
+        std::unordered_map<juce::String, int> byName;
+        for (int i = 0; i < ids.size(); ++i)
+            byName.emplace (ids.getReference (i), i);
+        return byName;
+    }();
+    return map;
 }
 } // namespace
 
@@ -78,8 +100,9 @@ void Vuvozir2AudioProcessor::writeStateXml (juce::XmlElement& xml, const StateSn
     for (size_t i = 0; i < uiStateDefaults.size(); ++i)
         xml.setAttribute (std::get<0> (uiStateDefaults[i]), texts.uiTexts[i]);
 
-    for (int i = 0; i < paramIdsByIndex.size() && (size_t) i < snapshot.values.size(); ++i)
-        xml.setAttribute (paramIdsByIndex.getReference (i), (double) snapshot.values[(size_t) i]);
+    const auto& names = attributeNames (paramIdsByIndex);
+    for (size_t i = 0; i < names.size() && i < snapshot.values.size(); ++i)
+        xml.setAttribute (names[i], (double) snapshot.values[i]);
 }
 
 juce::XmlElement Vuvozir2AudioProcessor::getXmlStateForSaveingPreset()
@@ -113,7 +136,7 @@ void Vuvozir2AudioProcessor::applyLoad (const juce::XmlElement* xml, juce::uint3
         {
             // A host saving meanwhile from its own thread gets the whole state from before the
             // load, not one half applied.
-            auto before = std::make_shared<const juce::XmlElement> (getXmlStateForSaveingPreset());
+            auto before = std::make_shared<const StateSnapshot> (StateSnapshot { readStateTexts(), readParameterValues() });
             {
                 const juce::SpinLock::ScopedLockType lock (publishedLock);
                 std::swap (stateBeforeLoad, before);
@@ -132,7 +155,8 @@ void Vuvozir2AudioProcessor::applyLoad (const juce::XmlElement* xml, juce::uint3
     }
 
     // A waiting host restore that this load applied or outdated is no answer for saves any more.
-    std::shared_ptr<const juce::XmlElement> done, before;
+    std::shared_ptr<const juce::XmlElement> done;
+    std::shared_ptr<const StateSnapshot> before;
     auto texts = readStateTexts();
     {
         const juce::SpinLock::ScopedLockType lock (publishedLock);
@@ -188,12 +212,27 @@ void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml, bool isHos
 
     const auto locks = lockFlags (uiState.getProperty ("lockStates").toString());
 
+    // One walk over the attributes: looking each parameter's up by its name compares texts some
+    // 200,000 times a load, which an open window's idle call waited out for every restore.
+    std::vector<const juce::String*> storedTexts ((size_t) paramIdsByIndex.size(), nullptr);
+    const auto& byName = indexByName (paramIdsByIndex);
+    for (int a = 0, n = xml.getNumAttributes(); a < n; ++a)
+    {
+        const auto found = byName.find (xml.getAttributeName (a));
+        if (found != byName.end())
+        {
+            auto& text = storedTexts[(size_t) found->second];
+            if (text == nullptr) // the first of a doubled name, as a lookup by name finds
+                text = &xml.getAttributeValue (a);
+        }
+    }
+
     // A state written before a parameter existed (or edited by hand) leaves that parameter at
     // its default rather than at the bottom of its range.
     const auto storedValue = [&] (int index)
     {
-        const auto& id = paramIdsByIndex.getReference (index);
-        return xml.hasAttribute (id) ? readStoredValue (xml.getStringAttribute (id)) : paramProfile.paramDefaults[index];
+        const auto* text = storedTexts[(size_t) index];
+        return text != nullptr ? readStoredValue (*text) : paramProfile.paramDefaults[index];
     };
 
     for (int i = 0; i < paramIdsByIndex.size(); ++i)
@@ -242,10 +281,12 @@ void Vuvozir2AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void Vuvozir2AudioProcessor::writeChunkWithoutMessageThread (juce::MemoryBlock& destData) const
 {
     std::shared_ptr<const juce::XmlElement> waiting;
+    std::shared_ptr<const StateSnapshot> before;
     StateTexts texts;
     {
         const juce::SpinLock::ScopedLockType lock (publishedLock);
-        waiting = waitingRestore != nullptr ? waitingRestore : stateBeforeLoad;
+        waiting = waitingRestore;
+        before = stateBeforeLoad;
         texts = publishedTexts;
     }
 
@@ -258,7 +299,10 @@ void Vuvozir2AudioProcessor::writeChunkWithoutMessageThread (juce::MemoryBlock& 
     }
 
     juce::XmlElement xml (stateTag);
-    writeStateXml (xml, { texts, readParameterValues() });
+    if (before != nullptr)
+        writeStateXml (xml, *before);
+    else
+        writeStateXml (xml, { texts, readParameterValues() });
     KwStateChunk::write (xml, destData);
 }
 

@@ -10,6 +10,9 @@ import struct
 
 HOST = os.environ.get("ORVIK_HOST", "orvikhost")
 BAREHOST = os.environ.get("ORVIK_BAREHOST", "barehost")
+# Set in sanitizer builds, which run several times slower: bounds on how long a call may take
+# then only catch hangs, not slowness.
+SANITIZED = bool(os.environ.get("ORVIK_SANITIZED"))
 PLUGIN = os.environ.get("ORVIK_PLUGIN", os.path.expanduser("~/.vst/KW-ORVIK2.so"))
 
 # The parameter table as the host sees it: a band strip of 8 rows, then five units of 31 rows

@@ -36,7 +36,7 @@ class IdleUnderRestoresTest(unittest.TestCase):
         found = re.search(r"idle calls (\d+), longest ([\d.]+) ms, restores (\d+)", result.stdout)
         self.assertIsNotNone(found, result.stdout)
         self.assertGreater(int(found.group(3)), 100)
-        self.assertLess(float(found.group(2)), 250.0)
+        self.assertLess(float(found.group(2)), 1000.0 if orvik.SANITIZED else 100.0)
         self.assertGreater(int(found.group(1)), 20)
 
 

@@ -29,6 +29,15 @@ int idleUnderRestores (const Library& library, const Options& options)
     const std::vector<std::vector<char>> states { chunkFromText (text),
                                                   chunkFromText (std::string (text).replace (text.find ("presetName=\""),
                                                                                              12, "presetName=\"x")) };
+    // The window's first paints are not what is measured: idle a while before the restores start.
+    const auto settled = Clock::now() + std::chrono::milliseconds (500);
+    while (Clock::now() < settled)
+    {
+        dispatch (effect, effEditIdle);
+        window.pumpEvents();
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
     std::atomic<bool> stop { false };
     std::atomic<int> restores { 0 };
     std::thread worker ([&] {

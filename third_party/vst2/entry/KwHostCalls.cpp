@@ -41,7 +41,6 @@ Vst2::AEffect* const tombstone = reinterpret_cast<Vst2::AEffect*> (std::uintptr_
 // Initial-exec: the library is loaded into hosts with dlopen, and a lazily made thread-local block
 // would be allocated on the first call of each thread, the audio thread's included.
 __attribute__ ((tls_model ("initial-exec"))) thread_local int hostCallDepth = 0;
-__attribute__ ((tls_model ("initial-exec"))) thread_local bool audioThread = false;
 
 std::atomic<HostCalls::Closer> closer { nullptr };
 std::atomic<Vst2::audioMasterCallback> hostBeingMade { nullptr };
@@ -122,11 +121,9 @@ void leave (Vst2::AEffect* effect, HostCalls::Slot& slot)
 }
 } // namespace
 
-HostCalls::Inside::Inside (Vst2::AEffect* effectIn, bool isAudioCall) noexcept : effect (effectIn)
+HostCalls::Inside::Inside (Vst2::AEffect* effectIn) noexcept : effect (effectIn)
 {
     ++hostCallDepth;
-    if (isAudioCall)
-        audioThread = true;
 
     auto* found = find (effect);
     if (found == nullptr)
@@ -221,11 +218,6 @@ void HostCalls::finishClose (Vst2::AEffect* effect) noexcept
 bool HostCalls::isInsideHostCall() noexcept
 {
     return hostCallDepth > 0;
-}
-
-bool HostCalls::isAudioThread() noexcept
-{
-    return audioThread;
 }
 
 Vst2::audioMasterCallback HostCalls::hostOf (Vst2::AEffect* effect) noexcept

@@ -42,7 +42,7 @@ public:
     class Inside
     {
     public:
-        Inside (Vst2::AEffect* effect, bool isAudioCall) noexcept;
+        explicit Inside (Vst2::AEffect* effect) noexcept;
         ~Inside();
         explicit operator bool() const noexcept { return slot != nullptr; }
         // True when no other host call is open on this thread around this one.
@@ -71,8 +71,6 @@ public:
 
     // True while the calling thread is inside any host call into any instance.
     static bool isInsideHostCall() noexcept;
-    // True once the calling thread has processed audio: nothing that may block is done on it.
-    static bool isAudioThread() noexcept;
 
     // The host's callback of an instance; the callback of the instance being made when the
     // instance is not known yet (the framework asks the host things while it makes it).

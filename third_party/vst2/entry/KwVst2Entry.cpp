@@ -432,7 +432,7 @@ constexpr int closeWaitLimitMs = 2000;
 // framework's own idle runs them until none is pending, which never happens while a host thread
 // restores state faster than the message thread applies it: the host's window froze for as long
 // as the restores went on. What is left runs in the next idle call.
-constexpr int editIdleBudgetMs = 20;
+constexpr int editIdleBudgetMs = 10;
 
 std::atomic<Vst2::AEffectSetParameterProc> frameworkSetParameter { nullptr };
 std::atomic<Vst2::AEffectGetParameterProc> frameworkGetParameter { nullptr };
@@ -478,7 +478,7 @@ Vst2::VstIntPtr guardedDispatcher (Vst2::AEffect* effect, int opcode, int index,
     if (opcode == Vst2::effClose)
         return guardedClose (effect);
 
-    const HostCalls::Inside inside (effect, false);
+    const HostCalls::Inside inside (effect);
     if (! inside)
         return 0;
 
@@ -489,35 +489,35 @@ Vst2::VstIntPtr guardedDispatcher (Vst2::AEffect* effect, int opcode, int index,
     const auto result = opcode == Vst2::effEditIdle ? boundedEditIdle()
                                                     : frameworkDispatcher.load() (effect, opcode, index, value, ptr, opt);
 
-    // Notices the plug-in's own threads made wait for a thread of the host's: this one, unless it
-    // is the audio thread (a host may take locks or allocate in its callbacks).
-    if (inside.isOutermost() && ! HostCalls::isAudioThread() && opcode != Vst2::effProcessEvents)
+    // Notices the plug-in's own threads made wait for a thread of the host's: this one. Not in the
+    // call that hands the audio thread its events just before a block.
+    if (inside.isOutermost() && opcode != Vst2::effProcessEvents)
         HostCalls::deliverNotices (effect, frameworkGetParameter.load());
     return result;
 }
 
 void guardedSetParameter (Vst2::AEffect* effect, int index, float value)
 {
-    if (const HostCalls::Inside inside { effect, false })
+    if (const HostCalls::Inside inside { effect })
         frameworkSetParameter.load() (effect, index, value);
 }
 
 float guardedGetParameter (Vst2::AEffect* effect, int index)
 {
-    if (const HostCalls::Inside inside { effect, false })
+    if (const HostCalls::Inside inside { effect })
         return frameworkGetParameter.load() (effect, index);
     return 0.0f;
 }
 
 void guardedProcessReplacing (Vst2::AEffect* effect, float** inputs, float** outputs, int numSamples)
 {
-    if (const HostCalls::Inside inside { effect, true })
+    if (const HostCalls::Inside inside { effect })
         frameworkProcessReplacing.load() (effect, inputs, outputs, numSamples);
 }
 
 void guardedProcessDoubleReplacing (Vst2::AEffect* effect, double** inputs, double** outputs, int numSamples)
 {
-    if (const HostCalls::Inside inside { effect, true })
+    if (const HostCalls::Inside inside { effect })
         frameworkProcessDoubleReplacing.load() (effect, inputs, outputs, numSamples);
 }
 
