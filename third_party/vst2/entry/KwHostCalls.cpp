@@ -54,6 +54,7 @@ struct HostCalls::Slot
     std::atomic<std::uint64_t> stateAndCalls { word (stateFree, 0) };
     std::atomic<Vst2::audioMasterCallback> host { nullptr };
     std::atomic<std::uint32_t> notices { 0 };
+    std::atomic<bool> editorOpen { false };
     std::atomic<std::uint64_t> automation[noticeWords] {};
 };
 
@@ -170,6 +171,7 @@ bool HostCalls::add (Vst2::AEffect* effect, Vst2::audioMasterCallback host) noex
             continue;
         slot.host.store (host);
         slot.notices.store (0);
+        slot.editorOpen.store (false);
         for (auto& bits : slot.automation)
             bits.store (0);
         setState (slot, stateOpen);
@@ -213,6 +215,18 @@ void HostCalls::finishClose (Vst2::AEffect* effect) noexcept
 {
     if (auto* slot = find (effect))
         release (*slot);
+}
+
+void HostCalls::noteEditorOpen (Vst2::AEffect* effect, bool isOpen) noexcept
+{
+    if (auto* slot = find (effect))
+        slot->editorOpen.store (isOpen);
+}
+
+bool HostCalls::isEditorOpen (Vst2::AEffect* effect) noexcept
+{
+    auto* slot = find (effect);
+    return slot != nullptr && slot->editorOpen.load();
 }
 
 bool HostCalls::isInsideHostCall() noexcept

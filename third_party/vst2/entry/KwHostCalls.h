@@ -69,6 +69,10 @@ public:
     // After Close::now: the caller has closed the instance, its slot is free again.
     static void finishClose (Vst2::AEffect* effect) noexcept;
 
+    // Whether the instance's editor is open, as its window calls left it.
+    static void noteEditorOpen (Vst2::AEffect* effect, bool isOpen) noexcept;
+    static bool isEditorOpen (Vst2::AEffect* effect) noexcept;
+
     // True while the calling thread is inside any host call into any instance.
     static bool isInsideHostCall() noexcept;
 

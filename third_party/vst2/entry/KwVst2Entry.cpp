@@ -452,13 +452,34 @@ Vst2::VstIntPtr boundedEditIdle()
     return 0;
 }
 
+// A host that closes an instance whose window it left open, from another thread than the one that
+// ran the window: while a window is open the plug-in's messages run only inside the host's window
+// calls, so the close could never have the message thread's lock, and the window would stay. The
+// window goes first, on this thread, as the framework lets any host thread run its window calls.
+void closeEditorLeftOpen (Vst2::AEffect* effect)
+{
+    if (! HostCalls::isEditorOpen (effect))
+        return;
+    endMessageThreadPromptly();
+    const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenEventLoop;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    frameworkDispatcher.load() (effect, Vst2::effEditClose, 0, 0, nullptr, 0.0f);
+    HostCalls::noteEditorOpen (effect, false);
+}
+
+Vst2::VstIntPtr closeWithEditor (Vst2::AEffect* effect)
+{
+    closeEditorLeftOpen (effect);
+    return closeInstance (effect);
+}
+
 Vst2::VstIntPtr guardedClose (Vst2::AEffect* effect)
 {
     switch (HostCalls::beginClose (effect, closeWaitLimitMs))
     {
         case HostCalls::Close::now:
         {
-            const auto result = closeInstance (effect);
+            const auto result = closeWithEditor (effect);
             HostCalls::finishClose (effect);
             return result;
         }
@@ -488,6 +509,8 @@ Vst2::VstIntPtr guardedDispatcher (Vst2::AEffect* effect, int opcode, int index,
 
     const auto result = opcode == Vst2::effEditIdle ? boundedEditIdle()
                                                     : frameworkDispatcher.load() (effect, opcode, index, value, ptr, opt);
+    if (opcode == Vst2::effEditOpen || opcode == Vst2::effEditClose)
+        HostCalls::noteEditorOpen (effect, opcode == Vst2::effEditOpen && result != 0);
 
     // Notices the plug-in's own threads made wait for a thread of the host's: this one. Not in the
     // call that hands the audio thread its events just before a block.
@@ -551,7 +574,7 @@ Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster)
         return nullptr;
 
     frameworkDispatcher.store (effect->dispatcher);
-    HostCalls::setCloser (closeInstance);
+    HostCalls::setCloser (closeWithEditor);
     if (! HostCalls::add (effect, audioMaster))
     {
         // Every slot taken: this instance goes without the guard, as the framework made it.
