@@ -14,6 +14,32 @@ public:
     // Folders nested deeper below the preset folder are not listed.
     static constexpr int maxFolderDepth = 16;
 
+    // What one menu, or one arrow step, may spend on the disk. A preset folder set to "/" or to a
+    // tree of many thousand folders (a user's slip, or a settings file) would otherwise hold the
+    // window for seconds on every click; past the budget the walk stops and lists what it found.
+    struct Limits
+    {
+        int maxEntries = 10000;
+        int maxMilliseconds = 300;
+    };
+
+    // The budget of one walk, shared by every search it makes. Once spent it stays spent.
+    class Budget
+    {
+    public:
+        Budget();
+        explicit Budget (Limits limits);
+        // One more folder entry to look at; false once the budget is spent.
+        bool take();
+        // Whether a search stopped before it had looked at everything.
+        bool isSpent() const noexcept { return spent; }
+
+    private:
+        int entriesLeft;
+        double deadlineMs;
+        bool spent = false;
+    };
+
     enum class ReadOutcome
     {
         read,
@@ -25,14 +51,19 @@ public:
 
     // Every folder below `root` down to maxFolderDepth, sorted by full path ignoring case.
     // Hidden folders and everything below them are left out, and links to folders are not
-    // followed, so a link back up the tree lists nothing twice and cannot loop.
-    static juce::Array<juce::File> findSubFolders (const juce::File& root);
+    // followed, so a link back up the tree lists nothing twice and cannot loop. Each entry looked
+    // at is taken from `budget` (a default one when none is given); a spent budget ends the walk.
+    static juce::Array<juce::File> findSubFolders (const juce::File& root, Budget* budget = nullptr);
 
     // The regular files directly inside `folder` whose names pass `matches`, sorted by full path
     // ignoring case. A link counts when it leads to a regular file; pipes, devices and sockets
-    // never do.
+    // never do. Entries are taken from `budget` as above.
     static juce::Array<juce::File> findRegularFiles (const juce::File& folder, bool includeHidden,
-                                                     const std::function<bool (const juce::String& fileName)>& matches);
+                                                     const std::function<bool (const juce::String& fileName)>& matches,
+                                                     Budget* budget = nullptr);
+
+    // The disabled menu item that says a walk stopped early.
+    static constexpr const char* cutShortText = "Not every preset is listed: the folder is too large to search";
 
     // A name as a preset file may bear it: the characters the framework's rule for path names
     // drops, and folder separators, removed, at most 1024 characters; empty when none remain.
