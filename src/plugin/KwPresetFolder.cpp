@@ -138,8 +138,17 @@ bool KwPresetFolder::isRegularFile (const juce::File& file)
     return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
+bool KwPresetFolder::identityOf (const juce::File& file, FileIdentity& identity)
+{
+    struct stat info {};
+    if (stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    identity = { info.st_dev, info.st_ino };
+    return true;
+}
+
 KwPresetFolder::ReadOutcome KwPresetFolder::readRegularFile (const juce::File& file, size_t maxBytes,
-                                                             juce::MemoryBlock& contents)
+                                                             juce::MemoryBlock& contents, FileIdentity* identity)
 {
     const auto path = file.getFullPathName();
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
@@ -148,6 +157,8 @@ KwPresetFolder::ReadOutcome KwPresetFolder::readRegularFile (const juce::File& f
     struct stat info {};
     if (stat (path.toRawUTF8(), &info) != 0)
         return ReadOutcome::missing;
+    if (identity != nullptr)
+        *identity = { info.st_dev, info.st_ino };
     if (! S_ISREG (info.st_mode))
         return ReadOutcome::notRegularFile;
 
@@ -162,6 +173,8 @@ KwPresetFolder::ReadOutcome KwPresetFolder::readRegularFile (const juce::File& f
         outcome = ReadOutcome::notRegularFile;
     else
     {
+        if (identity != nullptr)
+            *identity = { info.st_dev, info.st_ino };
         // One byte past the limit tells a file at the limit from a larger one.
         char buffer[16384];
         for (;;)

@@ -3,6 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <utility>
+
+#include <sys/types.h>
 
 // A preset folder as the menus and the arrows walk it, and its files as they are read and
 // replaced. Users fill these folders by hand: anything in them may be a link (to a folder above,
@@ -75,9 +78,17 @@ public:
 
     static bool isRegularFile (const juce::File& file);
 
+    // Device and inode: which file a name led to.
+    using FileIdentity = std::pair<dev_t, ino_t>;
+
     // Reads a regular file whole into `contents`, at most `maxBytes` of it whatever size the file
     // claims; never waits on a pipe. `contents` is left as it was unless the outcome is `read`.
-    static ReadOutcome readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& contents);
+    // `identity` (optional) receives the file the name led to when it named one.
+    static ReadOutcome readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& contents,
+                                        FileIdentity* identity = nullptr);
+
+    // The file `file` leads to now, following links; nothing when it names none.
+    static bool identityOf (const juce::File& file, FileIdentity& identity);
 
     // A file the user marked read-only. A save replaces a preset by renaming a new file over it,
     // which a folder's permissions allow whatever the file's own say, and root may write

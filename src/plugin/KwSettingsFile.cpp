@@ -1,7 +1,5 @@
 #include "KwSettingsFile.h"
 
-#include "KwPresetFolder.h"
-
 #include <cstdio>
 
 namespace
@@ -24,7 +22,12 @@ KwSettingsFile::Outcome KwSettingsFile::load()
 {
     // Bounded and never waiting: the name may belong to a pipe, or to a link to a device.
     juce::MemoryBlock bytes;
-    switch (KwPresetFolder::readRegularFile (file, (size_t) KwXmlGate::maxTextBytes, bytes))
+    KwPresetFolder::FileIdentity identity {};
+    loaded.reset();
+    const auto outcome = KwPresetFolder::readRegularFile (file, (size_t) KwXmlGate::maxTextBytes, bytes, &identity);
+    if (outcome != KwPresetFolder::ReadOutcome::missing)
+        loaded = identity;
+    switch (outcome)
     {
         case KwPresetFolder::ReadOutcome::read: break;
         case KwPresetFolder::ReadOutcome::missing: return Outcome::missing;
@@ -48,6 +51,16 @@ KwSettingsFile::Outcome KwSettingsFile::load()
 
     takeKeys (*xml);
     return Outcome::read;
+}
+
+bool KwSettingsFile::setAside() const
+{
+    KwPresetFolder::FileIdentity now {};
+    if (! KwPresetFolder::identityOf (file, now) || (loaded.has_value() && now != *loaded))
+        return true;
+    // rename() alone: the framework's move would fall back to copying, and copying a pipe blocks.
+    const auto aside = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".damaged", {}, false);
+    return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
 }
 
 void KwSettingsFile::takeKeys (const juce::XmlElement& properties)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "KwPresetFolder.h"
 #include "KwXmlGate.h"
+
+#include <optional>
 
 #include <juce_core/juce_core.h>
 
@@ -30,6 +33,10 @@ public:
 
     // Reads the file once and takes its keys when it is a good properties text; keeps none otherwise.
     Outcome load();
+    // After a damaged load: renames the file read with the suffix ".damaged", so the user can still
+    // look at it. A file another instance or a tool put in its place since is left alone: it was
+    // not read, and may be good. False when the damaged file is still in place.
+    bool setAside() const;
     // Takes the keys of a "PROPERTIES" element that passed the gate with names().
     void takeKeys (const juce::XmlElement& properties);
 
@@ -47,6 +54,8 @@ protected:
 
 private:
     const juce::File file;
+    // The file the last load met at the path.
+    std::optional<KwPresetFolder::FileIdentity> loaded;
     bool needsWriting = false;
 
     JUCE_DECLARE_NON_COPYABLE (KwSettingsFile)

@@ -19,13 +19,6 @@ juce::File presetRoot()
     return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
    #endif
 }
-// Renames the file beside itself so the user can still look at it. rename() alone: the
-// framework's move would fall back to copying, and copying a pipe blocks.
-bool setAside (const juce::File& file)
-{
-    const auto aside = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".damaged", {}, false);
-    return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
-}
 } // namespace
 
 PluginSettingState::PluginSettingState()
@@ -103,7 +96,7 @@ void PluginSettingState::readSettingFile()
     // already, or the folder is read-only), the settings stay unopened for this instance.
     const auto file = getSettingFile();
     auto store = std::make_unique<KwSettingsFile> (file);
-    if (store->load() == KwSettingsFile::Outcome::damaged && ! setAside (file) && file.exists())
+    if (store->load() == KwSettingsFile::Outcome::damaged && ! store->setAside() && file.exists())
         return;
     settingsFile = std::move (store);
     auto* settings = settingsFile.get();
