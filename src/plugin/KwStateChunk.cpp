@@ -66,8 +66,17 @@ const KwXmlGate::Names& KwStateChunk::stateNames()
 
 std::unique_ptr<juce::XmlElement> KwStateChunk::parseStateText (const juce::String& text)
 {
-    auto element = KwXmlGate::parse (text, true, stateNames());
-    if (element == nullptr || ! endsWithCompleteElement (text, element->getTagName()))
+    juce::String foreignTag;
+    auto element = KwXmlGate::parse (text, true, stateNames(), nullptr, &foreignTag);
+    if (element == nullptr)
+    {
+        // A complete element of another kind is no damaged chunk: it stands for a state that is
+        // not ours (which still ends the start-up window), without its names ever being read.
+        if (foreignTag.isNotEmpty() && endsWithCompleteElement (text, foreignTag))
+            return std::make_unique<juce::XmlElement> (foreignElementTag);
+        return {};
+    }
+    if (! endsWithCompleteElement (text, element->getTagName()))
         return {};
     // The name shows in the top bar and becomes a file name on the next Save.
     if (element->getStringAttribute ("presetName").length() > KwXmlGate::maxNameLength)

@@ -26,6 +26,10 @@ public:
     // The same checks for a state text that arrives without the envelope.
     static std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text);
 
+    // The tag of the empty element that read() and parseStateText() give for a complete, bounded
+    // element of another kind.
+    static constexpr const char* foreignElementTag = "FOREIGN";
+
     // The outer element "VUVOZIR2" and the names of the state's attributes: the version, the
     // preset's name and path, the ten "uistate" texts and every parameter ID.
     static const KwXmlGate::Names& stateNames();

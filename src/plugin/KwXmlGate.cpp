@@ -41,6 +41,8 @@ public:
     }
 
     Cuts cuts;
+    // The outer element's name when it is not the road's; nothing of the text is read then.
+    juce::String foreignOuterTag;
 
     juce::Result run()
     {
@@ -183,13 +185,19 @@ private:
     juce::String checkTagName (Pointer nameStart)
     {
         const bool isOuter = elements == 1;
-        attributesRead = names != nullptr && (isOuter || ! outerElementOnly);
+        attributesRead = names != nullptr && (isOuter || ! outerElementOnly) && foreignOuterTag.isEmpty();
         if (! attributesRead)
             return {};
         if (isOuter)
-            return juce::String (nameStart, p).equalsIgnoreCase (names->rootTag)
-                       ? juce::String()
-                       : "its outer element is not \"" + names->rootTag + "\"";
+        {
+            // The rest is still checked against the bounds, but nothing of it will be read.
+            if (const juce::String tag (nameStart, p); ! tag.equalsIgnoreCase (names->rootTag))
+            {
+                foreignOuterTag = tag;
+                attributesRead = false;
+            }
+            return {};
+        }
         return names->childTags.count (nameBetween (nameStart, p)) > 0 ? juce::String() : "it holds an element of another kind";
     }
 
@@ -250,7 +258,7 @@ juce::Result KwXmlGate::check (const juce::String& text)
 }
 
 std::unique_ptr<juce::XmlElement> KwXmlGate::parse (const juce::String& text, bool outerElementOnly, const Names& names,
-                                                    juce::String* problem)
+                                                    juce::String* problem, juce::String* foreignOuterTag)
 {
     auto report = [problem] (const juce::String& why)
     {
@@ -264,6 +272,12 @@ std::unique_ptr<juce::XmlElement> KwXmlGate::parse (const juce::String& text, bo
     Scanner scanner (text, &names, outerElementOnly);
     if (const auto checked = scanner.run(); checked.failed())
         return report (checked.getErrorMessage());
+    if (scanner.foreignOuterTag.isNotEmpty())
+    {
+        if (foreignOuterTag != nullptr)
+            *foreignOuterTag = scanner.foreignOuterTag;
+        return report ("its outer element is not \"" + names.rootTag + "\"");
+    }
 
     // Each attribute left out becomes one space, so the names beside it stay apart.
     auto readable = text;

@@ -55,6 +55,10 @@ public:
     // The check and the names, then the framework's reader (the outer element alone, or the
     // whole tree) on the text without the attributes left out; nothing when either refuses.
     // `problem` (optional) receives the reason.
+    // `foreignOuterTag` (optional) receives the outer element's name when that alone kept a text
+    // out: the whole text is still checked against the bounds, so a caller can tell a readable text
+    // of another kind from damaged input without the name ever reaching the reader.
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, bool outerElementOnly,
-                                                    const Names& names, juce::String* problem = nullptr);
+                                                    const Names& names, juce::String* problem = nullptr,
+                                                    juce::String* foreignOuterTag = nullptr);
 };

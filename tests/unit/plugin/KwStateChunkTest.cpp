@@ -164,5 +164,32 @@ TEST (KwStateChunk, UnknownNamesAreLeftOutAndAForeignTagRefused)
     EXPECT_EQ (xml->getStringAttribute ("presetName"), "Kept");
     EXPECT_EQ (xml->getStringAttribute ("low_unit1_fxtype"), "5");
 
-    EXPECT_EQ (KwStateChunk::parseStateText ("<OTHER low_bandctrl_in=\"0.25\"/>"), nullptr);
+    // Another kind of element, complete and within the bounds, is told apart from damage without
+    // its names being read; an incomplete one is damage.
+    const auto foreign = KwStateChunk::parseStateText ("<OTHER low_bandctrl_in=\"0.25\" other" + text.substring (10));
+    ASSERT_NE (foreign, nullptr);
+    EXPECT_EQ (foreign->getTagName(), KwStateChunk::foreignElementTag);
+    EXPECT_EQ (foreign->getNumAttributes(), 0);
+    EXPECT_EQ (KwStateChunk::parseStateText ("<OTHER a=\"1\">"), nullptr);
+    EXPECT_EQ (KwStateChunk::parseStateText ("<OTHER>" + juce::String::repeatedString ("<a>", 100)), nullptr);
+}
+
+TEST (KwStateChunk, AForeignChunkEndsTheStartupWindowAndChangesNothingElse)
+{
+    ScopedHome home;
+    Vuvozir2AudioProcessor processor;
+    processor.presetNameValue = juce::String ("Kept");
+    juce::MemoryBlock before;
+    processor.getStateInformation (before);
+
+    const auto damaged = chunkOf ("<OTHER presetName=\"x\">");
+    processor.setStateInformation (damaged.getData(), (int) damaged.getSize());
+    EXPECT_TRUE (processor.initialRestore.load());
+
+    const auto foreign = chunkOf ("<OTHER presetName=\"x\" low_bandctrl_in=\"0.9\"/>");
+    processor.setStateInformation (foreign.getData(), (int) foreign.getSize());
+    EXPECT_FALSE (processor.initialRestore.load());
+    juce::MemoryBlock after;
+    processor.getStateInformation (after);
+    EXPECT_EQ (after, before);
 }

@@ -208,6 +208,14 @@ TEST (KwXmlGate, OnlyTheRoadsNamesReachTheReader)
         EXPECT_EQ (problem, refusal.problem) << refusal.text;
     }
 
+    // The name of a foreign outer element is handed back once the whole text passed the bounds.
+    juce::String foreign;
+    EXPECT_EQ (KwXmlGate::parse ("<other a=\"1\"><b/></other>", false, smallNames(), nullptr, &foreign), nullptr);
+    EXPECT_EQ (foreign, "other");
+    foreign.clear();
+    EXPECT_EQ (KwXmlGate::parse ("<other a=\"1\">" + nested (100), false, smallNames(), nullptr, &foreign), nullptr);
+    EXPECT_EQ (foreign, "");
+
     // The outer tag is compared ignoring case, as the framework's tag test does; elements inside an
     // outer element read alone are never met by the reader, so they are not looked at.
     EXPECT_NE (KwXmlGate::parse ("<R a=\"1\"/>", true, smallNames()), nullptr);
