@@ -64,12 +64,12 @@ void KwMainMenuHandler::closeOpenWindows()
 
 //==============================================================================
 void KwMainMenuHandler::addArchives (juce::PopupMenu& menu, const juce::File& folder, const juce::String& currentFile,
-                                     bool includeHidden)
+                                     bool includeHidden, KwPresetFolder::Budget& budget)
 {
     // The pattern is matched as the file system spells names, so "Preset.ZIP" is not listed.
-    const auto files = KwPresetFolder::findRegularFiles (folder, includeHidden, [this] (const juce::String& name) {
-        return name.matchesWildcard (presetFilePattern, false);
-    });
+    const auto files = KwPresetFolder::findRegularFiles (
+        folder, includeHidden, [this] (const juce::String& name) { return name.matchesWildcard (presetFilePattern, false); },
+        &budget);
 
     bool ticked = false;
     for (const auto& file : files)
@@ -89,14 +89,21 @@ void KwMainMenuHandler::addFilesToMenu (juce::PopupMenu* menu, juce::String& fol
 
     // Hidden folders and everything below them stay out; hidden archives inside a listed
     // sub-folder are listed, as they always were.
-    for (const auto& sub : KwPresetFolder::findSubFolders (*root))
+    KwPresetFolder::Budget budget (presetWalkLimits);
+    for (const auto& sub : KwPresetFolder::findSubFolders (*root, &budget))
     {
         juce::PopupMenu subMenu;
-        addArchives (subMenu, sub, currentFile, true);
+        addArchives (subMenu, sub, currentFile, true, budget);
         menu->addSubMenu (sub.getFileName(), subMenu, true);
     }
 
-    addArchives (*menu, *root, currentFile, false);
+    addArchives (*menu, *root, currentFile, false, budget);
+
+    if (budget.isSpent())
+    {
+        menu->addSeparator();
+        menu->addItem (listCutShortId, KwPresetFolder::cutShortText, false);
+    }
 }
 
 int KwMainMenuHandler::presetSelectArrow (bool next, juce::String& currentFile, juce::String& folder)

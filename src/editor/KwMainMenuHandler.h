@@ -3,6 +3,7 @@
 #include "widgets/KwOwnedAlerts.h"
 #include "plugin/KwOwnedChooser.h"
 #include "KwPresetArchive.h"
+#include "plugin/KwPresetFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -42,6 +43,8 @@ public:
         popupDisplayId = 100000035,
         firstPluginMenuId = saveId,
         lastPluginMenuId = popupDisplayId,
+        // The disabled item of a preset list cut short; never chosen.
+        listCutShortId = firstPluginMenuId - 1,
     };
 
     static constexpr int loadReleaseDelayMs = 200;
@@ -55,8 +58,10 @@ public:
     virtual void menuItemSelected (int id);
 
     // Sub-folders at any depth first, each as a sub-menu of the top level, then the archives of
-    // the folder itself.
+    // the folder itself; within presetWalkLimits, and a disabled last item when the walk stopped early.
     void addFilesToMenu (juce::PopupMenu* menu, juce::String& folder, juce::String& currentFile);
+
+    KwPresetFolder::Limits presetWalkLimits;
 
     // The id a step selects, 0 when there is nothing to select.
     int presetSelectArrow (bool next, juce::String& currentFile, juce::String& folder);
@@ -122,7 +127,7 @@ private:
     class LoadReleaseTimer;
 
     void addArchives (juce::PopupMenu& menu, const juce::File& folder, const juce::String& currentFile,
-                      bool includeHidden);
+                      bool includeHidden, KwPresetFolder::Budget& budget);
     void choosePreset (int id);
     void loadGuarded (const juce::String& path);
     bool loadIfPresetFile (const juce::String& path);

@@ -116,6 +116,19 @@ private:
     const juce::XmlElement& element;
 };
 
+// A unit preset is one "kworvx" element; attributes of later versions are left out unread.
+const KwXmlGate::Names& presetNames()
+{
+    static const KwXmlGate::Names names = [] {
+        KwXmlGate::Names made;
+        made.rootTag = FxUnitPresetFile::rootTag;
+        for (const auto& name : FxUnitPresetFile::attributeNames())
+            made.attributes.insert (name.toStdString());
+        return made;
+    }();
+    return names;
+}
+
 juce::Result refuse (const juce::String& why)
 {
     return juce::Result::fail ("This is not a usable effect unit preset: " + why + ".");
@@ -206,7 +219,7 @@ juce::Result FxUnitPresetFile::read (const juce::File& file, Values& values)
 juce::Result FxUnitPresetFile::parse (const juce::String& text, Values& values)
 {
     juce::String problem;
-    const auto xml = KwXmlGate::parse (text, false, &problem);
+    const auto xml = KwXmlGate::parse (text, false, presetNames(), &problem);
     if (xml == nullptr)
         return refuse (problem);
     if (! xml->hasTagName (rootTag))

@@ -13,10 +13,12 @@ bool hasPresetExtension (const juce::File& file)
     return file.getFileExtension().equalsIgnoreCase (FxUnitPresetFile::extension);
 }
 
-juce::Array<juce::File> presetFilesIn (const juce::File& folder, bool includeHidden)
+juce::Array<juce::File> presetFilesIn (const juce::File& folder, bool includeHidden, KwPresetFolder::Budget& budget)
 {
-    return KwPresetFolder::findRegularFiles (folder, includeHidden, [] (const juce::String& name)
-                                             { return hasPresetExtension (juce::File::createFileWithoutCheckingPath (name)); });
+    return KwPresetFolder::findRegularFiles (
+        folder, includeHidden,
+        [] (const juce::String& name) { return hasPresetExtension (juce::File::createFileWithoutCheckingPath (name)); },
+        &budget);
 }
 
 const char* const folderNotFound = "Preset folder not found";
@@ -65,25 +67,28 @@ juce::PopupMenu KwFxUnitMenuHandler::buildPresetMenu()
     int nextId = firstPresetId;
 
     const juce::File root (juce::File::isAbsolutePath (presetFolder) ? juce::File (presetFolder) : juce::File());
+    KwPresetFolder::Budget budget (presetWalkLimits);
     if (root.isDirectory())
     {
         // Hidden folders and everything below them stay out; nested folders appear side by side.
-        for (const auto& folder : KwPresetFolder::findSubFolders (root))
+        for (const auto& folder : KwPresetFolder::findSubFolders (root, &budget))
         {
             juce::PopupMenu subMenu;
-            for (const auto& file : presetFilesIn (folder, true))
+            for (const auto& file : presetFilesIn (folder, true, budget))
             {
                 subMenu.addItem (nextId++, file.getFileNameWithoutExtension());
                 unitPresetFiles.add (file.getFullPathName());
             }
             menu.addSubMenu (folder.getFileName(), subMenu);
         }
-        for (const auto& file : presetFilesIn (root, false))
+        for (const auto& file : presetFilesIn (root, false, budget))
         {
             menu.addItem (nextId++, file.getFileNameWithoutExtension());
             unitPresetFiles.add (file.getFullPathName());
         }
     }
+    if (budget.isSpent())
+        menu.addItem (listCutShortId, KwPresetFolder::cutShortText, false);
 
     menu.addSeparator();
     menu.addItem (openFolderId, "Open Preset Folder");

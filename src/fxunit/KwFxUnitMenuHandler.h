@@ -3,6 +3,7 @@
 #include "FxUnitPresetFile.h"
 #include "widgets/KwOwnedAlerts.h"
 #include "plugin/KwOwnedChooser.h"
+#include "plugin/KwPresetFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,6 +23,8 @@ public:
     static constexpr int openFolderId = 1002;
     static constexpr int setFolderId = 1003;
     static constexpr int firstPresetId = 1004;
+    // The disabled item of a preset list cut short; never chosen.
+    static constexpr int listCutShortId = 1000;
 
     KwFxUnitMenuHandler (VuVOZIR2_FxUnit_MainPanel& owner, const juce::String& folder);
     virtual ~KwFxUnitMenuHandler();
@@ -29,8 +32,10 @@ public:
     // Hands a newly chosen folder on; the panel passes it to the plug-in window.
     virtual void updatePresetFolderPath() {}
 
-    // The menu of the current folder; also refills unitPresetFiles in menu order.
+    // The menu of the current folder; also refills unitPresetFiles in menu order. The folder is
+    // walked within presetWalkLimits; a disabled item says when the walk stopped early.
     juce::PopupMenu buildPresetMenu();
+    KwPresetFolder::Limits presetWalkLimits;
     void presetMenuHandler (int result, juce::Component* parent);
     void presetSaveHandler (const int& menuId, juce::Component* parent);
     void presetLoadHandler (const int& index);

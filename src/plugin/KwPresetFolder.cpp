@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -23,17 +24,21 @@ bool isHiddenName (const juce::String& name)
     return name.startsWithChar ('.');
 }
 
-// The names inside a folder, without "." and "..".
-juce::StringArray namesIn (const juce::File& folder)
+// The names inside a folder, without "." and "..", as far as the budget reaches.
+juce::StringArray namesIn (const juce::File& folder, KwPresetFolder::Budget& budget)
 {
     juce::StringArray names;
+    if (budget.isSpent())
+        return names;
     if (DIR* dir = opendir (folder.getFullPathName().toRawUTF8()))
     {
         while (const dirent* entry = readdir (dir))
         {
-            const auto name = juce::String::fromUTF8 (entry->d_name);
-            if (name != "." && name != "..")
-                names.add (name);
+            if (std::strcmp (entry->d_name, ".") == 0 || std::strcmp (entry->d_name, "..") == 0)
+                continue;
+            if (! budget.take())
+                break;
+            names.add (juce::String::fromUTF8 (entry->d_name));
         }
         closedir (dir);
     }
@@ -42,12 +47,13 @@ juce::StringArray namesIn (const juce::File& folder)
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-void collectSubFolders (const juce::File& folder, int depth, std::set<FolderId>& visited, juce::Array<juce::File>& out)
+void collectSubFolders (const juce::File& folder, int depth, std::set<FolderId>& visited, juce::Array<juce::File>& out,
+                        KwPresetFolder::Budget& budget)
 {
     if (depth > KwPresetFolder::maxFolderDepth)
         return;
 
-    for (const auto& name : namesIn (folder))
+    for (const auto& name : namesIn (folder, budget))
     {
         if (isHiddenName (name))
             continue;
@@ -62,29 +68,47 @@ void collectSubFolders (const juce::File& folder, int depth, std::set<FolderId>&
             continue;
 
         out.add (child);
-        collectSubFolders (child, depth + 1, visited, out);
+        collectSubFolders (child, depth + 1, visited, out, budget);
     }
 }
 } // namespace
 
-juce::Array<juce::File> KwPresetFolder::findSubFolders (const juce::File& root)
+KwPresetFolder::Budget::Budget() : Budget (Limits {}) {}
+
+KwPresetFolder::Budget::Budget (Limits limits)
+    : entriesLeft (limits.maxEntries), deadlineMs (juce::Time::getMillisecondCounterHiRes() + limits.maxMilliseconds)
 {
+}
+
+bool KwPresetFolder::Budget::take()
+{
+    if (! spent && (--entriesLeft < 0 || juce::Time::getMillisecondCounterHiRes() > deadlineMs))
+        spent = true;
+    return ! spent;
+}
+
+juce::Array<juce::File> KwPresetFolder::findSubFolders (const juce::File& root, Budget* budget)
+{
+    Budget ownBudget;
+    auto& spending = budget != nullptr ? *budget : ownBudget;
     juce::Array<juce::File> folders;
     struct stat info {};
     if (stat (root.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
         return folders;
 
     std::set<FolderId> visited { { info.st_dev, info.st_ino } };
-    collectSubFolders (root, 1, visited, folders);
+    collectSubFolders (root, 1, visited, folders, spending);
     sortByPathIgnoringCase (folders);
     return folders;
 }
 
 juce::Array<juce::File> KwPresetFolder::findRegularFiles (const juce::File& folder, bool includeHidden,
-                                                          const std::function<bool (const juce::String&)>& matches)
+                                                          const std::function<bool (const juce::String&)>& matches,
+                                                          Budget* budget)
 {
+    Budget ownBudget;
     juce::Array<juce::File> files;
-    for (const auto& name : namesIn (folder))
+    for (const auto& name : namesIn (folder, budget != nullptr ? *budget : ownBudget))
     {
         if ((! includeHidden && isHiddenName (name)) || ! matches (name))
             continue;
@@ -114,8 +138,17 @@ bool KwPresetFolder::isRegularFile (const juce::File& file)
     return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
+bool KwPresetFolder::identityOf (const juce::File& file, FileIdentity& identity)
+{
+    struct stat info {};
+    if (stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    identity = { info.st_dev, info.st_ino };
+    return true;
+}
+
 KwPresetFolder::ReadOutcome KwPresetFolder::readRegularFile (const juce::File& file, size_t maxBytes,
-                                                             juce::MemoryBlock& contents)
+                                                             juce::MemoryBlock& contents, FileIdentity* identity)
 {
     const auto path = file.getFullPathName();
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
@@ -124,6 +157,8 @@ KwPresetFolder::ReadOutcome KwPresetFolder::readRegularFile (const juce::File& f
     struct stat info {};
     if (stat (path.toRawUTF8(), &info) != 0)
         return ReadOutcome::missing;
+    if (identity != nullptr)
+        *identity = { info.st_dev, info.st_ino };
     if (! S_ISREG (info.st_mode))
         return ReadOutcome::notRegularFile;
 
@@ -138,6 +173,8 @@ KwPresetFolder::ReadOutcome KwPresetFolder::readRegularFile (const juce::File& f
         outcome = ReadOutcome::notRegularFile;
     else
     {
+        if (identity != nullptr)
+            *identity = { info.st_dev, info.st_ino };
         // One byte past the limit tells a file at the limit from a larger one.
         char buffer[16384];
         for (;;)

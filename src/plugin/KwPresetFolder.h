@@ -3,6 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <utility>
+
+#include <sys/types.h>
 
 // A preset folder as the menus and the arrows walk it, and its files as they are read and
 // replaced. Users fill these folders by hand: anything in them may be a link (to a folder above,
@@ -13,6 +16,32 @@ class KwPresetFolder
 public:
     // Folders nested deeper below the preset folder are not listed.
     static constexpr int maxFolderDepth = 16;
+
+    // What one menu, or one arrow step, may spend on the disk. A preset folder set to "/" or to a
+    // tree of many thousand folders (a user's slip, or a settings file) would otherwise hold the
+    // window for seconds on every click; past the budget the walk stops and lists what it found.
+    struct Limits
+    {
+        int maxEntries = 10000;
+        int maxMilliseconds = 300;
+    };
+
+    // The budget of one walk, shared by every search it makes. Once spent it stays spent.
+    class Budget
+    {
+    public:
+        Budget();
+        explicit Budget (Limits limits);
+        // One more folder entry to look at; false once the budget is spent.
+        bool take();
+        // Whether a search stopped before it had looked at everything.
+        bool isSpent() const noexcept { return spent; }
+
+    private:
+        int entriesLeft;
+        double deadlineMs;
+        bool spent = false;
+    };
 
     enum class ReadOutcome
     {
@@ -25,14 +54,19 @@ public:
 
     // Every folder below `root` down to maxFolderDepth, sorted by full path ignoring case.
     // Hidden folders and everything below them are left out, and links to folders are not
-    // followed, so a link back up the tree lists nothing twice and cannot loop.
-    static juce::Array<juce::File> findSubFolders (const juce::File& root);
+    // followed, so a link back up the tree lists nothing twice and cannot loop. Each entry looked
+    // at is taken from `budget` (a default one when none is given); a spent budget ends the walk.
+    static juce::Array<juce::File> findSubFolders (const juce::File& root, Budget* budget = nullptr);
 
     // The regular files directly inside `folder` whose names pass `matches`, sorted by full path
     // ignoring case. A link counts when it leads to a regular file; pipes, devices and sockets
-    // never do.
+    // never do. Entries are taken from `budget` as above.
     static juce::Array<juce::File> findRegularFiles (const juce::File& folder, bool includeHidden,
-                                                     const std::function<bool (const juce::String& fileName)>& matches);
+                                                     const std::function<bool (const juce::String& fileName)>& matches,
+                                                     Budget* budget = nullptr);
+
+    // The disabled menu item that says a walk stopped early.
+    static constexpr const char* cutShortText = "Not every preset is listed: the folder is too large to search";
 
     // A name as a preset file may bear it: the characters the framework's rule for path names
     // drops, and folder separators, removed, at most 1024 characters; empty when none remain.
@@ -44,9 +78,17 @@ public:
 
     static bool isRegularFile (const juce::File& file);
 
+    // Device and inode: which file a name led to.
+    using FileIdentity = std::pair<dev_t, ino_t>;
+
     // Reads a regular file whole into `contents`, at most `maxBytes` of it whatever size the file
     // claims; never waits on a pipe. `contents` is left as it was unless the outcome is `read`.
-    static ReadOutcome readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& contents);
+    // `identity` (optional) receives the file the name led to when it named one.
+    static ReadOutcome readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& contents,
+                                        FileIdentity* identity = nullptr);
+
+    // The file `file` leads to now, following links; nothing when it names none.
+    static bool identityOf (const juce::File& file, FileIdentity& identity);
 
     // A file the user marked read-only. A save replaces a preset by renaming a new file over it,
     // which a folder's permissions allow whatever the file's own say, and root may write

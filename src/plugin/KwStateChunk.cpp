@@ -1,6 +1,6 @@
 #include "KwStateChunk.h"
 
-#include "KwXmlGate.h"
+#include "params/VuVOZIR2_ParamProfile.h"
 
 namespace
 {
@@ -48,10 +48,35 @@ std::unique_ptr<juce::XmlElement> KwStateChunk::read (const void* data, int size
     return parseStateText (juce::String::fromUTF8 (static_cast<const char*> (padded.getData()), textBytes));
 }
 
+const KwXmlGate::Names& KwStateChunk::stateNames()
+{
+    static const KwXmlGate::Names names = [] {
+        KwXmlGate::Names made;
+        made.rootTag = "VUVOZIR2";
+        for (const char* name : { "pluginVersion", "presetName", "lastPresetFolder", "fxOrder1", "fxOrder2", "fxOrder3",
+                                   "fxHideStates1", "fxHideStates2", "fxHideStates3", "bandViewPos1", "bandViewPos2",
+                                   "bandViewPos3", "lockStates" })
+            made.attributes.insert (name);
+        for (const auto& id : VuVOZIR2_ParamProfile::shared().paramIds)
+            made.attributes.insert (id.toStdString());
+        return made;
+    }();
+    return names;
+}
+
 std::unique_ptr<juce::XmlElement> KwStateChunk::parseStateText (const juce::String& text)
 {
-    auto element = KwXmlGate::parse (text, true);
-    if (element == nullptr || ! endsWithCompleteElement (text, element->getTagName()))
+    juce::String foreignTag;
+    auto element = KwXmlGate::parse (text, true, stateNames(), nullptr, &foreignTag);
+    if (element == nullptr)
+    {
+        // A complete element of another kind is no damaged chunk: it stands for a state that is
+        // not ours (which still ends the start-up window), without its names ever being read.
+        if (foreignTag.isNotEmpty() && endsWithCompleteElement (text, foreignTag))
+            return std::make_unique<juce::XmlElement> (foreignElementTag);
+        return {};
+    }
+    if (! endsWithCompleteElement (text, element->getTagName()))
         return {};
     // The name shows in the top bar and becomes a file name on the next Save.
     if (element->getStringAttribute ("presetName").length() > KwXmlGate::maxNameLength)

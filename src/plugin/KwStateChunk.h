@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KwXmlGate.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -12,7 +14,9 @@
 // past the block; it passes the bounds of KwXmlGate (size, nesting, entities, attributes, no
 // document type); only the outer element is parsed (a state has no children) and it must be
 // complete, so a chunk cut inside its attribute list is refused instead of loading half a state;
-// and a preset name longer than any file name is refused.
+// a preset name longer than any file name is refused. Only the names a state carries reach the
+// reader: another outer element is refused unread, and attributes a state does not have are left
+// out (a load ignores them anyway), so what earlier texts carried never slows a later restore.
 class KwStateChunk
 {
 public:
@@ -21,4 +25,12 @@ public:
 
     // The same checks for a state text that arrives without the envelope.
     static std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text);
+
+    // The tag of the empty element that read() and parseStateText() give for a complete, bounded
+    // element of another kind.
+    static constexpr const char* foreignElementTag = "FOREIGN";
+
+    // The outer element "VUVOZIR2" and the names of the state's attributes: the version, the
+    // preset's name and path, the ten "uistate" texts and every parameter ID.
+    static const KwXmlGate::Names& stateNames();
 };

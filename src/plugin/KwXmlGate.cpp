@@ -1,6 +1,7 @@
 #include "KwXmlGate.h"
 
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -27,10 +28,21 @@ bool skipPast (Pointer& p, const char* terminator) noexcept
     return true;
 }
 
+// Byte ranges of the text that the reader is not to see.
+using Cuts = std::vector<std::pair<size_t, size_t>>;
+
 class Scanner
 {
 public:
-    explicit Scanner (const juce::String& text) : p (text.getCharPointer()) {}
+    // Without `names` only the bounds are checked.
+    Scanner (const juce::String& text, const KwXmlGate::Names* n, bool outerOnly)
+        : p (text.getCharPointer()), start (p.getAddress()), names (n), outerElementOnly (outerOnly)
+    {
+    }
+
+    Cuts cuts;
+    // The outer element's name when it is not the road's; nothing of the text is read then.
+    juce::String foreignOuterTag;
 
     juce::Result run()
     {
@@ -55,6 +67,11 @@ public:
 
 private:
     Pointer p;
+    const char* const start;
+    const KwXmlGate::Names* const names;
+    const bool outerElementOnly;
+    // Whether the reader reads the attributes of the element being scanned.
+    bool attributesRead = false;
     int depth = 0, elements = 0, attributes = 0, entities = 0;
     // Inside an element, the framework's reader skips a processing instruction as if it were
     // space, then takes what follows for text and goes back to the instruction to read it: text
@@ -139,6 +156,8 @@ private:
             return "it holds too many elements";
         if (++depth > KwXmlGate::maxDepth)
             return "it nests deeper than " + juce::String (KwXmlGate::maxDepth) + " levels";
+        if (const auto problem = checkTagName (nameStart); problem.isNotEmpty())
+            return problem;
 
         for (;;)
         {
@@ -159,6 +178,40 @@ private:
         }
     }
 
+    static std::string nameBetween (Pointer first, Pointer end) { return std::string (first.getAddress(), end.getAddress()); }
+    size_t offsetOf (Pointer q) const { return (size_t) (q.getAddress() - start); }
+
+    // The element's name, just scanned (up to `p`); also decides whether its attributes are read.
+    juce::String checkTagName (Pointer nameStart)
+    {
+        const bool isOuter = elements == 1;
+        attributesRead = names != nullptr && (isOuter || ! outerElementOnly) && foreignOuterTag.isEmpty();
+        if (! attributesRead)
+            return {};
+        if (isOuter)
+        {
+            // The rest is still checked against the bounds, but nothing of it will be read.
+            if (const juce::String tag (nameStart, p); ! tag.equalsIgnoreCase (names->rootTag))
+            {
+                foreignOuterTag = tag;
+                attributesRead = false;
+            }
+            return {};
+        }
+        return names->childTags.count (nameBetween (nameStart, p)) > 0 ? juce::String() : "it holds an element of another kind";
+    }
+
+    // A complete attribute: its name from `nameStart` to `nameEnd`, its value just scanned.
+    juce::String checkAttributeName (Pointer nameStart, Pointer nameEnd)
+    {
+        if (! attributesRead || names->attributes.count (nameBetween (nameStart, nameEnd)) > 0)
+            return {};
+        if (! names->dropUnknownAttributes)
+            return "it holds an attribute of another kind";
+        cuts.emplace_back (offsetOf (nameStart), offsetOf (p));
+        return {};
+    }
+
     juce::String attribute()
     {
         const auto nameStart = p;
@@ -166,6 +219,7 @@ private:
             return "it has an attribute name that is too long";
         if (p == nameStart)
             return p.isEmpty() ? "it has an unterminated tag" : "it has an illegal character in a tag";
+        const auto nameEnd = p;
         if (++attributes > KwXmlGate::maxAttributes)
             return "it holds too many attributes";
         skipWhitespace();
@@ -186,7 +240,7 @@ private:
             if (c == 0)
                 return "it has an unterminated attribute value";
             if (c == quote)
-                return {};
+                return checkAttributeName (nameStart, nameEnd);
             if (c == '&')
                 if (const auto problem = entity(); problem.isNotEmpty())
                     return problem;
@@ -200,11 +254,11 @@ juce::Result KwXmlGate::check (const juce::String& text)
     // A juce::String holds UTF-8: its byte count is what the text takes in memory and on disk.
     if (text.getNumBytesAsUTF8() > (size_t) maxTextBytes)
         return juce::Result::fail ("it is larger than " + juce::String (maxTextBytes / (1024 * 1024)) + " MB");
-    return Scanner (text).run();
+    return Scanner (text, nullptr, false).run();
 }
 
-std::unique_ptr<juce::XmlElement> KwXmlGate::parse (const juce::String& text, bool outerElementOnly,
-                                                    juce::String* problem)
+std::unique_ptr<juce::XmlElement> KwXmlGate::parse (const juce::String& text, bool outerElementOnly, const Names& names,
+                                                    juce::String* problem, juce::String* foreignOuterTag)
 {
     auto report = [problem] (const juce::String& why)
     {
@@ -213,10 +267,36 @@ std::unique_ptr<juce::XmlElement> KwXmlGate::parse (const juce::String& text, bo
         return nullptr;
     };
 
-    if (const auto checked = check (text); checked.failed())
+    if (text.getNumBytesAsUTF8() > (size_t) maxTextBytes)
+        return report ("it is larger than " + juce::String (maxTextBytes / (1024 * 1024)) + " MB");
+    Scanner scanner (text, &names, outerElementOnly);
+    if (const auto checked = scanner.run(); checked.failed())
         return report (checked.getErrorMessage());
+    if (scanner.foreignOuterTag.isNotEmpty())
+    {
+        if (foreignOuterTag != nullptr)
+            *foreignOuterTag = scanner.foreignOuterTag;
+        return report ("its outer element is not \"" + names.rootTag + "\"");
+    }
 
-    juce::XmlDocument document (text);
+    // Each attribute left out becomes one space, so the names beside it stay apart.
+    auto readable = text;
+    if (! scanner.cuts.empty())
+    {
+        const auto* bytes = text.toRawUTF8();
+        juce::MemoryOutputStream kept (text.getNumBytesAsUTF8());
+        size_t from = 0;
+        for (const auto& [first, end] : scanner.cuts)
+        {
+            kept.write (bytes + from, first - from);
+            kept.writeByte (' ');
+            from = end;
+        }
+        kept.write (bytes + from, text.getNumBytesAsUTF8() - from);
+        readable = kept.toUTF8();
+    }
+
+    juce::XmlDocument document (readable);
     auto element = document.getDocumentElement (outerElementOnly);
     if (element == nullptr)
         return report ("it is not readable XML");

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace
 {
@@ -19,39 +18,6 @@ juce::File presetRoot()
    #else
     return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
    #endif
-}
-// Whether the framework's properties reader may be given the file: a regular file (a pipe
-// would block the open for good, a device would never end) within the gate's bounds, holding
-// the framework's "PROPERTIES" element. The framework's own binary form is never written here.
-bool isUsableSettingFile (const juce::File& file)
-{
-    struct stat info {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode)
-        || info.st_size > KwXmlGate::maxTextBytes)
-        return false;
-
-    juce::FileInputStream in (file);
-    juce::MemoryBlock bytes;
-    if (! in.openedOk() || in.readIntoMemoryBlock (bytes, KwXmlGate::maxTextBytes + 1) > (size_t) KwXmlGate::maxTextBytes)
-        return false;
-
-    const auto* data = static_cast<const char*> (bytes.getData());
-    auto size = bytes.getSize();
-    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
-    {
-        data += 3;
-        size -= 3;
-    }
-    const auto xml = KwXmlGate::parse (juce::String::fromUTF8 (data, (int) size), false);
-    return xml != nullptr && xml->hasTagName ("PROPERTIES");
-}
-
-// Renames the file beside itself so the user can still look at it. rename() alone: the
-// framework's move would fall back to copying, and copying a pipe blocks.
-bool setAside (const juce::File& file)
-{
-    const auto aside = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".damaged", {}, false);
-    return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
 }
 } // namespace
 
@@ -125,21 +91,15 @@ float PluginSettingState::clampScale (double scale)
 
 void PluginSettingState::readSettingFile()
 {
-    appProperties.setStorageParameters (getSettingFileOptions());
-
     // A damaged file must not take down every instance and every scan of the plug-in: it is set
     // aside and the defaults hold. Should it stay in place (another instance may have moved it
     // already, or the folder is read-only), the settings stay unopened for this instance.
     const auto file = getSettingFile();
-    if (file.exists() && ! isUsableSettingFile (file) && ! setAside (file) && file.exists())
-    {
-        settingFileUsable = false;
+    auto store = std::make_unique<KwSettingsFile> (file);
+    if (store->load() == KwSettingsFile::Outcome::damaged && ! store->setAside() && file.exists())
         return;
-    }
-
-    auto* settings = appProperties.getUserSettings();
-    if (settings == nullptr)
-        return;
+    settingsFile = std::move (store);
+    auto* settings = settingsFile.get();
 
     const auto location = settings->getValue ("presetLocation", getDefaultPresetFolder().getFullPathName());
     if (location.isNotEmpty())
@@ -168,10 +128,7 @@ void PluginSettingState::readSettingFile()
 
 void PluginSettingState::updateAndSaveSettingFile()
 {
-    if (! settingFileUsable)
-        return;
-
-    auto* settings = appProperties.getUserSettings();
+    auto* settings = settingsFile.get();
     if (settings == nullptr)
         return;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KwOwnedChooser.h"
+#include "KwSettingsFile.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,7 +32,7 @@ public:
     // user chose and then removed is never made again. True when `location` names a folder now.
     static bool createIfDefaultPresetFolder (const juce::String& location);
 
-    // Opens the settings file and takes every key into its member; keys the file lacks
+    // Reads the settings file once and takes every key into its member; keys the file lacks
     // keep their defaults and nothing is written. A file that cannot be read is renamed with
     // the suffix ".damaged" and every key keeps its default.
     void readSettingFile();
@@ -42,7 +43,9 @@ public:
     // The chooser's answer: an empty path is a cancel.
     void presetFolderChosen (const juce::String& fullPath);
 
-    juce::ApplicationProperties appProperties;
+    // The settings file's keys, read from the one text that passed the checks (see KwSettingsFile);
+    // empty until the settings are read, and for good when a damaged file could not be set aside.
+    std::unique_ptr<KwSettingsFile> settingsFile;
     bool openGlOnOff = false;
     juce::String currentPresetPath;
     juce::String lastSaveFolder;
@@ -66,9 +69,6 @@ public:
 
 private:
     static float clampScale (double scale);
-
-    // False when a damaged settings file could not be set aside: it is then neither read nor written.
-    bool settingFileUsable = true;
 
     JUCE_DECLARE_NON_COPYABLE (PluginSettingState)
 };

@@ -5,6 +5,8 @@ namespace barehost
 int closeDuringCalls (const Library&, const Options&);
 int idleUnderRestores (const Library&, const Options&);
 int restoreAnnouncements (const Library&, const Options&);
+int nameFlood (const Library&, const Options&);
+int settingsSwap (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -18,6 +20,12 @@ const std::vector<Command>& commands()
         { "restore-announcements", "",
           "automation announced by restores, latency announcements, and callbacks from threads the host never made",
           restoreAnnouncements },
+        { "name-flood", "[--restores 400] [--names 4000] [--name-length 256] [--foreign-tag]",
+          "restores one after another, each with thousands of attribute names no earlier one had; prints times and memory",
+          nameFlood },
+        { "settings-swap", "[--creations 20] [--limit-s 20] [--file PATH]",
+          "creates instances while a thread swaps the settings file by rename between a good and a looping text",
+          settingsSwap },
     };
     return table;
 }

@@ -135,3 +135,46 @@ TEST_F (PresetMenuFolder, EmptyOrMissingFolderSelectsNothing)
     EXPECT_TRUE (build (menu, {}).empty());
     EXPECT_EQ (step (false, "/x/A.zip"), 0);
 }
+
+TEST_F (PresetMenuFolder, WalkStopsAtItsBoundsAndTheMenuSaysSo)
+{
+    for (int i = 0; i < 12; ++i)
+        add ("F" + juce::String (i).paddedLeft ('0', 2) + "/a.zip");
+    add ("A.zip");
+    processor->presetLocationValue = root.getFullPathName();
+
+    struct Row
+    {
+        const char* name;
+        KwPresetFolder::Limits limits;
+        bool cutShort;
+    };
+    const Row rows[] = {
+        { "within the default bounds", {}, false },
+        { "entries", { 20, 10000 }, true },
+        { "time", { 10000, 0 }, true },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        handler.presetWalkLimits = row.limits;
+        // The arrows walk within the same bounds.
+        const int last = step (false, {});
+        EXPECT_EQ (last, handler.getPresetFileList().size());
+        EXPECT_EQ (last < 13, row.cutShort);
+
+        auto menu = handler.createPresetMenu();
+        std::vector<Item> items;
+        collect (menu, items);
+        ASSERT_FALSE (items.empty());
+        EXPECT_EQ (items.back().text == KwPresetFolder::cutShortText, row.cutShort);
+
+        juce::PopupMenu::MenuItemIterator it (menu);
+        const juce::PopupMenu::Item* lastItem = nullptr;
+        while (it.next())
+            lastItem = &it.getItem();
+        ASSERT_NE (lastItem, nullptr);
+        if (row.cutShort)
+            EXPECT_FALSE (lastItem->isEnabled);
+    }
+}

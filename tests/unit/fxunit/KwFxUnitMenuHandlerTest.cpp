@@ -306,3 +306,25 @@ TEST_F (UnitPresetMenu, LinkLoopsDevicesAndPipesNeitherHangNorList)
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0);
 }
 } // namespace
+
+TEST_F (UnitPresetMenu, WalkStopsAtItsBoundsAndTheMenuSaysSo)
+{
+    for (int i = 0; i < 12; ++i)
+        write ("F" + juce::String (i).paddedLeft ('0', 2) + "/a.kworvx");
+
+    for (const auto& [limits, cutShort] : { std::pair { KwPresetFolder::Limits {}, false },
+                                            std::pair { KwPresetFolder::Limits { 8, 10000 }, true },
+                                            std::pair { KwPresetFolder::Limits { 10000, 0 }, true } })
+    {
+        panel.presetWalkLimits = limits;
+        std::vector<MenuEntry> entries;
+        flatten (panel.buildPresetMenu(), 0, entries);
+        const auto found = std::find_if (entries.begin(), entries.end(),
+                                         [] (const MenuEntry& e) { return e.text == KwPresetFolder::cutShortText; });
+        EXPECT_EQ (found != entries.end(), cutShort) << limits.maxEntries << " " << limits.maxMilliseconds;
+        EXPECT_EQ (panel.unitPresetFiles.size() < 12, cutShort);
+        // Nothing happens when its id comes back.
+        panel.presetMenuHandler (KwFxUnitMenuHandler::listCutShortId, &panel);
+        EXPECT_TRUE (problems.isEmpty());
+    }
+}

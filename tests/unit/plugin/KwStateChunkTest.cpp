@@ -1,6 +1,8 @@
 #include "ChunkEnvelope.h"
 #include "plugin/KwStateChunk.h"
 #include "plugin/KwXmlGate.h"
+#include "plugin/PluginProcessor.h"
+#include "ScopedHome.h"
 
 #include <gtest/gtest.h>
 
@@ -93,10 +95,10 @@ TEST (KwStateChunk, AcceptsTheFrameworksLooseEnds)
 
     const auto padded = chunkOf ("  <VUVOZIR2 a=\"1\"/>  \n");
     EXPECT_NE (KwStateChunk::read (padded.getData(), (int) padded.getSize()), nullptr);
-    const auto withChildren = chunkOf ("<VUVOZIR2 a=\"1\"><x/></VUVOZIR2>");
+    const auto withChildren = chunkOf ("<VUVOZIR2 low_bandctrl_in=\"1\"><x/></VUVOZIR2>");
     auto xml = KwStateChunk::read (withChildren.getData(), (int) withChildren.getSize());
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getStringAttribute ("a"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("low_bandctrl_in"), "1");
 }
 
 TEST (KwStateChunk, DeepNestingDoesNotExhaustTheStack)
@@ -131,4 +133,63 @@ TEST (KwStateChunk, PresetNameLongerThanAnyFileNameIsRefused)
     EXPECT_NE (withName (KwXmlGate::maxNameLength), nullptr);
     EXPECT_EQ (withName (KwXmlGate::maxNameLength + 1), nullptr);
     EXPECT_EQ (KwStateChunk::parseStateText ("<VUVOZIR2 presetName=\"" + juce::String::repeatedString ("n", 600) + "\"/>"), nullptr);
+}
+
+TEST (KwStateChunk, NamesAreTheOnesAStateCarries)
+{
+    // Exactly what the processor writes: a name missing here would be dropped from every restore.
+    ScopedHome home;
+    Vuvozir2AudioProcessor processor;
+    juce::XmlElement state (processor.stateTag);
+    processor.saveStateToXML (state);
+    const auto& names = KwStateChunk::stateNames();
+    EXPECT_TRUE (state.hasTagName (names.rootTag));
+    EXPECT_EQ ((int) names.attributes.size(), state.getNumAttributes());
+    for (int i = 0; i < state.getNumAttributes(); ++i)
+        EXPECT_EQ (names.attributes.count (state.getAttributeName (i).toStdString()), 1u) << state.getAttributeName (i);
+}
+
+TEST (KwStateChunk, UnknownNamesAreLeftOutAndAForeignTagRefused)
+{
+    // Names of other versions or of no version at all: the state loads without them, and every
+    // parameter keeps its own value.
+    juce::String text ("<vuvozir2 low_bandctrl_in=\"0.25\"");
+    for (int i = 0; i < 50; ++i)
+        text << " unknown" << i << juce::String::repeatedString ("n", 200) << "=\"" << i << "\"";
+    text << " presetName=\"Kept\" low_unit1_fxtype=\"5\"/>";
+    const auto xml = KwStateChunk::parseStateText (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumAttributes(), 3);
+    EXPECT_EQ (xml->getStringAttribute ("low_bandctrl_in"), "0.25");
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "Kept");
+    EXPECT_EQ (xml->getStringAttribute ("low_unit1_fxtype"), "5");
+
+    // Another kind of element, complete and within the bounds, is told apart from damage without
+    // its names being read; an incomplete one is damage.
+    const auto foreign = KwStateChunk::parseStateText ("<OTHER low_bandctrl_in=\"0.25\" other" + text.substring (10));
+    ASSERT_NE (foreign, nullptr);
+    EXPECT_EQ (foreign->getTagName(), KwStateChunk::foreignElementTag);
+    EXPECT_EQ (foreign->getNumAttributes(), 0);
+    EXPECT_EQ (KwStateChunk::parseStateText ("<OTHER a=\"1\">"), nullptr);
+    EXPECT_EQ (KwStateChunk::parseStateText ("<OTHER>" + juce::String::repeatedString ("<a>", 100)), nullptr);
+}
+
+TEST (KwStateChunk, AForeignChunkEndsTheStartupWindowAndChangesNothingElse)
+{
+    ScopedHome home;
+    Vuvozir2AudioProcessor processor;
+    processor.presetNameValue = juce::String ("Kept");
+    juce::MemoryBlock before;
+    processor.getStateInformation (before);
+
+    const auto damaged = chunkOf ("<OTHER presetName=\"x\">");
+    processor.setStateInformation (damaged.getData(), (int) damaged.getSize());
+    EXPECT_TRUE (processor.initialRestore.load());
+
+    const auto foreign = chunkOf ("<OTHER presetName=\"x\" low_bandctrl_in=\"0.9\"/>");
+    processor.setStateInformation (foreign.getData(), (int) foreign.getSize());
+    EXPECT_FALSE (processor.initialRestore.load());
+    juce::MemoryBlock after;
+    processor.getStateInformation (after);
+    EXPECT_EQ (after, before);
 }

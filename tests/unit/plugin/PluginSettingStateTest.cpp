@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 using Settings = std::vector<std::pair<juce::String, juce::String>>;
@@ -171,4 +175,63 @@ TEST (PluginSettingState, InstancesKeepTheirOwnCopy)
     EXPECT_EQ (readSettings()["popupdispstate"], "0");
     EXPECT_EQ (readSettings()["window_scalefactor"], "1.0");
     EXPECT_TRUE (readState()->resizeRightCorner);
+}
+
+TEST (PluginSettingState, TheFileIsOpenedOnceAndOnlyToRead)
+{
+    // The keys come from the one text that passed the checks: a second open would read whatever
+    // the path holds by then, unchecked.
+    ScopedHome home;
+    writeSettings ({ { "window_width", "1000" }, { "window_height", "600" } });
+
+    const int watch = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (watch, 0);
+    ASSERT_GE (inotify_add_watch (watch, settingFile (home).getParentDirectory().getFullPathName().toRawUTF8(), IN_OPEN), 0);
+
+    auto state = readState();
+    EXPECT_EQ (state->windowWidth, 1000);
+
+    int opens = 0;
+    alignas (inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read (watch, buffer, sizeof (buffer))) > 0;)
+        for (char* p = buffer; p < buffer + got; p += sizeof (inotify_event) + reinterpret_cast<inotify_event*> (p)->len)
+            if (auto* event = reinterpret_cast<inotify_event*> (p); event->len > 0
+                                                                       && juce::String (event->name) == settingFile (home).getFileName())
+                ++opens;
+    ::close (watch);
+    EXPECT_EQ (opens, 1);
+}
+
+TEST (PluginSettingState, TextsAreSavedAsTextsAndTheFileReplacedWhole)
+{
+    ScopedHome home;
+    auto state = readState();
+    // A folder may bear a name that reads as XML; stored as markup it would be parsed on every save.
+    state->presetLocationValue = juce::String ("/srv/<a b=\"1\"/>");
+    state->fxUnitPresetFolder = "<a b=\"1\"/>";
+    state->updateAndSaveSettingFile();
+
+    const auto saved = juce::parseXML (settingFile (home));
+    ASSERT_NE (saved, nullptr);
+    for (auto* value : saved->getChildIterator())
+        EXPECT_EQ (value->getNumChildElements(), 0) << value->getStringAttribute ("name");
+    EXPECT_EQ (readState()->fxUnitPresetFolder, "<a b=\"1\"/>");
+    EXPECT_EQ (readState()->presetLocationValue.toString(), "/srv/<a b=\"1\"/>");
+
+    // The successor is written whole beside the file before it replaces it: a folder that takes no
+    // new file keeps the old one as it was, and no stray copy is left.
+    const auto before = settingFile (home).loadFileAsString();
+    const auto folder = settingFile (home).getParentDirectory();
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0500), 0);
+    state->windowScaleFactor = 3.0f;
+    state->updateAndSaveSettingFile();
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+    if (::geteuid() != 0)
+        EXPECT_EQ (settingFile (home).loadFileAsString(), before);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+
+    // Once it can be written, the change still counts as unsaved and goes out with the next save.
+    state->updateAndSaveSettingFile();
+    EXPECT_EQ (readSettings()["window_scalefactor"], "3.0");
 }

@@ -1,0 +1,133 @@
+#include "KwSettingsFile.h"
+
+#include <cstdio>
+
+namespace
+{
+const char* const fileTag = "PROPERTIES";
+const char* const valueTag = "VALUE";
+const char* const nameAttribute = "name";
+const char* const valueAttribute = "val";
+} // namespace
+
+KwSettingsFile::KwSettingsFile (const juce::File& f) : file (f) {}
+
+const KwXmlGate::Names& KwSettingsFile::names()
+{
+    static const KwXmlGate::Names made { fileTag, { valueTag }, { nameAttribute, valueAttribute }, true };
+    return made;
+}
+
+KwSettingsFile::Outcome KwSettingsFile::load()
+{
+    // Bounded and never waiting: the name may belong to a pipe, or to a link to a device.
+    juce::MemoryBlock bytes;
+    KwPresetFolder::FileIdentity identity {};
+    loaded.reset();
+    const auto outcome = KwPresetFolder::readRegularFile (file, (size_t) KwXmlGate::maxTextBytes, bytes, &identity);
+    if (outcome != KwPresetFolder::ReadOutcome::missing)
+        loaded = identity;
+    switch (outcome)
+    {
+        case KwPresetFolder::ReadOutcome::read: break;
+        case KwPresetFolder::ReadOutcome::missing: return Outcome::missing;
+        case KwPresetFolder::ReadOutcome::notRegularFile:
+        case KwPresetFolder::ReadOutcome::tooLarge:
+        case KwPresetFolder::ReadOutcome::failed: return Outcome::damaged;
+    }
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+    {
+        data += 3;
+        size -= 3;
+    }
+    // The framework's binary form is never written here, and a text of its XML form holds one
+    // "PROPERTIES" element: anything else is no settings file of ours.
+    const auto xml = KwXmlGate::parse (juce::String::fromUTF8 (data, (int) size), false, names());
+    if (xml == nullptr || ! xml->hasTagName (fileTag))
+        return Outcome::damaged;
+
+    takeKeys (*xml);
+    return Outcome::read;
+}
+
+bool KwSettingsFile::setAside() const
+{
+    KwPresetFolder::FileIdentity now {};
+    if (! KwPresetFolder::identityOf (file, now) || (loaded.has_value() && now != *loaded))
+        return true;
+    // rename() alone: the framework's move would fall back to copying, and copying a pipe blocks.
+    const auto aside = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".damaged", {}, false);
+    return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
+}
+
+void KwSettingsFile::takeKeys (const juce::XmlElement& properties)
+{
+    const juce::ScopedLock lock (getLock());
+    for (auto* value : properties.getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = value->getStringAttribute (nameAttribute);
+        if (name.isEmpty())
+            continue;
+        // The framework keeps a value that reads as XML as an element inside the key's, and
+        // hands it back as that element's text.
+        auto* inner = value->getFirstChildElement();
+        getAllProperties().set (name, inner != nullptr
+                                          ? inner->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                          : value->getStringAttribute (valueAttribute));
+    }
+    needsWriting = false;
+}
+
+bool KwSettingsFile::needsToBeSaved() const
+{
+    const juce::ScopedLock lock (getLock());
+    return needsWriting;
+}
+
+void KwSettingsFile::propertyChanged()
+{
+    const juce::ScopedLock lock (getLock());
+    needsWriting = true;
+}
+
+bool KwSettingsFile::saveIfNeeded()
+{
+    const juce::ScopedLock lock (getLock());
+    if (! needsWriting)
+        return true;
+    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    // Every text as an attribute: the framework would store a text that reads as XML as an element,
+    // which its reader (and ours) would then have to take apart again.
+    juce::XmlElement document (fileTag);
+    const auto& keys = getAllProperties().getAllKeys();
+    const auto& values = getAllProperties().getAllValues();
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        auto* value = document.createNewChildElement (valueTag);
+        value->setAttribute (nameAttribute, keys[i]);
+        value->setAttribute (valueAttribute, values[i]);
+    }
+
+    juce::TemporaryFile successor (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (successor.getFile());
+        if (! out.openedOk())
+            return false;
+        document.writeTo (out);
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    // rename() alone puts the complete successor in place at once, the old file staying until then;
+    // the framework's move would fall back to copying over the old file where rename() fails.
+    if (std::rename (successor.getFile().getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+        return false;
+
+    needsWriting = false;
+    return true;
+}

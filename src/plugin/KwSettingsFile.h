@@ -1,0 +1,62 @@
+#pragma once
+
+#include "KwPresetFolder.h"
+#include "KwXmlGate.h"
+
+#include <optional>
+
+#include <juce_core/juce_core.h>
+
+// The per-user settings file in the framework's XML properties form: a "PROPERTIES" element
+// holding one "VALUE" element per key, with the key in "name" and the text in "val".
+//
+// The framework's own properties file reads its file whenever it is made, and reads it unchecked:
+// a file replaced after our check (another instance saving, a sync tool, an editor) could hold a
+// text that loops that reader, and with it the host's creation of the plug-in. So the keys come
+// from the one text that passed the gate, the path is opened once for reading, and nothing
+// else ever opens it but to write it.
+class KwSettingsFile : public juce::PropertySet
+{
+public:
+    enum class Outcome
+    {
+        // No file: every key keeps its default.
+        missing,
+        read,
+        // Not a regular file, too large, unreadable, or not a properties text that passes the gate.
+        damaged
+    };
+
+    explicit KwSettingsFile (const juce::File& file);
+
+    const juce::File& getFile() const noexcept { return file; }
+
+    // Reads the file once and takes its keys when it is a good properties text; keeps none otherwise.
+    Outcome load();
+    // After a damaged load: renames the file read with the suffix ".damaged", so the user can still
+    // look at it. A file another instance or a tool put in its place since is left alone: it was
+    // not read, and may be good. False when the damaged file is still in place.
+    bool setAside() const;
+    // Takes the keys of a "PROPERTIES" element that passed the gate with names().
+    void takeKeys (const juce::XmlElement& properties);
+
+    // Whether a key changed since the last save or load.
+    bool needsToBeSaved() const;
+    // Writes every key when any changed. The new text is written whole to a hidden file beside the
+    // old one and renamed over it, so the file is never missing or half written; nothing changes on failure.
+    bool saveIfNeeded();
+
+    // What a settings text may hold; attributes the framework does not write are left out unread.
+    static const KwXmlGate::Names& names();
+
+protected:
+    void propertyChanged() override;
+
+private:
+    const juce::File file;
+    // The file the last load met at the path.
+    std::optional<KwPresetFolder::FileIdentity> loaded;
+    bool needsWriting = false;
+
+    JUCE_DECLARE_NON_COPYABLE (KwSettingsFile)
+};

@@ -1,0 +1,74 @@
+// Restores one after another, each carrying thousands of attribute names no earlier text had:
+// the cost of a restore must not grow with what earlier texts carried, nor the process.
+#include "BareHost.h"
+
+#include <iostream>
+
+namespace barehost
+{
+namespace
+{
+// A state of `names` new attributes of `length` characters, unique to `restore`, and a preset
+// name that tells which restore was applied last (everything else takes its default). With
+// `foreignTag` the outer element is not the plug-in's.
+std::string floodText (int restore, int names, int length, bool foreignTag)
+{
+    std::string text = foreignTag ? "<FOREIGN2" : "<VUVOZIR2";
+    text.reserve ((size_t) names * (size_t) (length + 6) + 64);
+    text += " presetName=\"flood" + std::to_string (restore) + "\"";
+    for (int n = 0; n < names; ++n)
+    {
+        auto name = "r" + std::to_string (restore) + "n" + std::to_string (n) + "_";
+        name.resize ((size_t) length, 'x');
+        text += " " + name + "=\"1\"";
+    }
+    return text + "/>";
+}
+} // namespace
+
+int nameFlood (const Library& library, const Options& options)
+{
+    const int restores = (int) options.number ("--restores", 400);
+    const int names = (int) options.number ("--names", 4000);
+    const int length = (int) options.number ("--name-length", 256);
+    const bool foreign = options.has ("--foreign-tag");
+
+    auto* effect = library.create();
+    if (effect == nullptr)
+        return 1;
+
+    std::vector<double> times;
+    double chunkMegabytes = 0.0;
+    const double startMegabytes = residentMegabytes();
+    double afterFirstTenMegabytes = startMegabytes;
+    for (int restore = 0; restore < restores; ++restore)
+    {
+        const auto chunk = chunkFromText (floodText (restore, names, length, foreign));
+        chunkMegabytes = (double) chunk.size() / (1024.0 * 1024.0);
+        const auto start = Clock::now();
+        setChunk (effect, chunk);
+        times.push_back (millisecondsSince (start));
+        if (restore == 9)
+            afterFirstTenMegabytes = residentMegabytes();
+    }
+    const double endMegabytes = residentMegabytes();
+
+    const auto applied = textFromChunk (getChunk (effect));
+    const auto expectedName = foreign ? std::string ("presetName=\"Preset\"")
+                                      : "presetName=\"flood" + std::to_string (restores - 1) + "\"";
+    const bool nameOk = applied.find (expectedName) != std::string::npos;
+    const bool strayNames = applied.find ("n0_xxxx") != std::string::npos;
+    close (effect);
+
+    const auto tenAt = [&times] (size_t first)
+    { return median (std::vector<double> (times.begin() + (long) first, times.begin() + (long) std::min (times.size(), first + 10))); };
+    const double worst = times.empty() ? 0.0 : *std::max_element (times.begin(), times.end());
+    std::cout << "restores " << restores << ", chunk " << chunkMegabytes << " MB, first ten median "
+              << (times.empty() ? 0.0 : tenAt (0)) << " ms, last ten median "
+              << (times.size() < 10 ? 0.0 : tenAt (times.size() - 10)) << " ms, worst " << worst << " ms, memory "
+              << startMegabytes << " MB at start, " << afterFirstTenMegabytes << " MB after ten, " << endMegabytes
+              << " MB at end, applied " << (nameOk ? "yes" : "no") << ", unknown names kept " << (strayNames ? "yes" : "no")
+              << "\n";
+    return 0;
+}
+} // namespace barehost
