@@ -89,21 +89,21 @@ def automation(events):
     return args
 
 
-def run_host(*args, check=True, timeout=300, env=None):
-    result = subprocess.run([HOST, args[0], PLUGIN, *args[1:]], capture_output=True, text=True, timeout=timeout,
+def _run(binary, what, args, check, timeout, env):
+    result = subprocess.run([binary, args[0], PLUGIN, *args[1:]], capture_output=True, text=True, timeout=timeout,
                             env=env)
     if check and result.returncode != 0:
-        raise AssertionError(f"host failed ({result.returncode}): {' '.join(args)}\n{result.stderr}")
+        raise AssertionError(f"{what} failed ({result.returncode}): {' '.join(args)}\n{result.stderr}")
     return result
+
+
+def run_host(*args, check=True, timeout=300, env=None):
+    return _run(HOST, "host", args, check, timeout, env)
 
 
 def run_barehost(*args, check=True, timeout=300, env=None):
     """The bare VST2 host: call orders of multi-threaded hosts, through the entry alone."""
-    result = subprocess.run([BAREHOST, args[0], PLUGIN, *args[1:]], capture_output=True, text=True, timeout=timeout,
-                            env=env)
-    if check and result.returncode != 0:
-        raise AssertionError(f"barehost failed ({result.returncode}): {' '.join(args)}\n{result.stderr}")
-    return result
+    return _run(BAREHOST, "barehost", args, check, timeout, env)
 
 
 def render_json(*args, timeout=300):

@@ -6,6 +6,8 @@
 
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
+#include "../orvikhost/Timing.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -15,12 +17,10 @@
 
 namespace barehost
 {
-using Clock = std::chrono::steady_clock;
-
-inline double millisecondsSince (Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-}
+// The clock and the median of the framework host's cost commands: figures of both hosts compare.
+using orvikhost::Clock;
+using orvikhost::median;
+using orvikhost::millisecondsSince;
 
 // What the plug-in told the host, counted by the host's callback.
 struct HostLog
@@ -84,7 +84,6 @@ int findParameter (AEffect* effect, const std::string& name);
 // The process's resident memory in MB, from /proc.
 double residentMegabytes();
 
-double median (std::vector<double> values);
 
 struct Command
 {
