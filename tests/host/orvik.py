@@ -9,6 +9,9 @@ import zlib
 import struct
 
 HOST = os.environ.get("ORVIK_HOST", "orvikhost")
+# Every hosted run ends on the first X error, as a GTK host does: an error on the plug-in's own
+# connection reaches the host's handler (tools/orvikhost/XErrorPolicy.h).
+os.environ.setdefault("ORVIK_X_ERRORS", "fatal")
 PLUGIN = os.environ.get("ORVIK_PLUGIN", os.path.expanduser("~/.vst/KW-ORVIK2.so"))
 
 # The parameter table as the host sees it: a band strip of 8 rows, then five units of 31 rows
