@@ -32,22 +32,34 @@ void KwOwnedAlerts::show (const juce::MessageBoxOptions& options, std::function<
                                                  });
             };
 
-    windows.push_back (std::move (window));
-    shown->setAlwaysOnTop (true);
-    shown->setVisible (true);
-    shown->toFront (true);
+    Open open;
+    open.window = std::move (window);
+    if (associated != nullptr)
+        open.tie = std::make_unique<KwWindowTie> (*shown, *associated);
+    windows.push_back (std::move (open));
+
+    if (auto* tie = windows.back().tie.get())
+    {
+        tie->show();
+    }
+    else
+    {
+        shown->setVisible (true);
+        shown->toFront (true);
+    }
 }
 
 void KwOwnedAlerts::finished (juce::AlertWindow* window, int result, const std::function<void (int)>& answer)
 {
-    const auto it = std::find_if (windows.begin(), windows.end(), [window] (const auto& w) { return w.get() == window; });
+    const auto it = std::find_if (windows.begin(), windows.end(), [window] (const auto& w) { return w.window.get() == window; });
     if (it == windows.end())
         return;
 
     // Out of the list before it goes, so that an answer opening the next alert finds a tidy list.
     auto closing = std::move (*it);
     windows.erase (it);
-    closing.reset();
+    closing.tie.reset();
+    closing.window.reset();
 
     if (answer)
         answer (result);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KwWindowTie.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -8,7 +10,8 @@
 
 // Alert windows and questions that a panel opens over the plug-in window, answered
 // asynchronously like the framework's own message boxes but owned here: they close with their
-// owner. They are kept in front of every other window rather than made modal: a host closes the
+// owner, and are windows of the plug-in's window (KwWindowTie): in front of it, hidden while the
+// host hides it. They are not made modal: a host closes the
 // plug-in window whenever it likes (the track is hidden, the project closes), and the framework's
 // plug-in wrapper does not close a window while a modal component is open. It leaves that window
 // behind in a host window that is already gone, to be deleted later from a call that races the
@@ -29,12 +32,22 @@ public:
     void closeAll();
 
     int getNumOpen() const noexcept { return (int) windows.size(); }
-    juce::AlertWindow* getOpen (int index) const { return windows[(size_t) index].get(); }
+    juce::AlertWindow* getOpen (int index) const { return windows[(size_t) index].window.get(); }
+    // The tie of an open alert to the plug-in's window; null for an alert shown without an
+    // associated component.
+    const KwWindowTie* getTie (int index) const { return windows[(size_t) index].tie.get(); }
 
 private:
+    struct Open
+    {
+        std::unique_ptr<juce::AlertWindow> window;
+        // Released before the window it follows.
+        std::unique_ptr<KwWindowTie> tie;
+    };
+
     void finished (juce::AlertWindow* window, int result, const std::function<void (int)>& answer);
 
-    std::vector<std::unique_ptr<juce::AlertWindow>> windows;
+    std::vector<Open> windows;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KwOwnedAlerts)
     JUCE_DECLARE_NON_COPYABLE (KwOwnedAlerts)
