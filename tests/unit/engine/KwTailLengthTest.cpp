@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -104,4 +106,32 @@ TEST (KwTailLength, EngineFollowsItsUnits)
 
     engine.parameterChanged ("mid_unit3_onoff", 0.0f);
     EXPECT_EQ (engine.getTailLengthSeconds(), kw::tail::settleSeconds);
+}
+
+// The host asks on a thread of its own while parameters change on others: every answer is in
+// range (and under the thread sanitizer, no read races a write).
+TEST (KwTailLength, EngineAnswersAnyThreadWhileParametersChange)
+{
+    VuVOZIR2_MainEngine engine;
+    std::atomic<bool> done { false };
+    std::thread changer ([&]
+    {
+        for (int i = 0; i < 2000; ++i)
+        {
+            engine.parameterChanged ("low_unit1_fxtype", (float) (i % 23));
+            engine.parameterChanged ("low_unit1_knob3", (float) (i % 7) / 6.0f);
+            engine.parameterChanged ("master_fx_onoff", (float) (i % 2));
+        }
+        done = true;
+    });
+    int answers = 0;
+    while (! done.load())
+    {
+        const auto seconds = engine.getTailLengthSeconds();
+        EXPECT_GE (seconds, kw::tail::settleSeconds);
+        EXPECT_LE (seconds, kw::tail::maxSeconds);
+        ++answers;
+    }
+    changer.join();
+    EXPECT_GT (answers, 0);
 }
