@@ -13,9 +13,12 @@
 // comes back when it is shown again. It is never kept above the other windows of the desktop.
 //
 // The tie follows the host by looking at the plug-in's own X window a few times a second while
-// the tied window exists: a host hides its top-level window without telling the plug-in. Only the
-// plug-in's own windows are asked anything, so no request of the plug-in's X connection can name
-// a window the host has destroyed meanwhile. Message thread only.
+// the tied window exists: a host hides its top-level window without telling the plug-in. Those
+// looks ask about the plug-in's own window only. The host's windows are asked about only when a
+// window is tied (walking up to the top-level), and only while the plug-in's window lies inside
+// them: a host cannot destroy them without destroying it, so no request of the plug-in's X
+// connection names a window that is gone (an X error there would end a GTK host). Message thread
+// only.
 class KwWindowTie : private juce::Timer
 {
 public:
