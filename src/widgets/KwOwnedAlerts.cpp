@@ -7,6 +7,17 @@ KwOwnedAlerts::~KwOwnedAlerts()
 
 void KwOwnedAlerts::show (const juce::MessageBoxOptions& options, std::function<void (int)> answer)
 {
+    // The same alert asked again (the same menu item clicked twice) is brought forward rather
+    // than stacked on the first.
+    if (! answer)
+        for (auto& open : windows)
+            if (open.notice && open.title == options.getTitle() && open.message == options.getMessage())
+            {
+                if (open.window->isVisible())
+                    open.window->toFront (true);
+                return;
+            }
+
     auto* associated = options.getAssociatedComponent();
     auto& look = associated != nullptr ? associated->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
 
@@ -34,6 +45,9 @@ void KwOwnedAlerts::show (const juce::MessageBoxOptions& options, std::function<
 
     Open open;
     open.window = std::move (window);
+    open.title = options.getTitle();
+    open.message = options.getMessage();
+    open.notice = ! answer;
     if (associated != nullptr)
         open.tie = std::make_unique<KwWindowTie> (*shown, *associated);
     windows.push_back (std::move (open));

@@ -25,7 +25,8 @@ public:
     // Builds the alert with the look-and-feel of the options' associated component (the default
     // one without it), centred over that component, and shows it. `answer`, when given, receives
     // the pressed button's result: with one button 0, with two 1 for the first and 0 for the
-    // second. It is never called for an alert that closes with its owner.
+    // second. It is never called for an alert that closes with its owner. An alert without an
+    // answer that is already open is brought forward instead of being opened again.
     void show (const juce::MessageBoxOptions& options, std::function<void (int)> answer = {});
 
     // Takes every open alert down at once, answering none of them.
@@ -41,6 +42,9 @@ private:
     struct Open
     {
         std::unique_ptr<juce::AlertWindow> window;
+        juce::String title, message;
+        // An alert nobody waits for an answer from.
+        bool notice = false;
         // Released before the window it follows.
         std::unique_ptr<KwWindowTie> tie;
     };

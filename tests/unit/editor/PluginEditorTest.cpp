@@ -568,6 +568,9 @@ TEST_F (PluginEditorTest, AnAlertGoesOnceAnswered)
     processor->presetLocationValue = "/no/such/preset/folder";
     editor->menuItemSelected (KwMainMenuHandler::openPresetFolderId);
     ASSERT_EQ (editor->getOpenAlerts().getNumOpen(), 1);
+    // Asked again, the same alert comes forward instead of a second one over it.
+    editor->menuItemSelected (KwMainMenuHandler::openPresetFolderId);
+    ASSERT_EQ (editor->getOpenAlerts().getNumOpen(), 1);
     auto* alert = editor->getOpenAlerts().getOpen (0);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     // A window of the plug-in's window, not one kept above every window of the desktop.
