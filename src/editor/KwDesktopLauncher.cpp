@@ -1,41 +1,139 @@
 #include "KwDesktopLauncher.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
-bool KwDesktopLauncher::open (const juce::String& target)
+namespace
+{
+// What the watcher writes: the opener's exit status, or this when the opener did not end
+// normally.
+constexpr unsigned char abnormalEnd = 255;
+} // namespace
+
+KwDesktopLauncher::~KwDesktopLauncher()
+{
+    stopTimer();
+    // A watcher still waiting finds nobody to tell and goes quietly.
+    for (const auto& p : pending)
+        ::close (p.fd);
+}
+
+int KwDesktopLauncher::launch (const juce::String& target)
 {
     if (target.isEmpty())
-        return false;
+        return -1;
 
-    // Everything the child needs is made before the fork: a host's process has many threads,
+    // Everything the children need is made before the fork: a host's process has many threads,
     // and after a fork only calls that take no lock are safe until the exec.
     const std::string program ("xdg-open");
     const std::string argument (target.toStdString());
     char* const argv[] = { const_cast<char*> (program.c_str()), const_cast<char*> (argument.c_str()), nullptr };
 
+    int fds[2] = { -1, -1 };
+    if (::pipe2 (fds, O_CLOEXEC) != 0)
+        return -1;
+
     const pid_t child = ::fork();
     if (child < 0)
-        return false;
+    {
+        ::close (fds[0]);
+        ::close (fds[1]);
+        return -1;
+    }
 
     if (child == 0)
     {
-        // The child only starts the opener and leaves: the opener is adopted by init, so it
-        // never lingers as a zombie of the host and may live longer than the plug-in.
+        // The child only starts the watcher and leaves: the watcher and the opener are adopted by
+        // init, so neither lingers as a zombie of the host, and both may outlive the plug-in.
         ::setsid();
         if (::fork() == 0)
         {
-            ::execvp (argv[0], argv);
-            ::_exit (127);
+            // The watcher: waits for the opener and writes how it ended.
+            const pid_t opener = ::fork();
+            if (opener == 0)
+            {
+                ::execvp (argv[0], argv);
+                ::_exit (127);
+            }
+            unsigned char status = abnormalEnd;
+            int waited = 0;
+            if (opener > 0)
+            {
+                while (::waitpid (opener, &waited, 0) < 0 && errno == EINTR)
+                {
+                }
+                if (WIFEXITED (waited))
+                    status = (unsigned char) WEXITSTATUS (waited);
+            }
+            [[maybe_unused]] const auto written = ::write (fds[1], &status, 1);
+            ::_exit (0);
         }
         ::_exit (0);
     }
 
+    ::close (fds[1]);
     int status = 0;
     while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
     {
     }
-    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+    {
+        ::close (fds[0]);
+        return -1;
+    }
+    ::fcntl (fds[0], F_SETFL, ::fcntl (fds[0], F_GETFL) | O_NONBLOCK);
+    return fds[0];
+}
+
+bool KwDesktopLauncher::open (const juce::String& target)
+{
+    const int fd = launch (target);
+    if (fd < 0)
+        return false;
+    ::close (fd);
+    return true;
+}
+
+void KwDesktopLauncher::open (const juce::String& target, std::function<void()> failed)
+{
+    const int fd = launch (target);
+    if (fd < 0)
+    {
+        if (failed)
+            failed();
+        return;
+    }
+    pending.push_back ({ fd, std::move (failed) });
+    if (! isTimerRunning())
+        startTimer (pollIntervalMs);
+}
+
+void KwDesktopLauncher::timerCallback()
+{
+    std::vector<std::function<void()>> failures;
+    for (auto it = pending.begin(); it != pending.end();)
+    {
+        unsigned char status = 0;
+        const auto got = ::read (it->fd, &status, 1);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+        {
+            ++it;
+            continue;
+        }
+        // A byte: how the opener ended; end of file without one: the watcher was killed.
+        if (got == 1 && status != 0 && it->failed)
+            failures.push_back (std::move (it->failed));
+        ::close (it->fd);
+        it = pending.erase (it);
+    }
+    if (pending.empty())
+        stopTimer();
+
+    // Told after the list is tidy: a message may open another window.
+    for (auto& failed : failures)
+        failed();
 }

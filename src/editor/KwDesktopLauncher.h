@@ -1,14 +1,40 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <vector>
 
 // Hands a folder or a web address to the desktop (xdg-open), which shows it in the user's file
-// browser or web browser.
-class KwDesktopLauncher
+// browser or web browser, and tells its owner when that failed: no opener on the system, or an
+// opener that gave up (xdg-open finds no browser or file manager). Message thread only.
+class KwDesktopLauncher : private juce::Timer
 {
 public:
+    KwDesktopLauncher() = default;
+    ~KwDesktopLauncher() override;
+
     // The target reaches xdg-open as one argument, never through a shell: a folder name with
     // quotes, "$" or back-ticks is a name, not a command. Returns at once; false when the
     // launch could not even start.
     static bool open (const juce::String& target);
+
+    // The same; `failed` runs later on the message thread when the opener is missing or ends
+    // with a failure, never after this launcher is gone. An opener that is still running (a
+    // browser started in its place) counts as opened.
+    void open (const juce::String& target, std::function<void()> failed);
+
+    static constexpr int pollIntervalMs = 100;
+
+private:
+    // The read end of a pipe that the launch's watcher writes the opener's exit status to.
+    static int launch (const juce::String& target);
+    void timerCallback() override;
+
+    struct Pending
+    {
+        int fd;
+        std::function<void()> failed;
+    };
+    std::vector<Pending> pending;
 };

@@ -60,6 +60,7 @@ void KwMainMenuHandler::closeOpenWindows()
     // The folder chooser answers into the processor, but it is a window of this one: it goes
     // with the window that opened it rather than stay on the screen with nothing behind it.
     pluginProcessor.folderChooser.close();
+    pluginProcessor.folderChooser.tieWindow = nullptr;
 }
 
 //==============================================================================
@@ -176,8 +177,11 @@ void KwMainMenuHandler::showMenu (juce::PopupMenu menu, juce::Button* button, in
     auto options = juce::PopupMenu::Options()
                        .withMinimumWidth ((int) (0.2f * width))
                        .withStandardItemHeight ((int) (0.024f * width))
-                       .withMaximumNumColumns (maxColumns)
-                       .withParentComponent (parent);
+                       .withMaximumNumColumns (maxColumns);
+    // Inside the window a menu would open behind a window opened over it (an alert, a chooser):
+    // then it opens as a window of its own, in front of them.
+    if (parent != nullptr && ! KwWindowTie::isAnyOpenOver (*parent))
+        options = options.withParentComponent (parent);
     if (button != nullptr)
         options = options.withTargetComponent (button);
 
@@ -273,8 +277,25 @@ void KwMainMenuHandler::choosePreset (int id)
     if (presetLoadBusy)
         return;
 
-    loadGuarded (juce::isPositiveAndNotGreaterThan (id, presetFileList.size()) ? presetFileList[id - 1]
-                                                                               : juce::String());
+    const auto path = juce::isPositiveAndNotGreaterThan (id, presetFileList.size()) ? presetFileList[id - 1]
+                                                                                      : juce::String();
+    presetLoadBusy = true;
+    loadReleaseTimer->stopTimer();
+    // A preset the user picked by name that does not load is said to be so, as a unit
+    // preset is; the arrows, which pick no file by name, step past it instead.
+    if (path.isNotEmpty() && ! loadIfPresetFile (path))
+        reportUnreadablePreset (path);
+    startLoadRelease (loadReleaseDelayMs);
+}
+
+void KwMainMenuHandler::reportUnreadablePreset (const juce::String& path)
+{
+    const auto file = absoluteFile (path);
+    const auto name = file.has_value() ? file->getFileName() : path;
+    if (file.has_value() && file->existsAsFile())
+        showAlert ("The preset file \"" + name + "\" cannot be read.");
+    else
+        showAlert ("The preset file \"" + name + "\" no longer exists.");
 }
 
 bool KwMainMenuHandler::isInterestedInPresetDrop (const juce::StringArray& files)
@@ -494,6 +515,8 @@ void KwMainMenuHandler::launchSaveChooser (const juce::File& startFolder)
     // The current preset's name is offered, without its modified marker.
     const auto start = KwPresetFolder::saveChooserStart (startFolder,
                                                          pluginProcessor.presetNameValue.toString().trimCharactersAtEnd ("*"));
+    if (auto* parent = getMenuParent())
+        saveChooser.tieWindow = KwWindowTie::makerFor (*parent);
     saveChooser.launch ("save preset as...", start, "*.kwpreset; *.zip",
                         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                         [this] (const juce::File& chosen) { saveAsChosen (chosen); });
@@ -501,10 +524,21 @@ void KwMainMenuHandler::launchSaveChooser (const juce::File& startFolder)
 
 void KwMainMenuHandler::launchFolderChooser()
 {
+    // The processor owns the chooser, but it is a window of this one.
+    if (auto* parent = getMenuParent())
+        pluginProcessor.folderChooser.tieWindow = KwWindowTie::makerFor (*parent);
     pluginProcessor.selectPresetFolderLocation();
 }
 
 void KwMainMenuHandler::openWithDesktop (const juce::String& target)
 {
-    KwDesktopLauncher::open (target);
+    const bool isWebPage = target.startsWithIgnoreCase ("http://") || target.startsWithIgnoreCase ("https://");
+    const auto message = (isWebPage ? "The web page could not be opened (xdg-open failed).\nIts address is:\n"
+                                    : "The folder could not be opened (xdg-open failed).\nIt is:\n")
+                         + target;
+    juce::WeakReference<KwMainMenuHandler> handler (this);
+    desktop.open (target, [handler, message] {
+        if (auto* h = handler.get())
+            h->showAlert (message);
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "widgets/KwOwnedAlerts.h"
 #include "plugin/KwOwnedChooser.h"
+#include "KwDesktopLauncher.h"
 #include "KwPresetArchive.h"
 #include "plugin/KwPresetFolder.h"
 
@@ -113,6 +114,7 @@ protected:
     virtual void askToOverwrite (const juce::File& target, std::function<void (bool overwrite)> answer);
     virtual void launchSaveChooser (const juce::File& startFolder);
     virtual void launchFolderChooser();
+    // Shows a folder or a web page through the desktop; says so when it cannot.
     virtual void openWithDesktop (const juce::String& target);
 
     Vuvozir2AudioProcessor& pluginProcessor;
@@ -122,6 +124,7 @@ protected:
     bool presetLoadBusy = false;
     KwOwnedChooser saveChooser;
     KwOwnedAlerts alerts;
+    KwDesktopLauncher desktop;
 
 private:
     class LoadReleaseTimer;
@@ -129,6 +132,7 @@ private:
     void addArchives (juce::PopupMenu& menu, const juce::File& folder, const juce::String& currentFile,
                       bool includeHidden, KwPresetFolder::Budget& budget);
     void choosePreset (int id);
+    void reportUnreadablePreset (const juce::String& path);
     void loadGuarded (const juce::String& path);
     bool loadIfPresetFile (const juce::String& path);
     void startLoadRelease (int delayMs);

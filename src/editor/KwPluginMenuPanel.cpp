@@ -215,5 +215,8 @@ void KwPluginMenuPanel::openSaveCallOut()
     saveCallOut->setColour (juce::BubbleComponent::backgroundColourId, theme->getColour (19));
     saveCallOut->setColour (juce::BubbleComponent::outlineColourId, theme->getColour (20).darker (0.1f));
     saveCallOut->setVisible (true);
+    // Escape puts it away, as it does a modal call-out: the box takes the keys while it shows.
+    saveCallOut->setWantsKeyboardFocus (true);
+    saveCallOut->grabKeyboardFocus();
     callOutCloser = std::make_unique<CallOutCloser> (*this);
 }

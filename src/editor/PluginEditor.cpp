@@ -182,42 +182,57 @@ void Vuvozir2AudioProcessorEditor::paint (juce::Graphics& g)
     g.fillAll (theme->getColour (0));
 }
 
+juce::Rectangle<int> Vuvozir2AudioProcessorEditor::contentAreaFor (int width, int height)
+{
+    // The widest area of the design's ratio that fits, centred: panels cut their children at
+    // fixed fractions of their own size, and off that ratio they run into each other.
+    constexpr float ratio = 1150.0f / 670.0f;
+    // The menu's sizes are truncated products, up to a pixel off the ratio: those are the design.
+    if (std::abs ((float) width / ratio - (float) height) <= 1.0f)
+        return { 0, 0, juce::jmax (0, width), juce::jmax (0, height) };
+
+    int w = juce::jmax (0, width);
+    int h = juce::roundToInt ((float) w / ratio);
+    if (h > height)
+    {
+        h = juce::jmax (0, height);
+        w = juce::jmin (w, juce::roundToInt ((float) h * ratio));
+    }
+    return { (width - w) / 2, (height - h) / 2, w, h };
+}
+
 void Vuvozir2AudioProcessorEditor::resized()
 {
-    const int w = getWidth();
-    const int h = getHeight();
-
     // The corner resizer under the user's hand is the user's own resizing, like the menu sizes.
     if (cornerRules.isUserResizing())
         ownSize = getLocalBounds();
 
-    // Without the corner resizer the window keeps the size it chose: a host's resize is undone.
-    if (! processorRef.resizeRightCorner && ! ownSize.isEmpty() && getLocalBounds() != ownSize)
-    {
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Vuvozir2AudioProcessorEditor> (this)]
-                                         {
-                                             if (safe != nullptr && ! safe->processorRef.resizeRightCorner)
-                                                 safe->setSize (safe->ownSize.getWidth(), safe->ownSize.getHeight());
-                                         });
-    }
-
-    localBoundsInt = { 0, 0, w, h };
+    // Whatever size the host gives its window, the editor fills it (a host's window larger than
+    // the editor would show a black strip) and the content keeps the design's ratio inside it;
+    // a size the host chose is shown, never stored (timer 2).
+    localBoundsInt = contentAreaFor (getWidth(), getHeight());
     localBoundsFloat = localBoundsInt.toFloat();
 
+    const int x0 = localBoundsInt.getX(), y0 = localBoundsInt.getY();
+    const int w = localBoundsInt.getWidth();
+    const int h = localBoundsInt.getHeight();
+
     const int strip = juce::jmin (h, (int) (0.033f * (float) h));
-    mainArea = { 0, 0, w, h - strip };
-    statusStrip = { 0, h - strip, w, strip };
+    mainArea = { x0, y0, w, h - strip };
+    statusStrip = { x0, y0 + h - strip, w, strip };
 
     const int margin = (int) (0.185f * (float) strip);
     const int side = juce::jmax (0, strip - 2 * margin);
-    infoIconArea = { juce::jmax (1, (int) (0.008f * (float) w)), h - strip + margin, side, side };
-    tooltipArea = { infoIconArea.getX() + side + juce::jmax (1, (int) (0.5f * (float) side)), h - strip + margin,
+    infoIconArea = { x0 + juce::jmax (1, (int) (0.008f * (float) w)), y0 + h - strip + margin, side, side };
+    tooltipArea = { infoIconArea.getX() + side + juce::jmax (1, (int) (0.5f * (float) side)), y0 + h - strip + margin,
                     juce::jmax (0, (int) (0.7f * (float) w)), side };
 
     if (mainPanel != nullptr)
         mainPanel->setBounds (mainArea);
     infoLabel.setBounds (infoIconArea);
     tooltipLabel.setBounds (tooltipArea);
+    if (messageWindow != nullptr)
+        messageWindow->setBounds (localBoundsInt);
 
     startTimer (sizePersistenceTimer, sizePersistenceDelayMs);
 }

@@ -81,6 +81,10 @@ public:
     // alert-button colours. Every editor does it before it builds a child.
     static void installBaseLook (KwCLAF_Base& base);
 
+    // Where the content goes in an editor of that size: the largest area of the design's ratio,
+    // centred (the whole editor at that ratio).
+    static juce::Rectangle<int> contentAreaFor (int width, int height);
+
     // The window size at a scale of the design size (single-precision product, truncated).
     static juce::Rectangle<int> sizeAtScale (float scale);
 
@@ -115,6 +119,6 @@ private:
     std::unique_ptr<KwMessageWindow> messageWindow;
     juce::Value guiRefreshValue;
     // The size the user last chose (menu sizes, Reset Window Size, the corner resizer): the only
-    // size that is stored, and the one the window keeps with the corner resizer off.
+    // size that is stored.
     juce::Rectangle<int> ownSize;
 };

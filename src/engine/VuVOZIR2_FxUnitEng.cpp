@@ -1,5 +1,7 @@
 #include "VuVOZIR2_FxUnitEng.h"
 
+#include "KwTailLength.h"
+
 #include "dsp/KwGain.h"
 #include "dsp/KwRealtime.h"
 #include "dsp/KwSeriesMix.h"
@@ -138,6 +140,27 @@ void VuVOZIR2_FxUnitEng::setParamSlot (int slot, float plainValue)
         requestedFxType.exchange (KwFxNodeFactory::toFxTypeIndex (plainValue));
 
     inputChanges.fetch_add (1, std::memory_order_release);
+}
+
+double VuVOZIR2_FxUnitEng::getTailSeconds (double sampleRate) const noexcept
+{
+    if (! unitOn.load())
+        return 0.0;
+
+    kw::tail::UnitSettings settings;
+    for (size_t i = 0; i < settings.values.size(); ++i)
+        settings.values[i] = paramValues[i].load();
+    for (int control = 0; control < 4; ++control)
+        settings.knobModulated[(size_t) control] = modDepData.active[2 * control].load (std::memory_order_relaxed)
+                                                   || modDepData.active[2 * control + 1].load (std::memory_order_relaxed);
+    const auto hostTempo = tempo.load();
+    settings.tempo = hostTempo > 0.0f ? hostTempo : 120.0f;
+    settings.sampleRate = sampleRate;
+
+    settings.fxType = requestedFxType.load();
+    const auto requested = kw::tail::unitSeconds (settings);
+    settings.fxType = activeFxType.load();
+    return juce::jmax (requested, kw::tail::unitSeconds (settings));
 }
 
 void VuVOZIR2_FxUnitEng::setHostTempo (float newTempo) noexcept

@@ -166,6 +166,10 @@ public:
     // Applies the mixes to the first two channels of the block.
     static void applySeriesMix (juce::dsp::AudioBlock<float>& block, const kw::kwdsp::SeriesMix& mixes) noexcept;
 
+    // Any thread: seconds the unit rings on once its input stops (see KwTailLength), for both
+    // the type it runs and the one it changes to; 0 while it is off. Reads atomics only.
+    double getTailSeconds (double sampleRate) const noexcept;
+
     // Audio thread (main engine): a new host tempo for the unit and its node.
     void setHostTempo (float newTempo) noexcept;
 

@@ -1,5 +1,7 @@
 #include "VuVOZIR2_MainEngine.h"
 
+#include "KwTailLength.h"
+
 #include "dsp/KwGain.h"
 #include "params/VuVOZIR2_ParamProfile.h"
 
@@ -359,9 +361,21 @@ int VuVOZIR2_MainEngine::getLatencySamples() const
 }
 
 //==============================================================================
+double VuVOZIR2_MainEngine::getTailLengthSeconds() const noexcept
+{
+    const auto rate = tailSampleRate.load();
+    double longest = masterUnit->getTailSeconds (rate);
+    for (auto* band : bands)
+        for (int unit = 0; unit < VuVOZIR2_BandEngine::numUnits; ++unit)
+            longest = juce::jmax (longest, band->getUnit (unit).getTailSeconds (rate));
+    return kw::tail::pluginSeconds (longest);
+}
+
 void VuVOZIR2_MainEngine::prepareMainEngine (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
+    if (spec.sampleRate > 0.0)
+        tailSampleRate.store (spec.sampleRate);
     const int maxBlock = juce::jmax (1, (int) spec.maximumBlockSize);
     const int numChannels = (int) spec.numChannels;
     spec.maximumBlockSize = (juce::uint32) maxBlock;

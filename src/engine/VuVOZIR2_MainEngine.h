@@ -80,6 +80,9 @@ public:
     void setModDisplaysOpen (bool open) noexcept { modDisplaysOpen.store (open); }
 
     const juce::dsp::ProcessSpec& getSpec() const { return spec; }
+    // Any thread (the host asks from its own): seconds the output rings on once the input
+    // stops, from what the units run now (see KwTailLength). Reads atomics only.
+    double getTailLengthSeconds() const noexcept;
     // The limiter's look-ahead while its switch is on, else 0.
     int getLatencySamples() const;
     double getTempo() const noexcept { return tempo; }
@@ -198,6 +201,8 @@ private:
     juce::Random random;
 
     bool prepared = false;
+    // The prepared rate, for the tail a host may ask for on any thread.
+    std::atomic<double> tailSampleRate { 44100.0 };
 
     JUCE_DECLARE_NON_COPYABLE (VuVOZIR2_MainEngine)
 };

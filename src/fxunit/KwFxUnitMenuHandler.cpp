@@ -124,6 +124,7 @@ void KwFxUnitMenuHandler::chooseFolder()
 {
     const auto start = presetFolder.upToLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
     juce::Component::SafePointer<juce::Component> owner (&ownerPanel);
+    unitPresetChooser.tieWindow = KwWindowTie::makerFor (ownerPanel);
     unitPresetChooser.launch ("Select Preset Folder", juce::File::isAbsolutePath (start) ? juce::File (start) : juce::File(), "",
                               juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                               [this, owner] (const juce::File& chosen)
@@ -160,6 +161,7 @@ void KwFxUnitMenuHandler::presetSaveHandler (const int&, juce::Component* parent
     // The chooser's own overwrite warning would ask about the name as typed, not the file that
     // is written once the extension is added, so the question is asked afterwards instead.
     juce::Component::SafePointer<juce::Component> owner (&ownerPanel);
+    unitPresetChooser.tieWindow = KwWindowTie::makerFor (ownerPanel);
     unitPresetChooser.launch ("save preset as...", KwPresetFolder::saveChooserStart (startFolder, name),
                               "*" + presetExtension,
                               juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,

@@ -13,6 +13,34 @@ juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
     }
     return nullptr;
 }
+
+juce::TextEditor* findTextEditor (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            return editor;
+        if (auto* inner = findTextEditor (*child))
+            return inner;
+    }
+    return nullptr;
+}
+
+// The framework's dialog takes the keyboard focus itself when its window is given the focus (on
+// the screen that comes a moment after it is shown): it hands it on to its name field, where a
+// name typed at once belongs.
+class ChooserDialog : public juce::FileChooserDialogBox
+{
+public:
+    using juce::FileChooserDialogBox::FileChooserDialogBox;
+    juce::Component::SafePointer<juce::Component> focusTarget;
+
+    void focusGained (FocusChangeType) override
+    {
+        if (focusTarget != nullptr && focusTarget->isShowing())
+            focusTarget->grabKeyboardFocus();
+    }
+};
 } // namespace
 
 KwOwnedChooser::~KwOwnedChooser()
@@ -43,8 +71,10 @@ void KwOwnedChooser::launch (const juce::String& title, const juce::File& start,
     filter = std::make_unique<juce::WildcardFileFilter> (selectsFiles ? filters : juce::String(),
                                                          selectsFolders ? "*" : juce::String(), juce::String());
     browser = std::make_unique<juce::FileBrowserComponent> (flags, start, filter.get(), nullptr);
-    window = std::make_unique<juce::FileChooserDialogBox> (title, juce::String(), *browser, false,
-                                                           browser->findColour (juce::AlertWindow::backgroundColourId));
+    auto dialog = std::make_unique<ChooserDialog> (title, juce::String(), *browser, false,
+                                                   browser->findColour (juce::AlertWindow::backgroundColourId));
+    auto* shownDialog = dialog.get();
+    window = std::move (dialog);
 
     // The dialog's buttons would end a modal state there is none of: they answer here instead,
     // after the click that is still running in them.
@@ -65,10 +95,34 @@ void KwOwnedChooser::launch (const juce::String& title, const juce::File& start,
     if (auto* cancel = findButton (*window, TRANS ("Cancel")))
         cancel->onClick = [answerLater] { answerLater (juce::File()); };
 
+    // A name typed at once goes into the name field, replacing the name offered.
+    auto* name = getNameField();
+    if (name != nullptr)
+    {
+        name->setSelectAllWhenFocused (true);
+        shownDialog->focusTarget = name;
+    }
+
     window->centreWithDefaultSize (nullptr);
-    window->setAlwaysOnTop (true);
-    window->setVisible (true);
-    window->toFront (true);
+    if (tieWindow)
+    {
+        windowTie = tieWindow (*window);
+    }
+    else
+    {
+        window->setVisible (true);
+        window->toFront (true);
+    }
+
+    if (name != nullptr && name->isShowing())
+        name->grabKeyboardFocus();
+}
+
+juce::TextEditor* KwOwnedChooser::getNameField() const
+{
+    if (browser == nullptr || ! browser->isSaveMode())
+        return nullptr;
+    return findTextEditor (*browser);
 }
 
 void KwOwnedChooser::answerWith (const juce::File& chosen, const std::function<void (const juce::File&)>& answer)
@@ -80,6 +134,7 @@ void KwOwnedChooser::answerWith (const juce::File& chosen, const std::function<v
 
 void KwOwnedChooser::close()
 {
+    windowTie.reset();
     nativeChooser.reset();
     window.reset();
     browser.reset();

@@ -78,7 +78,9 @@ public:
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) KW_NONBLOCKING override;
     using juce::AudioProcessor::processBlockBypassed;
 
-    double getTailLengthSeconds() const override { return 0.0; }
+    // Never 0: the framework's wrapper would tell the host that nothing sounds once the input
+    // stops, and a host that believes it cuts the echoes off.
+    double getTailLengthSeconds() const override { return engine->getTailLengthSeconds(); }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }

@@ -7,6 +7,17 @@ KwOwnedAlerts::~KwOwnedAlerts()
 
 void KwOwnedAlerts::show (const juce::MessageBoxOptions& options, std::function<void (int)> answer)
 {
+    // The same alert asked again (the same menu item clicked twice) is brought forward rather
+    // than stacked on the first.
+    if (! answer)
+        for (auto& open : windows)
+            if (open.notice && open.title == options.getTitle() && open.message == options.getMessage())
+            {
+                if (open.window->isVisible())
+                    open.window->toFront (true);
+                return;
+            }
+
     auto* associated = options.getAssociatedComponent();
     auto& look = associated != nullptr ? associated->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
 
@@ -32,22 +43,37 @@ void KwOwnedAlerts::show (const juce::MessageBoxOptions& options, std::function<
                                                  });
             };
 
-    windows.push_back (std::move (window));
-    shown->setAlwaysOnTop (true);
-    shown->setVisible (true);
-    shown->toFront (true);
+    Open open;
+    open.window = std::move (window);
+    open.title = options.getTitle();
+    open.message = options.getMessage();
+    open.notice = ! answer;
+    if (associated != nullptr)
+        open.tie = std::make_unique<KwWindowTie> (*shown, *associated);
+    windows.push_back (std::move (open));
+
+    if (auto* tie = windows.back().tie.get())
+    {
+        tie->show();
+    }
+    else
+    {
+        shown->setVisible (true);
+        shown->toFront (true);
+    }
 }
 
 void KwOwnedAlerts::finished (juce::AlertWindow* window, int result, const std::function<void (int)>& answer)
 {
-    const auto it = std::find_if (windows.begin(), windows.end(), [window] (const auto& w) { return w.get() == window; });
+    const auto it = std::find_if (windows.begin(), windows.end(), [window] (const auto& w) { return w.window.get() == window; });
     if (it == windows.end())
         return;
 
     // Out of the list before it goes, so that an answer opening the next alert finds a tidy list.
     auto closing = std::move (*it);
     windows.erase (it);
-    closing.reset();
+    closing.tie.reset();
+    closing.window.reset();
 
     if (answer)
         answer (result);

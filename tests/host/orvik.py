@@ -13,6 +13,9 @@ BAREHOST = os.environ.get("ORVIK_BAREHOST", "barehost")
 # Set in sanitizer builds, which run several times slower: bounds on how long a call may take
 # then only catch hangs, not slowness.
 SANITIZED = bool(os.environ.get("ORVIK_SANITIZED"))
+# Every hosted run ends on the first X error, as a GTK host does: an error on the plug-in's own
+# connection reaches the host's handler (tools/orvikhost/XErrorPolicy.h).
+os.environ.setdefault("ORVIK_X_ERRORS", "fatal")
 PLUGIN = os.environ.get("ORVIK_PLUGIN", os.path.expanduser("~/.vst/KW-ORVIK2.so"))
 
 # The parameter table as the host sees it: a band strip of 8 rows, then five units of 31 rows

@@ -15,12 +15,41 @@ class IdentityTest(unittest.TestCase):
             "uniqueId": 1266103095, "uniqueIdText": "Kw37", "version": 66050, "vendorVersion": 66050,
             "category": 1, "numInputs": 3, "numOutputs": 2, "numPrograms": 1, "numParams": 613,
             "programName": "", "hasEditor": True, "canReplacing": True, "programChunks": True,
-            "isSynth": False, "noSoundInStop": True, "canDoubleReplacing": False,
-            "initialDelay": 0, "tailSize": 0, "vstVersion": 2400,
+            "isSynth": False, "noSoundInStop": False, "canDoubleReplacing": False,
+            "initialDelay": 0, "vstVersion": 2400,
         }
         for key, value in expected.items():
             with self.subTest(key=key):
                 self.assertEqual(self.info[key], value)
+
+    def test_tail_covers_the_echoes_of_the_units_loaded(self):
+        """A host that honours "no sound in stop" or a short tail stops processing and cuts the
+        echoes off: the flag is never set, and the tail follows what the units run."""
+        low, master = orvik.unit_row(0, 0), orvik.unit_row(orvik.MASTER)
+        delay, reverb = orvik.fxtype_value(1), orvik.fxtype_value(22)
+        time, feedback, decay = orvik.KNOB1, orvik.KNOB1 + 2, orvik.KNOB1 + 1
+        # (what, settings, least and most seconds the host may be told)
+        rows = [
+            ("empty units", [], 0.05, 0.2),
+            ("delay of 1 s, half feedback", [(low + orvik.FXTYPE, delay), (low + time, 1.0), (low + feedback, 0.5)],
+             10.0, 20.0),
+            ("delay of 1 s, full feedback", [(low + orvik.FXTYPE, delay), (low + time, 1.0), (low + feedback, 1.0)],
+             30.0, 30.0),
+            ("delay switched off", [(low + orvik.FXTYPE, delay), (low + time, 1.0), (low + orvik.ONOFF, 0.0)],
+             0.05, 0.2),
+            ("reverb, longest decay", [(master + orvik.FXTYPE, reverb), (master + decay, 1.0)], 30.0, 30.0),
+            ("reverb, short decay", [(master + orvik.FXTYPE, reverb), (master + decay, 0.1)], 0.5, 5.0),
+        ]
+        with orvik.Workdir() as work:
+            for what, values, least, most in rows:
+                with self.subTest(what):
+                    state = work.path("state.bin")
+                    orvik.run_host("state", *orvik.settings(values), "--state-out", state)
+                    info = orvik.info_with_state(state)
+                    self.assertFalse(info["noSoundInStop"])
+                    seconds = info["tailSize"] / 48000.0
+                    self.assertGreaterEqual(seconds, least - 1e-3)
+                    self.assertLessEqual(seconds, most + 1e-3)
 
     def test_can_do_answers(self):
         yes = ["receiveVstTimeInfo", "conformsToWindowRules", "supportsViewDpiScaling", "bypass"]

@@ -4,6 +4,7 @@
 #include "BlockCostComparison.h"
 #include "CloseWhileHostBusy.h"
 #include "HostCommands.h"
+#include "XErrorPolicy.h"
 
 #include <X11/Xlib.h>
 
@@ -23,12 +24,6 @@ extern "C" const char* __tsan_default_suppressions()
 
 namespace
 {
-int nonFatalXError (Display*, XErrorEvent*)
-{
-    // A console program gets no X error handler from the framework; the default one exits.
-    return 0;
-}
-
 void printUsage()
 {
     std::cout << "usage: orvikhost <command> <plugin.so> [options]\n"
@@ -70,14 +65,15 @@ void printUsage()
                  "          --state-during FILE (repeatable: restored in turn every 60 ms while windows open and close)\n"
                  "          --state-threads N (N more host threads restore those states and save in turn)\n"
                  "          --input \"click X,Y; drag X,Y>X,Y; dblclick X,Y; rclick X,Y; wheel X,Y,N; key NAME; shot FILE;\n"
-                 "          wait MS; params; param INDEX; level; until INDEX=V|INDEX>V|INDEX<V|level<V;\n"
+                 "          wait MS; params; param INDEX; level; windows (the top-level windows beside the host's); until INDEX=V|INDEX>V|INDEX<V|level<V;\n"
                  "          hostsize W,H (the host resizes its window); hide; show (the host unmaps or maps\n"
                  "          its window, the plug-in's staying open)\" (a real pointer\n"
                  "          through XTest, editor coordinates; \"until\" waits at most 20 s for the condition)\n"
                  "          (needs an X server, e.g. Xvfb)\n"
                  "Allocations and frees inside the plug-in's audio callback are counted (render --json:\n"
                  "audioThreadAllocations; automationAllocations for parameter changes made on the audio thread);\n"
-                 "with ORVIK_ALLOCATION_TRAP set, the first one raises SIGTRAP, so a debugger shows where it happens.\n";
+                 "with ORVIK_ALLOCATION_TRAP set, the first one raises SIGTRAP, so a debugger shows where it happens.\n"
+                 "With ORVIK_X_ERRORS=fatal any X error ends the host with status 70, as a GTK host ends.\n";
 }
 } // namespace
 
@@ -98,7 +94,8 @@ int main (int argc, char* argv[])
 
     if (command == "editor" || command == "idle" || command == "lifecycle")
         XInitThreads();
-    XSetErrorHandler (nonFatalXError);
+    // A console program gets no X error handler from the framework.
+    orvikhost::installXErrorPolicy();
 
     const juce::ScopedJuceInitialiser_GUI juceInit;
 

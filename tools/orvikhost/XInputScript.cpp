@@ -1,8 +1,11 @@
 #include "XInputScript.h"
 
 #include "HostCommands.h"
+#include "XErrorPolicy.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <iostream>
@@ -142,6 +145,57 @@ private:
     juce::Point<int> origin;
 };
 
+bool hasAtomInList (Display* display, Window window, const char* property, const char* value)
+{
+    const Atom name = XInternAtom (display, property, False), wanted = XInternAtom (display, value, False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty (display, window, name, 0, 64, False, XA_ATOM, &type, &format, &count, &remaining, &data) == Success
+        && data != nullptr)
+    {
+        const auto* atoms = reinterpret_cast<const Atom*> (data);
+        for (unsigned long i = 0; i < count && ! found; ++i)
+            found = atoms[i] == wanted;
+    }
+    if (data != nullptr)
+        XFree (data);
+    return found;
+}
+
+// The windows on the screen beside the host's, bottom to top as the server stacks them: each
+// one that is shown, or that is transient for a window. With no window manager running, the
+// top-level windows are the root's children.
+void printWindows (Display* display, Window host)
+{
+    std::cout << "host 0x" << juce::String::toHexString ((juce::int64) host) << "\n";
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        const auto window = children[i];
+        XWindowAttributes attributes {};
+        if (window == host || XGetWindowAttributes (display, window, &attributes) == 0)
+            continue;
+        Window transientFor = 0;
+        const bool isTransient = XGetTransientForHint (display, window, &transientFor) != 0 && transientFor != 0;
+        const bool shown = attributes.map_state == IsViewable;
+        if (! shown && ! isTransient)
+            continue;
+        std::cout << "window 0x" << juce::String::toHexString ((juce::int64) window) << (shown ? " shown" : " hidden")
+                  << " transient-for 0x" << juce::String::toHexString ((juce::int64) transientFor)
+                  << " above " << (hasAtomInList (display, window, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE") ? "yes" : "no")
+                  << " override " << (attributes.override_redirect ? "yes" : "no") << " at " << attributes.x << ","
+                  << attributes.y << " size " << attributes.width << "x" << attributes.height << "\n";
+    }
+    if (children != nullptr)
+        XFree (children);
+}
+
 void printParameter (juce::AudioPluginInstance& plugin, int index)
 {
     const auto& params = plugin.getParameters();
@@ -159,11 +213,13 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
         std::cerr << "no X display for the input script\n";
         return false;
     }
+    tolerateXErrorsOn (display);
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     if (! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
     {
         std::cerr << "the X server has no XTest extension\n";
         XCloseDisplay (display);
+        tolerateXErrorsOn (nullptr);
         return false;
     }
 
@@ -247,6 +303,17 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
             }
             settle (30);
         }
+        else if (verb == "windows" && arg.isEmpty())
+        {
+            XSync (display, False);
+            auto* peer = editor.getPeer();
+            const auto host = peer != nullptr ? (Window) (juce::pointer_sized_int) peer->getNativeHandle() : (Window) 0;
+            XWindowAttributes attributes {};
+            if (host != 0 && XGetWindowAttributes (display, host, &attributes) != 0)
+                std::cout << "host at " << attributes.x << "," << attributes.y << " size " << attributes.width << "x"
+                          << attributes.height << "\n";
+            printWindows (display, host);
+        }
         else if (verb == "key" && arg.isNotEmpty() && pointer.key (arg))
             ;
         else if (verb == "wait" && arg.containsOnly ("0123456789") && arg.isNotEmpty())
@@ -301,6 +368,7 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
     }
 
     XCloseDisplay (display);
+    tolerateXErrorsOn (nullptr);
     return ok;
 }
 } // namespace orvikhost

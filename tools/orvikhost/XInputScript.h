@@ -9,7 +9,9 @@
 //   move X,Y   down   up   click X,Y   rclick X,Y   dblclick X,Y   drag X,Y>X,Y   wait MS
 //   key NAME (an X key name: Return, Escape, a)   shot FILE (a PNG of the screen where the editor is)
 //   wheel X,Y,N (N notches, positive up)   params (prints "param INDEX VALUE" for every parameter)
-//   param INDEX (prints one)   level (prints "level RMS" of the latest audio block's left output)
+//   windows (prints "host 0xID", "host at X,Y size WxH" and for every other top-level window that is
+//   shown or transient "window 0xID shown|hidden transient-for 0xID above yes|no override yes|no at
+//   X,Y size WxH", bottom to top)   param INDEX (prints one)   level (prints "level RMS" of the latest audio block's left output)
 //   until INDEX=V | INDEX>V | INDEX<V | level<V ... (runs the host until the parameter's normalised
 //   value or the level gets there, at most 20 s, then goes on either way)
 // The script starts once the plug-in's window shows inside the host's (at most 20 s).

@@ -39,3 +39,46 @@ TEST (KwDesktopLauncher, TargetReachesTheOpenerAsOneArgumentWithoutAShell)
 
     EXPECT_FALSE (KwDesktopLauncher::open ({}));
 }
+
+// A failed opener is told to the owner on the message thread: none on the system, or one that
+// gives up. One that succeeds, or still runs, is not.
+TEST (KwDesktopLauncher, TellsTheOwnerWhenTheOpenerIsMissingOrFails)
+{
+    ScopedHome home;
+    const auto bin = home.get().getChildFile ("bin");
+    bin.createDirectory();
+    const std::string previousPath = std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "";
+
+    struct Row
+    {
+        const char* what;
+        const char* script; // null: no opener on the PATH
+        bool failed;
+    };
+    const Row rows[] = {
+        { "missing", nullptr, true },
+        { "gives up", "#!/bin/sh\nexit 3\n", true },
+        { "opens", "#!/bin/sh\nexit 0\n", false },
+        { "still running", "#!/bin/sh\n/bin/sleep 5\n", false },
+    };
+    for (const auto& row : rows)
+    {
+        const auto opener = bin.getChildFile ("xdg-open");
+        opener.deleteFile();
+        if (row.script != nullptr)
+        {
+            opener.replaceWithText (row.script, false, false, "\n");
+            opener.setExecutePermission (true);
+        }
+        ::setenv ("PATH", (bin.getFullPathName() + ":/nonexistent").toRawUTF8(), 1);
+
+        int failures = 0;
+        {
+            KwDesktopLauncher launcher;
+            launcher.open (home.get().getFullPathName(), [&failures] { ++failures; });
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+        }
+        ::setenv ("PATH", previousPath.c_str(), 1);
+        EXPECT_EQ (failures, row.failed ? 1 : 0) << row.what;
+    }
+}

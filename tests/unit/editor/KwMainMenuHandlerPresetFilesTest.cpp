@@ -1,5 +1,6 @@
 #include "MenuHandlerTestSupport.h"
 
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,13 +204,21 @@ TEST_F (PresetFiles, OnlyRealPresetsLoadOrBecomeCurrent)
 
     const juce::String before = "/somewhere/Before.zip";
     p.currentPresetPath = before;
-    for (int id = 1; id <= 6; ++id)
+    // A file picked by name that does not load says so, as a unit preset does.
+    const std::map<int, juce::String> said {
+        { 1, "The preset file \"a text.zip\" cannot be read." },
+        { 2, "The preset file \"b foreign.zip\" cannot be read." },
+        { 3, "The preset file \"c not xml.zip\" cannot be read." },
+        { 4, "The preset file \"d cut.zip\" cannot be read." },
+        { 6, "The preset file \"f gone.zip\" no longer exists." },
+    };
+    for (const auto& [id, message] : said)
     {
-        if (id == 5)
-            continue;
         handler.menuItemSelected (id);
         EXPECT_FALSE (p.isStatePending()) << id << ": no fade, nothing queued";
         EXPECT_EQ (p.currentPresetPath, before) << id;
+        EXPECT_EQ (handler.alerts, std::vector<juce::String> { message }) << id;
+        handler.alerts.clear();
         EXPECT_TRUE (handler.isPresetLoadBusy());
         handler.releasePresetLoad();
         EXPECT_FALSE (handler.isPresetLoadBusy());

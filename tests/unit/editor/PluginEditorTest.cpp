@@ -176,22 +176,69 @@ TEST_F (PluginEditorTest, AHostResizeIsShownButNeverStored)
     EXPECT_FLOAT_EQ (processor->windowScaleFactor, 0.6f);
 }
 
-TEST_F (PluginEditorTest, WithoutTheCornerResizerRefusesHostResizesAndStoresNothing)
+// Without the corner resizer the host is told the window does not resize; a host that sizes its
+// window anyway gets it filled (no strip of the host's own showing), and nothing is stored.
+TEST_F (PluginEditorTest, WithoutTheCornerResizerAHostSizeIsFilledButNeverStored)
 {
     editor->menuItemSelected (KwMainMenuHandler::cornerResizerId);
     ASSERT_FALSE (processor->resizeRightCorner);
     EXPECT_FALSE (editor->isResizable());
+    const int storedWidth = processor->windowWidth;
 
-    editor->setSize (800, 466);
+    editor->setSize (1160, 676);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (
         Vuvozir2AudioProcessorEditor::sizePersistenceDelayMs + 200);
-    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1150, 670));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1160, 676));
+    EXPECT_EQ (editor->getMainPanel()->getBounds().getBottom(), editor->statusStrip.getY());
+    EXPECT_EQ (editor->statusStrip.getBottom(), 676);
     EXPECT_FLOAT_EQ (processor->windowScaleFactor, 1.0f);
+    EXPECT_EQ (processor->windowWidth, storedWidth);
 
     // The menu's own steps still resize it.
     editor->menuItemSelected (KwMainMenuHandler::firstResizeId);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 575, 335));
+}
+
+// Off the design's ratio the panels would cut their children from a squashed area and run into
+// each other: the content keeps the ratio at the largest size that fits, centred, and every
+// widget sits where it sits in a window of exactly that size.
+TEST_F (PluginEditorTest, AnOffRatioSizeLaysOutTheDesignRatioCentred)
+{
+    const auto areas = [this]
+    {
+        std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> found;
+        std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (child->isVisible() && child != editor->resizableCorner.get())
+                    found.emplace_back (child, editor->getLocalArea (child->getParentComponent(), child->getBounds()));
+                walk (*child);
+            }
+        };
+        walk (*editor);
+        return found;
+    };
+
+    struct Row
+    {
+        int width, height;
+        juce::Point<int> offset;
+    };
+    for (const auto& row : { Row { 700, 670, { 0, 131 } }, Row { 1400, 408, { 350, 0 } } })
+    {
+        editor->setSize (700, 408);
+        const auto fitted = areas();
+        editor->setSize (row.width, row.height);
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, row.width, row.height));
+        const auto shown = areas();
+        ASSERT_EQ (shown.size(), fitted.size());
+        for (size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ (shown[i].second, fitted[i].second + row.offset)
+                << row.width << "x" << row.height << ": " << shown[i].first->getName() << " "
+                << typeid (*shown[i].first).name();
+    }
 }
 
 struct ButtonRow
@@ -521,9 +568,13 @@ TEST_F (PluginEditorTest, AnAlertGoesOnceAnswered)
     processor->presetLocationValue = "/no/such/preset/folder";
     editor->menuItemSelected (KwMainMenuHandler::openPresetFolderId);
     ASSERT_EQ (editor->getOpenAlerts().getNumOpen(), 1);
+    // Asked again, the same alert comes forward instead of a second one over it.
+    editor->menuItemSelected (KwMainMenuHandler::openPresetFolderId);
+    ASSERT_EQ (editor->getOpenAlerts().getNumOpen(), 1);
     auto* alert = editor->getOpenAlerts().getOpen (0);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
-    EXPECT_TRUE (alert->isAlwaysOnTop());
+    // A window of the plug-in's window, not one kept above every window of the desktop.
+    EXPECT_FALSE (alert->isAlwaysOnTop());
 
     juce::TextButton* ok = nullptr;
     for (auto* child : alert->getChildren())

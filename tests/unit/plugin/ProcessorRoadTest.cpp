@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "engine/KwTailLength.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,8 @@ TEST (ProcessorIdentity, FixedAnswers)
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_TRUE (p.getProgramName (0).isEmpty());
     EXPECT_TRUE (p.getProgramName (7).isEmpty());
-    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    // Never 0, which would tell a host that nothing sounds once the input stops.
+    EXPECT_EQ (p.getTailLengthSeconds(), kw::tail::settleSeconds);
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_TRUE (p.hasEditor());

@@ -1,0 +1,148 @@
+#include "KwTailLength.h"
+
+#include "dsp/KwFxNodeBlocks.h"
+#include "fxnodes/DattoroDiffuser.h"
+#include "fxnodes/KwFxNode_Flanger.h"
+#include "fxnodes/KwFxNode_Reverb.h"
+#include "fxnodes/KwFxNode_SimpleDelay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kw::tail
+{
+namespace
+{
+enum FxType
+{
+    simpleDelay = 1,
+    pingPongDelay = 2,
+    reverseDelay = 3,
+    multiTapDelay = 4,
+    haas = 5,
+    comb = 9,
+    flanger = 11,
+    phaser = 12,
+    reverb = 22,
+};
+
+// ln (1000): echoes 60 dB down.
+constexpr double sixtyDecibels = 6.907755;
+// What every other type remembers at most: the chorus's and pitch shifter's lines, a filter's
+// ring, an envelope's release of what is already in it.
+constexpr double shortMemorySeconds = 0.1;
+// The reverb tank's longer branch, in samples at the running rate; the decay is applied once
+// per branch.
+constexpr double reverbBranchSamples = 929.0 + 4217.0 + 2657.0 + 3163.0;
+// The comb's longest read (25 ms, 10 % longer with cross feedback) and the phaser's loop through
+// its stages.
+constexpr double combLoopSeconds = 0.0275;
+constexpr double phaserLoopSeconds = 0.002;
+
+float knob (const UnitSettings& u, int number, float worst) noexcept
+{
+    const auto value = u.values[(size_t) number - 1];
+    if (u.knobModulated[(size_t) number - 1] || ! std::isfinite (value))
+        return worst;
+    return std::clamp (value, 0.0f, 1.0f);
+}
+
+bool button (const UnitSettings& u, int number) noexcept
+{
+    return u.values[(size_t) 3 + (size_t) number] != 0.0f;
+}
+
+// Loop passes of `loopSeconds` each, every pass scaled by `gain`, until 60 dB down; the whole
+// ring when the loop does not decay.
+double ringOut (double gain, double loopSeconds) noexcept
+{
+    if (! (gain < 0.9999))
+        return maxSeconds;
+    if (gain <= 1.0e-6)
+        return loopSeconds;
+    return loopSeconds * std::ceil (sixtyDecibels / -std::log (gain));
+}
+
+double delayTime (const UnitSettings& u, int timeKnob) noexcept
+{
+    if (u.knobModulated[(size_t) timeKnob - 1])
+        return kw::fxnode::maxDelayTime;
+    const auto tempo = u.tempo > 0.0f ? u.tempo : 120.0f;
+    return kw::fxnode::delayTime (knob (u, timeKnob, 1.0f), button (u, timeKnob), tempo);
+}
+
+// The feedback laws of the delay nodes, from their feedback knob (knob 3).
+double delayFeedback (const UnitSettings& u) noexcept
+{
+    const auto f = (double) std::clamp (knob (u, 3, 1.0f), 0.0001f, 0.9999f);
+    switch (u.fxType)
+    {
+        case reverseDelay: return 1.05 * std::pow (f, 0.8);
+        case multiTapDelay: return 0.97 * std::pow (f, 0.9) + 0.08;
+        default: return 1.08 * std::pow (f, 0.8);
+    }
+}
+
+double delaySeconds (const UnitSettings& u) noexcept
+{
+    const auto left = delayTime (u, 1);
+    double loop = left;
+    if (u.fxType == simpleDelay || u.fxType == reverseDelay)
+        loop = left * KwFxNode_SimpleDelay::offsetRatio (knob (u, 2, 1.0f));
+    else if (u.fxType == pingPongDelay)
+        loop = std::max (left, delayTime (u, 2));
+    loop = std::max (loop, left);
+
+    // The reverse delay plays each stretch backwards after it was taken in: one more stretch.
+    const auto extra = u.fxType == reverseDelay ? loop : 0.0;
+    return ringOut (delayFeedback (u), loop) + loop + extra;
+}
+
+double reverbSeconds (const UnitSettings& u) noexcept
+{
+    const auto rate = u.sampleRate > 1000.0 ? u.sampleRate : 44100.0;
+    const auto preDelay = DattoroDiffuser::preDelaySamplesFor (knob (u, 1, 1.0f)) / 44100.0;
+    const auto decay = (double) KwFxNode_Reverb::decayFor (std::clamp (knob (u, 2, 1.0f), 0.0001f, 0.9999f));
+    return preDelay + ringOut (decay, reverbBranchSamples / rate);
+}
+} // namespace
+
+double unitSeconds (const UnitSettings& u) noexcept
+{
+    double seconds = 0.0;
+    switch (u.fxType)
+    {
+        case 0: return 0.0;
+        case simpleDelay:
+        case pingPongDelay:
+        case reverseDelay:
+        case multiTapDelay: seconds = delaySeconds (u); break;
+        case haas: seconds = shortMemorySeconds; break;
+        case comb:
+            seconds = ringOut (0.5 + 0.45 * std::sqrt ((double) std::clamp (knob (u, 3, 1.0f), 0.001f, 0.9999f)),
+                               combLoopSeconds);
+            break;
+        case flanger:
+        {
+            const auto rate = u.sampleRate > 1000.0 ? u.sampleRate : 44100.0;
+            const auto amount = std::pow ((double) std::clamp (knob (u, 3, 1.0f), 0.0001f, 0.99999f), 0.9);
+            seconds = ringOut (0.685 * amount + 0.3, KwFxNode_Flanger::ringLength / rate);
+            break;
+        }
+        case phaser:
+            seconds = ringOut (0.3 + 0.697 * std::sqrt ((double) std::clamp (knob (u, 3, 1.0f), 0.001f, 1.0f)),
+                               phaserLoopSeconds);
+            break;
+        case reverb: seconds = reverbSeconds (u); break;
+        default: seconds = shortMemorySeconds; break;
+    }
+    return std::clamp (std::max (seconds, shortMemorySeconds), 0.0, maxSeconds);
+}
+
+double pluginSeconds (double longestUnitSeconds) noexcept
+{
+    if (! (longestUnitSeconds >= 0.0))
+        return maxSeconds;
+    return std::clamp (longestUnitSeconds, settleSeconds, maxSeconds);
+}
+} // namespace kw::tail

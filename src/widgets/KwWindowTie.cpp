@@ -1,0 +1,202 @@
+// The X11 declarations of the framework (its display and its lock) are needed here only.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "KwWindowTie.h"
+
+namespace
+{
+using XWindow = ::Window;
+
+juce::Array<KwWindowTie*>& liveTies()
+{
+    static juce::Array<KwWindowTie*> ties;
+    return ties;
+}
+
+::Display* frameworkDisplay()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    return system != nullptr ? system->getDisplay() : nullptr;
+}
+
+XWindow nativeWindowOf (const juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    return peer != nullptr ? (XWindow) (juce::pointer_sized_int) peer->getNativeHandle() : 0;
+}
+
+// The host's top-level window around the plug-in's own window: the highest ancestor that a window
+// manager manages (it carries WM_STATE), or, with no window manager, the ancestor just below the
+// root. The walk starts at a window of the plug-in's own; each parent named by the server is
+// asked in turn at once, while the plug-in's window (its descendant) still exists.
+XWindow hostTopLevelOf (::Display* display, XWindow own)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    const auto wmState = x->xInternAtom (display, "WM_STATE", False);
+
+    XWindow managed = 0, belowRoot = 0;
+    for (XWindow current = own; current != 0;)
+    {
+        XWindow root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (x->xQueryTree (display, current, &root, &parent, &children, &count) == 0)
+            break;
+        if (children != nullptr)
+            x->xFree (children);
+
+        if (current != own)
+        {
+            int numProperties = 0;
+            if (auto* properties = x->xListProperties (display, current, &numProperties))
+            {
+                for (int i = 0; i < numProperties; ++i)
+                    if (properties[i] == wmState)
+                        managed = current;
+                x->xFree (properties);
+            }
+        }
+
+        if (parent == 0 || parent == root)
+        {
+            belowRoot = current;
+            break;
+        }
+        current = parent;
+    }
+    return managed != 0 ? managed : belowRoot;
+}
+} // namespace
+
+KwWindowTie::KwWindowTie (juce::Component& w, juce::Component& a) : window (&w), anchor (&a)
+{
+    liveTies().add (this);
+}
+
+KwWindowTie::~KwWindowTie()
+{
+    stopTimer();
+    liveTies().removeFirstMatchingValue (this);
+}
+
+bool KwWindowTie::isAnyOpenOver (const juce::Component& component)
+{
+    const auto* top = component.getTopLevelComponent();
+    for (auto* tie : liveTies())
+        if (tie->window != nullptr && tie->anchor != nullptr && tie->anchor->getTopLevelComponent() == top)
+            return true;
+    return false;
+}
+
+std::function<std::shared_ptr<void> (juce::Component&)> KwWindowTie::makerFor (juce::Component& anchor)
+{
+    juce::Component::SafePointer<juce::Component> safeAnchor (&anchor);
+    return [safeAnchor] (juce::Component& window) -> std::shared_ptr<void>
+    {
+        if (safeAnchor == nullptr)
+        {
+            window.setVisible (true);
+            window.toFront (true);
+            return {};
+        }
+        auto tie = std::make_shared<KwWindowTie> (window, *safeAnchor);
+        tie->show();
+        return tie;
+    };
+}
+
+bool KwWindowTie::isHostShowing() const
+{
+    if (anchor == nullptr || ! anchor->isShowing())
+        return false;
+
+    auto* display = frameworkDisplay();
+    const auto own = nativeWindowOf (*anchor);
+    if (display == nullptr || own == 0)
+        return false;
+
+    // Unviewable: the host has unmapped a window the plug-in's window lies in.
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XWindowAttributes attributes {};
+    return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, own, &attributes) != 0
+           && attributes.map_state == IsViewable;
+}
+
+void KwWindowTie::tieToHost()
+{
+    auto* display = frameworkDisplay();
+    const auto own = anchor != nullptr ? nativeWindowOf (*anchor) : 0;
+    const auto tied = window != nullptr ? nativeWindowOf (*window) : 0;
+    if (display == nullptr || own == 0 || tied == 0)
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = juce::X11Symbols::getInstance();
+    transientFor = hostTopLevelOf (display, own);
+    if (transientFor == 0)
+        return;
+
+    const XWindow target = (XWindow) transientFor;
+    x->xChangeProperty (display, tied, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*> (&target), 1);
+    x->xFlush (display);
+}
+
+void KwWindowTie::show()
+{
+    if (window == nullptr || anchor == nullptr)
+        return;
+
+    // In front of the plug-in's window through the window manager's transient rule, not above
+    // every window of the desktop.
+    window->setAlwaysOnTop (false);
+    window->setCentrePosition (anchor->getTopLevelComponent()->getScreenBounds().getCentre());
+
+    // On the desktop but not yet mapped: a window manager reads the transient hint when the
+    // window is first shown.
+    if (! window->isOnDesktop())
+    {
+        if (auto* topLevel = dynamic_cast<juce::TopLevelWindow*> (window.getComponent()))
+            topLevel->addToDesktop();
+        else
+            window->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+    }
+    // A plug-in window that is on no screen (built without a host) has no host to follow.
+    if (anchor->getPeer() == nullptr)
+    {
+        window->setVisible (true);
+        window->toFront (true);
+        return;
+    }
+
+    tieToHost();
+    hiddenWithHost = ! isHostShowing();
+    if (! hiddenWithHost)
+    {
+        window->setVisible (true);
+        window->toFront (true);
+    }
+    startTimer (followIntervalMs);
+}
+
+void KwWindowTie::timerCallback()
+{
+    if (window == nullptr || anchor == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    const bool hostShowing = isHostShowing();
+    if (! hostShowing && window->isVisible())
+    {
+        hiddenWithHost = true;
+        window->setVisible (false);
+    }
+    else if (hostShowing && hiddenWithHost)
+    {
+        hiddenWithHost = false;
+        // The host may have put its window elsewhere (or another one) meanwhile.
+        tieToHost();
+        window->setVisible (true);
+        window->toFront (true);
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// Makes a window the plug-in opens (an alert, a question, a file chooser) a window of the
+// plug-in's window rather than of the whole desktop. The plug-in's window lives inside a window
+// of the host; the tied window is marked transient for the host's top-level window that holds
+// it (so a window manager keeps it in front of that one only, not above every application), opens
+// centred on the plug-in's window, hides while the host has that window hidden or unmapped and
+// comes back when it is shown again. It is never kept above the other windows of the desktop.
+//
+// The tie follows the host by looking at the plug-in's own X window a few times a second while
+// the tied window exists: a host hides its top-level window without telling the plug-in. Those
+// looks ask about the plug-in's own window only. The host's windows are asked about only when a
+// window is tied (walking up to the top-level), and only while the plug-in's window lies inside
+// them: a host cannot destroy them without destroying it, so no request of the plug-in's X
+// connection names a window that is gone (an X error there would end a GTK host). Message thread
+// only.
+class KwWindowTie : private juce::Timer
+{
+public:
+    // `window` is a component not yet on the desktop; `anchor` any component inside the plug-in's
+    // window. Neither is owned; either may go first.
+    KwWindowTie (juce::Component& window, juce::Component& anchor);
+    ~KwWindowTie() override;
+
+    // Puts the window on the desktop, tied as above, and shows it unless the host has the
+    // plug-in's window hidden (then it shows once the host shows that window again).
+    void show();
+
+    // Whether a tied window is open (shown or waiting for the host) over the plug-in window
+    // that holds `component`, or over `component` itself.
+    static bool isAnyOpenOver (const juce::Component& component);
+
+    // The window the tied window is transient for (0 when none could be found), and whether the
+    // tie holds it hidden because the host hides the plug-in's window.
+    unsigned long getTransientFor() const noexcept { return transientFor; }
+    bool isHiddenWithHost() const noexcept { return hiddenWithHost; }
+
+    // How a chooser, which cannot see this class, is given ties: the function ties the chooser's
+    // window to `anchor` and shows it; what it returns keeps the tie until it is released.
+    static std::function<std::shared_ptr<void> (juce::Component& window)> makerFor (juce::Component& anchor);
+
+    static constexpr int followIntervalMs = 150;
+
+private:
+    void timerCallback() override;
+    bool isHostShowing() const;
+    void tieToHost();
+
+    juce::Component::SafePointer<juce::Component> window, anchor;
+    unsigned long transientFor = 0;
+    bool hiddenWithHost = false;
+
+    JUCE_DECLARE_NON_COPYABLE (KwWindowTie)
+};

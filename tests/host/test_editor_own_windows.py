@@ -1,0 +1,160 @@
+"""The windows the plug-in opens over its own (choosers, alerts, questions) belong to that window: each
+is transient for the host's top-level window that holds the plug-in, opens centred on it, is never
+kept above the whole desktop, and hides while the host hides its window. Also what the user sees of
+the window's smaller promises: a menu in front of an open alert, a failed opener that says so, Escape
+on the Save call-out, a name typed into the chooser at once, and a host size off the design's ratio."""
+import os
+import re
+import stat
+import unittest
+
+import orvik
+from test_editor_close import write_preset, write_settings
+from test_editor_window import keep_picture
+
+MENU, SAVE, SAVE_AS, NEXT_PRESET = "373,13", "757,13", "828,13", "715,13"
+OPEN_PRESET_FOLDER = "460,179"
+# Inside the Save call-out, which opens below and right of the Save button.
+CALL_OUT_INSIDE = (860, 60)
+BACKGROUND = (0x26, 0x26, 0x24)
+
+
+def listings(stdout):
+    """Each "windows" step: (host id, host area, [(id, shown, transient-for, above, override, area)])."""
+    result = []
+    for line in stdout.splitlines():
+        if line.startswith("host at "):
+            x, y, w, h = map(int, re.match(r"host at (-?\d+),(-?\d+) size (\d+)x(\d+)", line).groups())
+            result.append([None, (x, y, w, h), []])
+        elif line.startswith("host 0x"):
+            result[-1][0] = line.split()[1]
+        elif line.startswith("window "):
+            m = re.match(r"window (\S+) (shown|hidden) transient-for (\S+) above (yes|no) override (yes|no) "
+                         r"at (-?\d+),(-?\d+) size (\d+)x(\d+)", line)
+            wid, shown, transient, above, override = m.group(1, 2, 3, 4, 5)
+            area = tuple(map(int, m.group(6, 7, 8, 9)))
+            result[-1][2].append((wid, shown == "shown", transient, above == "yes", override == "yes", area))
+    return result
+
+
+def centre(area):
+    x, y, w, h = area
+    return x + w / 2, y + h / 2
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class OwnWindowsTest(unittest.TestCase):
+    def run_window(self, work, script, settings=None, env_extra=None, shot_name=None):
+        home = work.path("home")
+        os.makedirs(home, exist_ok=True)
+        write_settings(home, settings or {})
+        env = dict(os.environ, HOME=home, **(env_extra or {}))
+        result = orvik.run_host("editor", "--seconds", "1", "--input", script, timeout=180, check=False, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        return result.stdout
+
+    def assert_tied(self, listing):
+        host, host_area, windows = listing
+        shown = [w for w in windows if w[1]]
+        self.assertEqual(len(shown), 1, windows)
+        wid, _, transient, above, override, area = shown[0]
+        self.assertEqual(transient, host, "transient for the host's window")
+        self.assertFalse(above, "not above every window of the desktop")
+        for a, b in zip(centre(area), centre(host_area)):
+            self.assertAlmostEqual(a, b, delta=2)
+        return wid
+
+    def test_chooser_is_a_window_of_the_plugin_window_and_hides_with_the_host(self):
+        with orvik.Workdir() as work:
+            shown, hidden, back = (work.path(n) for n in ("shown.png", "hidden.png", "back.png"))
+            stdout = self.run_window(work, f"click {SAVE_AS}; wait 1500; windows; shot {shown}; hide; wait 800; windows; "
+                                           f"shot {hidden}; show; wait 800; windows; shot {back}")
+            for name, path in (("chooser-shown", shown), ("chooser-host-hidden", hidden), ("chooser-host-shown", back)):
+                keep_picture(path, "own-windows-" + name)
+            width, height, pixel = orvik.read_png(hidden)
+            lit = [(x, y) for y in range(0, height, 5) for x in range(0, width, 5) if pixel(x, y) != (0, 0, 0)]
+        first, while_hidden, again = listings(stdout)
+        chooser = self.assert_tied(first)
+        self.assertEqual([w for w in while_hidden[2] if w[1]], [], "nothing stays on the screen")
+        self.assertEqual(lit, [], "nothing stays on the screen")
+        self.assertEqual(self.assert_tied(again), chooser)
+
+    def test_alert_is_tied_and_the_plugin_menu_opens_in_front_of_it(self):
+        with orvik.Workdir() as work:
+            shot = work.path("menu.png")
+            stdout = self.run_window(work, f"click {MENU}; wait 800; click {OPEN_PRESET_FOLDER}; wait 1000; windows; "
+                                           f"click {MENU}; wait 800; windows; shot {shot}",
+                                     settings={"presetLocation": work.path("missing")})
+            keep_picture(shot, "own-windows-menu-over-alert")
+        alert_only, with_menu = listings(stdout)
+        alert = self.assert_tied(alert_only)
+        # Bottom to top: the alert, then the menu above it.
+        order = [w[0] for w in with_menu[2] if w[1]]
+        self.assertEqual(len(order), 2, with_menu)
+        self.assertEqual(order[0], alert, "the menu is stacked above the alert")
+
+    def test_a_folder_the_desktop_cannot_open_is_reported(self):
+        with orvik.Workdir() as work:
+            folder = work.path("presets")
+            os.makedirs(folder)
+            bin_dir = work.path("bin")
+            os.makedirs(bin_dir)
+            opener = os.path.join(bin_dir, "xdg-open")
+            with open(opener, "w") as f:
+                f.write("#!/bin/sh\nexit 3\n")
+            os.chmod(opener, os.stat(opener).st_mode | stat.S_IEXEC)
+            shot = work.path("failed.png")
+            stdout = self.run_window(work, f"click {MENU}; wait 800; click {OPEN_PRESET_FOLDER}; wait 1500; windows; "
+                                           f"shot {shot}",
+                                     settings={"presetLocation": folder},
+                                     env_extra={"PATH": bin_dir + ":" + os.environ.get("PATH", "")})
+            keep_picture(shot, "own-windows-open-folder-failed")
+        self.assert_tied(listings(stdout)[0])
+
+    def test_escape_puts_the_save_call_out_away(self):
+        with orvik.Workdir() as work:
+            folder = work.path("presets")
+            os.makedirs(folder)
+            write_preset(folder, "Alpha")
+            plain, opened, closed = work.path("plain.png"), work.path("open.png"), work.path("closed.png")
+            self.run_window(work, f"click {NEXT_PRESET}; wait 1500; shot {plain}; click {SAVE}; wait 800; "
+                                  f"shot {opened}; key Escape; wait 600; shot {closed}",
+                            settings={"presetLocation": folder})
+            keep_picture(opened, "own-windows-save-call-out")
+            keep_picture(closed, "own-windows-save-call-out-escaped")
+            without, shown, escaped = (orvik.read_png(p)[2](*CALL_OUT_INSIDE) for p in (plain, opened, closed))
+        self.assertNotEqual(shown, without, "the call-out was shown")
+        self.assertEqual(escaped, without, "the call-out is gone")
+
+    def test_a_name_typed_at_once_names_the_preset(self):
+        with orvik.Workdir() as work:
+            folder = work.path("presets")
+            os.makedirs(folder)
+            keys = "; ".join(f"key {c}" for c in "typed")
+            # The pointer rests over the chooser, which takes the keys as a window does under the pointer.
+            self.run_window(work, f"click {SAVE_AS}; wait 1500; move 575,400; {keys}; key Return; wait 1500",
+                            settings={"presetLocation": folder})
+            self.assertTrue(os.path.exists(os.path.join(folder, "typed.zip")), os.listdir(folder))
+
+    def test_an_off_ratio_host_size_keeps_the_design_ratio_centred(self):
+        for corner in ("1", "0"):
+            with self.subTest(corner_resizer=corner), orvik.Workdir() as work:
+                shot = work.path("off-ratio.png")
+                self.run_window(work, f"wait 300; hostsize 700,670; wait 1200; shot {shot}",
+                                settings={"resize_rightcorner": corner})
+                keep_picture(shot, f"own-windows-host-700x670-corner{corner}")
+                width, height, pixel = orvik.read_png(shot)
+                self.assertEqual((width, height), (700, 670))
+                # 700 x 408 of content, 131 pixels of the window's background above and below (the
+                # corner resizer aside, in the bottom right corner).
+                for y in (5, 120, 545, 660):
+                    row = [pixel(x, y) for x in range(0, 640, 7)]
+                    self.assertTrue(all(all(abs(c - e) <= 2 for c, e in zip(p, BACKGROUND)) for p in row),
+                                    f"row {y} is not the bare background")
+                # The low band's title row, at 0.6087 of its design place (120, 40) below the margin.
+                self.assertTrue(all(abs(c - e) <= 2 for c, e in zip(pixel(73, 155), (0x4B, 0x4B, 0x48))),
+                                pixel(73, 155))
+
+
+if __name__ == "__main__":
+    unittest.main()
