@@ -108,8 +108,6 @@ int closeDuringCalls (const Library& library, const Options& options)
         std::cout << "round " << round << ": close returned after " << closeMs << " ms\n";
     }
     std::cout << "closed " << rounds << " instances during " << kind << " calls\n";
-    if (kind == "edit")
-        std::cout << "X errors " << HostWindow::numXErrors() << "\n";
     return 0;
 }
 } // namespace barehost

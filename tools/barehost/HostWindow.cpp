@@ -1,5 +1,7 @@
 #include "HostWindow.h"
 
+#include "../orvikhost/XErrorPolicy.h"
+
 #include <cstdlib>
 #include <iostream>
 
@@ -7,22 +9,9 @@
 
 namespace barehost
 {
-namespace
-{
-int xErrors = 0;
-
-int countXError (Display*, XErrorEvent* error)
-{
-    ++xErrors;
-    std::cerr << "barehost: X error " << (int) error->error_code << " (request " << (int) error->request_code << "."
-              << (int) error->minor_code << ", serial " << error->serial << "): a GTK host would exit here\n";
-    return 0;
-}
-} // namespace
-
 HostWindow::HostWindow (int width, int height)
 {
-    XSetErrorHandler (countXError);
+    orvikhost::installXErrorPolicy();
     if (width <= 0 || height <= 0)
         return;
     auto* connection = XOpenDisplay (nullptr);
@@ -33,11 +22,6 @@ HostWindow::HostWindow (int width, int height)
                                   (unsigned) height, 0, 0, 0);
     XMapWindow (connection, window);
     XSync (connection, False);
-}
-
-int HostWindow::numXErrors()
-{
-    return xErrors;
 }
 
 HostWindow::~HostWindow()

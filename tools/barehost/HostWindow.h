@@ -9,12 +9,10 @@ namespace barehost
 class HostWindow
 {
 public:
-    // A GTK host dies on any X error of the process, whichever connection it came on: this host
-    // counts them (all connections share Xlib's one handler), and a test takes any as a failure.
+    // A GTK host dies on any X error of the process, whichever connection it came on: with
+    // ORVIK_X_ERRORS=fatal this host does too (the framework host's policy).
     HostWindow (int width, int height);
     ~HostWindow();
-
-    static int numXErrors();
 
     bool isOpen() const { return window != 0; }
     long long id() const { return (long long) window; }

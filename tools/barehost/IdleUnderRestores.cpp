@@ -70,8 +70,7 @@ int idleUnderRestores (const Library& library, const Options& options)
 
     dispatch (effect, effEditClose);
     close (effect);
-    std::cout << "idle calls " << idleCalls << ", longest " << longestMs << " ms, restores " << restores.load() << "\n"
-              << "X errors " << HostWindow::numXErrors() << "\n";
+    std::cout << "idle calls " << idleCalls << ", longest " << longestMs << " ms, restores " << restores.load() << "\n";
     return 0;
 }
 } // namespace barehost
