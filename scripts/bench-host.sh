@@ -23,13 +23,7 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     exec env ORVIK_BENCH_NO_BUILD=1 ORVIK_BENCH_OWN_X=1 xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" bash "$0" "$@"
 fi
 
-missing=()
-for package in lsp-plugins-vst dragonfly-reverb-vst xsettingsd; do
-    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-    apt-get install -y "${missing[@]}" >/dev/null
-fi
+"$root/scripts/ensure-packages.sh" lsp-plugins-vst dragonfly-reverb-vst xsettingsd >/dev/null
 
 host="$build/tools/orvikhost_artefacts/Release/orvikhost"
 ours="${ORVIK_PLUGIN:-$build/KWORVIK2_artefacts/Release/VST/KW-ORVIK2.so}"
