@@ -17,6 +17,13 @@
 // mutex; the message thread never waits for it, but puts its close back for the host thread that
 // holds it to hand over again on its way out.
 
+// The macros below match JUCE 7.0.5's spelling of the wrapper's entry, and the close keeps and
+// ends that release's internal MessageThread: another release may spell or run either otherwise.
+#include <juce_core/juce_core.h>
+#if JUCE_MAJOR_VERSION != 7 || JUCE_MINOR_VERSION != 0 || JUCE_BUILDNUMBER != 5
+ #error "KwVst2Entry.cpp is made for JUCE 7.0.5: it renames pluginEntryPoint in that release's juce_VST_Wrapper.cpp through macros and keeps and ends its internal MessageThread. Check both against this JUCE release before building with it."
+#endif
+
 namespace Vst2
 {
 #include "pluginterfaces/vst2.x/aeffect.h"
