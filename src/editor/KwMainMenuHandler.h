@@ -2,7 +2,7 @@
 
 #include "widgets/KwOwnedAlerts.h"
 #include "plugin/KwOwnedChooser.h"
-#include "KwPresetArchive.h"
+#include "plugin/KwPresetArchive.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
