@@ -83,6 +83,17 @@ Vst2::VstIntPtr closeThroughFramework (Vst2::AEffect* effect)
     return result;
 }
 
+// Asks the framework's message thread to end and looks for its end in 50 us steps, where the
+// framework's own wait sleeps 2 ms at a time. A thread still busy with a long message after a few
+// milliseconds is left to the framework's wait.
+void awaitMessageThreadEnd (juce::MessageThread& messageThread)
+{
+    messageThread.signalThreadShouldExit();
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (20);
+    while (messageThread.isRunning() && std::chrono::steady_clock::now() < giveUpAt)
+        std::this_thread::sleep_for (std::chrono::microseconds (50));
+}
+
 // Around a creation and the window calls the framework stops its message thread and runs the
 // messages on the host's thread, and its wait for the thread to end sleeps in 2 ms steps: each
 // such call cost the host at least 2 ms for a thread that ends within microseconds. Ended here
@@ -98,10 +109,7 @@ void endMessageThreadPromptly()
     if (! messageThread->isRunning() || juce::Thread::getCurrentThread() == &messageThread.get())
         return;
 
-    messageThread->signalThreadShouldExit();
-    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (20);
-    while (messageThread->isRunning() && std::chrono::steady_clock::now() < giveUpAt)
-        std::this_thread::sleep_for (std::chrono::microseconds (50));
+    awaitMessageThreadEnd (messageThread.get());
 }
 
 // Gives up the message manager's lock requests that are still waiting when their time is up.
@@ -418,6 +426,11 @@ Vst2::VstIntPtr closeInstance (Vst2::AEffect* effect)
             else
                 handOverClose (effect);
         }
+        // The last instance gone (a close handed over still counts), the message thread ends when
+        // this hold goes: the usual delete in a project of one instance. Every change of the count
+        // is made under the mutex this thread holds.
+        if (liveInstances.load() == 0)
+            awaitMessageThreadEnd (keepMessageThread.get());
     }
     releaseWhatHandedOverClosesKept();
     return result;
