@@ -371,7 +371,7 @@ int measureLifecycle (const juce::String& path, const Options& options)
 
     // The framework's host unloads the library with its last instance; a DAW keeps a library it
     // has scanned, so the last delete is timed as the plug-in's effClose, not as the unloading.
-    auto* library = dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    auto* library = dlopen (juce::File (path).getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
 
     if (withEditor)
     {
