@@ -6,7 +6,8 @@
 #              time and voluntary context switches over the host alone
 #   lifecycle: create + prepare, close the editor, delete; the 2nd to 9th instance in one process,
 #              through the framework's host and again through the bare VST2 entry (without the
-#              host's own wrapper for every parameter)
+#              host's own wrapper for every parameter); and the delete of the last instance, alone
+#              in the process after its window was opened and closed (the usual case in a project)
 #   editor:    one instance with a 220 Hz sine in real time, its window open against closed: the
 #              process's and the X server's CPU time (KW-ORVIK2 and Dragonfly, which has a window)
 # Usage: bash scripts/bench-host.sh [ROUNDS] (default 3). Needs an X server for the editor close
@@ -23,13 +24,7 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     exec env ORVIK_BENCH_NO_BUILD=1 ORVIK_BENCH_OWN_X=1 xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" bash "$0" "$@"
 fi
 
-missing=()
-for package in lsp-plugins-vst dragonfly-reverb-vst xsettingsd; do
-    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-    apt-get install -y "${missing[@]}" >/dev/null
-fi
+"$root/scripts/ensure-packages.sh" lsp-plugins-vst dragonfly-reverb-vst xsettingsd >/dev/null
 
 host="$build/tools/orvikhost_artefacts/Release/orvikhost"
 ours="${ORVIK_PLUGIN:-$build/KWORVIK2_artefacts/Release/VST/KW-ORVIK2.so}"
@@ -80,7 +75,8 @@ for r in range(rounds):
         results[name].append(row)
         print(f"round {r + 1}: {name}: added {idle['addedPercent']:.3f} % of a core, "
               f"{idle['addedWakeUps']:.0f} wake-ups/s; create {life['createMs']:.2f} ms, "
-              f"editor close {life['editorCloseMs']:.2f} ms, delete {life['deleteMs']:.2f} ms; "
+              f"editor close {life['editorCloseMs']:.2f} ms, delete {life['deleteMs']:.2f} ms, "
+              f"last delete {life['lastDeleteMs']:.2f} ms; "
               f"bare entry: create {bare['createMs']:.2f} ms, delete {bare['deleteMs']:.2f} ms"
               + (f"; open editor with audio +{row['editorAllPercent']:.2f} % of a core "
                  f"(process {row['editorPercent']:+.2f}, X server {row['editorXServerPercent']:+.2f})"
@@ -97,6 +93,7 @@ keys = [("addedPercent", "idle, 8 instances: added % of a core"),
         ("createMs", "create + prepare (ms)"),
         ("editorCloseMs", "editor close (ms)"),
         ("deleteMs", "delete (ms)"),
+        ("lastDeleteMs", "delete of the last instance (ms)"),
         ("bareCreateMs", "bare entry: create + prepare (ms)"),
         ("bareDeleteMs", "bare entry: delete (ms)"),
         ("editorAllPercent", "open editor with audio: % of a core"),
@@ -109,6 +106,6 @@ for key, label in keys:
     print(f"{label:42}" + "".join(f"{med(n, key):>24.3f}" for n in names))
 ours = names[0]
 print("\nratios of KW-ORVIK2's medians to each peer's")
-for key in ("createMs", "editorCloseMs", "deleteMs", "bareCreateMs"):
+for key in ("createMs", "editorCloseMs", "deleteMs", "lastDeleteMs", "bareCreateMs"):
     print(f"{key:42}" + "".join(f"{med(ours, key) / med(n, key):>24.2f}" for n in names[1:]))
 EOF

@@ -19,16 +19,7 @@ else
 fi
 host="${ORVIK_HOST:-$build/tools/orvikhost_artefacts/Release/orvikhost}"
 
-peers=(lsp-plugins-vst dragonfly-reverb-vst)
-for p in "${peers[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        sudo=""
-        [ "$(id -u)" -ne 0 ] && sudo="sudo"
-        $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${peers[@]}"
-        break
-    fi
-done
+"$root/scripts/ensure-packages.sh" lsp-plugins-vst dragonfly-reverb-vst
 plate="$(dpkg -L dragonfly-reverb-vst | grep 'DragonflyPlateReverb-vst\.so$')"
 compressor="$(dpkg -L lsp-plugins-vst | grep '/compressor-stereo\.so$')"
 crossover="$(dpkg -L lsp-plugins-vst | grep '/crossover-stereo\.so$')"

@@ -25,6 +25,8 @@ if [ ! -f "$open_sans_bold" ]; then
 fi
 cp "$open_sans_bold" "$dest/OpenSans-Bold.ttf"
 
+# The packages bring npm where the machine has none (a configure run without scripts/build.sh).
+command -v npm >/dev/null || "$root/scripts/install-deps.sh"
 command -v npm >/dev/null || { echo "fetch-fonts: npm is needed to bring in Nunito Sans" >&2; exit 1; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

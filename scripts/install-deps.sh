@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package the build, the tests and the demo need. Safe to run again.
 set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache python3
@@ -11,19 +12,11 @@ packages=(
     xvfb xauth fonts-open-sans
 )
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
+# scripts/fetch-fonts.sh brings Nunito Sans in with npm. A machine that has an npm command keeps
+# it: Debian's npm package conflicts with a Node.js installed from elsewhere (NodeSource's
+# includes its own npm).
+if ! command -v npm >/dev/null; then
+    packages+=(npm)
 fi
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
-fi
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+"$root/scripts/ensure-packages.sh" "${packages[@]}"

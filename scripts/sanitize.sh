@@ -16,11 +16,7 @@ case "$mode" in
 esac
 
 "$root/scripts/install-deps.sh"
-if ! command -v clang++-22 >/dev/null || ! dpkg-query -W -f='${Status}' libclang-rt-22-dev 2>/dev/null | grep -q "ok installed"; then
-    sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq clang-22 libclang-rt-22-dev
-fi
+"$root/scripts/ensure-packages.sh" clang-22 libclang-rt-22-dev
 
 build="$root/build-$mode"
 launcher=()

@@ -3,7 +3,7 @@
 #include "widgets/KwOwnedAlerts.h"
 #include "plugin/KwOwnedChooser.h"
 #include "KwDesktopLauncher.h"
-#include "KwPresetArchive.h"
+#include "plugin/KwPresetArchive.h"
 #include "plugin/KwPresetFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #include "PluginEditor.h"
 
-#include "KwPresetArchive.h"
+#include "plugin/KwPresetArchive.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/UiStateStore.h"
 #include "plugin/UiStateText.h"

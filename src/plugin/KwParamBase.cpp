@@ -5,6 +5,12 @@
 #include <cmath>
 #include <limits>
 
+// storeTimer() casts the parameter store to the Timer it derives from privately in JUCE 7.0.5,
+// and syncStoreTree() runs that timer's callback as the store's way to copy values into its tree.
+#if JUCE_MAJOR_VERSION != 7 || JUCE_MINOR_VERSION != 0 || JUCE_BUILDNUMBER != 5
+ #error "KwParamBase.cpp reaches JUCE 7.0.5's AudioProcessorValueTreeState through its private Timer base and relies on its timerCallback copying values into the tree. Check both against this JUCE release before building with it."
+#endif
+
 namespace
 {
 // The names the store gives a parameter's child in its tree and that child's properties.

@@ -72,6 +72,9 @@ class LifecycleTest(unittest.TestCase):
                 self.assertEqual(life["count"], 3)
                 self.assertGreater(life["createMs"], 0.0)
                 self.assertGreater(life["deleteMs"], 0.0)
+                if not bare:
+                    # The usual case in a project: the only instance in the process deleted.
+                    self.assertGreater(life["lastDeleteMs"], 0.0)
                 if with_editor and not bare:
                     self.assertGreater(life["editorCloseMs"], 0.0)
 

@@ -45,6 +45,12 @@
 
 #include <juce_events/juce_events.h>
 
+// This file and juce_Timer.cpp are JUCE 7.0.5's with the changes kept beside them as patches
+// (tests/framework checks that nothing else differs); another release's files may differ anywhere.
+#if JUCE_MAJOR_VERSION != 7 || JUCE_MINOR_VERSION != 0 || JUCE_BUILDNUMBER != 5
+ #error "third_party/juce-events holds changed copies of JUCE 7.0.5's juce_events.cpp and juce_Timer.cpp. For this JUCE release, make them again from its own files with the changes in the .patch files beside them."
+#endif
+
 //==============================================================================
 #if JUCE_MAC
  #import <IOKit/IOKitLib.h>

@@ -12,8 +12,8 @@
 // a rule, 3 when one hung (over a minute, or 30 times the limit: the run stops there). Case n of
 // a seed is the same text whatever ran before it: --first n --cases 1 makes it again.
 
-#include "editor/KwPresetArchive.h"
 #include "fxunit/FxUnitPresetFile.h"
+#include "plugin/KwPresetArchive.h"
 #include "plugin/KwStateChunk.h"
 #include "plugin/KwXmlGate.h"
 #include "plugin/PluginProcessor.h"

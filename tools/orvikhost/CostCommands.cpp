@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -306,9 +307,37 @@ int measureIdle (const juce::String& path, const Options& options)
 }
 
 //==============================================================================
+namespace
+{
+// Opens the instance's window, lets it run for a while and closes it; the close's time in ms, or
+// a negative value when the plug-in gives no editor.
+double openAndCloseEditor (juce::AudioPluginInstance& instance, int editorMs)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        std::cerr << "the plug-in gave no editor\n";
+        return -1.0;
+    }
+    juce::DocumentWindow window ("orvikhost", juce::Colours::black, 0, true);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (editor.get(), true);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (editorMs);
+
+    const auto start = Clock::now();
+    window.clearContentComponent();
+    editor.reset();
+    const auto elapsed = millisecondsSince (start);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    return elapsed;
+}
+} // namespace
+
 int measureLifecycle (const juce::String& path, const Options& options)
 {
     const int count = juce::jmax (2, options.get ("--count", "9").getIntValue());
+    const int lastRounds = juce::jmax (1, options.get ("--last", "3").getIntValue());
     const double rate = options.get ("--rate", "48000").getDoubleValue();
     const int block = juce::jmax (1, options.get ("--block", "512").getIntValue());
     const bool withEditor = options.has ("--editor");
@@ -322,7 +351,7 @@ int measureLifecycle (const juce::String& path, const Options& options)
     // All instances live together, as in a project; the first one also loads the library, so
     // the figures are the second to the last.
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
-    std::vector<double> createMs, closeMs, deleteMs;
+    std::vector<double> createMs, closeMs, deleteMs, lastDeleteMs;
     for (int i = 0; i < count; ++i)
     {
         juce::String error;
@@ -340,32 +369,21 @@ int measureLifecycle (const juce::String& path, const Options& options)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
+    // The framework's host unloads the library with its last instance; a DAW keeps a library it
+    // has scanned, so the last delete is timed as the plug-in's effClose, not as the unloading.
+    auto* library = dlopen (juce::File (path).getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+
     if (withEditor)
     {
         for (int i = 1; i < count; ++i)
         {
-            std::unique_ptr<juce::AudioProcessorEditor> editor (instances[(size_t) i]->createEditorIfNeeded());
-            if (editor == nullptr)
-            {
-                std::cerr << "the plug-in gave no editor\n";
+            const auto ms = openAndCloseEditor (*instances[(size_t) i], editorMs);
+            if (ms < 0.0)
                 return 1;
-            }
-            juce::DocumentWindow window ("orvikhost", juce::Colours::black, 0, true);
-            window.setUsingNativeTitleBar (true);
-            window.setContentNonOwned (editor.get(), true);
-            window.setVisible (true);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (editorMs);
-
-            const auto start = Clock::now();
-            window.clearContentComponent();
-            editor.reset();
-            closeMs.push_back (millisecondsSince (start));
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            closeMs.push_back (ms);
         }
     }
 
-    // The first instance goes last: deleting it is no different, but the library stays loaded
-    // for the timed ones.
     for (int i = 1; i < count; ++i)
     {
         const auto start = Clock::now();
@@ -373,7 +391,33 @@ int measureLifecycle (const juce::String& path, const Options& options)
         deleteMs.push_back (millisecondsSince (start));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
+
+    // The usual case in a project: one instance of the plug-in in the process, created, its window
+    // opened and closed, deleted. The first round's instance is the one that has lived from the
+    // start; each later round creates one alone.
+    for (int round = 0; round < lastRounds; ++round)
+    {
+        if (round > 0)
+        {
+            juce::String error;
+            instances[0] = createPrepared (formats, description, rate, block, error);
+            if (instances[0] == nullptr)
+            {
+                std::cerr << "the last instance, again: " << error << "\n";
+                return 1;
+            }
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+        if (withEditor && openAndCloseEditor (*instances[0], editorMs) < 0.0)
+            return 1;
+        const auto start = Clock::now();
+        instances[0].reset();
+        lastDeleteMs.push_back (millisecondsSince (start));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
     instances.clear();
+    if (library != nullptr)
+        dlclose (library);
 
     if (options.has ("--json"))
     {
@@ -381,6 +425,7 @@ int measureLifecycle (const juce::String& path, const Options& options)
         json->setProperty ("count", count);
         json->setProperty ("createMs", median (createMs));
         json->setProperty ("deleteMs", median (deleteMs));
+        json->setProperty ("lastDeleteMs", median (lastDeleteMs));
         if (withEditor)
             json->setProperty ("editorCloseMs", median (closeMs));
         std::cout << juce::JSON::toString (juce::var (json), true) << "\n";
@@ -390,7 +435,9 @@ int measureLifecycle (const juce::String& path, const Options& options)
     std::cout << "create + prepare: median " << median (createMs) << " ms (instances 2 to " << count << ")\n";
     if (withEditor)
         std::cout << "editor close: median " << median (closeMs) << " ms\n";
-    std::cout << "delete: median " << median (deleteMs) << " ms\n";
+    std::cout << "delete: median " << median (deleteMs) << " ms (instances 2 to " << count << ")\n";
+    std::cout << "delete of the last instance: median " << median (lastDeleteMs) << " ms (" << lastRounds
+              << " rounds, one instance in the process)\n";
     return 0;
 }
 } // namespace orvikhost

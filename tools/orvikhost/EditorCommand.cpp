@@ -146,7 +146,7 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
     // Optionally --state-threads host threads restoring the --state-during states and saving
     // in turn (see StateTraffic) while windows open and close.
     juce::Array<juce::MemoryBlock> states;
-    if (! readStateFiles (options, states))
+    if (! readStateFiles (options.getAll ("--state-during"), states))
         return 1;
     StateTraffic stateTraffic (plugin, states, juce::jmax (0, options.get ("--state-threads", "0").getIntValue()), 7);
 

@@ -4,22 +4,6 @@
 
 namespace orvikhost
 {
-//==============================================================================
-juce::String Options::get (const juce::String& flag, const juce::String& fallback) const
-{
-    const int i = args.indexOf (flag);
-    return (i >= 0 && i + 1 < args.size()) ? args[i + 1] : fallback;
-}
-
-juce::StringArray Options::getAll (const juce::String& flag) const
-{
-    juce::StringArray values;
-    for (int i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == flag)
-            values.add (args[i + 1]);
-    return values;
-}
-
 int findParameter (juce::AudioPluginInstance& plugin, const juce::String& key)
 {
     const auto& params = plugin.getParameters();

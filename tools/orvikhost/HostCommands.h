@@ -1,19 +1,12 @@
 #pragma once
 
+#include "Options.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The command-line host's work, callable without the command line so its steps stay small.
 namespace orvikhost
 {
-struct Options
-{
-    juce::StringArray args;
-
-    bool has (const juce::String& flag) const { return args.contains (flag); }
-    juce::String get (const juce::String& flag, const juce::String& fallback = {}) const;
-    juce::StringArray getAll (const juce::String& flag) const;
-};
-
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& path, double sampleRate, int blockSize,
                                                        juce::String& error);
 

@@ -1,6 +1,7 @@
 #include "HostCommands.h"
 
 #include "AudioThreadAllocations.h"
+#include "RenderPlan.h"
 #include "StateTraffic.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -145,6 +146,7 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
     return file.replaceWithData (out.getData(), out.getDataSize());
 }
 
+// An automation point resolved to the plug-in's parameter index.
 struct Automation
 {
     int index;
@@ -152,209 +154,130 @@ struct Automation
     double seconds;
 };
 
-// One stretch of a render cut into blocks of one size, or of random sizes from min to max.
-struct BlockPart
-{
-    int minBlock;
-    int maxBlock;
-};
-
-BlockPart parseBlockPart (const juce::String& text)
-{
-    if (! text.containsChar (':'))
-    {
-        const int n = juce::jmax (1, text.getIntValue());
-        return { n, n };
-    }
-    const int minBlock = juce::jmax (1, text.upToFirstOccurrenceOf (":", false, false).getIntValue());
-    return { minBlock, juce::jmax (minBlock, text.fromFirstOccurrenceOf (":", false, false).getIntValue()) };
-}
-
-// --block-list cuts the render into equal parts, one per entry; otherwise one part covers it all.
-std::vector<BlockPart> parseBlockParts (const Options& options)
-{
-    std::vector<BlockPart> parts;
-    if (options.has ("--block-list"))
-        for (const auto& entry : juce::StringArray::fromTokens (options.get ("--block-list"), ",", {}))
-            if (entry.trim().isNotEmpty())
-                parts.push_back (parseBlockPart (entry.trim()));
-    if (parts.empty() && options.has ("--block-random"))
-        parts.push_back (parseBlockPart (options.get ("--block-random")));
-    if (parts.empty())
-    {
-        const int n = juce::jmax (1, options.get ("--block", "512").getIntValue());
-        parts.push_back ({ n, n });
-    }
-    return parts;
-}
-
-// "3,10-17,600" -> the listed parameter indices that exist; empty when the option is absent.
-std::vector<int> parseIndexList (const juce::String& text, int numParams)
-{
-    std::vector<int> indices;
-    for (const auto& entry : juce::StringArray::fromTokens (text, ",", {}))
-    {
-        const auto first = entry.upToFirstOccurrenceOf ("-", false, false).trim().getIntValue();
-        const auto last = entry.containsChar ('-') ? entry.fromFirstOccurrenceOf ("-", false, false).trim().getIntValue() : first;
-        for (int i = juce::jmax (0, first); i <= juce::jmin (last, numParams - 1); ++i)
-            indices.push_back (i);
-    }
-    return indices;
-}
-} // namespace
-
 //==============================================================================
-int render (juce::AudioPluginInstance& plugin, const Options& options)
+// The input, main channels: a file, or the plan's signal with its bursts. The file's own rate
+// replaces the plan's.
+bool makeInput (const RenderPlan& plan, juce::AudioBuffer<float>& input, double& rate)
 {
-    double rate = options.get ("--rate", "48000").getDoubleValue();
-    const auto seed = (juce::uint32) options.get ("--seed", "1").getIntValue();
-    const bool json = options.has ("--json");
-    juce::String error;
-
-    // Input: a file or a generated signal, main channels first, then the side-chain.
-    const int pluginIns = plugin.getTotalNumInputChannels();
-    const int pluginOuts = plugin.getTotalNumOutputChannels();
-    const int numChannels = juce::jmax (pluginIns, pluginOuts);
-    const bool audioCommand = options.args[0] == "render";
-
-    juce::AudioBuffer<float> input;
-    if (audioCommand)
+    if (plan.inputFile.isNotEmpty())
     {
-        if (options.has ("--in"))
-        {
-            if (! readAudioFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--in")), input,
-                                 rate, options.get ("--channels-in", "2").getIntValue()))
-            {
-                std::cerr << "cannot read input " << options.get ("--in") << "\n";
-                return 1;
-            }
-        }
-        else
-        {
-            const int length = (int) std::round (options.get ("--seconds", "2").getDoubleValue() * rate);
-            input.setSize (2, juce::jmax (0, length));
-            for (int ch = 0; ch < 2; ++ch)
-                fillSignal (options.get ("--signal", "demo"), input.getWritePointer (ch), length, rate, ch, seed,
-                            options.get ("--freq", "1000").getDoubleValue());
-
-            // Bursts: the signal plays for ON seconds, then OFF seconds of silence, repeated;
-            // what a tail test needs.
-            if (options.has ("--bursts"))
-            {
-                const auto bursts = options.get ("--bursts");
-                const auto on = (juce::int64) std::round (bursts.upToFirstOccurrenceOf (":", false, false).getDoubleValue() * rate);
-                const auto off = (juce::int64) std::round (bursts.fromFirstOccurrenceOf (":", false, false).getDoubleValue() * rate);
-                if (on + off > 0)
-                    for (int i = 0; i < length; ++i)
-                        if (i % (on + off) >= on)
-                            for (int ch = 0; ch < 2; ++ch)
-                                input.setSample (ch, i, 0.0f);
-            }
-        }
+        if (readAudioFile (juce::File::getCurrentWorkingDirectory().getChildFile (plan.inputFile), input, rate,
+                           plan.inputChannels))
+            return true;
+        std::cerr << "cannot read input " << plan.inputFile << "\n";
+        return false;
     }
 
-    const int length = input.getNumSamples();
-    juce::AudioBuffer<float> sidechain (1, juce::jmax (1, length));
+    const int length = (int) std::round (plan.seconds * rate);
+    input.setSize (2, juce::jmax (0, length));
+    for (int ch = 0; ch < 2; ++ch)
+        fillSignal (plan.signal, input.getWritePointer (ch), length, rate, ch, plan.seed, plan.frequency);
+
+    // Bursts: the signal plays for ON seconds, then OFF seconds of silence, repeated; what a
+    // tail test needs.
+    if (plan.bursts.has_value())
+    {
+        const auto on = (juce::int64) std::round (plan.bursts->first * rate);
+        const auto off = (juce::int64) std::round (plan.bursts->second * rate);
+        if (on + off > 0)
+            for (int i = 0; i < length; ++i)
+                if (i % (on + off) >= on)
+                    for (int ch = 0; ch < 2; ++ch)
+                        input.setSample (ch, i, 0.0f);
+    }
+    return true;
+}
+
+// The side-chain channel: a file, a signal kind, or silence.
+void makeSidechain (const RenderPlan& plan, double rate, int length, juce::AudioBuffer<float>& sidechain)
+{
+    sidechain.setSize (1, juce::jmax (1, length));
     sidechain.clear();
-    if (audioCommand && options.has ("--sidechain"))
+    if (! plan.playsAudio || plan.sidechain.isEmpty())
+        return;
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (plan.sidechain);
+    if (file.existsAsFile())
     {
-        const auto kind = options.get ("--sidechain");
-        if (juce::File::getCurrentWorkingDirectory().getChildFile (kind).existsAsFile())
-        {
-            juce::AudioBuffer<float> sc;
-            double scRate = rate;
-            if (readAudioFile (juce::File::getCurrentWorkingDirectory().getChildFile (kind), sc, scRate, 1))
-                sidechain.copyFrom (0, 0, sc, 0, 0, juce::jmin (length, sc.getNumSamples()));
-        }
-        else
-            fillSignal (kind, sidechain.getWritePointer (0), length, rate, 2, seed + 101,
-                        options.get ("--freq", "1000").getDoubleValue());
+        juce::AudioBuffer<float> sc;
+        double scRate = rate;
+        if (readAudioFile (file, sc, scRate, 1))
+            sidechain.copyFrom (0, 0, sc, 0, 0, juce::jmin (length, sc.getNumSamples()));
     }
+    else
+        fillSignal (plan.sidechain, sidechain.getWritePointer (0), length, rate, 2, plan.seed + 101, plan.frequency);
+}
 
-    // Block schedule: the host announces the largest block it will send, unless it prepares
-    // again for each part, as a DAW does when the user changes the buffer size.
-    const auto blockParts = parseBlockParts (options);
-    const bool preparePerPart = options.has ("--prepare-each-part");
-    int maxBlock = 1;
-    for (const auto& part : blockParts)
-        maxBlock = juce::jmax (maxBlock, part.maxBlock);
-
-    SimplePlayHead playHead;
-    playHead.bpm = options.get ("--bpm", "120").getDoubleValue();
-    playHead.playing = ! options.has ("--stopped");
-    playHead.sampleRate = rate;
-    plugin.setPlayHead (&playHead);
-
-    for (const auto& stateFile : options.getAll ("--state-in"))
+// The states, settings and automation of the plan, taken to the plug-in or resolved against it.
+bool applyStartingState (juce::AudioPluginInstance& plugin, const RenderPlan& plan, juce::Array<juce::MemoryBlock>& statesDuringAudio,
+                         std::vector<Automation>& automation)
+{
+    for (const auto& stateFile : plan.statesIn)
         if (! loadStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (stateFile)))
         {
             std::cerr << "cannot read state " << stateFile << "\n";
-            return 1;
+            return false;
         }
 
     // States the message thread restores while the audio runs, as a DAW does on undo or recall.
-    juce::Array<juce::MemoryBlock> statesDuringAudio;
-    if (! readStateFiles (options, statesDuringAudio))
-        return 1;
-    if (! applyParameterSettings (plugin, options.getAll ("--set"), error))
+    if (! readStateFiles (plan.statesDuring, statesDuringAudio))
+        return false;
+    if (juce::String error; ! applyParameterSettings (plugin, plan.settings, error))
     {
         std::cerr << error << "\n";
-        return 1;
+        return false;
     }
 
-    std::vector<Automation> automation;
-    for (const auto& a : options.getAll ("--automate"))
+    for (const auto& point : plan.automation)
     {
-        const int index = findParameter (plugin, a.upToFirstOccurrenceOf ("=", false, false));
+        const int index = findParameter (plugin, point.parameter);
         if (index < 0)
         {
-            std::cerr << "unknown automation: " << a << "\n";
-            return 1;
+            std::cerr << "unknown automation: " << point.parameter << "\n";
+            return false;
         }
-        automation.push_back ({ index, a.fromFirstOccurrenceOf ("=", false, false).upToFirstOccurrenceOf ("@", false, false).getFloatValue(),
-                                a.fromFirstOccurrenceOf ("@", false, false).getDoubleValue() });
+        automation.push_back ({ index, point.value, point.seconds });
     }
-    std::stable_sort (automation.begin(), automation.end(), [] (auto& x, auto& y) { return x.seconds < y.seconds; });
+    return true;
+}
 
-    const int firstPrepare = preparePerPart ? blockParts.front().maxBlock : maxBlock;
-    plugin.setRateAndBufferSizeDetails (rate, firstPrepare);
-    plugin.prepareToPlay (rate, firstPrepare);
-
-    juce::AudioBuffer<float> output (juce::jmax (1, pluginOuts), juce::jmax (1, length));
-    output.clear();
-
-    // Random automation: every N samples, K parameters jump to random values (types, sources, all).
-    const int automationEvery = options.get ("--random-automation", "0").getIntValue();
-    const int automationCount = juce::jmax (1, options.get ("--automation-count", "8").getIntValue());
-    const int numParams = plugin.getParameters().size();
-    const auto automationParams = parseIndexList (options.get ("--automation-params"), numParams);
-    if (options.has ("--automation-params") && automationParams.empty())
-    {
-        std::cerr << "no parameters in --automation-params\n";
-        return 1;
-    }
-
-    // Pacing: the audio thread runs at most this many times faster than real time, so that
-    // the plug-in's message-thread timers see about as much audio pass as in a DAW.
-    const double pace = options.get ("--pace", "0").getDoubleValue();
-
-    // The host's own bypass (the VST2 bypass request) for the whole render.
-    const bool hostBypass = options.has ("--host-bypass");
-
+// What the audio thread measured.
+struct AudioRun
+{
     std::vector<double> blockMicros;
-    std::size_t processAllocations = 0, automationAllocations = 0;
-    const auto startTicks = juce::Time::getHighResolutionTicks();
+    std::size_t processAllocations = 0;
+    std::size_t automationAllocations = 0;
+    int statesLoadedDuringAudio = 0;
+    int stateThreadRestores = 0, stateThreadSaves = 0, unreadableStateSaves = 0, longestStateThreadCallMs = 0;
+    int stateThreads = 0;
+};
+
+// Plays the input through the plug-in on an audio thread of its own, as in a DAW, while this
+// thread stays the message thread and makes the plan's traffic from there and from more threads.
+AudioRun playAudio (juce::AudioPluginInstance& plugin, SimplePlayHead& playHead, const RenderPlan& plan, double rate,
+                    const juce::AudioBuffer<float>& input,
+                    const juce::AudioBuffer<float>& sidechain, const std::vector<Automation>& automation,
+                    const std::vector<int>& automationParams, const juce::Array<juce::MemoryBlock>& statesDuringAudio,
+                    juce::AudioBuffer<float>& output)
+{
+    const int pluginIns = plugin.getTotalNumInputChannels();
+    const int pluginOuts = plugin.getTotalNumOutputChannels();
+    const int numChannels = juce::jmax (pluginIns, pluginOuts);
+    const int length = input.getNumSamples();
+    const int numParams = plugin.getParameters().size();
+    const auto& blockParts = plan.blockParts;
+    const int maxBlock = plan.largestBlock();
+
+    AudioRun run;
     std::atomic<bool> audioDone { false };
     std::atomic<int> nextStateDuringAudio { 0 };
 
-    // The audio callback runs on its own thread, as in a DAW; this thread stays the message thread.
     std::thread audioThread ([&] {
         juce::AudioBuffer<float> block (numChannels, maxBlock);
         juce::MidiBuffer midi;
-        juce::Random blockRandom ((juce::int64) seed);
-        juce::Random automationRandom ((juce::int64) seed * 31 + 5);
+        juce::Random blockRandom ((juce::int64) plan.seed);
+        juce::Random automationRandom ((juce::int64) plan.seed * 31 + 5);
         size_t nextAutomation = 0;
-        int nextRandomAutomation = automationEvery;
+        int nextRandomAutomation = plan.randomAutomationEvery;
 
         const auto paceStart = std::chrono::steady_clock::now();
         const auto numParts = (int) blockParts.size();
@@ -365,7 +288,7 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
             while (part + 1 < numParts && pos >= (juce::int64) length * (part + 1) / numParts)
             {
                 ++part;
-                if (preparePerPart)
+                if (plan.prepareEachPart)
                 {
                     plugin.releaseResources();
                     plugin.setRateAndBufferSizeDetails (rate, blockParts[(size_t) part].maxBlock);
@@ -395,10 +318,10 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
                     const auto& a = automation[nextAutomation++];
                     plugin.getParameters()[a.index]->setValue (a.value);
                 }
-                if (automationEvery > 0 && pos >= nextRandomAutomation)
+                if (plan.randomAutomationEvery > 0 && pos >= nextRandomAutomation)
                 {
-                    nextRandomAutomation += automationEvery;
-                    for (int k = 0; k < automationCount; ++k)
+                    nextRandomAutomation += plan.randomAutomationEvery;
+                    for (int k = 0; k < plan.randomAutomationCount; ++k)
                     {
                         const int index = automationParams.empty()
                                               ? automationRandom.nextInt (numParams)
@@ -407,7 +330,7 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
                     }
                 }
             }
-            automationAllocations += AudioThreadAllocations::count() - allocationsBefore;
+            run.automationAllocations += AudioThreadAllocations::count() - allocationsBefore;
 
             block.setSize (numChannels, n, false, false, true);
             block.clear();
@@ -421,30 +344,30 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
             const auto processBefore = AudioThreadAllocations::count();
             {
                 const AudioThreadAllocations::Scope countAllocations;
-                if (hostBypass)
+                if (plan.hostBypass)
                     plugin.processBlockBypassed (block, midi);
                 else
                     plugin.processBlock (block, midi);
             }
-            processAllocations += AudioThreadAllocations::count() - processBefore;
+            run.processAllocations += AudioThreadAllocations::count() - processBefore;
             const auto t1 = std::chrono::steady_clock::now();
-            blockMicros.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
+            run.blockMicros.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
 
             for (int ch = 0; ch < pluginOuts; ++ch)
                 output.copyFrom (ch, pos, block, ch, 0, n);
             pos += n;
 
-            if (pace > 0.0)
-                std::this_thread::sleep_until (paceStart + std::chrono::duration<double> ((double) pos / (rate * pace)));
+            if (plan.pace > 0.0)
+                std::this_thread::sleep_until (paceStart + std::chrono::duration<double> ((double) pos / (rate * plan.pace)));
         }
         audioDone.store (true);
     });
 
     // Optional concurrent parameter traffic: from a second thread and from the message thread.
     std::thread paramThread;
-    if (options.has ("--param-thread"))
+    if (plan.paramThread)
         paramThread = std::thread ([&] {
-            juce::Random random ((juce::int64) seed * 17 + 3);
+            juce::Random random ((juce::int64) plan.seed * 17 + 3);
             while (! audioDone.load())
             {
                 plugin.getParameters()[random.nextInt (numParams)]->setValue (random.nextFloat());
@@ -452,14 +375,13 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
             }
         });
 
-    StateTraffic stateTraffic (plugin, statesDuringAudio, juce::jmax (0, options.get ("--state-threads", "0").getIntValue()),
-                               (juce::int64) seed);
+    StateTraffic stateTraffic (plugin, statesDuringAudio, plan.stateThreads, (juce::int64) plan.seed);
 
-    juce::Random messageRandom ((juce::int64) seed * 13 + 1);
+    juce::Random messageRandom ((juce::int64) plan.seed * 13 + 1);
     while (! audioDone.load())
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        if (options.has ("--message-thread-params"))
+        if (plan.messageThreadParams)
             for (int k = 0; k < 4; ++k)
                 plugin.getParameters()[messageRandom.nextInt (numParams)]->setValue (messageRandom.nextFloat());
         if (nextStateDuringAudio < statesDuringAudio.size() && ! audioDone.load())
@@ -475,14 +397,43 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
         paramThread.join();
     stateTraffic.stop();
 
-    // Notices the plug-in sends from its message thread (latency changes) come with its next
-    // timer tick: every 50 ms while audio runs, every 250 ms without (a render faster than real
-    // time may end before the first tick).
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    run.statesLoadedDuringAudio = nextStateDuringAudio.load();
+    run.stateThreads = stateTraffic.numThreads();
+    run.stateThreadRestores = stateTraffic.restores.load();
+    run.stateThreadSaves = stateTraffic.saves.load();
+    run.unreadableStateSaves = stateTraffic.unreadableSaves.load();
+    run.longestStateThreadCallMs = stateTraffic.longestCallMs();
+    return run;
+}
 
-    const double wallSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
-    plugin.releaseResources();
+bool writeOutputs (juce::AudioPluginInstance& plugin, const RenderPlan& plan, double rate, const juce::AudioBuffer<float>& input,
+                   const juce::AudioBuffer<float>& output)
+{
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    if (plan.dryOut.isNotEmpty() && ! writeAudioFile (here.getChildFile (plan.dryOut), input, rate))
+    {
+        std::cerr << "cannot write " << plan.dryOut << "\n";
+        return false;
+    }
+    if (plan.out.isNotEmpty() && ! writeAudioFile (here.getChildFile (plan.out), output, rate))
+    {
+        std::cerr << "cannot write " << plan.out << "\n";
+        return false;
+    }
+    if (plan.stateOut.isNotEmpty() && ! saveStateFile (plugin, here.getChildFile (plan.stateOut)))
+    {
+        std::cerr << "cannot write state " << plan.stateOut << "\n";
+        return false;
+    }
+    return true;
+}
 
+// The output's peak and its non-finite and subnormal samples; then the summary. 3 for non-finite
+// output, else 0.
+int report (juce::AudioPluginInstance& plugin, const RenderPlan& plan, double rate, const AudioRun& run,
+            const juce::AudioBuffer<float>& output, int length, double wallSeconds)
+{
+    const int pluginOuts = plugin.getTotalNumOutputChannels();
     int nonFinite = 0, subnormal = 0;
     float peak = 0.0f;
     for (int ch = 0; ch < pluginOuts; ++ch)
@@ -499,37 +450,21 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
             }
         }
 
-    if (options.has ("--dry-out") && ! writeAudioFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--dry-out")), input, rate))
-    {
-        std::cerr << "cannot write " << options.get ("--dry-out") << "\n";
-        return 1;
-    }
-    if (options.has ("--out") && ! writeAudioFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--out")), output, rate))
-    {
-        std::cerr << "cannot write " << options.get ("--out") << "\n";
-        return 1;
-    }
-    if (options.has ("--state-out") && ! saveStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--state-out"))))
-    {
-        std::cerr << "cannot write state " << options.get ("--state-out") << "\n";
-        return 1;
-    }
-
-    auto sorted = blockMicros;
+    auto sorted = run.blockMicros;
     std::sort (sorted.begin(), sorted.end());
     const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
     const double worst = sorted.empty() ? 0.0 : sorted.back();
     double processSeconds = 0.0;
-    for (auto us : blockMicros)
+    for (auto us : run.blockMicros)
         processSeconds += us * 1.0e-6;
     const double audioSeconds = (double) length / rate;
     const double realtimeFactor = processSeconds > 0.0 ? audioSeconds / processSeconds : 0.0;
 
-    if (json)
+    if (plan.json)
     {
         juce::DynamicObject::Ptr r = new juce::DynamicObject();
         r->setProperty ("samples", length);
-        r->setProperty ("blocks", (int) blockMicros.size());
+        r->setProperty ("blocks", (int) run.blockMicros.size());
         r->setProperty ("sampleRate", rate);
         r->setProperty ("peak", peak);
         r->setProperty ("nonFinite", nonFinite);
@@ -540,30 +475,93 @@ int render (juce::AudioPluginInstance& plugin, const Options& options)
         r->setProperty ("realtimeFactor", realtimeFactor);
         r->setProperty ("cpuPercent", audioSeconds > 0.0 ? 100.0 * processSeconds / audioSeconds : 0.0);
         r->setProperty ("wallSeconds", wallSeconds);
-        r->setProperty ("statesLoadedDuringAudio", nextStateDuringAudio.load());
-        if (stateTraffic.numThreads() > 0)
+        r->setProperty ("statesLoadedDuringAudio", run.statesLoadedDuringAudio);
+        if (run.stateThreads > 0)
         {
-            r->setProperty ("stateThreadRestores", stateTraffic.restores.load());
-            r->setProperty ("stateThreadSaves", stateTraffic.saves.load());
-            r->setProperty ("unreadableStateSaves", stateTraffic.unreadableSaves.load());
-            r->setProperty ("longestStateThreadCallMs", stateTraffic.longestCallMs());
+            r->setProperty ("stateThreadRestores", run.stateThreadRestores);
+            r->setProperty ("stateThreadSaves", run.stateThreadSaves);
+            r->setProperty ("unreadableStateSaves", run.unreadableStateSaves);
+            r->setProperty ("longestStateThreadCallMs", run.longestStateThreadCallMs);
         }
         if (AudioThreadAllocations::isAvailable())
         {
-            r->setProperty ("audioThreadAllocations", (int) processAllocations);
-            r->setProperty ("automationAllocations", (int) automationAllocations);
+            r->setProperty ("audioThreadAllocations", (int) run.processAllocations);
+            r->setProperty ("automationAllocations", (int) run.automationAllocations);
         }
         std::cout << juce::JSON::toString (juce::var (r.get()), true) << std::endl;
     }
-    else if (audioCommand)
+    else if (plan.playsAudio)
     {
-        std::cout << "rendered " << length << " samples at " << rate << " Hz in " << blockMicros.size() << " blocks; peak "
+        std::cout << "rendered " << length << " samples at " << rate << " Hz in " << run.blockMicros.size() << " blocks; peak "
                   << peak << (nonFinite > 0 ? "; NON-FINITE OUTPUT" : "") << "\n";
-        if (options.has ("--timing"))
+        if (plan.timing)
             std::cout << "block time median " << median << " us, max " << worst << " us; real-time factor "
                       << realtimeFactor << " (" << (audioSeconds > 0 ? 100.0 * processSeconds / audioSeconds : 0.0)
                       << "% of one core)\n";
     }
     return nonFinite > 0 ? 3 : 0;
+}
+} // namespace
+
+//==============================================================================
+int render (juce::AudioPluginInstance& plugin, const Options& options)
+{
+    juce::String error;
+    const auto plan = makeRenderPlan (options, error);
+    if (! plan.has_value())
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
+
+    double rate = plan->rate;
+    juce::AudioBuffer<float> input;
+    if (plan->playsAudio && ! makeInput (*plan, input, rate))
+        return 1;
+    const int length = input.getNumSamples();
+    juce::AudioBuffer<float> sidechain;
+    makeSidechain (*plan, rate, length, sidechain);
+
+    SimplePlayHead playHead;
+    playHead.bpm = plan->bpm;
+    playHead.playing = plan->playing;
+    playHead.sampleRate = rate;
+    plugin.setPlayHead (&playHead);
+
+    juce::Array<juce::MemoryBlock> statesDuringAudio;
+    std::vector<Automation> automation;
+    if (! applyStartingState (plugin, *plan, statesDuringAudio, automation))
+        return 1;
+
+    // The host announces the largest block it will send, unless it prepares again for each part,
+    // as a DAW does when the user changes the buffer size.
+    const int firstPrepare = plan->prepareEachPart ? plan->blockParts.front().maxBlock : plan->largestBlock();
+    plugin.setRateAndBufferSizeDetails (rate, firstPrepare);
+    plugin.prepareToPlay (rate, firstPrepare);
+
+    juce::AudioBuffer<float> output (juce::jmax (1, plugin.getTotalNumOutputChannels()), juce::jmax (1, length));
+    output.clear();
+
+    const auto automationParams = plan->automationIndices (plugin.getParameters().size());
+    if (! plan->automationParams.empty() && automationParams.empty())
+    {
+        std::cerr << "no parameters in --automation-params\n";
+        return 1;
+    }
+
+    const auto startTicks = juce::Time::getHighResolutionTicks();
+    const auto run = playAudio (plugin, playHead, *plan, rate, input, sidechain, automation, automationParams, statesDuringAudio, output);
+
+    // Notices the plug-in sends from its message thread (latency changes) come with its next
+    // timer tick: every 50 ms while audio runs, every 250 ms without (a render faster than real
+    // time may end before the first tick).
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    const double wallSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
+    plugin.releaseResources();
+
+    if (! writeOutputs (plugin, *plan, rate, input, output))
+        return 1;
+    return report (plugin, *plan, rate, run, output, length, wallSeconds);
 }
 } // namespace orvikhost

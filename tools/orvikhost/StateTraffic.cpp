@@ -19,10 +19,10 @@ bool holdsPluginState (const juce::MemoryBlock& bank)
     return xml != nullptr && xml->hasTagName ("VUVOZIR2");
 }
 
-// Reads the --state-during files in order; false (with a message) when one cannot be read.
-bool readStateFiles (const Options& options, juce::Array<juce::MemoryBlock>& states)
+// Reads the state files in order; false (with a message) when one cannot be read.
+bool readStateFiles (const juce::StringArray& files, juce::Array<juce::MemoryBlock>& states)
 {
-    for (const auto& stateFile : options.getAll ("--state-during"))
+    for (const auto& stateFile : files)
     {
         juce::MemoryBlock data;
         if (! juce::File::getCurrentWorkingDirectory().getChildFile (stateFile).loadFileAsData (data))

@@ -14,8 +14,9 @@ namespace orvikhost
 // that chunk reads back as the plug-in's state element.
 bool holdsPluginState (const juce::MemoryBlock& bank);
 
-// Reads the --state-during files in order; false (with a message) when one cannot be read.
-bool readStateFiles (const Options& options, juce::Array<juce::MemoryBlock>& states);
+// Reads the state files (the --state-during ones) in order; false (with a message) when one
+// cannot be read.
+bool readStateFiles (const juce::StringArray& files, juce::Array<juce::MemoryBlock>& states);
 
 // Stress: host threads of their own restore the given chunks and save the state in turn, as
 // fast as the plug-in answers, until stopped; every saved chunk must read back as a state.

@@ -1,6 +1,5 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/KwPresetArchive.h"
 #include "panels/EnvFUnitPanel.h"
 #include "panels/LFO_WaveformButton.h"
 #include "panels/LfoUnitPanel.h"
@@ -9,6 +8,7 @@
 #include "panels/VuVOZIR2_FxPanelMain.h"
 #include "panels/VuVOZIR2_MasterUnitMainPanel.h"
 #include "panels/VuVOZIR2_ModUnit_MainPanel.h"
+#include "plugin/KwPresetArchive.h"
 #include "plugin/KwStateChunk.h"
 #include "plugin/ProcessorTestSupport.h"
 #include "support/RenderSupport.h"

@@ -2,10 +2,10 @@
 
 #include "UiGestures.h"
 #include "editor/KwOverWritePresetWndw.h"
-#include "editor/KwPresetArchive.h"
 #include "fxunit/VuVOZIR2_FxUnit_MainPanel.h"
 #include "panels/VuVOZIR2_BandUnitMainPanel.h"
 #include "panels/VuVOZIR2_FxPanelMain.h"
+#include "plugin/KwPresetArchive.h"
 #include "plugin/ProcessorTestSupport.h"
 #include "support/RenderSupport.h"
 

@@ -23,6 +23,13 @@
 // mutex; the message thread never waits for it, but puts its close back for the host thread that
 // holds it to hand over again on its way out.
 
+// The macros below match JUCE 7.0.5's spelling of the wrapper's entry, and the close keeps and
+// ends that release's internal MessageThread: another release may spell or run either otherwise.
+#include <juce_core/juce_core.h>
+#if JUCE_MAJOR_VERSION != 7 || JUCE_MINOR_VERSION != 0 || JUCE_BUILDNUMBER != 5
+ #error "KwVst2Entry.cpp is made for JUCE 7.0.5: it renames pluginEntryPoint in that release's juce_VST_Wrapper.cpp through macros and keeps and ends its internal MessageThread. Check both against this JUCE release before building with it."
+#endif
+
 namespace Vst2
 {
 #include "pluginterfaces/vst2.x/aeffect.h"
@@ -84,6 +91,17 @@ Vst2::VstIntPtr closeThroughFramework (Vst2::AEffect* effect)
     return result;
 }
 
+// Asks the framework's message thread to end and looks for its end in 50 us steps, where the
+// framework's own wait sleeps 2 ms at a time. A thread still busy with a long message after a few
+// milliseconds is left to the framework's wait.
+void awaitMessageThreadEnd (juce::MessageThread& messageThread)
+{
+    messageThread.signalThreadShouldExit();
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (20);
+    while (messageThread.isRunning() && std::chrono::steady_clock::now() < giveUpAt)
+        std::this_thread::sleep_for (std::chrono::microseconds (50));
+}
+
 // Around a creation and the window calls the framework stops its message thread and runs the
 // messages on the host's thread, and its wait for the thread to end sleeps in 2 ms steps: each
 // such call cost the host at least 2 ms for a thread that ends within microseconds. Ended here
@@ -99,10 +117,7 @@ void endMessageThreadPromptly()
     if (! messageThread->isRunning() || juce::Thread::getCurrentThread() == &messageThread.get())
         return;
 
-    messageThread->signalThreadShouldExit();
-    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (20);
-    while (messageThread->isRunning() && std::chrono::steady_clock::now() < giveUpAt)
-        std::this_thread::sleep_for (std::chrono::microseconds (50));
+    awaitMessageThreadEnd (messageThread.get());
 }
 
 // Gives up the message manager's lock requests that are still waiting when their time is up.
@@ -419,6 +434,11 @@ Vst2::VstIntPtr closeInstance (Vst2::AEffect* effect)
             else
                 handOverClose (effect);
         }
+        // The last instance gone (a close handed over still counts), the message thread ends when
+        // this hold goes: the usual delete in a project of one instance. Every change of the count
+        // is made under the mutex this thread holds.
+        if (liveInstances.load() == 0)
+            awaitMessageThreadEnd (keepMessageThread.get());
     }
     releaseWhatHandedOverClosesKept();
     return result;

@@ -1,4 +1,4 @@
-#include "editor/KwPresetArchive.h"
+#include "plugin/KwPresetArchive.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

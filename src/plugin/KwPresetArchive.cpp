@@ -1,8 +1,7 @@
 #include "KwPresetArchive.h"
 
-#include "plugin/KwPresetFolder.h"
-
-#include "plugin/KwStateChunk.h"
+#include "KwPresetFolder.h"
+#include "KwStateChunk.h"
 
 namespace
 {
