@@ -1,5 +1,11 @@
 #include "KwQuietMessageLoop.h"
 
+// The loop polls the descriptors of JUCE 7.0.5's internal Linux event loop and takes over that
+// release's plug-in message thread by its name: another release may keep or name either otherwise.
+#if JUCE_MAJOR_VERSION != 7 || JUCE_MINOR_VERSION != 0 || JUCE_BUILDNUMBER != 5
+ #error "KwQuietMessageLoop.cpp is made for JUCE 7.0.5: it polls that release's internal Linux event loop (juce_linux_EventLoopInternal.h) and takes over its plug-in message thread. Check both against this JUCE release before building with it."
+#endif
+
 #if JUCE_LINUX || JUCE_BSD
  #include <juce_events/native/juce_linux_EventLoopInternal.h>
 

@@ -1,6 +1,7 @@
 """Call orders of hosts that call from several threads at once, made through the bare VST2 entry:
 a close while another thread is inside the instance, idle calls while a worker restores state
-over and over, and what the host is told around a restore and from which thread."""
+over and over, what the host is told around a restore and from which thread, and the plug-in's
+threads once its window has closed."""
 import os
 import re
 import unittest
@@ -38,6 +39,19 @@ class IdleUnderRestoresTest(unittest.TestCase):
         self.assertGreater(int(found.group(3)), 100)
         self.assertLess(float(found.group(2)), 1000.0 if orvik.SANITIZED else 100.0)
         self.assertGreater(int(found.group(1)), 20)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class QuietAfterWindowTest(unittest.TestCase):
+    def test_plugin_threads_sleep_once_the_window_and_scale_calls_are_over(self):
+        # After every window call and the host's content-scale call the framework starts a message
+        # thread that looks for messages every millisecond (about 600 wake-ups a second here); the
+        # plug-in's own loop must take it over at once, not at its next slow tick.
+        result = orvik.run_barehost("quiet-after-window", timeout=120)
+        found = re.search(r"wake-ups per second of the plug-in's threads ([\d.]+)", result.stdout)
+        self.assertIsNotNone(found, result.stdout)
+        self.assertLess(float(found.group(1)), 150.0)
+        self.assertIn("last close", result.stdout)
 
 
 class RestoreAnnouncementsTest(unittest.TestCase):

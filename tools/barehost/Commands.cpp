@@ -7,6 +7,7 @@ int idleUnderRestores (const Library&, const Options&);
 int restoreAnnouncements (const Library&, const Options&);
 int nameFlood (const Library&, const Options&);
 int settingsSwap (const Library&, const Options&);
+int quietAfterWindow (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -26,6 +27,9 @@ const std::vector<Command>& commands()
         { "settings-swap", "[--creations 20] [--limit-s 20] [--file PATH]",
           "creates instances while a thread swaps the settings file by rename between a good and a looping text",
           settingsSwap },
+        { "quiet-after-window", "[--seconds 0.3]",
+          "window opened and closed, the content-scale call, then nothing: wake-ups of the plug-in's message thread, and the last instance's close",
+          quietAfterWindow },
     };
     return table;
 }

@@ -52,6 +52,7 @@ Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster);
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>
 
 #include "KwHostCalls.h"
+#include "plugin/KwQuietMessageLoop.h"
 #undef pluginEntryPoint
 #undef KW_ENTRY_audioMaster
 #undef KW_ENTRY_Vst2
@@ -91,15 +92,26 @@ Vst2::VstIntPtr closeThroughFramework (Vst2::AEffect* effect)
     return result;
 }
 
-// Asks the framework's message thread to end and looks for its end in 50 us steps, where the
-// framework's own wait sleeps 2 ms at a time. A thread still busy with a long message after a few
-// milliseconds is left to the framework's wait.
+// Asks the framework's message thread to end and looks for its end, where the framework's own wait
+// sleeps 2 ms at a time. A woken thread ends within tens of microseconds, less than one short sleep
+// takes with the kernel's timer slack, so the first fraction of a millisecond only yields. A thread
+// still busy with a long message after a few milliseconds is left to the framework's wait.
 void awaitMessageThreadEnd (juce::MessageThread& messageThread)
 {
     messageThread.signalThreadShouldExit();
-    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (20);
-    while (messageThread.isRunning() && std::chrono::steady_clock::now() < giveUpAt)
-        std::this_thread::sleep_for (std::chrono::microseconds (50));
+    const auto start = std::chrono::steady_clock::now();
+    const auto yieldUntil = start + std::chrono::microseconds (300);
+    const auto giveUpAt = start + std::chrono::milliseconds (20);
+    while (messageThread.isRunning())
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= giveUpAt)
+            break;
+        if (now < yieldUntil)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
+    }
 }
 
 // Around a creation and the window calls the framework stops its message thread and runs the
@@ -472,6 +484,33 @@ Vst2::VstIntPtr boundedEditIdle()
     return 0;
 }
 
+// The calls in which the framework stops its message thread and runs the plug-in's messages on the
+// host's thread, starting a new message thread as it returns (unless a window stays open): the
+// window calls, and the host's content-scale call ("PreS", "AeCs"), which hosts send around a
+// window's life as well.
+bool runsMessagesOnHostThread (int opcode, int index, Vst2::VstIntPtr value)
+{
+    const auto scaleIndex = (int) juce::ByteOrder::bigEndianInt ("PreS");
+    const auto scaleValue = (Vst2::VstIntPtr) (juce::int32) juce::ByteOrder::bigEndianInt ("AeCs");
+    return opcode == Vst2::effEditGetRect || opcode == Vst2::effEditOpen || opcode == Vst2::effEditClose
+        || opcode == Vst2::effEditIdle
+        || (opcode == Vst2::effVendorSpecific && index == scaleIndex && value == scaleValue);
+}
+
+// The message thread the framework starts after such a call looks for messages every millisecond
+// until the plug-in's quiet loop takes it over, which the plug-in's next slow tick would do: a
+// second of a thousand wake-ups, and a close in that time waited up to a millisecond for the
+// message manager's lock. The quiet loop is asked for at once. Called inside a host call of a
+// living instance, whose wrapper holds the message thread, so none is made here.
+void handMessagesBackToQuietLoop()
+{
+    if (liveInstances.load() <= 0 || KwQuietMessageLoop::isRunning())
+        return;
+    const juce::SharedResourcePointer<juce::MessageThread> messageThread;
+    if (messageThread->isRunning())
+        KwQuietMessageLoop::ensureRunningSoon();
+}
+
 // A host that closes an instance whose window it left open, from another thread than the one that
 // ran the window: while a window is open the plug-in's messages run only inside the host's window
 // calls, so the close could never have the message thread's lock, and the window would stay. The
@@ -523,12 +562,14 @@ Vst2::VstIntPtr guardedDispatcher (Vst2::AEffect* effect, int opcode, int index,
     if (! inside)
         return 0;
 
-    if (opcode == Vst2::effEditGetRect || opcode == Vst2::effEditOpen || opcode == Vst2::effEditClose
-        || opcode == Vst2::effEditIdle)
+    const bool messagesOnThisThread = runsMessagesOnHostThread (opcode, index, value);
+    if (messagesOnThisThread)
         endMessageThreadPromptly();
 
     const auto result = opcode == Vst2::effEditIdle ? boundedEditIdle()
                                                     : frameworkDispatcher.load() (effect, opcode, index, value, ptr, opt);
+    if (messagesOnThisThread)
+        handMessagesBackToQuietLoop();
     if (opcode == Vst2::effEditOpen || opcode == Vst2::effEditClose)
         HostCalls::noteEditorOpen (effect, opcode == Vst2::effEditOpen && result != 0);
 
