@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include <X11/Xlib.h>
 
@@ -43,5 +44,29 @@ void HostWindow::pumpEvents()
         XEvent event;
         XNextEvent (connection, &event);
     }
+}
+
+void HostWindow::idle (AEffect* effect, std::chrono::milliseconds duration)
+{
+    const auto end = Clock::now() + duration;
+    while (Clock::now() < end)
+    {
+        dispatch (effect, effEditIdle);
+        pumpEvents();
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+}
+
+AEffect* createWithEditor (const Library& library, const HostWindow& window)
+{
+    if (! window.isOpen())
+    {
+        std::cerr << "no X display\n";
+        return nullptr;
+    }
+    auto* effect = library.create();
+    if (effect != nullptr)
+        dispatch (effect, effEditOpen, 0, 0, (void*) window.id());
+    return effect;
 }
 } // namespace barehost

@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "BareHost.h"
+
+#include <chrono>
 #include <string>
 
 namespace barehost
@@ -19,8 +22,16 @@ public:
     // Takes the host connection's events, as a host's GUI loop does between idle calls.
     void pumpEvents();
 
+    // A host's GUI thread for a while: an idle call to the plug-in about every 10 ms, the host's
+    // own events in between.
+    void idle (AEffect* effect, std::chrono::milliseconds duration);
+
 private:
     void* display = nullptr;
     unsigned long window = 0;
 };
+
+// An instance made and switched on, its editor opened in the window; null (and said why) when the
+// window or the instance could not be had.
+AEffect* createWithEditor (const Library& library, const HostWindow& window);
 } // namespace barehost

@@ -14,15 +14,9 @@ int idleUnderRestores (const Library& library, const Options& options)
     const double seconds = options.number ("--seconds", 3.0);
 
     HostWindow window (1150, 670);
-    if (! window.isOpen())
-    {
-        std::cerr << "no X display\n";
-        return 1;
-    }
-    auto* effect = library.create();
+    auto* effect = createWithEditor (library, window);
     if (effect == nullptr)
         return 1;
-    dispatch (effect, effEditOpen, 0, 0, (void*) window.id());
 
     // Two states that differ, so that each restore has work to do.
     const auto text = textFromChunk (getChunk (effect));
@@ -30,13 +24,7 @@ int idleUnderRestores (const Library& library, const Options& options)
                                                   chunkFromText (std::string (text).replace (text.find ("presetName=\""),
                                                                                              12, "presetName=\"x")) };
     // The window's first paints are not what is measured: idle a while before the restores start.
-    const auto settled = Clock::now() + std::chrono::milliseconds (500);
-    while (Clock::now() < settled)
-    {
-        dispatch (effect, effEditIdle);
-        window.pumpEvents();
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
+    window.idle (effect, std::chrono::milliseconds (500));
 
     std::atomic<bool> stop { false };
     std::atomic<int> restores { 0 };

@@ -47,23 +47,10 @@ int quietAfterWindow (const Library& library, const Options& options)
     const double seconds = options.number ("--seconds", 0.3);
 
     HostWindow window (1150, 670);
-    if (! window.isOpen())
-    {
-        std::cerr << "no X display\n";
-        return 1;
-    }
-    auto* effect = library.create();
+    auto* effect = createWithEditor (library, window);
     if (effect == nullptr)
         return 1;
-
-    dispatch (effect, effEditOpen, 0, 0, (void*) window.id());
-    const auto shown = Clock::now() + std::chrono::milliseconds (300);
-    while (Clock::now() < shown)
-    {
-        dispatch (effect, effEditIdle);
-        window.pumpEvents();
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
+    window.idle (effect, std::chrono::milliseconds (300));
     dispatch (effect, effEditClose);
     // A host asks for the names and sends the scale a few milliseconds later, by when the
     // plug-in's own ticks have gone slow.
