@@ -48,7 +48,7 @@ class QuietAfterWindowTest(unittest.TestCase):
         # thread that looks for messages every millisecond (about 600 wake-ups a second here); the
         # plug-in's own loop must take it over at once, not at its next slow tick.
         result = orvik.run_barehost("quiet-after-window", timeout=120)
-        found = re.search(r"wake-ups per second of the plug-in's threads ([\d.]+)", result.stdout)
+        found = re.search(r"wake-ups per second of the plug-in's message thread ([\d.]+)", result.stdout)
         self.assertIsNotNone(found, result.stdout)
         self.assertLess(float(found.group(1)), 150.0)
         self.assertIn("last close", result.stdout)

@@ -7,37 +7,53 @@
 #include "HostWindow.h"
 
 #include <dirent.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <thread>
 
 namespace barehost
 {
 namespace
 {
-// Context switches (each a wake-up) of every thread of this process but the host's own: the
-// plug-in's message thread (the framework's name for it is too long for the kernel to keep, so it
-// goes by the process's name), its timer thread and any other it keeps.
-long long pluginThreadSwitches()
+using ThreadIds = std::set<std::string>;
+
+ThreadIds threadIds()
 {
-    const auto hostThread = std::to_string (getpid());
-    long long total = 0;
-    auto* tasks = opendir ("/proc/self/task");
-    if (tasks == nullptr)
-        return total;
-    while (auto* entry = readdir (tasks))
+    ThreadIds ids;
+    if (auto* tasks = opendir ("/proc/self/task"))
     {
-        const std::string id = entry->d_name;
-        if (id.empty() || id[0] == '.' || id == hostThread)
+        while (auto* entry = readdir (tasks))
+            if (entry->d_name[0] != '.')
+                ids.insert (entry->d_name);
+        closedir (tasks);
+    }
+    return ids;
+}
+
+std::string threadName (const std::string& id)
+{
+    std::string name;
+    std::getline (std::ifstream ("/proc/self/task/" + id + "/comm"), name);
+    return name;
+}
+
+// Context switches (each a wake-up) of the plug-in's message thread: every thread of this process
+// that was not there before the plug-in came, but its timer thread. The framework's name for the
+// message thread is too long for the kernel to keep, so it goes by the process's name.
+long long messageThreadSwitches (const ThreadIds& before)
+{
+    long long total = 0;
+    for (const auto& id : threadIds())
+    {
+        if (before.count (id) != 0 || threadName (id) == "JUCE Timer")
             continue;
         std::ifstream status ("/proc/self/task/" + id + "/status");
         for (std::string line; std::getline (status, line);)
             if (line.rfind ("voluntary_ctxt_switches:", 0) == 0 || line.rfind ("nonvoluntary_ctxt_switches:", 0) == 0)
                 total += std::stoll (line.substr (line.find (':') + 1));
     }
-    closedir (tasks);
     return total;
 }
 } // namespace
@@ -46,6 +62,8 @@ int quietAfterWindow (const Library& library, const Options& options)
 {
     const double seconds = options.number ("--seconds", 0.3);
 
+    // The host's own threads, and a sanitizer's.
+    const auto hostThreads = threadIds();
     HostWindow window (1150, 670);
     auto* effect = createWithEditor (library, window);
     if (effect == nullptr)
@@ -60,16 +78,16 @@ int quietAfterWindow (const Library& library, const Options& options)
     dispatch (effect, effVendorSpecific, scaleIndex, scaleValue, nullptr, 1.0f);
 
     // The framework's new thread has started by the time the call returns, and no thread of the
-    // plug-in's starts or ends from here on: what they do is what is counted.
-    const auto before = pluginThreadSwitches();
+    // plug-in's starts or ends from here on: what it does is what is counted.
+    const auto before = messageThreadSwitches (hostThreads);
     std::this_thread::sleep_for (std::chrono::microseconds ((long long) (seconds * 1.0e6)));
-    const auto wakeUps = pluginThreadSwitches() - before;
+    const auto wakeUps = messageThreadSwitches (hostThreads) - before;
 
     const auto start = Clock::now();
     close (effect);
     const auto closeMs = millisecondsSince (start);
 
-    std::cout << "wake-ups per second of the plug-in's threads " << (double) wakeUps / seconds << "\n"
+    std::cout << "wake-ups per second of the plug-in's message thread " << (double) wakeUps / seconds << "\n"
               << "last close " << closeMs << " ms\n";
     return 0;
 }
