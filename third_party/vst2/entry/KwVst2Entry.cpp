@@ -498,8 +498,8 @@ bool runsMessagesOnHostThread (int opcode, int index, Vst2::VstIntPtr value)
 }
 
 // The message thread the framework starts after such a call looks for messages every millisecond
-// until the plug-in's quiet loop takes it over, which the plug-in's next slow tick would do: a
-// second of a thousand wake-ups, and a close in that time waited up to a millisecond for the
+// until the plug-in's quiet loop takes it over, which the plug-in's next slow tick would do: up to
+// a second of a thousand wake-ups, and a close in that time waited up to a millisecond for the
 // message manager's lock. The quiet loop is asked for at once. Called inside a host call of a
 // living instance, whose wrapper holds the message thread, so none is made here.
 void handMessagesBackToQuietLoop()
