@@ -14,7 +14,7 @@ BAREHOST = os.environ.get("ORVIK_BAREHOST", "barehost")
 # then only catch hangs, not slowness.
 SANITIZED = bool(os.environ.get("ORVIK_SANITIZED"))
 # Every hosted run ends on the first X error, as a GTK host does: an error on the plug-in's own
-# connection reaches the host's handler (tools/orvikhost/XErrorPolicy.h).
+# connection reaches the host's handler (tools/common/XErrorPolicy.h).
 os.environ.setdefault("ORVIK_X_ERRORS", "fatal")
 PLUGIN = os.environ.get("ORVIK_PLUGIN", os.path.expanduser("~/.vst/KW-ORVIK2.so"))
 

@@ -6,7 +6,7 @@
 
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
-#include "../orvikhost/Timing.h"
+#include "../common/Timing.h"
 
 #include <atomic>
 #include <chrono>

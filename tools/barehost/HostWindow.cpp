@@ -1,6 +1,6 @@
 #include "HostWindow.h"
 
-#include "../orvikhost/XErrorPolicy.h"
+#include "../common/XErrorPolicy.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,5 +1,5 @@
 #include "CloseWhileHostBusy.h"
-#include "Timing.h"
+#include "../common/Timing.h"
 
 #include "pluginterfaces/vst2.x/aeffectx.h"
 

@@ -3,7 +3,7 @@
 // time and wake-ups while instances sit in a project, and the time of creating, closing the
 // window of and deleting an instance.
 #include "HostCommands.h"
-#include "Timing.h"
+#include "../common/Timing.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

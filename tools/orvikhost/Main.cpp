@@ -1,7 +1,7 @@
 // orvikhost: loads a VST2 plug-in by path, exactly as a DAW would, and reports, renders,
 // saves and restores state, or opens the editor. The project's test driver.
 #include "CommandTable.h"
-#include "XErrorPolicy.h"
+#include "../common/XErrorPolicy.h"
 
 #include <X11/Xlib.h>
 

@@ -1,7 +1,7 @@
 #include "XInputScript.h"
 
 #include "HostCommands.h"
-#include "XErrorPolicy.h"
+#include "../common/XErrorPolicy.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
