@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What an instance costs outside its audio callback, KW-ORVIK2 beside Debian's VST2 builds of
-# Dragonfly Plate and LSP Compressor Stereo, measured by the same host (orvikhost) in the same
-# minutes: the plug-ins take turns in every round, and the figures are medians over the rounds.
+# Dragonfly Plate and LSP Compressor Stereo, measured by the same hosts (orvikhost, and barehost
+# for the bare VST2 entry) in the same minutes: the plug-ins take turns in every round, and the
+# figures are medians over the rounds.
 #   idle:      8 prepared instances, no audio, no window, 5 s of message loop: the process's CPU
 #              time and voluntary context switches over the host alone
 #   lifecycle: create + prepare, close the editor, delete; the 2nd to 9th instance in one process,
@@ -27,6 +28,7 @@ fi
 "$root/scripts/ensure-packages.sh" lsp-plugins-vst dragonfly-reverb-vst xsettingsd >/dev/null
 
 host="$build/tools/orvikhost_artefacts/Release/orvikhost"
+barehost="$build/tools/barehost"
 ours="${ORVIK_PLUGIN:-$build/KWORVIK2_artefacts/Release/VST/KW-ORVIK2.so}"
 dragonfly="$(dpkg -L dragonfly-reverb-vst | grep 'DragonflyPlateReverb-vst.so$' | head -1)"
 lsp="$(dpkg -L lsp-plugins-vst | grep '/compressor-stereo.so$' | head -1)"
@@ -47,14 +49,14 @@ fi
 # The X server whose drawing the open windows cost.
 xserver="$(pgrep -f "Xvfb ${DISPLAY}( |\$)" | head -1 || true)"
 
-python3 - "$host" "$rounds" "${xserver:-0}" "KW-ORVIK2=$ours" "Dragonfly Plate=$dragonfly" "LSP Compressor Stereo=$lsp" <<'EOF'
+python3 - "$host" "$barehost" "$rounds" "${xserver:-0}" "KW-ORVIK2=$ours" "Dragonfly Plate=$dragonfly" "LSP Compressor Stereo=$lsp" <<'EOF'
 import json, statistics, subprocess, sys
 
-host, rounds, xserver = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-plugins = [arg.split("=", 1) for arg in sys.argv[4:]]
+host, barehost, rounds, xserver = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+plugins = [arg.split("=", 1) for arg in sys.argv[5:]]
 
-def run(*args):
-    out = subprocess.run([host, *args, "--json"], check=True, capture_output=True, text=True).stdout
+def run(*args, binary=host):
+    out = subprocess.run([binary, *args, "--json"], check=True, capture_output=True, text=True).stdout
     return json.loads(out[out.index("{"):])
 
 results = {name: [] for name, _ in plugins}
@@ -64,7 +66,7 @@ for r in range(rounds):
     for name, path in order:
         idle = run("idle", path, "--count", "8", "--seconds", "5")
         life = run("lifecycle", path, "--count", "9", "--editor")
-        bare = run("lifecycle", path, "--count", "9", "--bare")
+        bare = run("lifecycle", path, "--count", "9", binary=barehost)
         row = {**idle, **life, "bareCreateMs": bare["createMs"], "bareDeleteMs": bare["deleteMs"]}
         if not name.startswith("LSP"):
             audio = run("idle", path, "--count", "1", "--seconds", "4", "--with-audio", "--xserver-pid", xserver)

@@ -30,7 +30,7 @@ class LifecycleTest(unittest.TestCase):
         # that switching the limiter on announces is found on the plug-in's own message thread, which
         # would then wait for the host's lock: the notice waits for the host's next call instead, so
         # that thread never waits for the host, and the close returns at once.
-        result = orvik.run_host("close-while-host-busy", "--wait-seconds", "2", timeout=60)
+        result = orvik.run_barehost("close-while-host-busy", "--wait-seconds", "2", timeout=60)
         self.assertIn("message thread waited on the host: no", result.stdout)
         close_ms = float(re.search(r"close returned after ([\d.]+) ms", result.stdout).group(1))
         self.assertLess(close_ms, 5000.0)
@@ -64,11 +64,10 @@ class LifecycleTest(unittest.TestCase):
         for bare in (False, True):
             with self.subTest(bare=bare):
                 args = ["lifecycle", "--count", "3", "--json"]
-                if bare:
-                    args.append("--bare")
-                elif with_editor:
+                if with_editor and not bare:
                     args += ["--editor", "--editor-ms", "200"]
-                life = json.loads(orvik.run_host(*args, timeout=120).stdout)
+                run = orvik.run_barehost if bare else orvik.run_host
+                life = json.loads(run(*args, timeout=120).stdout)
                 self.assertEqual(life["count"], 3)
                 self.assertGreater(life["createMs"], 0.0)
                 self.assertGreater(life["deleteMs"], 0.0)

@@ -13,8 +13,11 @@ namespace barehost
 {
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+// Read by callbacks from any thread.
+std::atomic<double> sampleRate { 48000.0 };
+std::atomic<int> blockSize { 512 };
+std::atomic<bool> callbacksWaitForHostLock { false };
+
 // The framework's chunk magic ("VC2!" read as a little-endian number).
 constexpr std::uint32_t chunkMagic = 0x21324356;
 
@@ -29,13 +32,19 @@ VstIntPtr VSTCALLBACK hostCallback (AEffect*, int opcode, int, VstIntPtr, void*,
     {
         log.foreignThreadCallbacks.fetch_add (1);
         log.lastForeignOpcode.store (opcode);
+        if (callbacksWaitForHostLock.load())
+        {
+            log.waitingForHostLock.fetch_add (1);
+            const std::lock_guard<std::mutex> wait (hostLock());
+            log.waitingForHostLock.fetch_sub (1);
+        }
     }
     switch (opcode)
     {
         case audioMasterAutomate: log.automate.fetch_add (1); return 0;
         case audioMasterIOChanged: log.ioChanged.fetch_add (1); return 1;
-        case audioMasterGetSampleRate: return (VstIntPtr) sampleRate;
-        case audioMasterGetBlockSize: return blockSize;
+        case audioMasterGetSampleRate: return (VstIntPtr) sampleRate.load();
+        case audioMasterGetBlockSize: return blockSize.load();
         default: return 0;
     }
 }
@@ -50,6 +59,23 @@ HostLog& hostLog()
 void becomeHostThread()
 {
     isHostThread = true;
+}
+
+void setStreamFormat (double rate, int block)
+{
+    sampleRate.store (rate);
+    blockSize.store (block);
+}
+
+std::mutex& hostLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+void setCallbacksWaitForHostLock (bool wait)
+{
+    callbacksWaitForHostLock.store (wait);
 }
 
 Options::Options (int argc, char** argv, int first)
@@ -103,8 +129,8 @@ AEffect* Library::create (bool switchOn) const
     if (effect == nullptr || effect->magic != kEffectMagic)
         return nullptr;
     dispatch (effect, effOpen);
-    dispatch (effect, effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
-    dispatch (effect, effSetBlockSize, 0, blockSize);
+    dispatch (effect, effSetSampleRate, 0, 0, nullptr, (float) sampleRate.load());
+    dispatch (effect, effSetBlockSize, 0, blockSize.load());
     if (switchOn)
     {
         dispatch (effect, effMainsChanged, 0, 1);

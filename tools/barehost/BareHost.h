@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,23 @@ struct HostLog
     // Callbacks made on a thread the host never gave the plug-in (one the plug-in made itself).
     std::atomic<int> foreignThreadCallbacks { 0 };
     std::atomic<int> lastForeignOpcode { -1 };
+    // Callbacks from such threads waiting for the host's lock at this moment.
+    std::atomic<int> waitingForHostLock { 0 };
 };
 
 HostLog& hostLog();
 
 // Marks the calling thread as one of the host's own: its callbacks count as the host's.
 void becomeHostThread();
+
+// The stream's format the host gives every instance it creates and answers when asked: 48 kHz
+// and 512 samples unless a command sets others before it creates any instance.
+void setStreamFormat (double sampleRate, int blockSize);
+
+// The host's own lock, which a DAW may hold through its calls into a plug-in and which its
+// callbacks take: while waiting is on, a callback from a thread the host never made waits for it.
+std::mutex& hostLock();
+void setCallbacksWaitForHostLock (bool wait);
 
 // The command line after the command's name: "--name value" pairs and bare flags.
 class Options
@@ -58,7 +70,8 @@ public:
     bool isLoaded() const { return entry != nullptr; }
     const std::string& error() const { return loadError; }
 
-    // effOpen, rate and block size; switched on when asked. Null when the entry gives nothing.
+    // effOpen, the stream's rate and block size; switched on when asked. Null when the entry
+    // gives nothing.
     AEffect* create (bool switchOn = true) const;
 
 private:

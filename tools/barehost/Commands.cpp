@@ -8,6 +8,8 @@ int restoreAnnouncements (const Library&, const Options&);
 int nameFlood (const Library&, const Options&);
 int settingsSwap (const Library&, const Options&);
 int quietAfterWindow (const Library&, const Options&);
+int lifecycle (const Library&, const Options&);
+int closeWhileHostBusy (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -30,6 +32,12 @@ const std::vector<Command>& commands()
         { "quiet-after-window", "[--seconds 0.3]",
           "window opened and closed, the content-scale call, then nothing: wake-ups of the plug-in's message thread, and the last instance's close",
           quietAfterWindow },
+        { "lifecycle", "[--count 9] [--rate 48000] [--block 512] [--json]",
+          "median times of creating and preparing, and of deleting, the 2nd to Nth instance living in one process",
+          lifecycle },
+        { "close-while-host-busy", "[--wait-seconds 10]",
+          "the host holds its lock through effClose; whether a callback from the plug-in's message thread waited for it, and how long the close took",
+          closeWhileHostBusy },
     };
     return table;
 }

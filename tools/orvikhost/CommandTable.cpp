@@ -1,8 +1,6 @@
 #include "CommandTable.h"
 
-#include "BareLifecycle.h"
 #include "BlockCostComparison.h"
-#include "CloseWhileHostBusy.h"
 
 #include <iostream>
 
@@ -32,7 +30,13 @@ int runEditor (const juce::String& path, const Options& options) { return withLo
 
 int runLifecycle (const juce::String& path, const Options& options)
 {
-    return options.has ("--bare") ? measureBareLifecycle (path, options) : measureLifecycle (path, options);
+    // Figures without the framework's hosting come from the host that has none.
+    if (options.has ("--bare"))
+    {
+        std::cerr << "orvikhost: lifecycle through the bare VST2 entry is barehost's: barehost lifecycle " << path << "\n";
+        return 2;
+    }
+    return measureLifecycle (path, options);
 }
 
 const Command commandTable[] = {
@@ -72,14 +76,9 @@ const Command commandTable[] = {
     { "lifecycle",
       "--count N --editor --editor-ms MS --json (median times of creating and preparing,\n"
       "closing the window of and deleting the 2nd to Nth instance living in one process, and\n"
-      "the time of deleting the last one, alone in the process)\n"
-      "--bare (through the VST2 entry alone, without the framework's hosting and its\n"
-      "wrapper for every parameter; no --editor)\n",
+      "the time of deleting the last one, alone in the process; through the VST2 entry alone,\n"
+      "without the framework's wrapper for every parameter: barehost lifecycle)\n",
       true, runLifecycle },
-    { "close-while-host-busy",
-      "--wait-seconds S (the host holds its lock through effClose; prints whether a callback from\n"
-      "the plug-in's message thread waited for it, and how long the close took)\n",
-      false, closeWhileHostBusy },
     { "editor",
       "--seconds S --repeat N --with-audio --param-thread --screenshot FILE.png --set ...\n"
       "--on-desktop (the host window is shown on the screen even without --screenshot or --input)\n"
