@@ -1,6 +1,7 @@
 #include "HostCommands.h"
 
 #include "AudioThreadAllocations.h"
+#include "ParameterTraffic.h"
 #include "StateTraffic.h"
 #include "XInputScript.h"
 
@@ -93,7 +94,7 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
     // Optionally keep audio running on its own thread while the window opens and closes, and
     // a second thread changing parameters, which the open editor then follows.
     std::atomic<bool> stopAudio { false };
-    std::thread audioThread, paramThread;
+    std::thread audioThread;
     std::atomic<int> audioBlocks { 0 }, nonFiniteBlocks { 0 };
     std::atomic<float> lastOutputRms { 0.0f };
     std::atomic<std::size_t> audioAllocations { 0 };
@@ -130,18 +131,7 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
             }
         });
     }
-    if (options.has ("--param-thread"))
-    {
-        const int numParams = plugin.getParameters().size();
-        paramThread = std::thread ([&, numParams] {
-            juce::Random random (17);
-            while (! stopAudio.load())
-            {
-                plugin.getParameters()[random.nextInt (numParams)]->setValue (random.nextFloat());
-                std::this_thread::sleep_for (std::chrono::microseconds (500));
-            }
-        });
-    }
+    ParameterTraffic parameterTraffic (plugin, options.has ("--param-thread"), 17, std::chrono::microseconds (500));
 
     // Optionally --state-threads host threads restoring the --state-during states and saving
     // in turn (see StateTraffic) while windows open and close.
@@ -208,8 +198,7 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
     stopAudio.store (true);
     if (audioThread.joinable())
         audioThread.join();
-    if (paramThread.joinable())
-        paramThread.join();
+    parameterTraffic.stop();
     stateTraffic.stop();
 
     if (! stateCycler.files.isEmpty())

@@ -1,6 +1,7 @@
 #include "HostCommands.h"
 
 #include "AudioThreadAllocations.h"
+#include "ParameterTraffic.h"
 #include "RenderPlan.h"
 #include "StateTraffic.h"
 
@@ -364,16 +365,8 @@ AudioRun playAudio (juce::AudioPluginInstance& plugin, SimplePlayHead& playHead,
     });
 
     // Optional concurrent parameter traffic: from a second thread and from the message thread.
-    std::thread paramThread;
-    if (plan.paramThread)
-        paramThread = std::thread ([&] {
-            juce::Random random ((juce::int64) plan.seed * 17 + 3);
-            while (! audioDone.load())
-            {
-                plugin.getParameters()[random.nextInt (numParams)]->setValue (random.nextFloat());
-                std::this_thread::sleep_for (std::chrono::microseconds (200));
-            }
-        });
+    ParameterTraffic parameterTraffic (plugin, plan.paramThread, (juce::int64) plan.seed * 17 + 3,
+                                       std::chrono::microseconds (200));
 
     StateTraffic stateTraffic (plugin, statesDuringAudio, plan.stateThreads, (juce::int64) plan.seed);
 
@@ -393,8 +386,7 @@ AudioRun playAudio (juce::AudioPluginInstance& plugin, SimplePlayHead& playHead,
         }
     }
     audioThread.join();
-    if (paramThread.joinable())
-        paramThread.join();
+    parameterTraffic.stop();
     stateTraffic.stop();
 
     run.statesLoadedDuringAudio = nextStateDuringAudio.load();
