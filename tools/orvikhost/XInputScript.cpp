@@ -202,6 +202,229 @@ void printParameter (juce::AudioPluginInstance& plugin, int index)
     if (juce::isPositiveAndBelow (index, params.size()))
         std::cout << "param " << index << " " << juce::String (params[index]->getValue(), 6) << "\n";
 }
+
+// What the steps work on.
+struct Session
+{
+    juce::AudioPluginInstance& plugin;
+    juce::Component& editor;
+    Display* display;
+    Pointer pointer;
+    const std::function<float()>& outputLevel;
+};
+
+// How a step ended: done, not readable, or failed with its own message on stderr.
+enum class Outcome
+{
+    done,
+    unreadable,
+    failed
+};
+
+// A step on one point, "X,Y".
+template <typename Action>
+Outcome atPoint (const juce::String& arg, Action&& action)
+{
+    juce::Point<int> p;
+    if (! readPoint (arg, p))
+        return Outcome::unreadable;
+    action (p);
+    return Outcome::done;
+}
+
+// A step that takes nothing after its name.
+template <typename Action>
+Outcome alone (const juce::String& arg, Action&& action)
+{
+    if (arg.isNotEmpty())
+        return Outcome::unreadable;
+    action();
+    return Outcome::done;
+}
+
+Outcome drag (Session& session, const juce::String& arg)
+{
+    juce::Point<int> a, b;
+    if (! readPoint (arg.upToFirstOccurrenceOf (">", false, false), a) || ! readPoint (arg.fromFirstOccurrenceOf (">", false, false), b))
+        return Outcome::unreadable;
+    // In small steps, so the plug-in sees a drag rather than a jump, starting with a few
+    // pixels inside the pressed control as a hand does.
+    auto& pointer = session.pointer;
+    pointer.moveTo (a);
+    pointer.button (1, true);
+    // Held a moment before moving, as a hand does: sources start a drag only after a hold,
+    // and a busy plug-in thread must see the press before the moves.
+    settle (150);
+    const auto direction = b - a;
+    const int length = juce::jmax (1, juce::roundToInt (direction.toFloat().getDistanceFromOrigin()));
+    for (int px = 1; px <= 4; ++px)
+        pointer.moveTo (a + direction * px / length);
+    constexpr int steps = 10;
+    for (int i = 1; i <= steps; ++i)
+        pointer.moveTo (a + (b - a) * i / steps);
+    pointer.button (1, false);
+    return Outcome::done;
+}
+
+Outcome wheel (Session& session, const juce::String& arg)
+{
+    const auto point = arg.upToLastOccurrenceOf (",", false, false);
+    juce::Point<int> a;
+    if (point.isEmpty() || ! readPoint (point, a))
+        return Outcome::unreadable;
+    const int notches = arg.fromLastOccurrenceOf (",", false, false).getIntValue();
+    session.pointer.moveTo (a);
+    for (int i = 0; i < std::abs (notches); ++i)
+        session.pointer.click (a, notches > 0 ? 4u : 5u);
+    return Outcome::done;
+}
+
+// The host hides or shows its window without closing the plug-in's, as a DAW does with the
+// plug-in windows of a track it hides.
+void showHostWindow (Session& session, bool shown)
+{
+    if (auto* peer = session.editor.getPeer())
+    {
+        const auto window = (Window) (juce::pointer_sized_int) peer->getNativeHandle();
+        if (shown)
+            XMapRaised (session.display, window);
+        else
+            XUnmapWindow (session.display, window);
+        XFlush (session.display);
+    }
+    settle (30);
+}
+
+void printHostAndWindows (Session& session)
+{
+    XSync (session.display, False);
+    auto* peer = session.editor.getPeer();
+    const auto host = peer != nullptr ? (Window) (juce::pointer_sized_int) peer->getNativeHandle() : (Window) 0;
+    XWindowAttributes attributes {};
+    if (host != 0 && XGetWindowAttributes (session.display, host, &attributes) != 0)
+        std::cout << "host at " << attributes.x << "," << attributes.y << " size " << attributes.width << "x"
+                  << attributes.height << "\n";
+    printWindows (session.display, host);
+}
+
+Outcome until (Session& session, const juce::String& arg)
+{
+    Condition c;
+    if (! readCondition (arg, c))
+        return Outcome::unreadable;
+    const auto& params = session.plugin.getParameters();
+    const int index = c.subject.getIntValue();
+    if (c.subject != "level" && ! juce::isPositiveAndBelow (index, params.size()))
+    {
+        std::cerr << "no parameter " << index << "\n";
+        return Outcome::failed;
+    }
+    const auto& outputLevel = session.outputLevel;
+    const auto actual = [&] { return c.subject == "level" ? (outputLevel ? outputLevel() : 0.0f) : params[index]->getValue(); };
+    // Not reached in time: the steps after it show what was.
+    settleUntil ([&] { return holds (c, actual()); });
+    return Outcome::done;
+}
+
+// A step that writes a file named after it.
+template <typename Write>
+Outcome toFile (const juce::String& arg, const char* what, Write&& write)
+{
+    if (arg.isEmpty())
+        return Outcome::unreadable;
+    if (write (juce::File::getCurrentWorkingDirectory().getChildFile (arg)))
+        return Outcome::done;
+    std::cerr << "cannot " << what << " to " << arg << "\n";
+    return Outcome::failed;
+}
+
+bool isNumber (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789");
+}
+
+// Every step the script knows, by the name it starts with.
+struct Verb
+{
+    const char* name;
+    Outcome (*run) (Session&, const juce::String& arg);
+};
+
+const Verb verbs[] = {
+    { "move", [] (Session& s, const juce::String& arg) { return atPoint (arg, [&] (auto p) { s.pointer.moveTo (p); }); } },
+    { "down", [] (Session& s, const juce::String& arg) { return alone (arg, [&] { s.pointer.button (1, true); }); } },
+    { "up", [] (Session& s, const juce::String& arg) { return alone (arg, [&] { s.pointer.button (1, false); }); } },
+    { "click", [] (Session& s, const juce::String& arg) { return atPoint (arg, [&] (auto p) { s.pointer.click (p); }); } },
+    { "rclick", [] (Session& s, const juce::String& arg) { return atPoint (arg, [&] (auto p) { s.pointer.click (p, 3); }); } },
+    { "dblclick",
+      [] (Session& s, const juce::String& arg) {
+          return atPoint (arg, [&] (auto p) {
+              s.pointer.click (p);
+              s.pointer.click (p);
+          });
+      } },
+    { "drag", drag },
+    { "wheel", wheel },
+    // The host sizes its window as a DAW fits a plug-in into its own area: the plug-in learns of
+    // it only from its window being resized.
+    { "hostsize",
+      [] (Session& s, const juce::String& arg) {
+          return atPoint (arg, [&] (auto p) {
+              s.editor.setSize (p.x, p.y);
+              settle (30);
+          });
+      } },
+    { "hide", [] (Session& s, const juce::String& arg) { return alone (arg, [&] { showHostWindow (s, false); }); } },
+    { "show", [] (Session& s, const juce::String& arg) { return alone (arg, [&] { showHostWindow (s, true); }); } },
+    { "windows", [] (Session& s, const juce::String& arg) { return alone (arg, [&] { printHostAndWindows (s); }); } },
+    { "key",
+      [] (Session& s, const juce::String& arg) { return arg.isNotEmpty() && s.pointer.key (arg) ? Outcome::done : Outcome::unreadable; } },
+    { "wait",
+      [] (Session&, const juce::String& arg) {
+          if (! isNumber (arg))
+              return Outcome::unreadable;
+          settle (arg.getIntValue());
+          return Outcome::done;
+      } },
+    { "until", until },
+    { "params",
+      [] (Session& s, const juce::String& arg) {
+          return alone (arg, [&] {
+              for (int i = 0; i < s.plugin.getParameters().size(); ++i)
+                  printParameter (s.plugin, i);
+          });
+      } },
+    { "save",
+      [] (Session& s, const juce::String& arg) {
+          return toFile (arg, "save the state", [&] (const juce::File& file) { return saveStateFile (s.plugin, file); });
+      } },
+    { "shot",
+      [] (Session& s, const juce::String& arg) {
+          return toFile (arg, "take a screenshot", [&] (const juce::File& file) { return saveWindowScreenshot (s.editor, file); });
+      } },
+    { "level",
+      [] (Session& s, const juce::String& arg) {
+          if (arg.isNotEmpty() || ! s.outputLevel)
+              return Outcome::unreadable;
+          std::cout << "level " << juce::String (s.outputLevel(), 6) << "\n";
+          return Outcome::done;
+      } },
+    { "param",
+      [] (Session& s, const juce::String& arg) {
+          if (! isNumber (arg))
+              return Outcome::unreadable;
+          printParameter (s.plugin, arg.getIntValue());
+          return Outcome::done;
+      } },
+};
+
+Outcome runStep (Session& session, const juce::String& verb, const juce::String& arg)
+{
+    for (const auto& known : verbs)
+        if (verb == known.name)
+            return known.run (session, arg);
+    return Outcome::unreadable;
+}
 } // namespace
 
 bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor, const juce::String& script,
@@ -230,138 +453,17 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
     if (! settleUntil (pluginWindowShown))
         std::cerr << "the plug-in's window did not show in the host's\n";
 
-    Pointer pointer (display, editor.getScreenPosition());
+    Session session { plugin, editor, display, Pointer (display, editor.getScreenPosition()), outputLevel };
     bool ok = true;
     for (auto step : juce::StringArray::fromTokens (script, ";", {}))
     {
         step = step.trim();
-        const auto verb = step.upToFirstOccurrenceOf (" ", false, false);
-        const auto arg = step.fromFirstOccurrenceOf (" ", false, false).trim();
-        juce::Point<int> a, b;
-
-        if (verb == "move" && readPoint (arg, a))
-            pointer.moveTo (a);
-        else if (verb == "down" && arg.isEmpty())
-            pointer.button (1, true);
-        else if (verb == "up" && arg.isEmpty())
-            pointer.button (1, false);
-        else if (verb == "click" && readPoint (arg, a))
-            pointer.click (a);
-        else if (verb == "rclick" && readPoint (arg, a))
-            pointer.click (a, 3);
-        else if (verb == "dblclick" && readPoint (arg, a))
-        {
-            pointer.click (a);
-            pointer.click (a);
-        }
-        else if (verb == "drag" && readPoint (arg.upToFirstOccurrenceOf (">", false, false), a)
-                 && readPoint (arg.fromFirstOccurrenceOf (">", false, false), b))
-        {
-            // In small steps, so the plug-in sees a drag rather than a jump, starting with a few
-            // pixels inside the pressed control as a hand does.
-            pointer.moveTo (a);
-            pointer.button (1, true);
-            // Held a moment before moving, as a hand does: sources start a drag only after a hold,
-            // and a busy plug-in thread must see the press before the moves.
-            settle (150);
-            const auto direction = b - a;
-            const int length = juce::jmax (1, juce::roundToInt (direction.toFloat().getDistanceFromOrigin()));
-            for (int px = 1; px <= 4; ++px)
-                pointer.moveTo (a + direction * px / length);
-            constexpr int steps = 10;
-            for (int i = 1; i <= steps; ++i)
-                pointer.moveTo (a + (b - a) * i / steps);
-            pointer.button (1, false);
-        }
-        else if (verb == "wheel" && arg.upToLastOccurrenceOf (",", false, false).isNotEmpty()
-                 && readPoint (arg.upToLastOccurrenceOf (",", false, false), a))
-        {
-            const int notches = arg.fromLastOccurrenceOf (",", false, false).getIntValue();
-            pointer.moveTo (a);
-            for (int i = 0; i < std::abs (notches); ++i)
-                pointer.click (a, notches > 0 ? 4u : 5u);
-        }
-        else if (verb == "hostsize" && readPoint (arg, a))
-        {
-            // The host sizes its window as a DAW fits a plug-in into its own area: the plug-in
-            // learns of it only from its window being resized.
-            editor.setSize (a.x, a.y);
-            settle (30);
-        }
-        else if ((verb == "hide" || verb == "show") && arg.isEmpty())
-        {
-            // The host hides or shows its window without closing the plug-in's, as a DAW does
-            // with the plug-in windows of a track it hides.
-            if (auto* peer = editor.getPeer())
-            {
-                const auto window = (Window) (juce::pointer_sized_int) peer->getNativeHandle();
-                if (verb == "hide")
-                    XUnmapWindow (display, window);
-                else
-                    XMapRaised (display, window);
-                XFlush (display);
-            }
-            settle (30);
-        }
-        else if (verb == "windows" && arg.isEmpty())
-        {
-            XSync (display, False);
-            auto* peer = editor.getPeer();
-            const auto host = peer != nullptr ? (Window) (juce::pointer_sized_int) peer->getNativeHandle() : (Window) 0;
-            XWindowAttributes attributes {};
-            if (host != 0 && XGetWindowAttributes (display, host, &attributes) != 0)
-                std::cout << "host at " << attributes.x << "," << attributes.y << " size " << attributes.width << "x"
-                          << attributes.height << "\n";
-            printWindows (display, host);
-        }
-        else if (verb == "key" && arg.isNotEmpty() && pointer.key (arg))
-            ;
-        else if (verb == "wait" && arg.containsOnly ("0123456789") && arg.isNotEmpty())
-            settle (arg.getIntValue());
-        else if (Condition c; verb == "until" && readCondition (arg, c))
-        {
-            const auto& params = plugin.getParameters();
-            const int index = c.subject.getIntValue();
-            if (c.subject != "level" && ! juce::isPositiveAndBelow (index, params.size()))
-            {
-                std::cerr << "no parameter " << index << "\n";
-                ok = false;
-                break;
-            }
-            const auto actual = [&] { return c.subject == "level" ? (outputLevel ? outputLevel() : 0.0f) : params[index]->getValue(); };
-            // Not reached in time: the steps after it show what was.
-            settleUntil ([&] { return holds (c, actual()); });
-        }
-        else if (verb == "params" && arg.isEmpty())
-        {
-            for (int i = 0; i < plugin.getParameters().size(); ++i)
-                printParameter (plugin, i);
-        }
-        else if (verb == "save" && arg.isNotEmpty())
-        {
-            if (! saveStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (arg)))
-            {
-                std::cerr << "cannot save the state to " << arg << "\n";
-                ok = false;
-                break;
-            }
-        }
-        else if (verb == "shot" && arg.isNotEmpty())
-        {
-            if (! saveWindowScreenshot (editor, juce::File::getCurrentWorkingDirectory().getChildFile (arg)))
-            {
-                std::cerr << "cannot take a screenshot to " << arg << "\n";
-                ok = false;
-                break;
-            }
-        }
-        else if (verb == "level" && arg.isEmpty() && outputLevel)
-            std::cout << "level " << juce::String (outputLevel(), 6) << "\n";
-        else if (verb == "param" && arg.containsOnly ("0123456789") && arg.isNotEmpty())
-            printParameter (plugin, arg.getIntValue());
-        else
-        {
+        const auto outcome = runStep (session, step.upToFirstOccurrenceOf (" ", false, false),
+                                      step.fromFirstOccurrenceOf (" ", false, false).trim());
+        if (outcome == Outcome::unreadable)
             std::cerr << "cannot read the input step \"" << step << "\"\n";
+        if (outcome != Outcome::done)
+        {
             ok = false;
             break;
         }
