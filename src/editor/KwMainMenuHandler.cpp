@@ -1,5 +1,6 @@
 #include "KwMainMenuHandler.h"
 
+#include "KwDesignSize.h"
 #include "KwDesktopLauncher.h"
 #include "plugin/KwPresetFolder.h"
 #include "plugin/KwStateChunk.h"
@@ -7,9 +8,6 @@
 
 namespace
 {
-constexpr int windowDesignWidth = 1150;
-constexpr int windowDesignHeight = 670;
-
 // Paths come from settings files, host states and drops: a relative one names no file here.
 std::optional<juce::File> absoluteFile (const juce::String& path)
 {
@@ -461,7 +459,7 @@ void KwMainMenuHandler::openPresetFolder()
 void KwMainMenuHandler::resizeWindow (int step)
 {
     const float scale = (float) step * 0.1f + 0.5f;
-    setWindowSize ((int) ((float) windowDesignWidth * scale), (int) ((float) windowDesignHeight * scale));
+    setWindowSize ((int) ((float) kw::design::width * scale), (int) ((float) kw::design::height * scale));
 
     if (scale != pluginProcessor.windowScaleFactor)
     {
@@ -473,7 +471,7 @@ void KwMainMenuHandler::resizeWindow (int step)
 void KwMainMenuHandler::resetWindowSize()
 {
     const float widthFactor = pluginProcessor.resizeWidthMode ? 1.5f : 1.0f;
-    setWindowSize ((int) ((float) windowDesignWidth * widthFactor), windowDesignHeight);
+    setWindowSize ((int) ((float) kw::design::width * widthFactor), kw::design::height);
 }
 
 //==============================================================================

@@ -138,7 +138,7 @@ void Vuvozir2AudioProcessorEditor::installBaseLook (KwCLAF_Base& base)
 
 juce::Rectangle<int> Vuvozir2AudioProcessorEditor::sizeAtScale (float scale)
 {
-    return { (int) (1150.0f * scale), (int) (670.0f * scale) };
+    return { (int) ((float) kw::design::width * scale), (int) ((float) kw::design::height * scale) };
 }
 
 void Vuvozir2AudioProcessorEditor::setWindowSize (int width, int height)
@@ -186,7 +186,7 @@ juce::Rectangle<int> Vuvozir2AudioProcessorEditor::contentAreaFor (int width, in
 {
     // The widest area of the design's ratio that fits, centred: panels cut their children at
     // fixed fractions of their own size, and off that ratio they run into each other.
-    constexpr float ratio = 1150.0f / 670.0f;
+    constexpr float ratio = kw::design::aspectRatio;
     // The menu's sizes are truncated products, up to a pixel off the ratio: those are the design.
     if (std::abs ((float) width / ratio - (float) height) <= 1.0f)
         return { 0, 0, juce::jmax (0, width), juce::jmax (0, height) };
@@ -255,7 +255,7 @@ void Vuvozir2AudioProcessorEditor::timerCallback (int timerId)
         processorRef.windowWidth = getWidth();
         processorRef.windowHeight = getHeight();
     }
-    const float scale = (float) getHeight() / 670.0f;
+    const float scale = (float) getHeight() / (float) kw::design::height;
     if (scale != processorRef.windowScaleFactor)
         processorRef.windowScaleFactor = scale;
     processorRef.updateAndSaveSettingFile();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KwCornerResizeRules.h"
+#include "KwDesignSize.h"
 #include "KwMainMenuHandler.h"
 #include "KwMessageWindow.h"
 #include "TooltipComponent.h"
@@ -102,9 +103,9 @@ public:
     TooltipComponent tooltipLabel;
     std::unique_ptr<VuVOZIR2_MainPanel> mainPanel;
 
-    const int designWidth = 1150;
-    const int designHeight = 670;
-    const float aspectRatio = 1.7164179f;
+    const int designWidth = kw::design::width;
+    const int designHeight = kw::design::height;
+    const float aspectRatio = kw::design::aspectRatio;
 
 protected:
     // What the menus ask of the window.

@@ -2,9 +2,16 @@
 
 #include "dsp/KwFxNodeBlocks.h"
 #include "fxnodes/DattoroDiffuser.h"
+#include "fxnodes/DattoroTank.h"
+#include "fxnodes/KwFxNode_Comb.h"
 #include "fxnodes/KwFxNode_Flanger.h"
+#include "fxnodes/KwFxNode_MTapDelay.h"
+#include "fxnodes/KwFxNode_Phaser.h"
+#include "fxnodes/KwFxNode_PingPongDelay.h"
+#include "fxnodes/KwFxNode_RevDelay.h"
 #include "fxnodes/KwFxNode_Reverb.h"
 #include "fxnodes/KwFxNode_SimpleDelay.h"
+#include "fxnodes/KwFxType.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,19 +20,6 @@ namespace kw::tail
 {
 namespace
 {
-enum FxType
-{
-    simpleDelay = 1,
-    pingPongDelay = 2,
-    reverseDelay = 3,
-    multiTapDelay = 4,
-    haas = 5,
-    comb = 9,
-    flanger = 11,
-    phaser = 12,
-    reverb = 22,
-};
-
 // ln (1000): echoes 60 dB down.
 constexpr double sixtyDecibels = 6.907755;
 // What every other type remembers at most: the chorus's and pitch shifter's lines, a filter's
@@ -33,7 +27,7 @@ constexpr double sixtyDecibels = 6.907755;
 constexpr double shortMemorySeconds = 0.1;
 // The reverb tank's longer branch, in samples at the running rate; the decay is applied once
 // per branch.
-constexpr double reverbBranchSamples = 929.0 + 4217.0 + 2657.0 + 3163.0;
+constexpr double reverbBranchSamples = std::max (DattoroTank::leftBranch.samples(), DattoroTank::rightBranch.samples());
 // The comb's longest read (25 ms, 10 % longer with cross feedback) and the phaser's loop through
 // its stages.
 constexpr double combLoopSeconds = 0.0275;
@@ -71,15 +65,16 @@ double delayTime (const UnitSettings& u, int timeKnob) noexcept
     return kw::fxnode::delayTime (knob (u, timeKnob, 1.0f), button (u, timeKnob), tempo);
 }
 
-// The feedback laws of the delay nodes, from their feedback knob (knob 3).
+// The delay nodes' loop gain for their feedback knob (knob 3), each by its own law.
 double delayFeedback (const UnitSettings& u) noexcept
 {
-    const auto f = (double) std::clamp (knob (u, 3, 1.0f), 0.0001f, 0.9999f);
+    const auto f = std::clamp (knob (u, 3, 1.0f), 0.0001f, 0.9999f);
     switch (u.fxType)
     {
-        case reverseDelay: return 1.05 * std::pow (f, 0.8);
-        case multiTapDelay: return 0.97 * std::pow (f, 0.9) + 0.08;
-        default: return 1.08 * std::pow (f, 0.8);
+        case fxtype::pingPongDelay: return (double) KwFxNode_PingPongDelay::feedbackGainFor (f);
+        case fxtype::reverseDelay: return (double) KwFxNode_RevDelay::feedbackGainFor (f);
+        case fxtype::multiTapDelay: return (double) KwFxNode_MTapDelay::feedbackGainFor (f);
+        default: return (double) KwFxNode_SimpleDelay::feedbackGainFor (f);
     }
 }
 
@@ -87,14 +82,14 @@ double delaySeconds (const UnitSettings& u) noexcept
 {
     const auto left = delayTime (u, 1);
     double loop = left;
-    if (u.fxType == simpleDelay || u.fxType == reverseDelay)
+    if (u.fxType == fxtype::simpleDelay || u.fxType == fxtype::reverseDelay)
         loop = left * KwFxNode_SimpleDelay::offsetRatio (knob (u, 2, 1.0f));
-    else if (u.fxType == pingPongDelay)
+    else if (u.fxType == fxtype::pingPongDelay)
         loop = std::max (left, delayTime (u, 2));
     loop = std::max (loop, left);
 
     // The reverse delay plays each stretch backwards after it was taken in: one more stretch.
-    const auto extra = u.fxType == reverseDelay ? loop : 0.0;
+    const auto extra = u.fxType == fxtype::reverseDelay ? loop : 0.0;
     return ringOut (delayFeedback (u), loop) + loop + extra;
 }
 
@@ -112,28 +107,28 @@ double unitSeconds (const UnitSettings& u) noexcept
     double seconds = 0.0;
     switch (u.fxType)
     {
-        case 0: return 0.0;
-        case simpleDelay:
-        case pingPongDelay:
-        case reverseDelay:
-        case multiTapDelay: seconds = delaySeconds (u); break;
-        case haas: seconds = shortMemorySeconds; break;
-        case comb:
-            seconds = ringOut (0.5 + 0.45 * std::sqrt ((double) std::clamp (knob (u, 3, 1.0f), 0.001f, 0.9999f)),
+        case fxtype::none: return 0.0;
+        case fxtype::simpleDelay:
+        case fxtype::pingPongDelay:
+        case fxtype::reverseDelay:
+        case fxtype::multiTapDelay: seconds = delaySeconds (u); break;
+        case fxtype::haas: seconds = shortMemorySeconds; break;
+        case fxtype::comb:
+            seconds = ringOut (KwFxNode_Comb::feedbackGainFor (std::clamp (knob (u, 3, 1.0f), 0.001f, 0.9999f)),
                                combLoopSeconds);
             break;
-        case flanger:
+        case fxtype::flanger:
         {
             const auto rate = u.sampleRate > 1000.0 ? u.sampleRate : 44100.0;
-            const auto amount = std::pow ((double) std::clamp (knob (u, 3, 1.0f), 0.0001f, 0.99999f), 0.9);
-            seconds = ringOut (0.685 * amount + 0.3, KwFxNode_Flanger::ringLength / rate);
+            seconds = ringOut (KwFxNode_Flanger::feedbackGainFor (std::clamp (knob (u, 3, 1.0f), 0.0001f, 0.99999f)),
+                               KwFxNode_Flanger::ringLength / rate);
             break;
         }
-        case phaser:
-            seconds = ringOut (0.3 + 0.697 * std::sqrt ((double) std::clamp (knob (u, 3, 1.0f), 0.001f, 1.0f)),
+        case fxtype::phaser:
+            seconds = ringOut (KwFxNode_Phaser::feedbackGainFor (std::clamp (knob (u, 3, 1.0f), 0.001f, 1.0f)),
                                phaserLoopSeconds);
             break;
-        case reverb: seconds = reverbSeconds (u); break;
+        case fxtype::reverb: seconds = reverbSeconds (u); break;
         default: seconds = shortMemorySeconds; break;
     }
     return std::clamp (std::max (seconds, shortMemorySeconds), 0.0, maxSeconds);

@@ -112,8 +112,8 @@ void DattoroTank::prepare (const juce::dsp::ProcessSpec& newSpec)
     const auto increment = (float) (0.1 / sampleRate);
 
     modApfLeft.sampleRate = modApfRight.sampleRate = (float) sampleRate;
-    modApfLeft.setLengthInSamples (683);
-    modApfRight.setLengthInSamples (929);
+    modApfLeft.setLengthInSamples (leftBranch.modulatedAllpass);
+    modApfRight.setLengthInSamples (rightBranch.modulatedAllpass);
 
     for (auto* apf : { &modApfLeft, &modApfRight })
     {
@@ -123,13 +123,13 @@ void DattoroTank::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     apfLeft.sampleRate = apfRight.sampleRate = (float) sampleRate;
     apfLeft.gain = apfRight.gain = 0.51f;
-    apfLeft.setLengthInSamples (1801);
-    apfRight.setLengthInSamples (2657);
+    apfLeft.setLengthInSamples (leftBranch.allpass);
+    apfRight.setLengthInSamples (rightBranch.allpass);
 
-    firstLeft.allocate (4451);
-    firstRight.allocate (4217);
-    secondLeft.allocate (3719);
-    secondRight.allocate (3163);
+    firstLeft.allocate (leftBranch.firstDelay);
+    firstRight.allocate (rightBranch.firstDelay);
+    secondLeft.allocate (leftBranch.secondDelay);
+    secondRight.allocate (rightBranch.secondDelay);
 
     damping.prepare (juce::jmax ((float) sampleRate, 1000.0f));
     setDampingCutoff (6500.0f);
@@ -232,8 +232,8 @@ void DattoroTank::processAnyWidth (const juce::dsp::ProcessContextReplacing<floa
         // modulated allpasses' LFOs, noting where each allpass's delay changes, and the input
         // stage's band limit when it runs here. None of it waits for this stretch's input: the
         // damping reads ends written before the stretch.
-        const auto* const endsA = firstLeft.behind (4451);
-        const auto* const endsB = firstRight.behind (4217);
+        const auto* const endsA = firstLeft.behind (leftBranch.firstDelay);
+        const auto* const endsB = firstRight.behind (rightBranch.firstDelay);
         float damped0[maxStretch], damped1[maxStretch];
         DelayChanges changesLeft (modLeft), changesRight (modRight);
 
@@ -270,8 +270,8 @@ void DattoroTank::processAnyWidth (const juce::dsp::ProcessContextReplacing<floa
 
         // Each branch takes the other's end of the sample before; those ends left the second
         // delays a whole line after they entered, before this stretch.
-        const auto* const endsC = secondLeft.behind (3719);
-        const auto* const endsD = secondRight.behind (3163);
+        const auto* const endsC = secondLeft.behind (leftBranch.secondDelay);
+        const auto* const endsD = secondRight.behind (rightBranch.secondDelay);
         float left[maxStretch], right[maxStretch];
         left[0] = in0[0] + endRight;
         right[0] = in1[0] + endLeft;

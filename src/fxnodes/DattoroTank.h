@@ -37,6 +37,17 @@ public:
     // Decay after prepare, before the first knob value arrives.
     static constexpr float initialDecay = 0.7942677f;
 
+    // One branch of the figure eight in samples, at any rate: what goes round it passes these
+    // four stages in turn and is scaled by the decay once.
+    struct Branch
+    {
+        int modulatedAllpass, firstDelay, allpass, secondDelay;
+
+        constexpr int samples() const noexcept { return modulatedAllpass + firstDelay + allpass + secondDelay; }
+    };
+    static constexpr Branch leftBranch { 683, 4451, 1801, 3719 };
+    static constexpr Branch rightBranch { 929, 4217, 2657, 3163 };
+
 private:
     // The block in vectors as wide as the processor has (see KwWideVectors.h).
     void processWide (const juce::dsp::ProcessContextReplacing<float>& context);

@@ -69,43 +69,43 @@ std::unique_ptr<KwFxUnitProcBase> KwFxNodeFactory::createNode (int fxTypeIndex)
 
     switch (fxTypeIndex)
     {
-        case 0: return std::make_unique<KwFxNode_None>();
+        case kw::fxtype::none: return std::make_unique<KwFxNode_None>();
 
         // Delays
-        case 1: return std::make_unique<KwFxNode_SimpleDelay>();
-        case 2: return std::make_unique<KwFxNode_PingPongDelay>();
-        case 3: return std::make_unique<KwFxNode_RevDelay>();
-        case 4: return std::make_unique<KwFxNode_MTapDelay>();
-        case 5: return std::make_unique<KwFxNode_Haas>();
+        case kw::fxtype::simpleDelay: return std::make_unique<KwFxNode_SimpleDelay>();
+        case kw::fxtype::pingPongDelay: return std::make_unique<KwFxNode_PingPongDelay>();
+        case kw::fxtype::reverseDelay: return std::make_unique<KwFxNode_RevDelay>();
+        case kw::fxtype::multiTapDelay: return std::make_unique<KwFxNode_MTapDelay>();
+        case kw::fxtype::haas: return std::make_unique<KwFxNode_Haas>();
 
         // Filters
-        case 6: return std::make_unique<KwFxNode_SVF>();
-        case 7: return std::make_unique<KwFxNode_HpLp>();
-        case 8: return std::make_unique<KwFxNode_Formant2>();
-        case 9: return std::make_unique<KwFxNode_Comb>();
+        case kw::fxtype::stateVariableFilter: return std::make_unique<KwFxNode_SVF>();
+        case kw::fxtype::highLowPass: return std::make_unique<KwFxNode_HpLp>();
+        case kw::fxtype::formant: return std::make_unique<KwFxNode_Formant2>();
+        case kw::fxtype::comb: return std::make_unique<KwFxNode_Comb>();
 
         // Modulation
-        case 10: return std::make_unique<KwFxNode_Chorus>();
-        case 11: return std::make_unique<KwFxNode_Flanger>();
-        case 12: return std::make_unique<KwFxNode_Phaser>();
-        case 13: return std::make_unique<KwFxNode_TrePan>();
+        case kw::fxtype::chorus: return std::make_unique<KwFxNode_Chorus>();
+        case kw::fxtype::flanger: return std::make_unique<KwFxNode_Flanger>();
+        case kw::fxtype::phaser: return std::make_unique<KwFxNode_Phaser>();
+        case kw::fxtype::tremoloPan: return std::make_unique<KwFxNode_TrePan>();
 
         // Shifters
-        case 14: return std::make_unique<KwFxNode_PitchShifter>();
-        case 15: return std::make_unique<KwFxNode_FreqShifter>();
+        case kw::fxtype::pitchShifter: return std::make_unique<KwFxNode_PitchShifter>();
+        case kw::fxtype::frequencyShifter: return std::make_unique<KwFxNode_FreqShifter>();
 
         // Nonlinear
-        case 16: return std::make_unique<KwFxNode_Lofi>();
-        case 17: return std::make_unique<KwFxNode_Drive>();
-        case 18: return std::make_unique<KwFxNode_Clipper>();
+        case kw::fxtype::lofi: return std::make_unique<KwFxNode_Lofi>();
+        case kw::fxtype::drive: return std::make_unique<KwFxNode_Drive>();
+        case kw::fxtype::clipper: return std::make_unique<KwFxNode_Clipper>();
 
         // Dynamics
-        case 19: return std::make_unique<KwFxNode_Comp>();
-        case 20: return std::make_unique<KwFxNode_Gate>();
-        case 21: return std::make_unique<KwFxNode_EnvShape>();
+        case kw::fxtype::compressor: return std::make_unique<KwFxNode_Comp>();
+        case kw::fxtype::gate: return std::make_unique<KwFxNode_Gate>();
+        case kw::fxtype::envelopeShaper: return std::make_unique<KwFxNode_EnvShape>();
 
         // Reverb
-        case 22: return std::make_unique<KwFxNode_Reverb>();
+        case kw::fxtype::reverb: return std::make_unique<KwFxNode_Reverb>();
 
         default: return std::make_unique<KwFxNode_None>();
     }

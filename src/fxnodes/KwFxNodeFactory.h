@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KwFxType.h"
 #include "dsp/KwFxUnitProcBase.h"
 
 #include <memory>
@@ -8,7 +9,7 @@
 class KwFxNodeFactory
 {
 public:
-    static constexpr int numFxTypes = 23;
+    static constexpr int numFxTypes = kw::fxtype::count;
 
     // Effect type of an fxtype parameter value: truncated toward zero; anything outside
     // 0 to 22 (NaN and infinities included) is the empty effect, 0.

@@ -8,6 +8,11 @@ constexpr float lineSeconds = 0.1f; // the longest read, 25 ms x 1.1, fits at an
 
 KwFxNode_Comb::~KwFxNode_Comb() = default;
 
+float KwFxNode_Comb::feedbackGainFor (float position) noexcept
+{
+    return 0.5f + 0.45f * std::sqrt (position);
+}
+
 void KwFxNode_Comb::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
@@ -78,7 +83,7 @@ void KwFxNode_Comb::processBlock (const juce::dsp::ProcessContextReplacing<float
 
     block.multiplyBy (0.5f);
 
-    const auto combGain = 0.5f + 0.45f * std::sqrt (feedbackRamp.getNextValue());
+    const auto combGain = feedbackGainFor (feedbackRamp.getNextValue());
     kwnode::setCutoff (*hpFilter, 150.0f);
     kwnode::setCutoff (*lpFilter, 12000.0f);
     const auto allpassCoef = toneRamp.getNextValue();

@@ -23,6 +23,9 @@ public:
                        int numSamples) override;
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
+    // Comb gain per pass for the feedback knob as the node limits it: 0.5 to 0.95.
+    static float feedbackGainFor (float position) noexcept;
+
 private:
     bool crossFeedback = false;
     float combInput[2] = { 0.0f, 0.0f };

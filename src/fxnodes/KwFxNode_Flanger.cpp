@@ -25,6 +25,11 @@ float KwFxNode_Flanger::sweepDepth (float depth) noexcept
     return 2000.0f * x * x;
 }
 
+float KwFxNode_Flanger::feedbackGainFor (float position) noexcept
+{
+    return 0.685f * std::pow (position, 0.9f) + 0.3f;
+}
+
 void KwFxNode_Flanger::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
@@ -90,8 +95,8 @@ void KwFxNode_Flanger::processBlock (const juce::dsp::ProcessContextReplacing<fl
     firstBlock = false;
     block.multiplyBy (0.25f);
 
-    const auto amount = std::pow (feedbackRamp.getNextValue(), 0.9f);
-    const auto feedback = (0.685f * amount + 0.3f) * signRamp.getNextValue();
+    const auto gain = feedbackGainFor (feedbackRamp.getNextValue());
+    const auto feedback = gain * signRamp.getNextValue();
 
     phasor->process (phaseBlock, numSamples);
     auto* lfo0 = phaseBlock.getChannelPointer (0);

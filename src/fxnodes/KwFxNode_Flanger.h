@@ -23,6 +23,10 @@ public:
                        int numSamples) override;
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
+    // Size of the feedback per pass for the feedback knob as the node limits it, before button 3
+    // sets its sign: 0.3 to 0.985.
+    static float feedbackGainFor (float position) noexcept;
+
     // Base delay and sweep width in samples for a depth and a delay position, both 0..1.
     static float sweepDepth (float depth) noexcept;
 

@@ -7,6 +7,11 @@ float KwFxNode_MTapDelay::spacingFactor (float u) noexcept
     return 0.25f + 0.65f * std::pow (u, 1.378f);
 }
 
+float KwFxNode_MTapDelay::feedbackGainFor (float position) noexcept
+{
+    return 0.97f * std::pow (position, 0.9f) + 0.08f;
+}
+
 void KwFxNode_MTapDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
@@ -74,7 +79,7 @@ void KwFxNode_MTapDelay::processBlock (const juce::dsp::ProcessContextReplacing<
 
     io.multiplyBy (0.25f);
     const auto g = nextWriteGain (writeGain);
-    const auto feedbackGain = 0.97f * std::pow (feedback.getNextValue(), 0.9f) + 0.08f;
+    const auto feedbackGain = feedbackGainFor (feedback.getNextValue());
 
     auto* leftTimes = smootherBlock.getChannelPointer (0);
     auto* rightTimes = smootherBlock.getChannelPointer (1);

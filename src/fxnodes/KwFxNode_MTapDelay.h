@@ -23,6 +23,10 @@ public:
                        int numSamples) override;
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
+    // Gain of one pass from the fourth line back into the cascade for the feedback knob as the
+    // node limits it: 0.08 at the bottom, past 1 near the top.
+    static float feedbackGainFor (float position) noexcept;
+
     // Ratio between the times of neighbouring lines for u = 1 - spread: 0.9 at u = 1 down to
     // 0.25 at u = 0.
     static float spacingFactor (float u) noexcept;

@@ -26,6 +26,11 @@ KwFxNode_Phaser::KwFxNode_Phaser()
 
 KwFxNode_Phaser::~KwFxNode_Phaser() = default;
 
+float KwFxNode_Phaser::feedbackGainFor (float position) noexcept
+{
+    return 0.3f + 0.697f * std::sqrt (juce::jmax (position, 0.0f));
+}
+
 void KwFxNode_Phaser::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
@@ -141,8 +146,7 @@ void KwFxNode_Phaser::processBlock (const juce::dsp::ProcessContextReplacing<flo
             if (! (std::abs (stage.s) > 1.0e-8f))
                 stage.s = 0.0f;
 
-    // Knob 3 at 0 still feeds back at 0.3; at 1 at 0.997.
-    const auto feedbackGain = 0.3f + 0.697f * std::sqrt (juce::jmax (feedbackAmount, 0.0f));
+    const auto feedbackGain = feedbackGainFor (feedbackAmount);
 
     kw::kwdsp::OnePoleBlock<float> hp (*hpFilter), lp (*lpFilter);
 

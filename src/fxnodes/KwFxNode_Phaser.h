@@ -34,6 +34,10 @@ public:
                        int numSamples) override;
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
+    // Gain of one pass from the chain back to its input for the feedback knob as the node limits
+    // it, before the saturator and the loop filters: 0.3 at 0, 0.997 at 1.
+    static float feedbackGainFor (float position) noexcept;
+
     // The coefficient shared by the stages of chain 0 or 1 after the latest block.
     float getStageCoefficient (int chain) const noexcept { return chains[(size_t) chain][0].k; }
 

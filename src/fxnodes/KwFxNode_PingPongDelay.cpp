@@ -23,6 +23,11 @@ void fillLineTimes (float* times, float time, bool modulated, const float* modul
 }
 } // namespace
 
+float KwFxNode_PingPongDelay::feedbackGainFor (float position) noexcept
+{
+    return 1.08f * std::pow (position, 0.8f);
+}
+
 void KwFxNode_PingPongDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
@@ -71,7 +76,7 @@ void KwFxNode_PingPongDelay::processBlock (const juce::dsp::ProcessContextReplac
 
     io.multiplyBy (0.25f);
     const auto g = nextWriteGain (writeGain);
-    const auto feedbackGain = 1.08f * std::pow (feedback.getNextValue(), 0.8f);
+    const auto feedbackGain = feedbackGainFor (feedback.getNextValue());
 
     fillLineTimes (smootherBlock.getChannelPointer (0), left, modActive[0], modSignals.getChannelPointer (0), n);
     fillLineTimes (smootherBlock.getChannelPointer (1), right, modActive[1], modSignals.getChannelPointer (1), n);

@@ -21,6 +21,10 @@ public:
                        int numSamples) override;
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
+    // Gain of one pass round the loop for the feedback knob as the node limits it: past 1 near
+    // the top, where the saturator holds the echoes.
+    static float feedbackGainFor (float position) noexcept;
+
 private:
     std::array<kw::fxnode::RingReadCache, 2> reads {};
     float leftTimeTarget = 0.0f;

@@ -18,6 +18,11 @@ KwFxNode_RevDelay::~KwFxNode_RevDelay()
     reverseData.free();
 }
 
+float KwFxNode_RevDelay::feedbackGainFor (float position) noexcept
+{
+    return 1.05f * std::pow (position, 0.8f);
+}
+
 void KwFxNode_RevDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
@@ -98,7 +103,7 @@ void KwFxNode_RevDelay::processBlock (const juce::dsp::ProcessContextReplacing<f
 
     io.multiplyBy (0.25f);
     const auto g = nextWriteGain (writeGain);
-    const auto feedbackGain = 1.05f * std::pow (feedback.getNextValue(), 0.8f);
+    const auto feedbackGain = feedbackGainFor (feedback.getNextValue());
 
     // Per-sample time targets: channel 0 left, channel 1 right.
     auto* leftTimes = smootherBlock.getChannelPointer (0);

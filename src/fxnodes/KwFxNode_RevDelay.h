@@ -21,6 +21,10 @@ public:
                        int numSamples) override;
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
+    // Gain of one pass round the feedback stage for the feedback knob as the node limits it:
+    // past 1 near the top, where the saturator holds the echoes.
+    static float feedbackGainFor (float position) noexcept;
+
     // The feedback delay stage over the reversed block, in place.
     void processSimpleDelay (juce::dsp::AudioBlock<float>& io, int numSamples, float feedbackGain, float cross, float lineGain) noexcept;
 

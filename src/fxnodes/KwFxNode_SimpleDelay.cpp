@@ -15,6 +15,11 @@ float KwFxNode_SimpleDelay::offsetRatio (float knob) noexcept
     return 0.7f + 0.3f * std::pow (2.0f * knob, 0.3333f);
 }
 
+float KwFxNode_SimpleDelay::feedbackGainFor (float position) noexcept
+{
+    return 1.08f * std::pow (position, 0.8f);
+}
+
 void KwFxNode_SimpleDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
@@ -68,7 +73,7 @@ void KwFxNode_SimpleDelay::processBlock (const juce::dsp::ProcessContextReplacin
 
     io.multiplyBy (0.25f);
     const auto g = nextWriteGain (writeGain);
-    const auto feedbackGain = 1.08f * std::pow (feedback.getNextValue(), 0.8f);
+    const auto feedbackGain = feedbackGainFor (feedback.getNextValue());
 
     // Per-sample time targets in the slew block: channel 0 left, channel 1 right.
     auto* leftTimes = smootherBlock.getChannelPointer (0);

@@ -1,5 +1,6 @@
 #include "FxUnitPresetFile.h"
 
+#include "plugin/KwBoundedFileRead.h"
 #include "plugin/KwPresetFolder.h"
 #include "plugin/KwXmlGate.h"
 
@@ -203,14 +204,14 @@ juce::Result FxUnitPresetFile::read (const juce::File& file, Values& values)
     // A unit preset is a few hundred bytes; anything large is not one. The size is what the
     // read finds, not what the file claims: a link to a device claims nothing.
     juce::MemoryBlock bytes;
-    switch (KwPresetFolder::readRegularFile (file, 64 * 1024, bytes))
+    switch (KwBoundedFileRead::readRegularFile (file, 64 * 1024, bytes))
     {
-        case KwPresetFolder::ReadOutcome::read: break;
-        case KwPresetFolder::ReadOutcome::missing:
+        case KwBoundedFileRead::ReadOutcome::read: break;
+        case KwBoundedFileRead::ReadOutcome::missing:
             return juce::Result::fail ("The preset file \"" + file.getFileName() + "\" no longer exists.");
-        case KwPresetFolder::ReadOutcome::notRegularFile: return refuse ("it is not a regular file");
-        case KwPresetFolder::ReadOutcome::tooLarge: return refuse ("the file is far too large");
-        case KwPresetFolder::ReadOutcome::failed:
+        case KwBoundedFileRead::ReadOutcome::notRegularFile: return refuse ("it is not a regular file");
+        case KwBoundedFileRead::ReadOutcome::tooLarge: return refuse ("the file is far too large");
+        case KwBoundedFileRead::ReadOutcome::failed:
             return juce::Result::fail ("The preset file \"" + file.getFileName() + "\" cannot be read.");
     }
     return parse (juce::MemoryInputStream (bytes, false).readEntireStreamAsString(), values);

@@ -1,5 +1,6 @@
 #include "KwPresetArchive.h"
 
+#include "KwBoundedFileRead.h"
 #include "KwPresetFolder.h"
 #include "KwStateChunk.h"
 
@@ -85,7 +86,7 @@ std::unique_ptr<juce::XmlElement> KwPresetArchive::read (const juce::File& archi
 {
     // Bounded and never waiting: the name may belong to a pipe or a link to a device.
     juce::MemoryBlock bytes;
-    if (KwPresetFolder::readRegularFile (archive, maxArchiveBytes, bytes) != KwPresetFolder::ReadOutcome::read)
+    if (KwBoundedFileRead::readRegularFile (archive, maxArchiveBytes, bytes) != KwBoundedFileRead::ReadOutcome::read)
         return nullptr;
 
     juce::ZipFile zip (new juce::MemoryInputStream (bytes, false), true);

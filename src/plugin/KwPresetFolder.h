@@ -3,11 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
-#include <utility>
 
-#include <sys/types.h>
-
-// A preset folder as the menus and the arrows walk it, and its files as they are read and
+// A preset folder as the menus and the arrows walk it, and its files as they are listed and
 // replaced. Users fill these folders by hand: anything in them may be a link (to a folder above,
 // to a device), a pipe or a file marked read-only, and none of it may hang, flood or overwrite.
 // Message thread only; every call reads the disk afresh.
@@ -43,15 +40,6 @@ public:
         bool spent = false;
     };
 
-    enum class ReadOutcome
-    {
-        read,
-        missing,
-        notRegularFile,
-        tooLarge,
-        failed
-    };
-
     // Every folder below `root` down to maxFolderDepth, sorted by full path ignoring case.
     // Hidden folders and everything below them are left out, and links to folders are not
     // followed, so a link back up the tree lists nothing twice and cannot loop. Each entry looked
@@ -77,18 +65,6 @@ public:
     static juce::File saveChooserStart (const juce::File& folder, const juce::String& name);
 
     static bool isRegularFile (const juce::File& file);
-
-    // Device and inode: which file a name led to.
-    using FileIdentity = std::pair<dev_t, ino_t>;
-
-    // Reads a regular file whole into `contents`, at most `maxBytes` of it whatever size the file
-    // claims; never waits on a pipe. `contents` is left as it was unless the outcome is `read`.
-    // `identity` (optional) receives the file the name led to when it named one.
-    static ReadOutcome readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& contents,
-                                        FileIdentity* identity = nullptr);
-
-    // The file `file` leads to now, following links; nothing when it names none.
-    static bool identityOf (const juce::File& file, FileIdentity& identity);
 
     // A file the user marked read-only. A save replaces a preset by renaming a new file over it,
     // which a folder's permissions allow whatever the file's own say, and root may write

@@ -22,18 +22,18 @@ KwSettingsFile::Outcome KwSettingsFile::load()
 {
     // Bounded and never waiting: the name may belong to a pipe, or to a link to a device.
     juce::MemoryBlock bytes;
-    KwPresetFolder::FileIdentity identity {};
+    KwBoundedFileRead::FileIdentity identity {};
     loaded.reset();
-    const auto outcome = KwPresetFolder::readRegularFile (file, (size_t) KwXmlGate::maxTextBytes, bytes, &identity);
-    if (outcome != KwPresetFolder::ReadOutcome::missing)
+    const auto outcome = KwBoundedFileRead::readRegularFile (file, (size_t) KwXmlGate::maxTextBytes, bytes, &identity);
+    if (outcome != KwBoundedFileRead::ReadOutcome::missing)
         loaded = identity;
     switch (outcome)
     {
-        case KwPresetFolder::ReadOutcome::read: break;
-        case KwPresetFolder::ReadOutcome::missing: return Outcome::missing;
-        case KwPresetFolder::ReadOutcome::notRegularFile:
-        case KwPresetFolder::ReadOutcome::tooLarge:
-        case KwPresetFolder::ReadOutcome::failed: return Outcome::damaged;
+        case KwBoundedFileRead::ReadOutcome::read: break;
+        case KwBoundedFileRead::ReadOutcome::missing: return Outcome::missing;
+        case KwBoundedFileRead::ReadOutcome::notRegularFile:
+        case KwBoundedFileRead::ReadOutcome::tooLarge:
+        case KwBoundedFileRead::ReadOutcome::failed: return Outcome::damaged;
     }
 
     const auto* data = static_cast<const char*> (bytes.getData());
@@ -55,8 +55,8 @@ KwSettingsFile::Outcome KwSettingsFile::load()
 
 bool KwSettingsFile::setAside() const
 {
-    KwPresetFolder::FileIdentity now {};
-    if (! KwPresetFolder::identityOf (file, now) || (loaded.has_value() && now != *loaded))
+    KwBoundedFileRead::FileIdentity now {};
+    if (! KwBoundedFileRead::identityOf (file, now) || (loaded.has_value() && now != *loaded))
         return true;
     // rename() alone: the framework's move would fall back to copying, and copying a pipe blocks.
     const auto aside = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".damaged", {}, false);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KwPresetFolder.h"
+#include "KwBoundedFileRead.h"
 #include "KwXmlGate.h"
 
 #include <optional>
@@ -55,7 +55,7 @@ protected:
 private:
     const juce::File file;
     // The file the last load met at the path.
-    std::optional<KwPresetFolder::FileIdentity> loaded;
+    std::optional<KwBoundedFileRead::FileIdentity> loaded;
     bool needsWriting = false;
 
     JUCE_DECLARE_NON_COPYABLE (KwSettingsFile)

@@ -2,6 +2,7 @@
 // and the meter threads use while the window shows audio at 48 kHz (meters, sweep and level
 // bars moving), on top of the same processor running with no editor. Needs an X server for the
 // shown window (bench.sh starts Xvfb when there is none).
+#include "editor/KwDesignSize.h"
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -143,8 +144,8 @@ void BM_EditorFullRepaint (benchmark::State& state)
 {
     Vuvozir2AudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    editor->setSize (1150, 670);
-    juce::Image image (juce::Image::ARGB, 1150, 670, true, juce::SoftwareImageType());
+    editor->setSize (kw::design::width, kw::design::height);
+    juce::Image image (juce::Image::ARGB, kw::design::width, kw::design::height, true, juce::SoftwareImageType());
     for (auto _ : state)
     {
         juce::Graphics g (image);

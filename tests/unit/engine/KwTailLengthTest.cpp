@@ -1,8 +1,11 @@
 #include "engine/KwTailLength.h"
 #include "engine/VuVOZIR2_MainEngine.h"
+#include "fxnodes/KwFxType.h"
+#include "fxnodes/NodeTestRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -11,41 +14,72 @@ namespace
 {
 using kw::tail::UnitSettings;
 
-constexpr int simpleDelay = 1, pingPongDelay = 2, reverseDelay = 3, multiTapDelay = 4, reverb = 22;
+using namespace kw::fxtype;
+
+constexpr double rate = 48000.0;
 
 UnitSettings unit (int type, float knob1, float knob2, float knob3, float knob4 = 0.5f)
 {
     UnitSettings u;
     u.fxType = type;
     u.values = { knob1, knob2, knob3, knob4, 0.0f, 0.0f, 0.0f, 0.0f };
-    u.sampleRate = 48000.0;
+    u.sampleRate = rate;
     return u;
+}
+
+// Seconds from an impulse into the node of `u` until the energy of its output, window by
+// window of 10 ms, stays 60 dB below its loudest window; rendered for `seconds`.
+double measuredRingOut (const UnitSettings& u, double seconds)
+{
+    StereoSignal impulse { std::vector<float> ((size_t) (seconds * rate), 0.0f), {} };
+    impulse.left[0] = 1.0f;
+    impulse.right = impulse.left;
+    const auto& k = u.values;
+    const auto out = runSettled (u.fxType, rate, { k[0], k[1], k[2], k[3] }, { k[4], k[5], k[6], k[7] }, impulse);
+
+    const auto window = (size_t) (0.01 * rate);
+    std::vector<double> energy (out.left.size() / window + 1, 0.0);
+    for (const auto* channel : { &out.left, &out.right })
+        for (size_t i = 0; i < channel->size(); ++i)
+            energy[i / window] += (double) (*channel)[i] * (*channel)[i];
+    const auto loudest = *std::max_element (energy.begin(), energy.end());
+    size_t windowsSounding = 0;
+    for (size_t w = 0; w < energy.size(); ++w)
+        if (energy[w] > 1.0e-6 * loudest)
+            windowsSounding = w + 1;
+    return (double) (windowsSounding * window) / rate;
 }
 } // namespace
 
-// The echo of a delay heard last before the tail ends is 60 dB down: with loop time t and
-// feedback gain g, the tail T leaves at most g^((T - t) / t) <= 1/1000 of the first echo.
-TEST (KwTailLength, DelayTailsLastUntilTheEchoesAreSixtyDecibelsDown)
+// An impulse through the node itself, with its own loop, filters and saturator: what it still
+// plays less than 60 dB below its loudest has ended within the tail the unit reports, and the
+// report is not far beyond that. The loop filters take a little from every echo, so a delay
+// rings somewhat shorter than its feedback alone says; the reverb's tank scales what goes round
+// by its decay twice per branch where the tail counts it once, so the tail is about twice
+// its ring.
+TEST (KwTailLength, TailCoversTheMeasuredRingOutOfADelayAndTheReverb)
 {
     struct Row
     {
-        int type;
-        float time, feedback;
-        double gain, loop;
+        UnitSettings unit;
+        double leastShare;
     };
+    // The delays' knob 4 at 0.9 leaves the loop's low-pass nearly open, the reverb's damping (knob 3) at 0 is open.
     const Row rows[] = {
-        { simpleDelay, 1.0f, 0.5f, 1.08 * std::pow (0.5, 0.8), 1.0 },
-        { simpleDelay, 1.0f, 0.2f, 1.08 * std::pow (0.2, 0.8), 1.0 },
-        { pingPongDelay, 1.0f, 0.5f, 1.08 * std::pow (0.5, 0.8), 1.0 },
-        { multiTapDelay, 1.0f, 0.5f, 0.97 * std::pow (0.5, 0.9) + 0.08, 1.0 },
+        { unit (simpleDelay, 0.3f, 0.5f, 0.5f, 0.9f), 0.75 },
+        { unit (simpleDelay, 0.1f, 0.5f, 0.8f, 0.9f), 0.75 },
+        { unit (pingPongDelay, 0.3f, 0.2f, 0.6f, 0.9f), 0.75 },
+        { unit (reverb, 0.0f, 0.3f, 0.0f, 0.0f), 0.4 },
+        { unit (reverb, 0.0f, 0.6f, 0.0f, 0.0f), 0.4 },
     };
-    for (const auto& r : rows)
+    for (const auto& row : rows)
     {
-        auto u = unit (r.type, r.time, r.type == pingPongDelay ? r.time : 0.5f, r.feedback);
-        const auto seconds = kw::tail::unitSeconds (u);
-        EXPECT_LE (std::pow (r.gain, std::floor ((seconds - r.loop) / r.loop)), 1.0e-3 * 1.0001) << r.type;
-        // Not far beyond: one more pass would already be below.
-        EXPECT_GT (std::pow (r.gain, std::floor ((seconds - r.loop) / r.loop) - 2.0), 1.0e-3) << r.type;
+        const auto reported = kw::tail::unitSeconds (row.unit);
+        const auto measured = measuredRingOut (row.unit, reported * 1.3 + 0.2);
+        SCOPED_TRACE (testing::Message() << "type " << row.unit.fxType << ", knob 3 " << row.unit.values[2]
+                                         << ": reported " << reported << " s, measured " << measured << " s");
+        EXPECT_LE (measured, reported);
+        EXPECT_GE (measured, row.leastShare * reported);
     }
 }
 
