@@ -61,8 +61,12 @@ public:
     // effOpen, rate and block size; switched on when asked. Null when the entry gives nothing.
     AEffect* create (bool switchOn = true) const;
 
+    // The plug-in's entry, for a command that gives an instance a host callback of its own.
+    using Entry = AEffect* (*) (audioMasterCallback);
+    Entry entryPoint() const { return entry; }
+
 private:
-    AEffect* (*entry) (audioMasterCallback) = nullptr;
+    Entry entry = nullptr;
     std::string loadError;
 };
 

@@ -8,6 +8,8 @@ int restoreAnnouncements (const Library&, const Options&);
 int nameFlood (const Library&, const Options&);
 int settingsSwap (const Library&, const Options&);
 int quietAfterWindow (const Library&, const Options&);
+int closeBesideWindow (const Library&, const Options&);
+int closeDuringCallback (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -30,6 +32,12 @@ const std::vector<Command>& commands()
         { "quiet-after-window", "[--seconds 0.3]",
           "window opened and closed, the content-scale call, then nothing: wake-ups of the plug-in's message thread, and the last instance's close",
           quietAfterWindow },
+        { "close-beside-window", "[--rounds 10]",
+          "two windows open: A closed from a worker while the GUI thread idles B and another worker restores B",
+          closeBesideWindow },
+        { "close-during-callback", "[--rounds 2] [--block-ms 3000]",
+          "effClose while a host callback blocks inside a restore; the host forgets the instance when effClose returns",
+          closeDuringCallback },
     };
     return table;
 }
