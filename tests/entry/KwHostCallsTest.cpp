@@ -8,6 +8,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +81,12 @@ struct Case
     bool windowOpen;       // what the ticket said
     bool laterCallRefused; // a call after everything
 };
+
+// Cases are named in the test's name; gtest need not print their bytes.
+void PrintTo (const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HostCallsStates : public ::testing::TestWithParam<Case>
 {
