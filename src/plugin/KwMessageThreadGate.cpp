@@ -1,6 +1,6 @@
 #include "KwMessageThreadGate.h"
 
-#include "KwQuietMessageLoop.h"
+#include "entry/KwQuietMessageLoop.h"
 
 #include <deque>
 

@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "KwQuietMessageLoop.h"
+#include "entry/KwQuietMessageLoop.h"
 
 #include <utility>
 

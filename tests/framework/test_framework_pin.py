@@ -21,7 +21,8 @@ PLACES = (
     ("third_party/vst2/entry/KwVst2Entry.cpp", "KwVst2Entry.cpp is made for JUCE 7.0.5"),
     ("third_party/juce-events/juce_events.cpp", "changed copies of JUCE 7.0.5's juce_events.cpp and juce_Timer.cpp"),
     ("src/plugin/KwParamBase.cpp", "KwParamBase.cpp reaches JUCE 7.0.5's AudioProcessorValueTreeState"),
-    ("src/plugin/KwQuietMessageLoop.cpp", "KwQuietMessageLoop.cpp is made for JUCE 7.0.5"),
+    ("third_party/vst2/entry/KwQuietMessageLoop.cpp", "KwQuietMessageLoop.cpp is made for JUCE 7.0.5"),
+    ("third_party/vst2/entry/KwInstanceClose.cpp", "KwInstanceClose.cpp is made for JUCE 7.0.5"),
 )
 
 # The framework's files that third_party/juce-events holds changed copies of.

@@ -1,7 +1,8 @@
 """Call orders of hosts that call from several threads at once, made through the bare VST2 entry:
 a close while another thread is inside the instance, idle calls while a worker restores state
-over and over, what the host is told around a restore and from which thread, and the plug-in's
-threads once its window has closed."""
+over and over, what the host is told around a restore and from which thread, two instances that
+share the message thread, nothing said to a host after its close, and the plug-in's threads once
+its window has closed."""
 import os
 import re
 import unittest
@@ -26,6 +27,28 @@ class CloseDuringCallsTest(unittest.TestCase):
     def test_close_while_the_editor_opens_and_closes(self):
         result = orvik.run_barehost("close-during-calls", "--call", "edit", "--rounds", "3", timeout=300)
         self.assertIn("closed 3 instances during edit calls", result.stdout)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class TwoInstancesOneMessageThreadTest(unittest.TestCase):
+    def test_close_with_a_window_open_while_another_window_is_idled_and_restored(self):
+        # Closing A's window and idling B's both make the calling thread the process's message
+        # thread; if both do at once, B's idle paints A's editor while the closer frees it.
+        result = orvik.run_barehost("close-beside-window", "--rounds", "4", timeout=300)
+        self.assertIn("closed 4 instances beside another's window", result.stdout)
+        for close_ms in re.findall(r"close returned after ([\d.]+) ms", result.stdout):
+            self.assertLess(float(close_ms), 5000.0)
+
+
+class NothingAfterCloseTest(unittest.TestCase):
+    def test_a_host_that_forgets_the_instance_at_its_close_is_never_called_for_it_again(self):
+        # The host's callback blocks for longer than the close waits; what the restore still had
+        # to announce when it returns must not reach the host, whose record is gone by then.
+        result = orvik.run_barehost("close-during-callback", "--rounds", "1", "--block-ms", "3000", timeout=300)
+        self.assertIn("close during a blocked callback", result.stdout)
+        self.assertIn("calls for closed instances: 0\n", result.stdout)
+        close_ms = float(re.search(r"close returned after ([\d.]+) ms", result.stdout).group(1))
+        self.assertLess(close_ms, 2900.0, "the close waited for the blocked callback")
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")

@@ -3,8 +3,9 @@
 
 The folders of src/ form a stack: each may include its own files and those of the folders
 listed before it, unless NARROWER says it may include fewer. A folder that is not listed fails
-too, so a new folder is given its place before it is used.
-Usage: check_layers.py SRC_DIR"""
+too, so a new folder is given its place before it is used. Below the whole stack lies
+third_party/ (the VST2 entry, the framework's changed files): it includes nothing of src/.
+Usage: check_layers.py SRC_DIR [THIRD_PARTY_DIR]"""
 import os
 import re
 import sys
@@ -21,6 +22,8 @@ NARROWER = {
     "widgets": {"resources", "lookandfeel"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# Below the stack, an include in angle brackets that names a file of src/ counts too.
+ANY_INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')
 
 
 def allowed(folder):
@@ -39,9 +42,28 @@ def target_of(src, including_file, text):
     return None
 
 
+def third_party_faults(src, third_party):
+    """Includes under third_party/ that reach a file of src/."""
+    faults = []
+    for dirpath, _, names in os.walk(third_party):
+        for name in sorted(names):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(dirpath, name)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = ANY_INCLUDE.match(line)
+                    if m and target_of(src, path, m.group(1)):
+                        faults.append("%s:%d includes \"%s\": third_party/ may not use src/"
+                                      % (os.path.relpath(path, os.path.dirname(third_party)), number, m.group(1)))
+    return faults
+
+
 def main():
     src = os.path.abspath(sys.argv[1])
     faults = []
+    if len(sys.argv) > 2:
+        faults += third_party_faults(src, os.path.abspath(sys.argv[2]))
     for folder in sorted(os.listdir(src)):
         if os.path.isdir(os.path.join(src, folder)) and folder not in STACK:
             faults.append("src/%s/ has no place in the stack (tests: check_layers.py STACK)" % folder)

@@ -74,8 +74,12 @@ public:
     // gives nothing.
     AEffect* create (bool switchOn = true) const;
 
+    // The plug-in's entry, for a command that gives an instance a host callback of its own.
+    using Entry = AEffect* (*) (audioMasterCallback);
+    Entry entryPoint() const { return entry; }
+
 private:
-    AEffect* (*entry) (audioMasterCallback) = nullptr;
+    Entry entry = nullptr;
     std::string loadError;
 };
 

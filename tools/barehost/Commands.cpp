@@ -10,6 +10,8 @@ int settingsSwap (const Library&, const Options&);
 int quietAfterWindow (const Library&, const Options&);
 int lifecycle (const Library&, const Options&);
 int closeWhileHostBusy (const Library&, const Options&);
+int closeBesideWindow (const Library&, const Options&);
+int closeDuringCallback (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -38,6 +40,12 @@ const std::vector<Command>& commands()
         { "close-while-host-busy", "[--wait-seconds 10]",
           "the host holds its lock through effClose; whether a callback from the plug-in's message thread waited for it, and how long the close took",
           closeWhileHostBusy },
+        { "close-beside-window", "[--rounds 10]",
+          "two windows open: A closed from a worker while the GUI thread idles B and another worker restores B",
+          closeBesideWindow },
+        { "close-during-callback", "[--rounds 2] [--block-ms 3000]",
+          "effClose while a host callback blocks inside a restore; the host forgets the instance when effClose returns",
+          closeDuringCallback },
     };
     return table;
 }

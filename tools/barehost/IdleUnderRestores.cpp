@@ -23,8 +23,18 @@ int idleUnderRestores (const Library& library, const Options& options)
     const std::vector<std::vector<char>> states { chunkFromText (text),
                                                   chunkFromText (std::string (text).replace (text.find ("presetName=\""),
                                                                                              12, "presetName=\"x")) };
-    // The window's first paints are not what is measured: idle a while before the restores start.
-    window.idle (effect, std::chrono::milliseconds (500));
+    // The window's first paints are not what the restores are measured against: idle a while before
+    // they start, and tell the longest of those idle calls (the first paint) apart.
+    double firstPaintMs = 0.0;
+    const auto paintsEnd = Clock::now() + std::chrono::milliseconds (500);
+    while (Clock::now() < paintsEnd)
+    {
+        const auto start = Clock::now();
+        dispatch (effect, effEditIdle);
+        firstPaintMs = std::max (firstPaintMs, millisecondsSince (start));
+        window.pumpEvents();
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
 
     std::atomic<bool> stop { false };
     std::atomic<int> restores { 0 };
@@ -59,6 +69,7 @@ int idleUnderRestores (const Library& library, const Options& options)
     dispatch (effect, effEditClose);
     close (effect);
     std::cout << "idle calls " << idleCalls << ", longest " << longestMs << " ms, restores " << restores.load() << "\n";
+    std::cout << "first paint: longest idle call before the restores " << firstPaintMs << " ms\n";
     return 0;
 }
 } // namespace barehost

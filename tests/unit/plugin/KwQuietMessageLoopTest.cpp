@@ -1,4 +1,4 @@
-#include "plugin/KwQuietMessageLoop.h"
+#include "entry/KwQuietMessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

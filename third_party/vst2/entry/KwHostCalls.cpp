@@ -41,11 +41,10 @@ Vst2::AEffect* const tombstone = reinterpret_cast<Vst2::AEffect*> (std::uintptr_
 // Initial-exec: the library is loaded into hosts with dlopen, and a lazily made thread-local block
 // would be allocated on the first call of each thread, the audio thread's included.
 __attribute__ ((tls_model ("initial-exec"))) thread_local int hostCallDepth = 0;
+__attribute__ ((tls_model ("initial-exec"))) thread_local Vst2::audioMasterCallback hostBeingMade = nullptr;
 
 std::atomic<HostCalls::Closer> closer { nullptr };
-std::atomic<Vst2::audioMasterCallback> hostBeingMade { nullptr };
-// For the rare callback of an instance already closed: the last host that made one.
-std::atomic<Vst2::audioMasterCallback> lastHost { nullptr };
+std::atomic<HostCalls::ParameterReader> parameterReader { nullptr };
 } // namespace
 
 struct HostCalls::Slot
@@ -88,6 +87,11 @@ HostCalls::Slot* find (const Vst2::AEffect* effect)
     return nullptr;
 }
 
+bool isOpen (const HostCalls::Slot& slot)
+{
+    return stateOf (slot.stateAndCalls.load()) == stateOpen;
+}
+
 void setState (HostCalls::Slot& slot, std::uint64_t state)
 {
     // The calls inside are kept: a call refused a moment ago may still be taking its count back.
@@ -97,32 +101,84 @@ void setState (HostCalls::Slot& slot, std::uint64_t state)
     }
 }
 
-void release (HostCalls::Slot& slot)
+void dropNotices (HostCalls::Slot& slot)
 {
-    slot.effect.store (tombstone);
-    setState (slot, stateFree);
+    slot.notices.store (0);
+    for (auto& bits : slot.automation)
+        bits.store (0);
 }
 
-void closeAsLastCall (Vst2::AEffect* effect, HostCalls::Slot& slot)
+// The notices kept for the instance, on the calling (host's) thread, while it is open: a close
+// that begins meanwhile stops the rest.
+void deliverNotices (Vst2::AEffect* effect, HostCalls::Slot& slot)
 {
-    if (auto* close = closer.load())
-        close (effect);
-    release (slot);
+    auto host = slot.host.load();
+    auto readParameter = parameterReader.load();
+    if (host == nullptr || readParameter == nullptr)
+        return;
+
+    // The value as it is now: a host that records automation gets where the parameter went.
+    for (int w = 0; w < noticeWords; ++w)
+    {
+        if (slot.automation[w].load() == 0)
+            continue;
+        auto bits = slot.automation[w].exchange (0);
+        for (int bit = 0; bits != 0; ++bit, bits >>= 1)
+        {
+            const int index = w * 64 + bit;
+            if ((bits & 1) == 0 || index >= effect->numParams)
+                continue;
+            if (! isOpen (slot))
+                return;
+            host (effect, Vst2::audioMasterAutomate, index, 0, nullptr, readParameter (effect, index));
+        }
+    }
+
+    const auto notices = slot.notices.exchange (0);
+    if ((notices & noticeUpdateDisplay) != 0 && isOpen (slot))
+        host (effect, Vst2::audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
+    if ((notices & noticeIoChanged) != 0 && isOpen (slot))
+        host (effect, Vst2::audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+}
+
+} // namespace
+
+HostCalls::Ticket HostCalls::ticketFor (Vst2::AEffect* effect, Slot* slot, Ticket::Route route) noexcept
+{
+    Ticket ticket;
+    ticket.instance = effect;
+    ticket.slot = slot;
+    ticket.how = route;
+    ticket.window = slot != nullptr && slot->editorOpen.load();
+    return ticket;
 }
 
 // Takes one call's count back; the last call out of a handed-over close closes the instance.
-void leave (Vst2::AEffect* effect, HostCalls::Slot& slot)
+void HostCalls::leave (Vst2::AEffect* effect, Slot& slot) noexcept
 {
     const auto before = slot.stateAndCalls.fetch_sub (1);
     if (callsOf (before) != 1 || stateOf (before) != stateHandedOver)
         return;
     auto expected = word (stateHandedOver, 0);
-    if (slot.stateAndCalls.compare_exchange_strong (expected, word (stateClosingNow, 0)))
-        closeAsLastCall (effect, slot);
+    if (! slot.stateAndCalls.compare_exchange_strong (expected, word (stateClosingNow, 0)))
+        return;
+    auto ticket = ticketFor (effect, &slot, Ticket::Route::now);
+    if (auto* close = closer.load())
+        close (ticket);
+    else
+        ticket.finish();
 }
-} // namespace
 
-HostCalls::Inside::Inside (Vst2::AEffect* effectIn) noexcept : effect (effectIn)
+void HostCalls::Ticket::finish() noexcept
+{
+    if (slot == nullptr || how != Route::now)
+        return;
+    slot->effect.store (tombstone);
+    setState (*slot, stateFree);
+    slot = nullptr;
+}
+
+HostCalls::Inside::Inside (Vst2::AEffect* effectIn, Notices noticesIn) noexcept : effect (effectIn), notices (noticesIn)
 {
     ++hostCallDepth;
 
@@ -143,13 +199,13 @@ HostCalls::Inside::Inside (Vst2::AEffect* effectIn) noexcept : effect (effectIn)
 HostCalls::Inside::~Inside()
 {
     if (slot != nullptr)
+    {
+        // Delivered while still counted, so that a close waits for the delivery too.
+        if (notices == Notices::deliver && hostCallDepth == 1)
+            deliverNotices (effect, *slot);
         leave (effect, *slot);
+    }
     --hostCallDepth;
-}
-
-bool HostCalls::Inside::isOutermost() const noexcept
-{
-    return hostCallDepth == 1;
 }
 
 void HostCalls::setCloser (Closer closerIn) noexcept
@@ -157,9 +213,13 @@ void HostCalls::setCloser (Closer closerIn) noexcept
     closer.store (closerIn);
 }
 
+void HostCalls::setParameterReader (ParameterReader reader) noexcept
+{
+    parameterReader.store (reader);
+}
+
 bool HostCalls::add (Vst2::AEffect* effect, Vst2::audioMasterCallback host) noexcept
 {
-    lastHost.store (host);
     const auto first = firstSlotFor (effect);
     for (size_t i = 0; i < numSlots; ++i)
     {
@@ -170,28 +230,29 @@ bool HostCalls::add (Vst2::AEffect* effect, Vst2::audioMasterCallback host) noex
         if (stateOf (slot.stateAndCalls.load()) != stateFree || ! slot.effect.compare_exchange_strong (held, effect))
             continue;
         slot.host.store (host);
-        slot.notices.store (0);
         slot.editorOpen.store (false);
-        for (auto& bits : slot.automation)
-            bits.store (0);
+        dropNotices (slot);
         setState (slot, stateOpen);
         return true;
     }
     return false;
 }
 
-HostCalls::Close HostCalls::beginClose (Vst2::AEffect* effect, int waitLimitMs) noexcept
+HostCalls::Ticket HostCalls::beginClose (Vst2::AEffect* effect, int waitLimitMs) noexcept
 {
     auto* slot = find (effect);
     if (slot == nullptr)
-        return Close::notOpen;
+        return ticketFor (effect, nullptr, Ticket::Route::notOpen);
 
     auto w = slot->stateAndCalls.load();
     do
     {
         if (stateOf (w) != stateOpen)
-            return Close::notOpen;
+            return ticketFor (effect, nullptr, Ticket::Route::notOpen);
     } while (! slot->stateAndCalls.compare_exchange_weak (w, word (stateClosing, callsOf (w))));
+
+    // From here on the host hears nothing more of the instance.
+    dropNotices (*slot);
 
     // Holding nothing while it waits: the calls inside may need the message thread, the host's
     // locks, anything.
@@ -207,26 +268,14 @@ HostCalls::Close HostCalls::beginClose (Vst2::AEffect* effect, int waitLimitMs) 
     {
         const auto next = callsOf (w) == 0 ? word (stateClosingNow, 0) : word (stateHandedOver, callsOf (w));
         if (slot->stateAndCalls.compare_exchange_weak (w, next))
-            return callsOf (w) == 0 ? Close::now : Close::handedOver;
+            return ticketFor (effect, slot, callsOf (w) == 0 ? Ticket::Route::now : Ticket::Route::handedOver);
     }
-}
-
-void HostCalls::finishClose (Vst2::AEffect* effect) noexcept
-{
-    if (auto* slot = find (effect))
-        release (*slot);
 }
 
 void HostCalls::noteEditorOpen (Vst2::AEffect* effect, bool isOpen) noexcept
 {
     if (auto* slot = find (effect))
         slot->editorOpen.store (isOpen);
-}
-
-bool HostCalls::isEditorOpen (Vst2::AEffect* effect) noexcept
-{
-    auto* slot = find (effect);
-    return slot != nullptr && slot->editorOpen.load();
 }
 
 bool HostCalls::isInsideHostCall() noexcept
@@ -237,16 +286,18 @@ bool HostCalls::isInsideHostCall() noexcept
 Vst2::audioMasterCallback HostCalls::hostOf (Vst2::AEffect* effect) noexcept
 {
     if (auto* slot = find (effect))
-        if (auto host = slot->host.load())
-            return host;
-    if (auto host = hostBeingMade.load())
-        return host;
-    return lastHost.load();
+        return isOpen (*slot) ? slot->host.load() : nullptr;
+    return hostBeingMade;
 }
 
-void HostCalls::setHostOfInstanceBeingMade (Vst2::audioMasterCallback host) noexcept
+HostCalls::MakingInstance::MakingInstance (Vst2::audioMasterCallback host) noexcept
 {
-    hostBeingMade.store (host);
+    hostBeingMade = host;
+}
+
+HostCalls::MakingInstance::~MakingInstance()
+{
+    hostBeingMade = nullptr;
 }
 
 bool HostCalls::deferNotice (Vst2::AEffect* effect, int opcode, int index) noexcept
@@ -254,50 +305,23 @@ bool HostCalls::deferNotice (Vst2::AEffect* effect, int opcode, int index) noexc
     auto* slot = find (effect);
     if (slot == nullptr)
         return false;
+    const bool keep = opcode == Vst2::audioMasterAutomate || opcode == Vst2::audioMasterIOChanged
+                   || opcode == Vst2::audioMasterUpdateDisplay;
+    if (! keep)
+        return false;
+    // A closing instance's notice is dropped here rather than sent.
+    if (! isOpen (*slot))
+        return true;
     if (opcode == Vst2::audioMasterAutomate)
     {
         if (index < 0 || index >= maxNoticeParameters)
             return false;
         slot->automation[index / 64].fetch_or (std::uint64_t { 1 } << (index % 64));
-        return true;
     }
-    if (opcode == Vst2::audioMasterIOChanged)
+    else
     {
-        slot->notices.fetch_or (noticeIoChanged);
-        return true;
+        slot->notices.fetch_or (opcode == Vst2::audioMasterIOChanged ? noticeIoChanged : noticeUpdateDisplay);
     }
-    if (opcode == Vst2::audioMasterUpdateDisplay)
-    {
-        slot->notices.fetch_or (noticeUpdateDisplay);
-        return true;
-    }
-    return false;
-}
-
-void HostCalls::deliverNotices (Vst2::AEffect* effect, ParameterReader readParameter)
-{
-    auto* slot = find (effect);
-    if (slot == nullptr)
-        return;
-    auto host = slot->host.load();
-    if (host == nullptr)
-        return;
-
-    // The value as it is now: a host that records automation gets where the parameter went.
-    for (int w = 0; w < noticeWords; ++w)
-    {
-        if (slot->automation[w].load() == 0)
-            continue;
-        auto bits = slot->automation[w].exchange (0);
-        for (int bit = 0; bits != 0; ++bit, bits >>= 1)
-            if ((bits & 1) != 0 && w * 64 + bit < effect->numParams)
-                host (effect, Vst2::audioMasterAutomate, w * 64 + bit, 0, nullptr, readParameter (effect, w * 64 + bit));
-    }
-
-    const auto notices = slot->notices.exchange (0);
-    if ((notices & noticeUpdateDisplay) != 0)
-        host (effect, Vst2::audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
-    if ((notices & noticeIoChanged) != 0)
-        host (effect, Vst2::audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+    return true;
 }
 } // namespace kwvst2

@@ -8,9 +8,28 @@
 // found by the instance's address alone, so that a call made with the address of an instance
 // already closed is refused without reading anything of it.
 //
-// The slots are also where the instance's notices to the host wait (automation, latency, display)
-// when they were made on a thread the host never gave the plug-in, until the host's next call
-// on a thread of its own delivers them.
+// A slot holds: the instance's address (a tombstone once it has gone), its state and the number
+// of host calls inside it (one word, changed in single atomic steps), the host's callback, the
+// notices waiting for the host (automation by parameter, a new latency, a display update) and
+// whether the host left the instance's window open.
+//
+//   state        | what comes                          | next state
+//   -------------+-------------------------------------+-----------------------------------------
+//   free         | add                                 | open
+//   open         | a host call                         | open, one more call inside
+//   open         | beginClose, no call inside          | closingNow (ticket: now)
+//   open         | beginClose, calls still inside at   | handedOver (ticket: handedOver)
+//                |   the end of its wait               |
+//   closing      | (beginClose waiting for the calls)  | closingNow or handedOver
+//   handedOver   | the last call inside leaves         | closingNow, and that call closes
+//   closingNow   | ticket.finish()                     | free (the address a tombstone)
+//   any but open | a host call, beginClose             | refused, unchanged
+//
+// Once a close has begun the instance says nothing more to its host: notices waiting are
+// dropped, a call still inside delivers none, and hostOf() gives no callback for the instance.
+//
+// Notices the plug-in makes on a thread the host never gave it wait in the slot until the host's
+// next call on a thread of its own ends: the end of the outermost call delivers them.
 #pragma once
 
 namespace Vst2
@@ -29,62 +48,102 @@ class HostCalls
 public:
     struct Slot;
 
-    // How a close goes on.
-    enum class Close
+    // A close, from its beginning to the moment its slot is free again.
+    class Ticket
     {
-        now,         // no call is inside: the caller closes the instance now
-        handedOver,  // calls are still inside: the last of them to leave closes it
-        notOpen,     // unknown, or another close has begun
+    public:
+        enum class Route
+        {
+            now,         // no call is inside: the holder closes the instance, then finishes
+            handedOver,  // calls are still inside: the last of them to leave closes it
+            notOpen,     // unknown, or another close has begun
+        };
+
+        Route route() const noexcept { return how; }
+        Vst2::AEffect* effect() const noexcept { return instance; }
+        // Whether the host left the instance's window open: the close must take it down.
+        bool windowOpen() const noexcept { return window; }
+        // After Route::now, once the instance is closed: its slot is free again.
+        void finish() noexcept;
+
+    private:
+        friend class HostCalls;
+        Vst2::AEffect* instance = nullptr;
+        Slot* slot = nullptr;
+        Route how = Route::notOpen;
+        bool window = false;
     };
 
     // A host's call while it is inside the instance. False (and nothing may be touched) when the
-    // instance is unknown or closing. Leaving as the last call of a handed-over close closes it.
+    // instance is unknown or closing. Its end, when it is the outermost call of its thread and
+    // delivers, hands the host what waited for it; leaving as the last call of a handed-over close
+    // closes the instance.
     class Inside
     {
     public:
-        explicit Inside (Vst2::AEffect* effect) noexcept;
+        enum class Notices
+        {
+            keep,     // the call must not make callbacks at its end (audio, parameters, events)
+            deliver,
+        };
+
+        explicit Inside (Vst2::AEffect* effect, Notices notices = Notices::keep) noexcept;
         ~Inside();
         explicit operator bool() const noexcept { return slot != nullptr; }
-        // True when no other host call is open on this thread around this one.
-        bool isOutermost() const noexcept;
 
     private:
         Vst2::AEffect* effect;
         Slot* slot = nullptr;
+        Notices notices;
 
         Inside (const Inside&) = delete;
         Inside& operator= (const Inside&) = delete;
     };
 
-    // What closes an instance in the end (the framework's close, with its own locking).
-    using Closer = Vst2::VstIntPtr (*) (Vst2::AEffect*);
+    // What closes an instance whose close was handed to its last call: given a ticket of Route::now,
+    // it closes the instance and finishes the ticket (maybe later, on another thread).
+    using Closer = void (*) (Ticket);
     static void setCloser (Closer closer) noexcept;
+    // Reads a parameter's value for the automation notices delivered to the host.
+    using ParameterReader = float (*) (Vst2::AEffect*, int);
+    static void setParameterReader (ParameterReader reader) noexcept;
 
     // False when every slot is taken: the instance then goes unguarded.
     static bool add (Vst2::AEffect* effect, Vst2::audioMasterCallback host) noexcept;
 
     // Waits up to the limit for the calls inside, unless the caller is itself inside a host call
     // (a close from within a callback cannot wait for the call it came from).
-    static Close beginClose (Vst2::AEffect* effect, int waitLimitMs) noexcept;
-    // After Close::now: the caller has closed the instance, its slot is free again.
-    static void finishClose (Vst2::AEffect* effect) noexcept;
+    static Ticket beginClose (Vst2::AEffect* effect, int waitLimitMs) noexcept;
 
     // Whether the instance's editor is open, as its window calls left it.
     static void noteEditorOpen (Vst2::AEffect* effect, bool isOpen) noexcept;
-    static bool isEditorOpen (Vst2::AEffect* effect) noexcept;
 
     // True while the calling thread is inside any host call into any instance.
     static bool isInsideHostCall() noexcept;
 
-    // The host's callback of an instance; the callback of the instance being made when the
-    // instance is not known yet (the framework asks the host things while it makes it).
+    // The host's callback of an open instance. For an instance it does not know: the host of the
+    // instance this thread is making, if it is making one (the framework asks the host things
+    // before the instance is known), or none.
     static Vst2::audioMasterCallback hostOf (Vst2::AEffect* effect) noexcept;
-    static void setHostOfInstanceBeingMade (Vst2::audioMasterCallback host) noexcept;
 
-    // A notice that may wait for the host's next call: true when it was kept for later.
+    // While it lives, the calling thread is making an instance for this host.
+    class MakingInstance
+    {
+    public:
+        explicit MakingInstance (Vst2::audioMasterCallback host) noexcept;
+        ~MakingInstance();
+
+    private:
+        MakingInstance (const MakingInstance&) = delete;
+        MakingInstance& operator= (const MakingInstance&) = delete;
+    };
+
+    // A notice that may wait for the host's next call: true when it was kept for later, or dropped
+    // because the instance is closing.
     static bool deferNotice (Vst2::AEffect* effect, int opcode, int index) noexcept;
-    // Delivers the notices kept for the instance, on the calling (host's) thread.
-    using ParameterReader = float (*) (Vst2::AEffect*, int);
-    static void deliverNotices (Vst2::AEffect* effect, ParameterReader readParameter);
+
+private:
+    static Ticket ticketFor (Vst2::AEffect* effect, Slot* slot, Ticket::Route route) noexcept;
+    static void leave (Vst2::AEffect* effect, Slot& slot) noexcept;
 };
 } // namespace kwvst2

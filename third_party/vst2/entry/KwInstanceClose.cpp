@@ -1,0 +1,513 @@
+// The close of an instance, from the host's effClose to the framework's deletion of its wrapper.
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Why here: on Linux the wrapper's instances share the framework's one message thread, and the
+// wrapper destroys itself on the host's thread holding the message manager's lock only for the
+// body of its destructor; its members (an async updater whose message may be running on the
+// message thread) go after the lock is released. Here the close runs with the lock held across the
+// whole destruction, and never waits without a bound: the message thread may be waiting on the
+// host, which may hold its own lock through the close.
+//
+// A close goes one of three ways (HostCalls' ticket says which):
+//  - now: no call is inside. A window the host left open is taken down first, on this thread,
+//    holding the message thread (MessageThreadOwner); then the instance closes under the message
+//    manager's lock. When the lock cannot be had in time the close is posted to the message
+//    thread and the host's call returns.
+//  - handed over: calls are still inside when the close's wait ends; the last of them to leave
+//    closes the instance as above, and effClose returns at once.
+//  - to the owner: the window must come down while another host thread holds the message thread
+//    longer than the close may wait; the holder closes the instance when its call ends.
+// From the moment the close begins the host is told nothing more of the instance.
+//
+// Lock order (a thread takes them in this order only, never the other way):
+//   1. the message thread's owner   (MessageThreadOwner, nests on one thread)
+//   2. the framework count's mutex  (FrameworkCountHold: creation and close; the message thread
+//                                    only tries it, and puts its close back when it is held)
+//   3. the message manager's lock   (bounded by the watchdog below)
+// The slots of KwHostCalls take no lock; KwMessageThreadGate's posted work takes none of these.
+//
+// Every wait and limit, and how they relate:
+//   limit                     | where                  | why this long
+//   --------------------------+------------------------+-----------------------------------------
+//   10 ms idle budget         | effEditIdle            | a host's GUI thread gets its idle calls
+//                             |                        | back while restores keep coming; also
+//                             |                        | the longest it waits for the owner
+//   20 ms thread-end wait     | KwThreadEnd.h          | a woken framework thread ends within
+//                             |                        | microseconds; past it, the framework waits
+//   250 ms message manager    | the framework's close  | a message thread that is only busy (a
+//     lock                    |                        | restore, a paint); one that waits on the
+//                             |                        | host costs the host this once
+//   250 ms owner wait         | a close with a window  | longer than an idle call (10 ms) and a
+//                             |                        | paint; then the close goes to the owner
+//   500 ms gate               | KwMessageThreadGate    | a host thread's restore waits this long
+//                             |                        | for the message thread, then posts
+//   2 s close wait            | effClose               | a restore whose message-thread work waits
+//                             |                        | the gate's limit twice, and the lock; a
+//                             |                        | call longer than that closes it itself
+//   2 s owner wait            | window calls, creation | another thread's window open or close;
+//                             |                        | past it the call is refused
+//   2 s at exit               | atexit                 | a close handed to the message thread
+//                             |                        | may never come; the host exits anyway
+// Nothing waits without a bound but the framework's own wait for its message thread to stop,
+// which the thread-end wait above makes short.
+
+// The close keeps and ends JUCE 7.0.5's internal plug-in message thread and its host-driven loop:
+// another release may keep or run either otherwise.
+#include <juce_core/juce_core.h>
+#if JUCE_MAJOR_VERSION != 7 || JUCE_MINOR_VERSION != 0 || JUCE_BUILDNUMBER != 5
+ #error "KwInstanceClose.cpp is made for JUCE 7.0.5: it keeps and ends that release's internal plug-in MessageThread and HostDrivenEventLoop. Check both against this JUCE release before building with it."
+#endif
+
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+
+#include "KwInstanceClose.h"
+#include "KwMessageThreadOwner.h"
+#include "KwThreadEnd.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <dlfcn.h>
+
+namespace kwvst2
+{
+namespace
+{
+std::atomic<Vst2::AEffectDispatcherProc> frameworkDispatcher { nullptr };
+
+// Instances the framework has made and not yet deleted. Each one's wrapper holds the framework's
+// message thread, so while there is one, that thread exists.
+std::atomic<int> liveInstances { 0 };
+
+Vst2::VstIntPtr closeThroughFramework (Vst2::AEffect* effect)
+{
+    // The framework closes the instance and deletes its wrapper.
+    const auto result = frameworkDispatcher.load() (effect, Vst2::effClose, 0, 0, nullptr, 0.0f);
+    liveInstances.fetch_sub (1);
+    return result;
+}
+
+void awaitMessageThreadEnd (juce::MessageThread& messageThread)
+{
+    messageThread.signalThreadShouldExit();
+    awaitThreadEnd ([&] { return messageThread.isRunning(); });
+}
+
+// Gives up the message manager's lock requests that are still waiting when their time is up.
+// One thread for the whole library, started by the first close that asks for the lock and asleep
+// while no request waits: a thread made and joined for every close cost the host's close call
+// more than the rest of the close together. It has no work of its own to finish, so the library's
+// unloading (the only wait for it) is over at once.
+class LockWatchdog
+{
+public:
+    struct Request
+    {
+        juce::MessageManager::Lock* lock = nullptr;
+        std::chrono::steady_clock::time_point deadline;
+        Request* next = nullptr;
+    };
+
+    static LockWatchdog& get()
+    {
+        static LockWatchdog watchdog;
+        return watchdog;
+    }
+
+    ~LockWatchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> hold (mutex);
+            quitting = true;
+        }
+        changed.notify_one();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    // False when no watchdog could be started: the caller must not wait at all then.
+    bool watch (Request& request)
+    {
+        const std::lock_guard<std::mutex> hold (mutex);
+        if (! thread.joinable())
+        {
+            try
+            {
+                thread = std::thread ([this] { run(); });
+            }
+            catch (const std::system_error&)
+            {
+                return false;
+            }
+        }
+        request.next = waiting;
+        waiting = &request;
+        changed.notify_one();
+        return true;
+    }
+
+    // After this the request's lock is never aborted from here.
+    void forget (Request& request)
+    {
+        const std::lock_guard<std::mutex> hold (mutex);
+        for (auto** link = &waiting; *link != nullptr; link = &(*link)->next)
+        {
+            if (*link == &request)
+            {
+                *link = request.next;
+                break;
+            }
+        }
+    }
+
+private:
+    LockWatchdog() = default;
+
+    void run()
+    {
+        std::unique_lock<std::mutex> hold (mutex);
+        while (! quitting)
+        {
+            if (waiting == nullptr)
+            {
+                changed.wait (hold);
+                continue;
+            }
+
+            auto earliest = waiting->deadline;
+            for (auto* request = waiting->next; request != nullptr; request = request->next)
+                earliest = std::min (earliest, request->deadline);
+            changed.wait_until (hold, earliest);
+
+            const auto now = std::chrono::steady_clock::now();
+            for (auto** link = &waiting; *link != nullptr;)
+            {
+                if ((*link)->deadline <= now)
+                {
+                    (*link)->lock->abort();
+                    *link = (*link)->next;
+                }
+                else
+                {
+                    link = &(*link)->next;
+                }
+            }
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    Request* waiting = nullptr;
+    bool quitting = false;
+    std::thread thread;
+};
+
+// The message manager's lock, given up after the limit.
+class BoundedMessageManagerLock
+{
+public:
+    explicit BoundedMessageManagerLock (int limitMs)
+    {
+        LockWatchdog::Request request;
+        request.lock = &lock;
+        request.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
+        auto& watchdog = LockWatchdog::get();
+        if (watchdog.watch (request))
+        {
+            locked = lock.tryEnter();
+            watchdog.forget (request);
+        }
+    }
+
+    ~BoundedMessageManagerLock()
+    {
+        if (locked)
+            lock.exit();
+    }
+
+    bool isLocked() const noexcept { return locked; }
+
+private:
+    juce::MessageManager::Lock lock;
+    bool locked = false;
+
+    JUCE_DECLARE_NON_COPYABLE (BoundedMessageManagerLock)
+};
+
+// Closes handed to the message thread. While any is outstanding the framework and its message
+// thread are kept: the last wrapper must not stop the message thread from that very thread. The
+// library stays loaded for good once a close has been handed over, since the host may unload it
+// as soon as its call returns.
+struct HandedOverCloses
+{
+    std::mutex mutex;
+    std::condition_variable allDone;
+    int outstanding = 0;
+    std::vector<Vst2::AEffect*> putBack; // found the count's mutex held; posted again on its release
+    bool waitsAtExit = false;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> keepFramework;
+    std::unique_ptr<juce::SharedResourcePointer<juce::MessageThread>> keepMessageThread;
+};
+
+HandedOverCloses& handedOverCloses()
+{
+    static HandedOverCloses closes;
+    return closes;
+}
+
+// The framework counts its initialisers in a plain int, which every wrapper changes when it is
+// made and when it goes. A close handed to the message thread changes it there while a host
+// thread may be making another instance, so every change of the count goes under this mutex; the
+// message thread never waits for it, but puts its close back for the host thread that holds it
+// to hand over again on its way out.
+std::mutex& frameworkCountMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void postClose (Vst2::AEffect* effect);
+
+void keepLibraryLoaded()
+{
+    Dl_info info {};
+    if (dladdr (reinterpret_cast<void*> (&keepLibraryLoaded), &info) != 0 && info.dli_fname != nullptr)
+        dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+// A host that exits right after a handed-over close would otherwise tear the framework's statics
+// down under a close still running on the message thread. Bounded: that close may never come.
+void waitForHandedOverClosesAtExit()
+{
+    auto& closes = handedOverCloses();
+    std::unique_lock<std::mutex> hold (closes.mutex);
+    closes.allDone.wait_for (hold, std::chrono::seconds (2), [&] { return closes.outstanding == 0; });
+}
+
+class HandedOverClose : public juce::CallbackMessage
+{
+public:
+    explicit HandedOverClose (Vst2::AEffect* effectIn) : effect (effectIn) {}
+
+    void messageCallback() override
+    {
+        auto& closes = handedOverCloses();
+        std::unique_lock<std::mutex> count (frameworkCountMutex(), std::defer_lock);
+        {
+            const std::lock_guard<std::mutex> hold (closes.mutex);
+            if (! count.try_lock())
+            {
+                closes.putBack.push_back (effect);
+                return;
+            }
+        }
+        closeThroughFramework (effect);
+        count.unlock();
+
+        const std::lock_guard<std::mutex> hold (closes.mutex);
+        if (--closes.outstanding == 0)
+            closes.allDone.notify_all();
+    }
+
+private:
+    Vst2::AEffect* effect;
+};
+
+void postClose (Vst2::AEffect* effect)
+{
+    (new HandedOverClose (effect))->post();
+}
+
+// On a host thread holding the count's mutex.
+void handOverClose (Vst2::AEffect* effect)
+{
+    keepLibraryLoaded();
+    auto& closes = handedOverCloses();
+    {
+        const std::lock_guard<std::mutex> hold (closes.mutex);
+        ++closes.outstanding;
+        if (closes.keepFramework == nullptr)
+        {
+            closes.keepFramework = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+            closes.keepMessageThread = std::make_unique<juce::SharedResourcePointer<juce::MessageThread>>();
+        }
+        if (! closes.waitsAtExit)
+            closes.waitsAtExit = std::atexit (waitForHandedOverClosesAtExit) == 0;
+    }
+    postClose (effect);
+}
+
+// On a host thread holding the count's mutex, once every handed-over close has run: what was
+// kept for them goes, in the framework's own order (its message thread first).
+void releaseWhatHandedOverClosesKept()
+{
+    auto& closes = handedOverCloses();
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> framework;
+    std::unique_ptr<juce::SharedResourcePointer<juce::MessageThread>> messageThread;
+    {
+        const std::lock_guard<std::mutex> hold (closes.mutex);
+        if (closes.outstanding > 0)
+            return;
+        framework = std::move (closes.keepFramework);
+        messageThread = std::move (closes.keepMessageThread);
+    }
+    messageThread.reset();
+    framework.reset();
+}
+
+Vst2::VstIntPtr closeInstance (Vst2::AEffect* effect)
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr)
+    {
+        const InstanceClose::FrameworkCountHold countHold;
+        return closeThroughFramework (effect);
+    }
+    // Never made by a host, but the message thread must not wait for the count's mutex: a host
+    // thread may hold it while it waits for the message manager's lock.
+    if (manager->isThisTheMessageThread())
+        return closeThroughFramework (effect);
+
+    Vst2::VstIntPtr result = 1;
+    {
+        const InstanceClose::FrameworkCountHold countHold;
+        {
+            // Held past the wrapper, so that its going never stops the message thread or shuts the
+            // framework down while this thread holds the message manager's lock; released after
+            // it, in the framework's order.
+            juce::ScopedJuceInitialiser_GUI keepFramework;
+            juce::SharedResourcePointer<juce::MessageThread> keepMessageThread;
+            {
+                const BoundedMessageManagerLock lock (limits::closeLockMs);
+                if (lock.isLocked())
+                    result = closeThroughFramework (effect);
+                else
+                    handOverClose (effect);
+            }
+            // The last instance gone (a close handed over still counts), the message thread ends
+            // when this hold goes: the usual delete in a project of one instance. Every change of
+            // the count is made under the mutex this thread holds.
+            if (liveInstances.load() == 0)
+                awaitMessageThreadEnd (keepMessageThread.get());
+        }
+        releaseWhatHandedOverClosesKept();
+    }
+    return result;
+}
+
+// A host that closes an instance whose window it left open, from another thread than the one that
+// ran the window: while a window is open the plug-in's messages run only inside the host's window
+// calls, so the close could never have the message thread's lock, and the window would stay. The
+// window goes first, on this thread, as the framework lets any host thread run its window calls;
+// the caller holds the message thread, so no other host thread runs the plug-in's messages
+// meanwhile, and this thread stays the message thread for the instance's close.
+void closeEditorLeftOpen (Vst2::AEffect* effect)
+{
+    InstanceClose::endMessageThreadPromptly();
+    const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenEventLoop;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    frameworkDispatcher.load() (effect, Vst2::effEditClose, 0, 0, nullptr, 0.0f);
+    HostCalls::noteEditorOpen (effect, false);
+}
+} // namespace
+
+InstanceClose::FrameworkCountHold::FrameworkCountHold() : hold (frameworkCountMutex()) {}
+
+InstanceClose::FrameworkCountHold::~FrameworkCountHold()
+{
+    std::vector<Vst2::AEffect*> again;
+    {
+        // Released inside the closes' mutex, so that the message thread either gets the count's
+        // mutex or puts its close where this thread is about to look.
+        auto& closes = handedOverCloses();
+        const std::lock_guard<std::mutex> guard (closes.mutex);
+        hold.unlock();
+        again.swap (closes.putBack);
+    }
+    for (auto* effect : again)
+        postClose (effect);
+}
+
+void InstanceClose::setFrameworkDispatcher (Vst2::AEffectDispatcherProc dispatcher) noexcept
+{
+    frameworkDispatcher.store (dispatcher);
+    HostCalls::setCloser ([] (HostCalls::Ticket ticket) { closeNow (ticket); });
+    MessageThreadOwner::setRunner ([] (HostCalls::Ticket ticket) { closeNow (ticket); });
+}
+
+Vst2::VstIntPtr InstanceClose::guardedClose (Vst2::AEffect* effect)
+{
+    const auto ticket = HostCalls::beginClose (effect, limits::closeWaitMs);
+    switch (ticket.route())
+    {
+        case HostCalls::Ticket::Route::now:
+            return closeNow (ticket);
+        case HostCalls::Ticket::Route::handedOver:
+            // The library must outlive the call that will close the instance.
+            keepLibraryLoaded();
+            return 1;
+        case HostCalls::Ticket::Route::notOpen:
+            break;
+    }
+    return 0;
+}
+
+Vst2::VstIntPtr InstanceClose::unguardedClose (Vst2::AEffect* effect)
+{
+    return closeInstance (effect);
+}
+
+Vst2::VstIntPtr InstanceClose::closeNow (HostCalls::Ticket ticket)
+{
+    if (! ticket.windowOpen())
+    {
+        const auto result = closeInstance (ticket.effect());
+        ticket.finish();
+        return result;
+    }
+
+    const MessageThreadOwner::Hold owner (limits::closeOwnerMs);
+    if (! owner)
+    {
+        // The library must outlive the call that will close the instance.
+        keepLibraryLoaded();
+        MessageThreadOwner::handOver (ticket);
+        return 1;
+    }
+    closeEditorLeftOpen (ticket.effect());
+    const auto result = closeInstance (ticket.effect());
+    ticket.finish();
+    return result;
+}
+
+void InstanceClose::instanceMade() noexcept
+{
+    liveInstances.fetch_add (1);
+}
+
+bool InstanceClose::anyInstanceLives() noexcept
+{
+    return liveInstances.load() > 0;
+}
+
+// Only while an instance lives (the thread exists), and never on the message thread itself.
+void InstanceClose::endMessageThreadPromptly()
+{
+    if (liveInstances.load() <= 0)
+        return;
+
+    const juce::SharedResourcePointer<juce::MessageThread> messageThread;
+    if (! messageThread->isRunning() || juce::Thread::getCurrentThread() == &messageThread.get())
+        return;
+
+    awaitMessageThreadEnd (messageThread.get());
+}
+} // namespace kwvst2
