@@ -48,8 +48,9 @@
 //                             |                        | past it the call is refused
 //   2 s at exit               | atexit                 | a close handed to the message thread
 //                             |                        | may never come; the host exits anyway
-// Nothing waits without a bound but the framework's own wait for its message thread to stop,
-// which the thread-end wait above makes short.
+// Waits without a bound of their own: the count's mutex, held only across a creation or a close,
+// each bounded by the limits above; the framework's wait for its message thread to stop, which
+// the thread-end wait makes short; and the gate's close, which waits only for work running then.
 
 // The close keeps and ends JUCE 7.0.5's internal plug-in message thread and its host-driven loop:
 // another release may keep or run either otherwise.
