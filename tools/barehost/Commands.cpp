@@ -8,6 +8,8 @@ int restoreAnnouncements (const Library&, const Options&);
 int nameFlood (const Library&, const Options&);
 int settingsSwap (const Library&, const Options&);
 int quietAfterWindow (const Library&, const Options&);
+int audioDuringPrepare (const Library&, const Options&);
+int switchStorm (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -30,6 +32,12 @@ const std::vector<Command>& commands()
         { "quiet-after-window", "[--seconds 0.3]",
           "window opened and closed, the content-scale call, then nothing: wake-ups of the plug-in's message thread, and the last instance's close",
           quietAfterWindow },
+        { "audio-during-prepare", "[--change mains|rate|block] [--rounds 200] [--block 32]",
+          "re-prepares on the main thread while a host audio thread processes blocks; then the output against a fresh instance's",
+          audioDuringPrepare },
+        { "switch-storm", "[--threads 4] [--calls 5000]",
+          "host threads setting the bands' mute and solo switches at once; then whether the switch rule still holds",
+          switchStorm },
     };
     return table;
 }

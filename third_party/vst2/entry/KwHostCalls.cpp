@@ -1,5 +1,7 @@
 #include "KwHostCalls.h"
 
+#include "KwAudioGate.h"
+
 #include <chrono>
 #include <cstddef>
 #include <thread>
@@ -56,6 +58,7 @@ struct HostCalls::Slot
     std::atomic<std::uint32_t> notices { 0 };
     std::atomic<bool> editorOpen { false };
     std::atomic<std::uint64_t> automation[noticeWords] {};
+    AudioGate audioGate;
 };
 
 namespace
@@ -152,6 +155,11 @@ bool HostCalls::Inside::isOutermost() const noexcept
     return hostCallDepth == 1;
 }
 
+AudioGate& HostCalls::Inside::audioGate() const noexcept
+{
+    return slot->audioGate;
+}
+
 void HostCalls::setCloser (Closer closerIn) noexcept
 {
     closer.store (closerIn);
@@ -172,6 +180,7 @@ bool HostCalls::add (Vst2::AEffect* effect, Vst2::audioMasterCallback host) noex
         slot.host.store (host);
         slot.notices.store (0);
         slot.editorOpen.store (false);
+        slot.audioGate.reset();
         for (auto& bits : slot.automation)
             bits.store (0);
         setState (slot, stateOpen);

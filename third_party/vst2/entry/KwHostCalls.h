@@ -24,6 +24,8 @@ namespace Vst2
 
 namespace kwvst2
 {
+class AudioGate;
+
 class HostCalls
 {
 public:
@@ -47,6 +49,8 @@ public:
         explicit operator bool() const noexcept { return slot != nullptr; }
         // True when no other host call is open on this thread around this one.
         bool isOutermost() const noexcept;
+        // The instance's gate between its audio callback and its re-prepares.
+        AudioGate& audioGate() const noexcept;
 
     private:
         Vst2::AEffect* effect;
