@@ -23,6 +23,8 @@ void KwParameter::setValue (float newValue)
         return;
 
     plainValue.store (range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue))));
+    if (auto* observer = setObserver.load())
+        observer->parameterValueSet (getParameterIndex());
 }
 
 float KwParameter::getDefaultValue() const

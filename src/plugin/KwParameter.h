@@ -27,9 +27,24 @@ public:
 
     float getPlainValue() const { return plainValue.load(); }
 
+    // Told of each value the parameter stores, before its listeners hear of it and while none of
+    // their locks is held. A rule that moves other parameters in answer belongs here: run from a
+    // listener, it would take another parameter's listener lock inside this one's, and a thread
+    // moving that other parameter takes the two the other way round.
+    class SetObserver
+    {
+    public:
+        virtual void parameterValueSet (int parameterIndex) = 0;
+
+    protected:
+        ~SetObserver() = default;
+    };
+    void setSetObserver (SetObserver* observer) noexcept { setObserver.store (observer); }
+
 private:
     const juce::NormalisableRange<float>& range;
     const float plainDefault;
     const TextFunction& valueToText;
     std::atomic<float> plainValue;
+    std::atomic<SetObserver*> setObserver { nullptr };
 };

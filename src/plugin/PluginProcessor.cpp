@@ -38,6 +38,7 @@ Vuvozir2AudioProcessor::Vuvozir2AudioProcessor()
     // Every default reaches its owner through parameterChanged before the host sees the plug-in.
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager);
     makeMyParamState();
+    observeSwitches (true);
     paramsReady = true;
 
     readSettingFile();
@@ -54,6 +55,8 @@ Vuvozir2AudioProcessor::~Vuvozir2AudioProcessor()
     // A host restore still waiting for the message thread must not reach a processor that is
     // being taken apart.
     stateGate.close();
+    // The parameters outlive this part of the processor.
+    observeSwitches (false);
     for (int id = 0; id < 16; ++id)
         stopTimer (id);
 }

@@ -2,6 +2,7 @@
 
 #include "KwMessageThreadGate.h"
 #include "KwParamBase.h"
+#include "KwParameter.h"
 #include "dsp/KwRealtime.h"
 #include "PluginSettingState.h"
 #include "ModSigState.h"
@@ -21,7 +22,8 @@
 
 class Vuvozir2AudioProcessor : public juce::AudioProcessor,
                                public KwParamBase,
-                               public PluginSettingState
+                               public PluginSettingState,
+                               private KwParameter::SetObserver
 {
 public:
     enum TimerIds
@@ -145,6 +147,9 @@ private:
     // Timer 4: the engine's band peaks to the band meters, its modulation levels to ModSigState.
     void pullDisplayFeeds();
 
+    // The switch rule runs as a switch stores its value (see KwParameter::SetObserver).
+    void parameterValueSet (int paramIndex) override;
+    void observeSwitches (bool observe);
     void handleMuteSoloChange (int switchIndex);
     bool isSwitchOn (int switchIndex) const;
     // Host index of the mute and solo switch of band 0 to 2: the second and third row of its strip.

@@ -126,7 +126,7 @@ void Vuvozir2AudioProcessor::applyParamRoute (const ParamRoute& route, int param
     switch (route.kind)
     {
         case ParamRoute::Kind::muteSolo:
-            handleMuteSoloChange (route.arg);
+            // The rule ran when the switch stored its value (parameterValueSet).
             break;
         case ParamRoute::Kind::modDepSlot:
             modDepData[(size_t) (route.arg / ModDepData::numIds)].setValue (route.arg % ModDepData::numIds, newValue);
@@ -148,10 +148,30 @@ void Vuvozir2AudioProcessor::applyParamRoute (const ParamRoute& route, int param
         requestModifiedMarker();
 }
 
-// The store calls us while it holds the changed parameter's listener lock, and a write-back
-// takes the lock of another switch; two threads each writing back the other's switch would
-// deadlock. So one thread at a time applies the rule, and a change that arrives meanwhile
-// is left for that thread: it takes the switch's value from the parameter when it gets there.
+void Vuvozir2AudioProcessor::observeSwitches (bool observe)
+{
+    const auto& parameters = getParameters();
+    for (int band = 0; band < 3; ++band)
+        for (const int index : { muteIndex (band), soloIndex (band) })
+            if (auto* parameter = dynamic_cast<KwParameter*> (parameters[index]))
+                parameter->setSetObserver (observe ? this : nullptr);
+}
+
+void Vuvozir2AudioProcessor::parameterValueSet (int paramIndex)
+{
+    for (int band = 0; band < 3; ++band)
+    {
+        if (paramIndex == muteIndex (band))
+            handleMuteSoloChange (band * 2);
+        else if (paramIndex == soloIndex (band))
+            handleMuteSoloChange (band * 2 + 1);
+    }
+}
+
+// Runs as a switch stores its value, holding no parameter's listener lock: each write-back takes
+// only the lock of the switch it writes. One thread at a time applies the rule, and a change that
+// arrives meanwhile is left for that thread: it takes the switch's value from the parameter when
+// it gets there.
 void Vuvozir2AudioProcessor::handleMuteSoloChange (int switchIndex)
 {
     pendingSwitches[(size_t) switchIndex].store (true);

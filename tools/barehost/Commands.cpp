@@ -12,6 +12,8 @@ int lifecycle (const Library&, const Options&);
 int closeWhileHostBusy (const Library&, const Options&);
 int closeBesideWindow (const Library&, const Options&);
 int closeDuringCallback (const Library&, const Options&);
+int audioDuringPrepare (const Library&, const Options&);
+int switchStorm (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -46,6 +48,12 @@ const std::vector<Command>& commands()
         { "close-during-callback", "[--rounds 2] [--block-ms 3000]",
           "effClose while a host callback blocks inside a restore; the host forgets the instance when effClose returns",
           closeDuringCallback },
+        { "audio-during-prepare", "[--change mains|rate|block] [--rounds 200] [--block 32]",
+          "re-prepares on the main thread while a host audio thread processes blocks; then the output against a fresh instance's",
+          audioDuringPrepare },
+        { "switch-storm", "[--threads 4] [--calls 5000]",
+          "host threads setting the bands' mute and solo switches at once; then whether the switch rule still holds",
+          switchStorm },
     };
     return table;
 }

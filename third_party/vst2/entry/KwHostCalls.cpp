@@ -1,5 +1,7 @@
 #include "KwHostCalls.h"
 
+#include "KwAudioGate.h"
+
 #include <chrono>
 #include <cstddef>
 #include <thread>
@@ -55,6 +57,7 @@ struct HostCalls::Slot
     std::atomic<std::uint32_t> notices { 0 };
     std::atomic<bool> editorOpen { false };
     std::atomic<std::uint64_t> automation[noticeWords] {};
+    AudioGate audioGate;
 };
 
 namespace
@@ -208,6 +211,11 @@ HostCalls::Inside::~Inside()
     --hostCallDepth;
 }
 
+AudioGate& HostCalls::Inside::audioGate() const noexcept
+{
+    return slot->audioGate;
+}
+
 void HostCalls::setCloser (Closer closerIn) noexcept
 {
     closer.store (closerIn);
@@ -232,6 +240,7 @@ bool HostCalls::add (Vst2::AEffect* effect, Vst2::audioMasterCallback host) noex
         slot.host.store (host);
         slot.editorOpen.store (false);
         dropNotices (slot);
+        slot.audioGate.reset();
         setState (slot, stateOpen);
         return true;
     }

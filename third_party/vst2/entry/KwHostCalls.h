@@ -43,6 +43,8 @@ namespace Vst2
 
 namespace kwvst2
 {
+class AudioGate;
+
 class HostCalls
 {
 public:
@@ -90,6 +92,8 @@ public:
         explicit Inside (Vst2::AEffect* effect, Notices notices = Notices::keep) noexcept;
         ~Inside();
         explicit operator bool() const noexcept { return slot != nullptr; }
+        // The instance's gate between its audio callback and its re-prepares.
+        AudioGate& audioGate() const noexcept;
 
     private:
         Vst2::AEffect* effect;

@@ -38,6 +38,7 @@ Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster);
 #define KW_ENTRY_Vst2 frameworkEntryPoint (Vst2
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>
 
+#include "KwAudioGate.h"
 #include "KwHostCalls.h"
 #include "KwInstanceClose.h"
 #include "KwMessageThreadOwner.h"
@@ -135,7 +136,7 @@ Vst2::VstIntPtr guardedDispatcher (Vst2::AEffect* effect, int opcode, int index,
         return 0;
     if (runsMessagesOnHostThread (opcode, index, value))
         return messageThreadCall (effect, opcode, index, value, ptr, opt);
-    return frameworkDispatcher.load() (effect, opcode, index, value, ptr, opt);
+    return inside.audioGate().dispatch (frameworkDispatcher.load(), effect, opcode, index, value, ptr, opt);
 }
 
 void guardedSetParameter (Vst2::AEffect* effect, int index, float value)
@@ -154,13 +155,13 @@ float guardedGetParameter (Vst2::AEffect* effect, int index)
 void guardedProcessReplacing (Vst2::AEffect* effect, float** inputs, float** outputs, int numSamples)
 {
     if (const HostCalls::Inside inside { effect })
-        frameworkProcessReplacing.load() (effect, inputs, outputs, numSamples);
+        inside.audioGate().process (frameworkProcessReplacing.load(), effect, inputs, outputs, numSamples);
 }
 
 void guardedProcessDoubleReplacing (Vst2::AEffect* effect, double** inputs, double** outputs, int numSamples)
 {
     if (const HostCalls::Inside inside { effect })
-        frameworkProcessDoubleReplacing.load() (effect, inputs, outputs, numSamples);
+        inside.audioGate().process (frameworkProcessDoubleReplacing.load(), effect, inputs, outputs, numSamples);
 }
 
 // Everything the framework tells the host goes through here. The plug-in's own message thread (a

@@ -1,0 +1,109 @@
+#include "KwAudioGate.h"
+
+#include <chrono>
+#include <thread>
+
+namespace kwvst2
+{
+namespace
+{
+constexpr std::uint32_t callsMask = 0xffffu;
+constexpr std::uint32_t holdUnit = 1u << 16;
+constexpr std::uint32_t switchedOff = 1u << 31;
+
+// A process call of the largest block a host sends takes milliseconds; one still inside after
+// this is stuck (a host's audio thread stopped in a debugger, or waiting on the host's own lock
+// inside a callback), and freeing its buffers under it would crash it when it goes on.
+constexpr int insideWaitLimitMs = 500;
+// The process call inside usually leaves within microseconds: the first part of the wait only
+// yields, as a sleep would take longer than the call with the kernel's timer slack.
+constexpr int yieldOnlyMicroseconds = 300;
+constexpr int sleepStepMicroseconds = 50;
+
+// The framework's re-prepares and reallocations of what its audio callback reads: switching on
+// and off (the processor's buffers, the wrapper's temporary channels), the rate and block size
+// the callback sizes its channels by, the buses and the sample precision.
+bool isReprepare (int opcode) noexcept
+{
+    return opcode == Vst2::effMainsChanged || opcode == Vst2::effSetSampleRate || opcode == Vst2::effSetBlockSize
+        || opcode == Vst2::effSetSpeakerArrangement || opcode == Vst2::effSetProcessPrecision;
+}
+} // namespace
+
+AudioGate::Pass::Pass (AudioGate& gateIn) noexcept : gate (gateIn)
+{
+    // Counted first, looked at after: a re-prepare that closes the gate either sees this call
+    // inside and waits for it, or is seen here.
+    const auto before = gate.state.fetch_add (1);
+    entered = (before & ~callsMask) == 0;
+    if (! entered)
+        gate.state.fetch_sub (1);
+}
+
+AudioGate::Pass::~Pass() noexcept
+{
+    if (entered)
+        gate.state.fetch_sub (1);
+}
+
+void AudioGate::reset() noexcept
+{
+    state.store (0);
+}
+
+bool AudioGate::close() noexcept
+{
+    state.fetch_add (holdUnit);
+    const auto start = std::chrono::steady_clock::now();
+    const auto yieldUntil = start + std::chrono::microseconds (yieldOnlyMicroseconds);
+    const auto giveUpAt = start + std::chrono::milliseconds (insideWaitLimitMs);
+    while ((state.load() & callsMask) != 0)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= giveUpAt)
+        {
+            open();
+            return false;
+        }
+        if (now < yieldUntil)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for (std::chrono::microseconds (sleepStepMicroseconds));
+    }
+    return true;
+}
+
+void AudioGate::open() noexcept
+{
+    state.fetch_sub (holdUnit);
+}
+
+Vst2::VstIntPtr AudioGate::dispatch (Vst2::AEffectDispatcherProc framework, Vst2::AEffect* effect, int opcode,
+                                     int index, Vst2::VstIntPtr value, void* ptr, float opt)
+{
+    if (! isReprepare (opcode))
+        return framework (effect, opcode, index, value, ptr, opt);
+
+    // Bounded like the wait inside: a re-prepare on another thread that takes longer is a host
+    // making two at once, and this one is refused rather than left waiting for ever.
+    std::unique_lock<std::timed_mutex> one (reprepareMutex, std::defer_lock);
+    if (! one.try_lock_for (std::chrono::milliseconds (insideWaitLimitMs)))
+        return 0;
+    if (! close())
+        return 0;
+
+    const auto result = framework (effect, opcode, index, value, ptr, opt);
+    // Switched off, the framework would otherwise process the next block as if it had never been
+    // prepared, and switch itself on from the audio thread if no block came since the last
+    // switch-on: silence until the host switches it on again.
+    if (opcode == Vst2::effMainsChanged)
+    {
+        if (value != 0)
+            state.fetch_and (~switchedOff);
+        else
+            state.fetch_or (switchedOff);
+    }
+    open();
+    return result;
+}
+} // namespace kwvst2
