@@ -22,6 +22,7 @@ PLACES = (
     ("third_party/juce-events/juce_events.cpp", "changed copies of JUCE 7.0.5's juce_events.cpp and juce_Timer.cpp"),
     ("src/plugin/KwParamBase.cpp", "KwParamBase.cpp reaches JUCE 7.0.5's AudioProcessorValueTreeState"),
     ("src/plugin/KwQuietMessageLoop.cpp", "KwQuietMessageLoop.cpp is made for JUCE 7.0.5"),
+    ("src/editor/KwWindowManagerAtoms.cpp", "KwWindowManagerAtoms.cpp renews JUCE 7.0.5's XWindowSystem atoms"),
 )
 
 # The framework's files that third_party/juce-events holds changed copies of.

@@ -8,6 +8,7 @@ int restoreAnnouncements (const Library&, const Options&);
 int nameFlood (const Library&, const Options&);
 int settingsSwap (const Library&, const Options&);
 int quietAfterWindow (const Library&, const Options&);
+int plainWindow (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -30,6 +31,9 @@ const std::vector<Command>& commands()
         { "quiet-after-window", "[--seconds 0.3]",
           "window opened and closed, the content-scale call, then nothing: wake-ups of the plug-in's message thread, and the last instance's close",
           quietAfterWindow },
+        { "plain-window", "[--opens 3] [--seconds 0.4] [--input \"click X,Y; rclick X,Y; move X,Y; key NAME; wait MS\"] [--window-manager]",
+          "the editor opened, used through XTest and closed in a plain X window the host set nothing on; --window-manager waits for one first",
+          plainWindow },
     };
     return table;
 }
