@@ -10,6 +10,7 @@ packages=(
     libxext-dev libxcomposite-dev libxtst-dev libasound2-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth fonts-open-sans
+    openbox  # the window manager one editor test runs under
 )
 
 # scripts/fetch-fonts.sh brings Nunito Sans in with npm. A machine that has an npm command keeps

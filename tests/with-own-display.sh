@@ -10,7 +10,7 @@ fi
 
 number_file="$(mktemp)"
 # -displayfd lets the server pick a free display itself, so parallel tests never race for one;
-# -noreset keeps the window-manager atoms the tests name once for as long as the server lives.
+# -noreset: a server resets when its last client leaves, dropping a test that connects just then.
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$number_file" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$number_file"' EXIT

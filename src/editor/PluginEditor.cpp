@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "KwWindowManagerAtoms.h"
 #include "plugin/KwPresetArchive.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/UiStateStore.h"
@@ -18,6 +19,8 @@ Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (Vuvozir2AudioProcess
       KwMainMenuHandler (owner),
       processorRef (owner)
 {
+    // Before the framework makes this window's native window, and every window opened over it.
+    KwWindowManagerAtoms::nameForFramework();
     installBaseLook (*baseLook);
 
     auto* store = processorRef.getValueTreeState();

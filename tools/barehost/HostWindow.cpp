@@ -34,6 +34,32 @@ HostWindow::~HostWindow()
     XCloseDisplay (connection);
 }
 
+bool HostWindow::hasWindowManager() const
+{
+    auto* connection = static_cast<Display*> (display);
+    XWindowAttributes root {};
+    return connection != nullptr && XGetWindowAttributes (connection, DefaultRootWindow (connection), &root) != 0
+           && (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+bool HostWindow::awaitWindowManager()
+{
+    auto* connection = static_cast<Display*> (display);
+    if (connection == nullptr)
+        return false;
+    const auto viewable = [&] {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (connection, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    };
+    const auto end = Clock::now() + std::chrono::seconds (20);
+    while (Clock::now() < end && ! (hasWindowManager() && viewable()))
+    {
+        pumpEvents();
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return hasWindowManager() && viewable();
+}
+
 void HostWindow::pumpEvents()
 {
     auto* connection = static_cast<Display*> (display);

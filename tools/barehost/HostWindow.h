@@ -19,6 +19,13 @@ public:
 
     bool isOpen() const { return window != 0; }
     long long id() const { return (long long) window; }
+    // The host's own X connection (a Display*), for the events it plays at the plug-in's window.
+    void* connection() const { return display; }
+
+    // Whether a window manager runs on the display (some client redirects the root's children).
+    bool hasWindowManager() const;
+    // Waits (at most 20 s) until a window manager runs and shows this window; false if none came.
+    bool awaitWindowManager();
     // Takes the host connection's events, as a host's GUI loop does between idle calls.
     void pumpEvents();
 

@@ -16,4 +16,10 @@ void installXErrorPolicy();
 // The test driver's own connection (the input script's), which asks about windows that may go
 // at any moment: its errors are never fatal. Null to end that.
 void tolerateXErrorsOn (void* display);
+
+// The connection of the host's own framework, which makes the host's windows: it sets
+// window-manager properties through atoms it found missing on a server without a window manager,
+// errors of the host's own making that a framework host ignores. The plug-in has a connection of
+// its own, whose errors stay fatal.
+void tolerateHostFrameworkXErrorsOn (void* display);
 } // namespace orvikhost

@@ -233,6 +233,7 @@ int measureIdle (const juce::String& path, const Options& options)
     }
 
     std::vector<std::unique_ptr<juce::AudioProcessorEditor>> editors;
+    tolerateOwnWindowsXErrors();
     juce::OwnedArray<juce::DocumentWindow> windows;
     if (withEditor)
     {
@@ -319,6 +320,7 @@ double openAndCloseEditor (juce::AudioPluginInstance& instance, int editorMs)
         std::cerr << "the plug-in gave no editor\n";
         return -1.0;
     }
+    tolerateOwnWindowsXErrors();
     juce::DocumentWindow window ("orvikhost", juce::Colours::black, 0, true);
     window.setUsingNativeTitleBar (true);
     window.setContentNonOwned (editor.get(), true);

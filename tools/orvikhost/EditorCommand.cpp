@@ -1,8 +1,11 @@
+// The framework's X declarations, for its display.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "HostCommands.h"
 
 #include "AudioThreadAllocations.h"
 #include "ParameterTraffic.h"
 #include "StateTraffic.h"
+#include "XErrorPolicy.h"
 #include "XInputScript.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,6 +62,12 @@ bool isAllBlack (const juce::Image& image)
     return true;
 }
 } // namespace
+
+void tolerateOwnWindowsXErrors()
+{
+    if (auto* system = juce::XWindowSystem::getInstance())
+        tolerateHostFrameworkXErrorsOn (system->getDisplay());
+}
 
 bool saveWindowScreenshot (juce::Component& window, const juce::File& file)
 {
@@ -175,6 +184,7 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
         // For a screenshot the window must be on the desktop: the plug-in's own X window is
         // embedded into it only once it has a native window, and only then is anything drawn.
         const bool onDesktop = options.has ("--screenshot") || options.has ("--input") || options.has ("--on-desktop");
+        tolerateOwnWindowsXErrors();
         juce::DocumentWindow window ("orvikhost", juce::Colours::black, 0, onDesktop);
         window.setUsingNativeTitleBar (true);
         window.setContentNonOwned (editor.get(), true);

@@ -23,6 +23,8 @@ int findParameter (juce::AudioPluginInstance& plugin, const juce::String& key);
 bool applyParameterSettings (juce::AudioPluginInstance& plugin, const juce::StringArray& settings, juce::String& error);
 bool loadStateFile (juce::AudioPluginInstance& plugin, const juce::File& file);
 bool saveStateFile (juce::AudioPluginInstance& plugin, const juce::File& file);
+// Called before the host makes a window of its own: see tolerateHostFrameworkXErrorsOn.
+void tolerateOwnWindowsXErrors();
 // The pixels on the screen where the window is shown, as a PNG file.
 bool saveWindowScreenshot (juce::Component& window, const juce::File& file);
 } // namespace orvikhost
