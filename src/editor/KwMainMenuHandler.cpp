@@ -1,7 +1,6 @@
 #include "KwMainMenuHandler.h"
 
 #include "KwDesignSize.h"
-#include "KwDesktopLauncher.h"
 #include "plugin/KwPresetFolder.h"
 #include "plugin/KwStateChunk.h"
 #include "plugin/PluginProcessor.h"
@@ -62,16 +61,11 @@ void KwMainMenuHandler::closeOpenWindows()
 }
 
 //==============================================================================
-void KwMainMenuHandler::addArchives (juce::PopupMenu& menu, const juce::File& folder, const juce::String& currentFile,
-                                     bool includeHidden, KwPresetFolder::Budget& budget)
+void KwMainMenuHandler::addArchives (juce::PopupMenu& menu, const juce::Array<juce::File>& archives,
+                                     const juce::String& currentFile)
 {
-    // The pattern is matched as the file system spells names, so "Preset.ZIP" is not listed.
-    const auto files = KwPresetFolder::findRegularFiles (
-        folder, includeHidden, [this] (const juce::String& name) { return name.matchesWildcard (presetFilePattern, false); },
-        &budget);
-
     bool ticked = false;
-    for (const auto& file : files)
+    for (const auto& file : archives)
     {
         const bool isCurrent = ! ticked && file.getFullPathName().equalsIgnoreCase (currentFile);
         ticked = ticked || isCurrent;
@@ -86,17 +80,19 @@ void KwMainMenuHandler::addFilesToMenu (juce::PopupMenu* menu, juce::String& fol
     if (menu == nullptr || ! root.has_value() || ! root->isDirectory())
         return;
 
-    // Hidden folders and everything below them stay out; hidden archives inside a listed
-    // sub-folder are listed, as they always were.
+    // The pattern is matched as the file system spells names, so "Preset.ZIP" is not listed.
     KwPresetFolder::Budget budget (presetWalkLimits);
-    for (const auto& sub : KwPresetFolder::findSubFolders (*root, &budget))
+    const auto listings = KwPresetFolder::findPresets (
+        *root, [this] (const juce::String& name) { return name.matchesWildcard (presetFilePattern, false); }, budget);
+
+    for (int i = 1; i < listings.size(); ++i)
     {
         juce::PopupMenu subMenu;
-        addArchives (subMenu, sub, currentFile, true, budget);
-        menu->addSubMenu (sub.getFileName(), subMenu, true);
+        addArchives (subMenu, listings.getReference (i).presets, currentFile);
+        menu->addSubMenu (listings.getReference (i).folder.getFileName(), subMenu, true);
     }
-
-    addArchives (*menu, *root, currentFile, false, budget);
+    if (! listings.isEmpty())
+        addArchives (*menu, listings.getReference (0).presets, currentFile);
 
     if (budget.isSpent())
     {
@@ -346,6 +342,8 @@ bool KwMainMenuHandler::loadPresetWithFile (const juce::File& archive)
         return false;
 
     pluginProcessor.currentPresetPath = archive.getFullPathName();
+    // A load is one step of the undo history, whenever its values arrive.
+    pluginProcessor.beginUserEdit();
     pluginProcessor.queueStateLoad (std::move (state));
     return true;
 }
@@ -418,6 +416,7 @@ void KwMainMenuHandler::writePreset (const KwPresetArchive::Target& target, bool
 //==============================================================================
 void KwMainMenuHandler::initializeAllParameters()
 {
+    pluginProcessor.beginUserEdit();
     {
         const juce::ScopedLock lock (pluginProcessor.valueTreeLock);
         for (int i = 0; i < pluginProcessor.paramIdsByIndex.size(); ++i)
@@ -441,7 +440,10 @@ void KwMainMenuHandler::pasteState()
     // changes the state nor dips the output.
     auto state = KwStateChunk::parseStateText (getTextFromClipboard());
     if (state != nullptr && state->hasTagName (pluginProcessor.stateTag))
+    {
+        pluginProcessor.beginUserEdit();
         pluginProcessor.queueStateLoad (std::move (state));
+    }
 
     startLoadRelease (loadReleaseDelayMs);
 }
@@ -530,10 +532,7 @@ void KwMainMenuHandler::launchFolderChooser()
 
 void KwMainMenuHandler::openWithDesktop (const juce::String& target)
 {
-    const bool isWebPage = target.startsWithIgnoreCase ("http://") || target.startsWithIgnoreCase ("https://");
-    const auto message = (isWebPage ? "The web page could not be opened (xdg-open failed).\nIts address is:\n"
-                                    : "The folder could not be opened (xdg-open failed).\nIt is:\n")
-                         + target;
+    const auto message = KwDesktopLauncher::failureMessage (target);
     juce::WeakReference<KwMainMenuHandler> handler (this);
     desktop.open (target, [handler, message] {
         if (auto* h = handler.get())

@@ -2,7 +2,7 @@
 
 #include "widgets/KwOwnedAlerts.h"
 #include "plugin/KwOwnedChooser.h"
-#include "KwDesktopLauncher.h"
+#include "widgets/KwDesktopLauncher.h"
 #include "plugin/KwPresetArchive.h"
 #include "plugin/KwPresetFolder.h"
 
@@ -58,8 +58,9 @@ public:
     // preset menu's ids (small positive numbers).
     virtual void menuItemSelected (int id);
 
-    // Sub-folders at any depth first, each as a sub-menu of the top level, then the archives of
-    // the folder itself; within presetWalkLimits, and a disabled last item when the walk stopped early.
+    // The sub-folders at any depth that hold an archive first, each as a sub-menu of the top
+    // level, then the archives of the folder itself; within presetWalkLimits, and a disabled last
+    // item when the walk stopped early.
     void addFilesToMenu (juce::PopupMenu* menu, juce::String& folder, juce::String& currentFile);
 
     KwPresetFolder::Limits presetWalkLimits;
@@ -129,8 +130,7 @@ protected:
 private:
     class LoadReleaseTimer;
 
-    void addArchives (juce::PopupMenu& menu, const juce::File& folder, const juce::String& currentFile,
-                      bool includeHidden, KwPresetFolder::Budget& budget);
+    void addArchives (juce::PopupMenu& menu, const juce::Array<juce::File>& archives, const juce::String& currentFile);
     void choosePreset (int id);
     void reportUnreadablePreset (const juce::String& path);
     void loadGuarded (const juce::String& path);

@@ -108,9 +108,7 @@ void KwPluginMenuPanel::undoOrRedo (bool redo)
     if (editor == nullptr)
         return;
 
-    auto& history = editor->getProcessor().undoManager;
-    if (redo ? history.canRedo() : history.canUndo())
-        redo ? history.redo() : history.undo();
+    editor->getProcessor().undoUserEdit (redo);
 }
 
 void KwPluginMenuPanel::valueChanged (juce::Value&)

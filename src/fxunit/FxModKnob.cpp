@@ -1,6 +1,7 @@
 #include "FxModKnob.h"
 
 #include "FxUnitParameterIds.h"
+#include "plugin/KwParamBase.h"
 
 #include <cmath>
 
@@ -112,6 +113,7 @@ juce::String FxModKnob::sourceParameterId (int band, int unit, int knob, int slo
 void FxModKnob::setAttachments (juce::AudioProcessorValueTreeState& state, int band, int unit, int knob, int slot)
 {
     using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    boundStore = &state;
     depthAttachment.reset();
     depthAttachment = std::make_unique<Attachment> (state, depthParameterId (band, unit, knob, slot), depthKnob);
     sourceAttachment.reset();
@@ -164,6 +166,7 @@ void FxModKnob::sourceMenuChosen (int result)
     // A menu dismissed without a choice (0) keeps the slot's source.
     if (result < 1 || result > numSources)
         return;
+    beginUserEdit();
     sourceSlider.setValue (result - 1, juce::sendNotificationSync);
 }
 
@@ -176,6 +179,13 @@ void FxModKnob::setSlotBackground (juce::Colour colour)
 {
     restingBackground = colour;
     depthKnob.setColour (juce::Slider::backgroundColourId, colour);
+}
+
+void FxModKnob::beginUserEdit()
+{
+    // An assignment is a gesture of its own, though no drag of the slider's brings it.
+    if (boundStore != nullptr)
+        KwParamBase::beginUserEdit (*boundStore);
 }
 
 void FxModKnob::setDragHighlight (bool on)
@@ -201,6 +211,7 @@ void FxModKnob::itemDropped (const SourceDetails& details)
     const int index = dragSourceNames.indexOf (details.description.toString());
     if (index < 0)
         return;
+    beginUserEdit();
     sourceSlider.setValue (index + 1, juce::sendNotificationSync);
     updateModTargetDisp();
     setDragHighlight (false);

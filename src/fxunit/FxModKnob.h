@@ -71,8 +71,10 @@ public:
 
 private:
     void setDragHighlight (bool on);
+    void beginUserEdit();
 
     juce::Colour restingBackground;
+    juce::AudioProcessorValueTreeState* boundStore = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FxModKnob)
 };

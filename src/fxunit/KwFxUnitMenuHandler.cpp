@@ -13,14 +13,6 @@ bool hasPresetExtension (const juce::File& file)
     return file.getFileExtension().equalsIgnoreCase (FxUnitPresetFile::extension);
 }
 
-juce::Array<juce::File> presetFilesIn (const juce::File& folder, bool includeHidden, KwPresetFolder::Budget& budget)
-{
-    return KwPresetFolder::findRegularFiles (
-        folder, includeHidden,
-        [] (const juce::String& name) { return hasPresetExtension (juce::File::createFileWithoutCheckingPath (name)); },
-        &budget);
-}
-
 const char* const folderNotFound = "Preset folder not found";
 } // namespace
 
@@ -68,25 +60,26 @@ juce::PopupMenu KwFxUnitMenuHandler::buildPresetMenu()
 
     const juce::File root (juce::File::isAbsolutePath (presetFolder) ? juce::File (presetFolder) : juce::File());
     KwPresetFolder::Budget budget (presetWalkLimits);
-    if (root.isDirectory())
+    // Nested folders appear side by side, each with the presets directly inside it.
+    const auto listings = KwPresetFolder::findPresets (
+        root, [] (const juce::String& name) { return hasPresetExtension (juce::File::createFileWithoutCheckingPath (name)); },
+        budget);
+    const auto addPresets = [this, &nextId] (juce::PopupMenu& to, const juce::Array<juce::File>& files)
     {
-        // Hidden folders and everything below them stay out; nested folders appear side by side.
-        for (const auto& folder : KwPresetFolder::findSubFolders (root, &budget))
+        for (const auto& file : files)
         {
-            juce::PopupMenu subMenu;
-            for (const auto& file : presetFilesIn (folder, true, budget))
-            {
-                subMenu.addItem (nextId++, file.getFileNameWithoutExtension());
-                unitPresetFiles.add (file.getFullPathName());
-            }
-            menu.addSubMenu (folder.getFileName(), subMenu);
-        }
-        for (const auto& file : presetFilesIn (root, false, budget))
-        {
-            menu.addItem (nextId++, file.getFileNameWithoutExtension());
+            to.addItem (nextId++, file.getFileNameWithoutExtension());
             unitPresetFiles.add (file.getFullPathName());
         }
+    };
+    for (int i = 1; i < listings.size(); ++i)
+    {
+        juce::PopupMenu subMenu;
+        addPresets (subMenu, listings.getReference (i).presets);
+        menu.addSubMenu (listings.getReference (i).folder.getFileName(), subMenu);
     }
+    if (! listings.isEmpty())
+        addPresets (menu, listings.getReference (0).presets);
     if (budget.isSpent())
         menu.addItem (listCutShortId, KwPresetFolder::cutShortText, false);
 
@@ -116,8 +109,10 @@ void KwFxUnitMenuHandler::openPresetFolder (juce::Component* parent)
         showProblem (folderNotFound, parent);
         return;
     }
-    // Straight to xdg-open, no shell in between: folder names may hold any character.
-    ownerPanel.launchFolderBrowser (folder);
+    // The answer comes later, when the opener has given up; the menu's parent may be gone by then.
+    juce::Component::SafePointer<juce::Component> where (parent);
+    const auto target = folder.getFullPathName();
+    desktop.open (target, [this, where, target] { showProblem (KwDesktopLauncher::failureMessage (target), where.getComponent()); });
 }
 
 void KwFxUnitMenuHandler::chooseFolder()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FxUnitPresetFile.h"
+#include "widgets/KwDesktopLauncher.h"
 #include "widgets/KwOwnedAlerts.h"
 #include "plugin/KwOwnedChooser.h"
 #include "plugin/KwPresetFolder.h"
@@ -62,6 +63,7 @@ public:
     VuVOZIR2_FxUnit_MainPanel& ownerPanel;
     KwOwnedChooser unitPresetChooser;
     KwOwnedAlerts alerts;
+    KwDesktopLauncher desktop;
 
 private:
     void openPresetFolder (juce::Component* parent);

@@ -3,6 +3,7 @@
 #include "FxUnitParameterIds.h"
 
 #include "KwFxUnitStackLink.h"
+#include "plugin/KwParamBase.h"
 
 #include "widgets/KwWindowLink.h"
 
@@ -192,6 +193,8 @@ void VuVOZIR2_FxUnit_MainPanel::userPickedType()
     const int type = getFxType();
     if (! FxUnitHandler::isValidType (type) || typeAttachment == nullptr)
         return;
+    // The choice and the defaults it brings are one step.
+    KwParamBase::beginUserEdit (store);
     {
         const juce::ScopedValueSetter<bool> picking (pickingType, true);
         typeAttachment->setValueAsCompleteGesture ((float) type);
@@ -344,6 +347,7 @@ void VuVOZIR2_FxUnit_MainPanel::handlePanelOnOffState()
 
 void VuVOZIR2_FxUnit_MainPanel::rcTriggered (bool randomize)
 {
+    KwParamBase::beginUserEdit (store);
     if (randomize)
     {
         for (auto& panel : knobPanels)
@@ -673,6 +677,7 @@ juce::ValueTree VuVOZIR2_FxUnit_MainPanel::getVtForSavePreset() const
 
 void VuVOZIR2_FxUnit_MainPanel::applyPresetValues (const FxUnitPresetFile::Values& values)
 {
+    KwParamBase::beginUserEdit (store);
     // While this reads 1 the type change that follows keeps the values set here.
     stateLoadingValue = 1;
     auto setSlot = [] (FxModKnob& slot, const FxUnitPresetFile::Slot& s)
@@ -701,11 +706,3 @@ void VuVOZIR2_FxUnit_MainPanel::applyPresetValues (const FxUnitPresetFile::Value
     juce::MultiTimer::startTimer (presetLoadTimer, presetLoadSettleMs);
 }
 
-void VuVOZIR2_FxUnit_MainPanel::launchFolderBrowser (const juce::File& folder)
-{
-    if (folderBrowser != nullptr)
-        folderBrowser->isRunning(); // collects an earlier browser that has finished
-    folderBrowser = std::make_unique<juce::ChildProcess>();
-    if (! folderBrowser->start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0))
-        showProblem ("Could not open " + folder.getFullPathName(), this);
-}

@@ -63,7 +63,6 @@ public:
     juce::ValueTree getVtForSavePreset() const;
     FxUnitPresetFile::Values getPresetValues() const;
     void applyPresetValues (const FxUnitPresetFile::Values&);
-    void launchFolderBrowser (const juce::File& folder);
 
     // The chooser's selection as an effect-type index (0 to 22; -1 with nothing selected).
     int getFxType() const { return typeChooser.getSelectedItemIndex(); }
@@ -133,7 +132,6 @@ private:
     // load's timer may wait for it.
     bool awaitingLoadedType = false;
     int loadHoldRetries = 0;
-    std::unique_ptr<juce::ChildProcess> folderBrowser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VuVOZIR2_FxUnit_MainPanel)
 };

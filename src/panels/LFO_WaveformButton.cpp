@@ -1,5 +1,7 @@
 #include "LFO_WaveformButton.h"
 
+#include "plugin/KwParamBase.h"
+
 namespace
 {
 // The block reads as one piece: each button joins the neighbours beside and above/below it.
@@ -48,6 +50,7 @@ LFO_WaveformButton::~LFO_WaveformButton() = default;
 
 void LFO_WaveformButton::attachTo (juce::AudioProcessorValueTreeState& apvts, const juce::String& parameterId)
 {
+    boundStore = &apvts;
     waveAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (apvts, parameterId,
                                                                                               waveSlider);
 }
@@ -79,6 +82,8 @@ void LFO_WaveformButton::buttonClicked (juce::Button*)
     for (int k = 0; k < numWaves; ++k)
         if (buttons[(size_t) k].getToggleState())
         {
+            if (boundStore != nullptr && (int) waveSlider.getValue() != k)
+                KwParamBase::beginUserEdit (*boundStore);
             waveSlider.setValue ((double) k, juce::sendNotification);
             return;
         }

@@ -39,6 +39,7 @@ private:
     std::array<juce::TextButton, numWaves> buttons;
     juce::Slider waveSlider;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> waveAttachment;
+    juce::AudioProcessorValueTreeState* boundStore = nullptr;
     juce::Rectangle<int> localArea;
     std::array<juce::Rectangle<int>, numWaves> buttonCells;
     std::array<juce::String, numWaves> waveNames { "Sin", "Tri", "ExpLog", "Up", "UpC1", "UpDown", "RectUp", "Rnd" };

@@ -113,10 +113,38 @@ void KwParamBase::syncStoreTree()
         return;
     storeSyncAgain = changed;
 
+    flushStoreTree();
+}
+
+void KwParamBase::flushStoreTree()
+{
     // The store's callback copies every changed value into the tree and starts its timer again.
     auto& timer = storeTimer();
     timer.timerCallback();
     timer.stopTimer();
+}
+
+void KwParamBase::beginUserEdit()
+{
+    if (valueTreeState != nullptr)
+        flushStoreTree();
+    undoManager.beginNewTransaction();
+}
+
+void KwParamBase::beginUserEdit (juce::AudioProcessorValueTreeState& store)
+{
+    if (auto* base = dynamic_cast<KwParamBase*> (&store.processor))
+        base->beginUserEdit();
+    else if (store.undoManager != nullptr)
+        store.undoManager->beginNewTransaction();
+}
+
+void KwParamBase::undoUserEdit (bool redo)
+{
+    if (valueTreeState != nullptr)
+        flushStoreTree();
+    if (redo ? undoManager.canRedo() : undoManager.canUndo())
+        redo ? undoManager.redo() : undoManager.undo();
 }
 
 void KwParamBase::setValueToValueTree (int paramIndex, float plainValue)

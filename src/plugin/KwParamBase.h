@@ -42,6 +42,15 @@ public:
     // and only after a change.
     void noteStoreChange() noexcept { storeChanged.store (true, std::memory_order_release); }
     void syncStoreTree();
+
+    // Message thread. Each gesture of the user (a click, a drag, a choice, a drop, a preset
+    // load) is one step of the undo history: this begins the next one. Values still on their way
+    // to the tree go into the step before, where they belong, rather than wait for the tick.
+    void beginUserEdit();
+    // The same for a panel that holds only the store.
+    static void beginUserEdit (juce::AudioProcessorValueTreeState& store);
+    // Steps back or forward through the history once every value has reached it.
+    void undoUserEdit (bool redo);
     void setValueToValueTree (int paramIndex, float plainValue);
 
     juce::String getFxOrder (int band) const;
@@ -63,6 +72,8 @@ protected:
 private:
     // The store's own timer, a private base of it: only the sync may start and stop it.
     juce::Timer& storeTimer();
+    // Copies every value still waiting into the tree at once.
+    void flushStoreTree();
 
     // Each parameter tells parameterChanged of a new value directly, as the store would: the
     // plain value, and only when it differs from the last one told (the first always goes).

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <deque>
 #include <set>
 #include <utility>
 
@@ -22,12 +23,15 @@ bool isHiddenName (const juce::String& name)
     return name.startsWithChar ('.');
 }
 
-// The names inside a folder, without "." and "..", as far as the budget reaches.
-juce::StringArray namesIn (const juce::File& folder, KwPresetFolder::Budget& budget)
+using FolderId = std::pair<dev_t, ino_t>;
+
+// Each name inside a folder, without "." and "..", as far as the budget reaches; `mayBeFolder` is
+// false for an entry the folder's own listing already shows to be no folder, sparing a look.
+template <typename Visit>
+void forEachEntry (const juce::File& folder, KwPresetFolder::Budget& budget, Visit&& visit)
 {
-    juce::StringArray names;
     if (budget.isSpent())
-        return names;
+        return;
     if (DIR* dir = opendir (folder.getFullPathName().toRawUTF8()))
     {
         while (const dirent* entry = readdir (dir))
@@ -36,37 +40,10 @@ juce::StringArray namesIn (const juce::File& folder, KwPresetFolder::Budget& bud
                 continue;
             if (! budget.take())
                 break;
-            names.add (juce::String::fromUTF8 (entry->d_name));
+            const bool mayBeFolder = entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN;
+            visit (juce::String::fromUTF8 (entry->d_name), mayBeFolder);
         }
         closedir (dir);
-    }
-    return names;
-}
-
-using FolderId = std::pair<dev_t, ino_t>;
-
-void collectSubFolders (const juce::File& folder, int depth, std::set<FolderId>& visited, juce::Array<juce::File>& out,
-                        KwPresetFolder::Budget& budget)
-{
-    if (depth > KwPresetFolder::maxFolderDepth)
-        return;
-
-    for (const auto& name : namesIn (folder, budget))
-    {
-        if (isHiddenName (name))
-            continue;
-
-        const auto child = folder.getChildFile (name);
-        struct stat info {};
-        // lstat: a link is never taken for the folder it leads to.
-        if (lstat (child.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
-            continue;
-        // A folder mounted inside itself comes round again under another name.
-        if (! visited.insert ({ info.st_dev, info.st_ino }).second)
-            continue;
-
-        out.add (child);
-        collectSubFolders (child, depth + 1, visited, out, budget);
     }
 }
 } // namespace
@@ -85,37 +62,55 @@ bool KwPresetFolder::Budget::take()
     return ! spent;
 }
 
-juce::Array<juce::File> KwPresetFolder::findSubFolders (const juce::File& root, Budget* budget)
+juce::Array<KwPresetFolder::Listing> KwPresetFolder::findPresets (
+    const juce::File& root, const std::function<bool (const juce::String&)>& isPresetName, Budget& budget)
 {
-    Budget ownBudget;
-    auto& spending = budget != nullptr ? *budget : ownBudget;
-    juce::Array<juce::File> folders;
+    juce::Array<Listing> listings;
     struct stat info {};
     if (stat (root.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
-        return folders;
+        return listings;
 
+    // A folder mounted inside itself comes round again under another name.
     std::set<FolderId> visited { { info.st_dev, info.st_ino } };
-    collectSubFolders (root, 1, visited, folders, spending);
-    sortByPathIgnoringCase (folders);
-    return folders;
-}
-
-juce::Array<juce::File> KwPresetFolder::findRegularFiles (const juce::File& folder, bool includeHidden,
-                                                          const std::function<bool (const juce::String&)>& matches,
-                                                          Budget* budget)
-{
-    Budget ownBudget;
-    juce::Array<juce::File> files;
-    for (const auto& name : namesIn (folder, budget != nullptr ? *budget : ownBudget))
+    std::deque<std::pair<juce::File, int>> waiting { { root, 0 } };
+    while (! waiting.empty() && ! budget.isSpent())
     {
-        if ((! includeHidden && isHiddenName (name)) || ! matches (name))
-            continue;
-        const auto file = folder.getChildFile (name);
-        if (isRegularFile (file))
-            files.add (file);
+        const auto folder = waiting.front().first;
+        const int depth = waiting.front().second;
+        waiting.pop_front();
+
+        Listing listing { folder, {} };
+        juce::Array<juce::File> subFolders;
+        forEachEntry (folder, budget, [&] (const juce::String& name, bool mayBeFolder) {
+            const bool hidden = isHiddenName (name);
+            const auto child = folder.getChildFile (name);
+            if (isPresetName (name) && isRegularFile (child))
+            {
+                if (! hidden || depth > 0)
+                    listing.presets.add (child);
+                return;
+            }
+            if (hidden || ! mayBeFolder || depth >= maxFolderDepth)
+                return;
+            struct stat childInfo {};
+            // lstat: a link is never taken for the folder it leads to.
+            if (lstat (child.getFullPathName().toRawUTF8(), &childInfo) == 0 && S_ISDIR (childInfo.st_mode)
+                && visited.insert ({ childInfo.st_dev, childInfo.st_ino }).second)
+                subFolders.add (child);
+        });
+
+        sortByPathIgnoringCase (listing.presets);
+        sortByPathIgnoringCase (subFolders);
+        for (const auto& sub : subFolders)
+            waiting.emplace_back (sub, depth + 1);
+        if (depth == 0 || ! listing.presets.isEmpty())
+            listings.add (std::move (listing));
     }
-    sortByPathIgnoringCase (files);
-    return files;
+
+    std::sort (listings.begin() + (listings.isEmpty() ? 0 : 1), listings.end(), [] (const Listing& a, const Listing& b) {
+        return a.folder.getFullPathName().compareIgnoreCase (b.folder.getFullPathName()) < 0;
+    });
+    return listings;
 }
 
 juce::String KwPresetFolder::legalFileName (const juce::String& name)

@@ -40,18 +40,25 @@ public:
         bool spent = false;
     };
 
-    // Every folder below `root` down to maxFolderDepth, sorted by full path ignoring case.
-    // Hidden folders and everything below them are left out, and links to folders are not
-    // followed, so a link back up the tree lists nothing twice and cannot loop. Each entry looked
-    // at is taken from `budget` (a default one when none is given); a spent budget ends the walk.
-    static juce::Array<juce::File> findSubFolders (const juce::File& root, Budget* budget = nullptr);
+    // The presets one folder holds, as a walk found them.
+    struct Listing
+    {
+        juce::File folder;
+        juce::Array<juce::File> presets;
+    };
 
-    // The regular files directly inside `folder` whose names pass `matches`, sorted by full path
-    // ignoring case. A link counts when it leads to a regular file; pipes, devices and sockets
-    // never do. Entries are taken from `budget` as above.
-    static juce::Array<juce::File> findRegularFiles (const juce::File& folder, bool includeHidden,
-                                                     const std::function<bool (const juce::String& fileName)>& matches,
-                                                     Budget* budget = nullptr);
+    // The regular files named as `isPresetName` wants, in `root` and in the folders below it down
+    // to maxFolderDepth: the root's listing first (even when it holds none), then every folder in
+    // which a preset was found, sorted by full path ignoring case, each folder's presets sorted
+    // alike. The walk goes breadth-first and reads each folder whole before it goes deeper, so a
+    // budget spent in one huge folder still leaves the presets nearer the root listed.
+    // Hidden folders and everything below them are left out, and so are the root's hidden files;
+    // links to folders are not followed, so a link back up the tree lists nothing twice and cannot
+    // loop. A link counts as a preset when it leads to a regular file; pipes, devices and sockets
+    // never do. Each entry looked at is taken from `budget`; a spent budget ends the walk.
+    static juce::Array<Listing> findPresets (const juce::File& root,
+                                             const std::function<bool (const juce::String& fileName)>& isPresetName,
+                                             Budget& budget);
 
     // The disabled menu item that says a walk stopped early.
     static constexpr const char* cutShortText = "Not every preset is listed: the folder is too large to search";

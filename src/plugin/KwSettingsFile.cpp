@@ -18,16 +18,11 @@ const KwXmlGate::Names& KwSettingsFile::names()
     return made;
 }
 
-KwSettingsFile::Outcome KwSettingsFile::load()
+KwSettingsFile::Outcome KwSettingsFile::read (juce::StringPairArray& keys, KwBoundedFileRead::FileIdentity& identity) const
 {
     // Bounded and never waiting: the name may belong to a pipe, or to a link to a device.
     juce::MemoryBlock bytes;
-    KwBoundedFileRead::FileIdentity identity {};
-    loaded.reset();
-    const auto outcome = KwBoundedFileRead::readRegularFile (file, (size_t) KwXmlGate::maxTextBytes, bytes, &identity);
-    if (outcome != KwBoundedFileRead::ReadOutcome::missing)
-        loaded = identity;
-    switch (outcome)
+    switch (KwBoundedFileRead::readRegularFile (file, (size_t) KwXmlGate::maxTextBytes, bytes, &identity))
     {
         case KwBoundedFileRead::ReadOutcome::read: break;
         case KwBoundedFileRead::ReadOutcome::missing: return Outcome::missing;
@@ -49,7 +44,24 @@ KwSettingsFile::Outcome KwSettingsFile::load()
     if (xml == nullptr || ! xml->hasTagName (fileTag))
         return Outcome::damaged;
 
-    takeKeys (*xml);
+    collectKeys (*xml, keys);
+    return Outcome::read;
+}
+
+KwSettingsFile::Outcome KwSettingsFile::load()
+{
+    KwBoundedFileRead::FileIdentity identity {};
+    juce::StringPairArray keys (false);
+    loaded.reset();
+    const auto outcome = read (keys, identity);
+    if (outcome != Outcome::missing)
+        loaded = identity;
+    if (outcome != Outcome::read)
+        return outcome;
+
+    const juce::ScopedLock lock (getLock());
+    getAllProperties().addArray (keys);
+    markSaved();
     return Outcome::read;
 }
 
@@ -63,9 +75,8 @@ bool KwSettingsFile::setAside() const
     return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
 }
 
-void KwSettingsFile::takeKeys (const juce::XmlElement& properties)
+void KwSettingsFile::collectKeys (const juce::XmlElement& properties, juce::StringPairArray& keys)
 {
-    const juce::ScopedLock lock (getLock());
     for (auto* value : properties.getChildWithTagNameIterator (valueTag))
     {
         const auto name = value->getStringAttribute (nameAttribute);
@@ -74,10 +85,22 @@ void KwSettingsFile::takeKeys (const juce::XmlElement& properties)
         // The framework keeps a value that reads as XML as an element inside the key's, and
         // hands it back as that element's text.
         auto* inner = value->getFirstChildElement();
-        getAllProperties().set (name, inner != nullptr
-                                          ? inner->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                          : value->getStringAttribute (valueAttribute));
+        keys.set (name, inner != nullptr ? inner->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                         : value->getStringAttribute (valueAttribute));
     }
+}
+
+void KwSettingsFile::takeKeys (const juce::XmlElement& properties)
+{
+    const juce::ScopedLock lock (getLock());
+    collectKeys (properties, getAllProperties());
+    markSaved();
+}
+
+void KwSettingsFile::markSaved()
+{
+    const juce::ScopedLock lock (getLock());
+    asSaved = getAllProperties();
     needsWriting = false;
 }
 
@@ -101,16 +124,31 @@ bool KwSettingsFile::saveIfNeeded()
     if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
         return false;
 
+    // The keys another instance saved since stand; this instance's own changes go over them.
+    const auto& mine = getAllProperties();
+    juce::StringPairArray merged (false);
+    KwBoundedFileRead::FileIdentity identity {};
+    if (read (merged, identity) != Outcome::read)
+        merged = mine;
+    for (int i = 0; i < mine.size(); ++i)
+    {
+        const auto& key = mine.getAllKeys()[i];
+        const auto& value = mine.getAllValues()[i];
+        if (! asSaved.containsKey (key) || asSaved[key] != value)
+            merged.set (key, value);
+    }
+    for (const auto& key : asSaved.getAllKeys())
+        if (! mine.containsKey (key))
+            merged.remove (juce::StringRef (key));
+
     // Every text as an attribute: the framework would store a text that reads as XML as an element,
     // which its reader (and ours) would then have to take apart again.
     juce::XmlElement document (fileTag);
-    const auto& keys = getAllProperties().getAllKeys();
-    const auto& values = getAllProperties().getAllValues();
-    for (int i = 0; i < keys.size(); ++i)
+    for (int i = 0; i < merged.size(); ++i)
     {
         auto* value = document.createNewChildElement (valueTag);
-        value->setAttribute (nameAttribute, keys[i]);
-        value->setAttribute (valueAttribute, values[i]);
+        value->setAttribute (nameAttribute, merged.getAllKeys()[i]);
+        value->setAttribute (valueAttribute, merged.getAllValues()[i]);
     }
 
     juce::TemporaryFile successor (file, juce::TemporaryFile::useHiddenFile);
@@ -128,6 +166,6 @@ bool KwSettingsFile::saveIfNeeded()
     if (std::rename (successor.getFile().getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
         return false;
 
-    needsWriting = false;
+    markSaved();
     return true;
 }

@@ -42,8 +42,14 @@ public:
 
     // Whether a key changed since the last save or load.
     bool needsToBeSaved() const;
-    // Writes every key when any changed. The new text is written whole to a hidden file beside the
-    // old one and renamed over it, so the file is never missing or half written; nothing changes on failure.
+    // Counts the keys as they are now as the ones this instance has in the file: only later
+    // changes are its own (defaults filled in after a load are no change of the user's).
+    void markSaved();
+    // When any key changed, writes the keys this instance changed over the file as it is now,
+    // read again through the gate: every instance shares the file, and a save must not undo what
+    // another saved since. A file that is missing or does not read takes every key of this
+    // instance. The new text is written whole to a hidden file beside the old one and renamed
+    // over it, so the file is never missing or half written; nothing changes on failure.
     bool saveIfNeeded();
 
     // What a settings text may hold; attributes the framework does not write are left out unread.
@@ -53,7 +59,14 @@ protected:
     void propertyChanged() override;
 
 private:
+    // Reads the file once, bounded, and gives its keys when it is a good properties text.
+    Outcome read (juce::StringPairArray& keys, KwBoundedFileRead::FileIdentity& identity) const;
+    static void collectKeys (const juce::XmlElement& properties, juce::StringPairArray& keys);
+
     const juce::File file;
+    // The keys as this instance last read, wrote or settled them; what differs from them now is
+    // its own change.
+    juce::StringPairArray asSaved { false };
     // The file the last load met at the path.
     std::optional<KwBoundedFileRead::FileIdentity> loaded;
     bool needsWriting = false;

@@ -124,6 +124,11 @@ void PluginSettingState::readSettingFile()
 
     resizeWidthMode = settings->getBoolValue ("resize_widthmode", false);
     popupDispState = settings->getBoolValue ("popupdispstate", false);
+
+    // What this instance takes from the file, defaults included, is no change of its own: a save
+    // writes only what it changes later, so it never puts back a key another instance changed.
+    storeMembers (*settings);
+    settings->markSaved();
 }
 
 void PluginSettingState::updateAndSaveSettingFile()
@@ -132,18 +137,22 @@ void PluginSettingState::updateAndSaveSettingFile()
     if (settings == nullptr)
         return;
 
-    settings->setValue ("presetLocation", presetLocationValue.toString());
-    settings->setValue ("presetLocation_fxunit", fxUnitPresetFolder);
-    settings->setValue ("openglonoff", openGlOnOff);
-    settings->setValue ("window_width", windowWidth > 0 ? windowWidth : defaultWindowWidth);
-    settings->setValue ("window_height", windowWidth > 0 ? windowHeight : defaultWindowHeight);
-    settings->setValue ("window_scalefactor", (double) clampScale (windowScaleFactor));
-    settings->setValue ("resize_rightcorner", resizeRightCorner);
-    settings->setValue ("resize_widthmode", resizeWidthMode);
-    settings->setValue ("popupdispstate", popupDispState);
-
+    storeMembers (*settings);
     const juce::ScopedLock lock (settings->getLock());
     settings->saveIfNeeded();
+}
+
+void PluginSettingState::storeMembers (KwSettingsFile& settings) const
+{
+    settings.setValue ("presetLocation", presetLocationValue.toString());
+    settings.setValue ("presetLocation_fxunit", fxUnitPresetFolder);
+    settings.setValue ("openglonoff", openGlOnOff);
+    settings.setValue ("window_width", windowWidth > 0 ? windowWidth : defaultWindowWidth);
+    settings.setValue ("window_height", windowWidth > 0 ? windowHeight : defaultWindowHeight);
+    settings.setValue ("window_scalefactor", (double) clampScale (windowScaleFactor));
+    settings.setValue ("resize_rightcorner", resizeRightCorner);
+    settings.setValue ("resize_widthmode", resizeWidthMode);
+    settings.setValue ("popupdispstate", popupDispState);
 }
 
 void PluginSettingState::selectPresetFolderLocation()

@@ -36,7 +36,7 @@ public:
     // keep their defaults and nothing is written. A file that cannot be read is renamed with
     // the suffix ".damaged" and every key keeps its default.
     void readSettingFile();
-    // Writes every key from its member and saves at once when anything changed.
+    // Takes every key from its member and saves at once what this instance changed.
     void updateAndSaveSettingFile();
     // Lets the user pick the folder of whole-state presets; a cancelled choice changes nothing.
     void selectPresetFolderLocation();
@@ -69,6 +69,8 @@ public:
 
 private:
     static float clampScale (double scale);
+    // Every key from its member.
+    void storeMembers (KwSettingsFile& settings) const;
 
     JUCE_DECLARE_NON_COPYABLE (PluginSettingState)
 };

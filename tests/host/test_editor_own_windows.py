@@ -14,6 +14,9 @@ from test_editor_window import keep_picture
 
 MENU, SAVE, SAVE_AS, NEXT_PRESET = "373,13", "757,13", "828,13", "715,13"
 OPEN_PRESET_FOLDER = "460,179"
+# The low band's first unit: its Menu button, and its menu's "Open Preset Folder" when the unit
+# preset folder is empty.
+UNIT_MENU, UNIT_OPEN_PRESET_FOLDER = "75,129", "118,174"
 # Inside the Save call-out, which opens below and right of the Save button.
 CALL_OUT_INSIDE = (860, 60)
 BACKGROUND = (0x26, 0x26, 0x24)
@@ -94,22 +97,32 @@ class OwnWindowsTest(unittest.TestCase):
         self.assertEqual(order[0], alert, "the menu is stacked above the alert")
 
     def test_a_folder_the_desktop_cannot_open_is_reported(self):
-        with orvik.Workdir() as work:
-            folder = work.path("presets")
-            os.makedirs(folder)
-            bin_dir = work.path("bin")
-            os.makedirs(bin_dir)
-            opener = os.path.join(bin_dir, "xdg-open")
-            with open(opener, "w") as f:
-                f.write("#!/bin/sh\nexit 3\n")
-            os.chmod(opener, os.stat(opener).st_mode | stat.S_IEXEC)
-            shot = work.path("failed.png")
-            stdout = self.run_window(work, f"click {MENU}; wait 800; click {OPEN_PRESET_FOLDER}; wait 1500; windows; "
-                                           f"shot {shot}",
-                                     settings={"presetLocation": folder},
-                                     env_extra={"PATH": bin_dir + ":" + os.environ.get("PATH", "")})
-            keep_picture(shot, "own-windows-open-folder-failed")
-        self.assert_tied(listings(stdout)[0])
+        # The plug-in menu's entry and the low band's first unit's, with an opener that gives up
+        # and with none on the PATH at all.
+        rows = (("plug-in menu", f"click {MENU}; wait 800; click {OPEN_PRESET_FOLDER}", "exit 3"),
+                ("unit menu", f"click {UNIT_MENU}; wait 800; click {UNIT_OPEN_PRESET_FOLDER}", "exit 1"),
+                ("unit menu", f"click {UNIT_MENU}; wait 800; click {UNIT_OPEN_PRESET_FOLDER}", None))
+        for menu, clicks, opener_ends in rows:
+            with self.subTest(menu=menu, opener=opener_ends), orvik.Workdir() as work:
+                folder = work.path("presets")
+                os.makedirs(folder)
+                bin_dir = work.path("bin")
+                os.makedirs(bin_dir)
+                if opener_ends:
+                    opener = os.path.join(bin_dir, "xdg-open")
+                    with open(opener, "w") as f:
+                        f.write(f"#!/bin/sh\n{opener_ends}\n")
+                    os.chmod(opener, os.stat(opener).st_mode | stat.S_IEXEC)
+                    path = bin_dir + ":" + os.environ.get("PATH", "")
+                else:
+                    path = bin_dir
+                shot = work.path("failed.png")
+                stdout = self.run_window(work, f"{clicks}; wait 1500; windows; shot {shot}",
+                                         settings={"presetLocation": folder, "presetLocation_fxunit": folder},
+                                         env_extra={"PATH": path})
+                keep_picture(shot, "own-windows-open-folder-failed-" + menu.replace(" ", "-")
+                             + ("" if opener_ends else "-no-opener"))
+                self.assert_tied(listings(stdout)[0])
 
     def test_escape_puts_the_save_call_out_away(self):
         with orvik.Workdir() as work:

@@ -144,6 +144,33 @@ class HostedPresetFilesTest(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(folder)), ["Kept.zip"])
             self.assertEqual(sorted(os.listdir(unit_folder)), ["Unit Preset.kworvx"])
 
+    def test_a_preset_beside_a_folder_too_large_to_walk_is_reached_by_the_arrow(self):
+        with orvik.Workdir() as work:
+            folder = os.path.join(work.path("home"), PRESET_FOLDER)
+            os.makedirs(os.path.join(folder, "a"))
+            write_preset(os.path.join(folder, "a"), "Alpha", {"master_bandctrl_out": "0.0"})
+            crowded = os.path.join(folder, "b")
+            os.makedirs(crowded)
+            for i in range(12000):
+                open(os.path.join(crowded, f"f{i}"), "w").close()
+            stdout, shot, _ = self.run_window(
+                work, f"wait 300; click {NEXT_PRESET}; {AFTER_LOAD}; param {MASTER_OUT}; click {PRESET_MENU}; wait 800")
+            keep_picture(shot, "hosted-preset-beside-a-crowded-folder")
+        self.assertEqual(readings(stdout, "param"), [0.0])
+
+    def test_the_wheel_scrolls_a_menu_longer_than_the_window(self):
+        with orvik.Workdir() as work:
+            folder = os.path.join(work.path("home"), PRESET_FOLDER)
+            os.makedirs(folder)
+            for i in range(400):
+                write_preset(folder, f"Preset {i:03}", {})
+            rested, wheeled = work.path("rested.png"), work.path("wheeled.png")
+            self.run_window(work, f"wait 300; click {PRESET_MENU}; wait 800; move {WINDOW_CENTRE}; wait 300; "
+                                  f"shot {rested}; wheel {WINDOW_CENTRE},-5; wait 300; shot {wheeled}")
+            keep_picture(rested, "hosted-long-menu")
+            keep_picture(wheeled, "hosted-long-menu-wheeled")
+            self.assertGreater(changed_share(wheeled, rested), 0.02, "the menu moved under the wheel")
+
 
 if __name__ == "__main__":
     unittest.main()

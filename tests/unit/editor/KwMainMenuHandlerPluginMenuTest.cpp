@@ -259,3 +259,37 @@ TEST_F (PluginMenu, FolderLinksAboutAndIdsWithoutAction)
     EXPECT_FALSE (quiet.isPresetLoadBusy());
     EXPECT_FALSE (p.isStatePending());
 }
+
+// Pop-ups turned on in one window, then the corner resizer turned off from the plug-in menu of
+// another instance opened earlier: the file keeps both, whether it existed before or not.
+TEST (SharedSettingsFile, TwoInstancesChangingDifferentKeysBothReachTheFile)
+{
+    for (const bool fileBefore : { false, true })
+    {
+        SCOPED_TRACE (fileBefore ? "a file before" : "a fresh install");
+        ScopedHome home;
+        if (fileBefore)
+        {
+            juce::PropertiesFile file (PluginSettingState::getSettingFileOptions());
+            file.setValue ("popupdispstate", "0");
+            file.setValue ("resize_rightcorner", "1");
+            ASSERT_TRUE (file.save());
+        }
+        Vuvozir2AudioProcessor earlier, later;
+        RecordingMenuHandler earlierMenu (earlier), laterMenu (later);
+
+        laterMenu.menuItemSelected (KwMainMenuHandler::popupDisplayId);
+        earlierMenu.menuItemSelected (KwMainMenuHandler::cornerResizerId);
+        EXPECT_EQ (settingsValue ("popupdispstate"), "1");
+        EXPECT_EQ (settingsValue ("resize_rightcorner"), "0");
+
+        // And back in the first: its pop-up switch leaves the other's corner resizer off.
+        laterMenu.menuItemSelected (KwMainMenuHandler::popupDisplayId);
+        EXPECT_EQ (settingsValue ("popupdispstate"), "0");
+        EXPECT_EQ (settingsValue ("resize_rightcorner"), "0");
+
+        Vuvozir2AudioProcessor next;
+        EXPECT_FALSE (next.popupDispState);
+        EXPECT_FALSE (next.resizeRightCorner);
+    }
+}

@@ -1,5 +1,6 @@
 #include "MenuHandlerTestSupport.h"
 
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,14 @@ juce::String stateText (const juce::String& presetName, float lowIn)
     xml.setAttribute ("presetName", presetName);
     xml.setAttribute ("low_bandctrl_in", (double) lowIn);
     return xml.toString();
+}
+// Empty files that are no preset, which the walk must still look at.
+void fillWithPlainFiles (const juce::File& folder, int count)
+{
+    folder.createDirectory();
+    for (int i = 0; i < count; ++i)
+        ::close (::open (folder.getChildFile ("f" + juce::String (i)).getFullPathName().toRawUTF8(),
+                         O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
 }
 } // namespace
 
@@ -430,4 +439,73 @@ TEST_F (PresetFiles, LinkLoopsDevicesAndPipesNeitherHangNorList)
     finishLoad (p);
     EXPECT_EQ (p.presetNameValue.toString(), "A");
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0);
+}
+
+// Trees larger than one walk may read: the presets nearest the top are still listed and reached
+// by the arrows, folders in which no preset was found are left out, and the last, greyed item
+// says that the list is cut short.
+TEST_F (PresetFiles, PresetsNearTheTopOfATreeTooLargeToWalkAreListedAndStepped)
+{
+    auto& p = *processor;
+    struct Row
+    {
+        const char* what;
+        std::function<void (const juce::File&)> make;
+        juce::StringArray subMenus;
+        juce::StringArray listed;
+    };
+    const Row rows[] = {
+        { "a preset beside a folder of 12,000 files",
+          [] (const juce::File& root)
+          {
+              root.getChildFile ("a").createDirectory();
+              writeArchive (root.getChildFile ("a/Alpha.zip"), "Alpha.kwpreset", stateText ("Alpha", 0.2f));
+              fillWithPlainFiles (root.getChildFile ("b"), 12000);
+          },
+          { "a" },
+          { "a/Alpha.zip" } },
+        { "a preset beside 30 folders of 1,000 files",
+          [] (const juce::File& root)
+          {
+              writeArchive (root.getChildFile ("Top.zip"), "Top.kwpreset", stateText ("Top", 0.6f));
+              for (int i = 0; i < 30; ++i)
+                  fillWithPlainFiles (root.getChildFile ("F" + juce::String (i).paddedLeft ('0', 2)), 1000);
+          },
+          {},
+          { "Top.zip" } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto root = presets.getChildFile (row.what);
+        root.createDirectory();
+        row.make (root);
+        p.presetLocationValue = root.getFullPathName();
+        p.currentPresetPath.clear();
+
+        const auto menu = handler.createPresetMenu();
+        juce::StringArray subMenus;
+        const juce::PopupMenu::Item* last = nullptr;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            last = &it.getItem();
+            if (last->subMenu != nullptr)
+                subMenus.add (last->text);
+        }
+        EXPECT_EQ (subMenus, row.subMenus);
+        ASSERT_NE (last, nullptr);
+        EXPECT_EQ (last->text, KwPresetFolder::cutShortText);
+        EXPECT_FALSE (last->isEnabled);
+        juce::StringArray listed;
+        for (const auto& path : handler.getPresetFileList())
+            listed.add (juce::File (path).getRelativePathFrom (root));
+        EXPECT_EQ (listed, row.listed);
+
+        handler.presetArrow (1);
+        finishLoad (p);
+        handler.releasePresetLoad();
+        EXPECT_EQ (p.currentPresetPath, root.getChildFile (row.listed[0]).getFullPathName());
+        EXPECT_EQ (p.presetNameValue.toString(), juce::File (row.listed[0]).getFileNameWithoutExtension());
+        root.deleteRecursively();
+    }
 }

@@ -60,7 +60,7 @@ protected:
 };
 } // namespace
 
-TEST_F (PresetMenuFolder, SubFoldersFirstThenTheFolderSortedIgnoringCase)
+TEST_F (PresetMenuFolder, SubFoldersWithPresetsFirstThenTheFolderSortedIgnoringCase)
 {
     add ("A.zip");
     add ("b.zip");
@@ -78,8 +78,8 @@ TEST_F (PresetMenuFolder, SubFoldersFirstThenTheFolderSortedIgnoringCase)
 
     const std::vector<std::tuple<juce::String, int, bool, bool>> expected = {
         { "Bass", 0, false, true },  { ".alsohidden", 1, false, false }, { "x", 2, false, false },
-        { "Deep", 0, false, true },  { "y", 3, false, false },           { "Empty", 0, false, true },
-        { "A", 4, false, false },    { "b", 5, false, false },
+        { "Deep", 0, false, true },  { "y", 3, false, false },           { "A", 4, false, false },
+        { "b", 5, false, false },
     };
     ASSERT_EQ (items.size(), expected.size());
     for (size_t i = 0; i < items.size(); ++i)
@@ -89,8 +89,9 @@ TEST_F (PresetMenuFolder, SubFoldersFirstThenTheFolderSortedIgnoringCase)
             EXPECT_EQ (items[i].id, std::get<1> (expected[i])) << i;
         EXPECT_EQ (items[i].isSubMenu, std::get<3> (expected[i])) << i;
     }
-    // The tick ignores case, so the upper-cased current path still ticks "b".
-    EXPECT_TRUE (items[7].ticked);
+    // A folder in which no preset was found ("Empty") is left out. The tick ignores case, so the
+    // upper-cased current path still ticks "b".
+    EXPECT_TRUE (items[6].ticked);
     EXPECT_EQ (handler.getPresetFileList().size(), 5);
     EXPECT_EQ (handler.getPresetFileList()[3], root.getChildFile ("A.zip").getFullPathName());
 }

@@ -1,8 +1,13 @@
 #include "fxunit/VuVOZIR2_FxUnit_MainPanel.h"
 #include "plugin/ProcessorTestSupport.h"
+#include "support/RenderSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,12 +87,13 @@ TEST_F (UnitPresetMenu, ListsSubFoldersSideBySideThenTheRootFiles)
     write ("Leads/.quiet.kworvx");
     write ("Leads/Soft/y.kworvx");
     write (".secret/z.kworvx");
+    // A folder in which no preset was found is left out.
     folder.getChildFile ("Empty").createDirectory();
 
     std::vector<MenuEntry> entries;
     flatten (panel.buildPresetMenu(), 0, entries);
     const std::vector<MenuEntry> expected = {
-        { 1001, "Save as...", 0 }, { 0, "", 0 },          { -1, "Empty", 0 },
+        { 1001, "Save as...", 0 }, { 0, "", 0 },
         { -1, "Leads", 0 },        { 1004, ".quiet", 1 },  { 1005, "x", 1 },
         { -1, "Soft", 0 },         { 1006, "y", 1 },       { 1007, "A", 0 },
         { 1008, "b", 0 },          { 0, "", 0 },           { 1002, "Open Preset Folder", 0 },
@@ -327,4 +333,70 @@ TEST_F (UnitPresetMenu, WalkStopsAtItsBoundsAndTheMenuSaysSo)
         panel.presetMenuHandler (KwFxUnitMenuHandler::listCutShortId, &panel);
         EXPECT_TRUE (problems.isEmpty());
     }
+}
+
+// "Open Preset Folder" of the unit's menu says what could not be opened, and where, when the
+// desktop has no opener or its opener gives up; an opener that succeeds says nothing.
+TEST_F (UnitPresetMenu, OpenPresetFolderSaysWhenTheDesktopCannotShowIt)
+{
+    const auto bin = home.get().getChildFile ("bin");
+    bin.createDirectory();
+    const std::string previousPath = std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "";
+    struct Row
+    {
+        const char* what;
+        const char* opener; // null: none on the PATH
+        bool says;
+    };
+    const Row rows[] = {
+        { "no opener", nullptr, true },
+        { "an opener that exits 1", "#!/bin/sh\nexit 1\n", true },
+        { "an opener that succeeds", "#!/bin/sh\nexit 0\n", false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        problems.clear();
+        const auto opener = bin.getChildFile ("xdg-open");
+        opener.deleteFile();
+        if (row.opener != nullptr)
+        {
+            ASSERT_TRUE (opener.replaceWithText (row.opener, false, false, "\n"));
+            ASSERT_TRUE (opener.setExecutePermission (true));
+        }
+        ::setenv ("PATH", (bin.getFullPathName() + ":/nonexistent").toRawUTF8(), 1);
+        panel.presetMenuHandler (KwFxUnitMenuHandler::openFolderId, &panel);
+        ::setenv ("PATH", previousPath.c_str(), 1);
+
+        if (row.says)
+        {
+            ASSERT_TRUE (kwtest::runMessageLoopUntil ([this] { return ! problems.isEmpty(); }));
+            EXPECT_EQ (problems, juce::StringArray ("The folder could not be opened (xdg-open failed).\nIt is:\n"
+                                                    + folder.getFullPathName()));
+        }
+        else
+        {
+            settle (1000);
+            EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("|");
+        }
+    }
+}
+
+// The unit's menu walks as the plug-in's does: a preset beside a folder larger than one walk
+// may read is still listed.
+TEST_F (UnitPresetMenu, APresetBesideAFolderTooLargeToWalkIsListed)
+{
+    write ("a/Alpha.kworvx");
+    const auto big = folder.getChildFile ("b");
+    big.createDirectory();
+    for (int i = 0; i < 12000; ++i)
+        ::close (::open (big.getChildFile ("f" + juce::String (i)).getFullPathName().toRawUTF8(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+
+    std::vector<MenuEntry> entries;
+    flatten (panel.buildPresetMenu(), 0, entries);
+    EXPECT_EQ (panel.unitPresetFiles, juce::StringArray (folder.getChildFile ("a/Alpha.kworvx").getFullPathName()));
+    const auto folders = std::count_if (entries.begin(), entries.end(), [] (const MenuEntry& e) { return e.id == -1; });
+    EXPECT_EQ (folders, 1);
+    EXPECT_TRUE (std::any_of (entries.begin(), entries.end(),
+                              [] (const MenuEntry& e) { return e.text == KwPresetFolder::cutShortText; }));
 }

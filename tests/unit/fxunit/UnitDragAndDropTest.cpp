@@ -260,3 +260,41 @@ TEST_F (UnitDragAndDrop, MinimisingRecordsTheUnitsTokenAndLaysTheBandOut)
     EXPECT_EQ (processor->getFxHideStates (0), "0_1_1_1_1");
 }
 } // namespace
+
+// Each gesture is one step of the undo history, however soon the next one follows: a type
+// chosen, then a source dropped on a slot, then the power switch clicked come back one by one.
+TEST_F (UnitDragAndDrop, EachGestureIsItsOwnUndoStep)
+{
+    auto& panel = unit (host->low, 0);
+    const auto type = [this] { return value ("low_unit1_fxtype"); };
+    const auto source = [this] { return value ("low_unit1_modsrc11"); };
+    const auto power = [this] { return value ("low_unit1_onoff"); };
+    processor->undoManager.clearUndoHistory();
+    const float typeBefore = type(), powerBefore = power();
+    ASSERT_NE (typeBefore, 6.0f);
+
+    panel.typeChooser.setSelectedItemIndex (6, juce::sendNotificationSync);
+    dragAndDrop (host->lfo, panel.knobPanels[0].modSlot1);
+    click (panel.powerButton);
+    ASSERT_EQ (type(), 6.0f);
+    ASSERT_EQ (source(), 1.0f);
+    ASSERT_NE (power(), powerBefore);
+
+    struct Step
+    {
+        bool redo;
+        float type, source;
+        bool powerAsBefore;
+    };
+    const Step steps[] = {
+        { false, 6.0f, 1.0f, true }, { false, 6.0f, 0.0f, true }, { true, 6.0f, 1.0f, true },
+        { false, 6.0f, 0.0f, true }, { false, typeBefore, 0.0f, true }, { true, 6.0f, 0.0f, true },
+    };
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        processor->undoUserEdit (steps[i].redo);
+        EXPECT_EQ (type(), steps[i].type) << i;
+        EXPECT_EQ (source(), steps[i].source) << i;
+        EXPECT_EQ (power() == powerBefore, steps[i].powerAsBefore) << i;
+    }
+}

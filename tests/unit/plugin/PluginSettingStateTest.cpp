@@ -122,13 +122,15 @@ TEST (PluginSettingState, ReadsEachKeyByItsRule)
     }
 }
 
-TEST (PluginSettingState, FirstSaveWritesEveryKey)
+TEST (PluginSettingState, FirstSaveWithoutAFileWritesEveryKey)
 {
     ScopedHome home;
-    writeSettings ({ { "someone_elses_key", "kept" }, { "window_width", "838" }, { "window_height", "600" } });
     auto state = readState();
     state->updateAndSaveSettingFile();
+    EXPECT_FALSE (settingFile (home).exists()) << "nothing changed, nothing written";
 
+    state->popupDispState = true;
+    state->updateAndSaveSettingFile();
     const auto saved = readSettings();
     const std::pair<const char*, juce::String> expected[] = {
         { "presetLocation", PluginSettingState::getDefaultPresetFolder().getFullPathName() },
@@ -139,12 +141,34 @@ TEST (PluginSettingState, FirstSaveWritesEveryKey)
         { "window_scalefactor", "1.0" },
         { "resize_rightcorner", "1" },
         { "resize_widthmode", "0" },
-        { "popupdispstate", "0" },
-        { "someone_elses_key", "kept" },
+        { "popupdispstate", "1" },
     };
     for (const auto& [key, value] : expected)
         EXPECT_EQ (saved[key], value) << key;
-    EXPECT_EQ (saved.size(), 10);
+    EXPECT_EQ (saved.size(), 9);
+}
+
+TEST (PluginSettingState, ASaveWritesOnlyTheKeysThisInstanceChangedOverTheFileAsItIs)
+{
+    ScopedHome home;
+    writeSettings ({ { "someone_elses_key", "kept" }, { "window_width", "838" }, { "window_height", "600" } });
+    auto state = readState();
+    state->updateAndSaveSettingFile();
+    EXPECT_EQ (readSettings().size(), 3) << "defaults filled in are no change";
+
+    // Another instance, or the user, changed the file since this one read it.
+    writeSettings ({ { "someone_elses_key", "changed" }, { "resize_widthmode", "1" } });
+    state->popupDispState = true;
+    state->updateAndSaveSettingFile();
+    const auto saved = readSettings();
+    const std::pair<const char*, juce::String> expected[] = {
+        { "someone_elses_key", "changed" }, { "window_width", "838" },  { "window_height", "600" },
+        { "resize_widthmode", "1" },        { "popupdispstate", "1" },
+    };
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ (saved[key], value) << key;
+    EXPECT_EQ (saved.size(), 5);
+    EXPECT_FALSE (state->resizeWidthMode) << "the instance keeps its own copy";
 }
 
 TEST (PluginSettingState, ChosenFolderIsStoredAndSavedAtOnce)
@@ -171,9 +195,10 @@ TEST (PluginSettingState, InstancesKeepTheirOwnCopy)
     EXPECT_EQ (readSettings()["popupdispstate"], "1");
     EXPECT_FALSE (second->popupDispState);
 
+    // A save of the other instance puts back none of the keys it did not change.
     second->updateAndSaveSettingFile();
-    EXPECT_EQ (readSettings()["popupdispstate"], "0");
-    EXPECT_EQ (readSettings()["window_scalefactor"], "1.0");
+    EXPECT_EQ (readSettings()["popupdispstate"], "1");
+    EXPECT_EQ (readSettings()["window_scalefactor"], "2.0");
     EXPECT_TRUE (readState()->resizeRightCorner);
 }
 

@@ -112,6 +112,14 @@ void KwDesktopLauncher::open (const juce::String& target, std::function<void()> 
         startTimer (pollIntervalMs);
 }
 
+juce::String KwDesktopLauncher::failureMessage (const juce::String& target)
+{
+    const bool isWebPage = target.startsWithIgnoreCase ("http://") || target.startsWithIgnoreCase ("https://");
+    return (isWebPage ? "The web page could not be opened (xdg-open failed).\nIts address is:\n"
+                      : "The folder could not be opened (xdg-open failed).\nIt is:\n")
+           + target;
+}
+
 void KwDesktopLauncher::timerCallback()
 {
     std::vector<std::function<void()>> failures;

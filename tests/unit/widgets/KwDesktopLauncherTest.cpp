@@ -1,4 +1,4 @@
-#include "editor/KwDesktopLauncher.h"
+#include "widgets/KwDesktopLauncher.h"
 
 #include "plugin/ScopedHome.h"
 

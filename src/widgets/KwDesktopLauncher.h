@@ -24,6 +24,10 @@ public:
     // browser started in its place) counts as opened.
     void open (const juce::String& target, std::function<void()> failed);
 
+    // What the user is told when `target` could not be shown: what it is and where, so that it
+    // can still be reached by hand.
+    static juce::String failureMessage (const juce::String& target);
+
     static constexpr int pollIntervalMs = 100;
 
 private:
