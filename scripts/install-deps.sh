@@ -9,7 +9,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxext-dev libxcomposite-dev libxtst-dev libasound2-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth fonts-open-sans
+    xvfb xauth fonts-open-sans openbox
 )
 
 # scripts/fetch-fonts.sh brings Nunito Sans in with npm. A machine that has an npm command keeps

@@ -1,6 +1,7 @@
 #include "FxModKnob.h"
 
 #include "FxUnitParameterIds.h"
+#include "widgets/KwMenuWatch.h"
 
 #include <cmath>
 
@@ -155,6 +156,7 @@ void FxModKnob::openPopupMenu (const juce::MouseEvent&)
                             if (safeThis != nullptr)
                                 safeThis->sourceMenuChosen (result);
                         });
+    KwMenuWatch::menuOpenedFrom (*this);
     updateModTargetDisp();
     depthKnob.repaint();
 }

@@ -4,6 +4,7 @@
 
 #include "KwFxUnitStackLink.h"
 
+#include "widgets/KwMenuWatch.h"
 #include "widgets/KwWindowLink.h"
 
 namespace
@@ -638,6 +639,7 @@ void VuVOZIR2_FxUnit_MainPanel::openPopupMenu()
                                          if (safeThis != nullptr)
                                              safeThis->presetMenuHandler (result, safeThis.getComponent());
                                      });
+    KwMenuWatch::menuOpenedFrom (*this);
     menuButton.setState (juce::Button::buttonNormal);
 }
 
