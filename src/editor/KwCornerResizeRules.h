@@ -8,6 +8,14 @@
 class KwCornerResizeRules : public juce::ComponentBoundsConstrainer
 {
 public:
+    // The smallest window either way of sizing it reaches, the corner resizer and the Resize
+    // menu's first step: below it unit names, the top bar and band titles cannot be read.
+    static constexpr float smallestScale = 0.5f;
+    // The Resize menu's steps above it.
+    static constexpr float scaleStep = 0.1f;
+
+    static constexpr float scaleOfStep (int step) noexcept { return smallestScale + scaleStep * (float) step; }
+
     void resizeStart() override { userResizing = true; }
     void resizeEnd() override { userResizing = false; }
 

@@ -1,7 +1,9 @@
 #include "KwMainMenuHandler.h"
 
+#include "KwCornerResizeRules.h"
 #include "KwDesignSize.h"
 #include "plugin/KwPresetFolder.h"
+#include "widgets/KwMenuWatch.h"
 #include "plugin/KwStateChunk.h"
 #include "plugin/PluginProcessor.h"
 
@@ -140,7 +142,8 @@ juce::PopupMenu KwMainMenuHandler::createPluginMenu() const
 
     juce::PopupMenu sizes;
     for (int step = 0; step < numResizeSteps; ++step)
-        sizes.addItem (firstResizeId + step, juce::String (50 + 10 * step) + "%");
+        sizes.addItem (firstResizeId + step,
+                       juce::String (juce::roundToInt (100.0f * KwCornerResizeRules::scaleOfStep (step))) + "%");
     menu.addSubMenu ("Resize", sizes, true);
 
     menu.addSeparator();
@@ -167,7 +170,9 @@ juce::PopupMenu KwMainMenuHandler::createPresetMenu()
 void KwMainMenuHandler::showMenu (juce::PopupMenu menu, juce::Button* button, int maxColumns)
 {
     auto* parent = getMenuParent();
-    const float width = parent != nullptr ? (float) parent->getWidth() : 0.0f;
+    // Sized as the content is drawn, which keeps the design's ratio inside whatever size the host
+    // gives the window: the window's own width would size them for a host's wide, short window.
+    const float width = (float) getContentWidth();
     auto options = juce::PopupMenu::Options()
                        .withMinimumWidth ((int) (0.2f * width))
                        .withStandardItemHeight ((int) (0.024f * width))
@@ -184,11 +189,14 @@ void KwMainMenuHandler::showMenu (juce::PopupMenu menu, juce::Button* button, in
         if (handler != nullptr && result > 0)
             handler->menuItemSelected (result);
     });
+    if (parent != nullptr)
+        KwMenuWatch::menuOpenedFrom (*parent);
 }
 
 void KwMainMenuHandler::openPluginMenu (juce::Button* button)
 {
-    showMenu (createPluginMenu(), button, 16);
+    // A short menu of its own: one column, never split.
+    showMenu (createPluginMenu(), button, 1);
     if (button != nullptr)
         button->setState (juce::Button::buttonNormal);
 }
@@ -460,7 +468,7 @@ void KwMainMenuHandler::openPresetFolder()
 
 void KwMainMenuHandler::resizeWindow (int step)
 {
-    const float scale = (float) step * 0.1f + 0.5f;
+    const float scale = KwCornerResizeRules::scaleOfStep (step);
     setWindowSize ((int) ((float) kw::design::width * scale), (int) ((float) kw::design::height * scale));
 
     if (scale != pluginProcessor.windowScaleFactor)

@@ -103,6 +103,8 @@ public:
 protected:
     // Window hooks.
     virtual juce::Component* getMenuParent() { return nullptr; }
+    // The width the window's content is drawn at, which the menus are sized for.
+    virtual int getContentWidth() { return getMenuParent() != nullptr ? getMenuParent()->getWidth() : 0; }
     virtual void setWindowSize (int /*width*/, int /*height*/) {}
     virtual void applyResizeRules() {}
     virtual void setPopupState (bool /*on*/) {}

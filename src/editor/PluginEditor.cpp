@@ -165,8 +165,9 @@ void Vuvozir2AudioProcessorEditor::applyResizeRules()
 {
     if (processorRef.resizeRightCorner)
     {
-        cornerRules.setSizeLimits ((int) ((float) designWidth * 0.4f), (int) ((float) designHeight * 0.4f),
-                                   (int) ((float) designWidth * 8.0f), (int) ((float) designHeight * 8.0f));
+        const auto smallest = sizeAtScale (KwCornerResizeRules::smallestScale);
+        cornerRules.setSizeLimits (smallest.getWidth(), smallest.getHeight(), (int) ((float) designWidth * 8.0f),
+                                   (int) ((float) designHeight * 8.0f));
         cornerRules.setFixedAspectRatio (aspectRatio);
         setConstrainer (&cornerRules);
         setResizable (true, true);

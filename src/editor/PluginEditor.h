@@ -10,6 +10,7 @@
 #include "lookandfeel/KwCLAF_Base.h"
 #include "lookandfeel/KwCLAF_InfoSvgLabel.h"
 #include "lookandfeel/KwCLAF_TooltipLabel.h"
+#include "widgets/KwMenuWatch.h"
 #include "widgets/KwWindowLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -110,6 +111,7 @@ public:
 protected:
     // What the menus ask of the window.
     juce::Component* getMenuParent() override { return this; }
+    int getContentWidth() override { return localBoundsInt.getWidth(); }
     void setWindowSize (int width, int height) override;
     void setPopupState (bool on) override;
     void showAboutWindow() override;
@@ -117,6 +119,7 @@ protected:
 private:
     Vuvozir2AudioProcessor& processorRef;
     KwCornerResizeRules cornerRules;
+    KwMenuWatch menuWatch { *this };
     std::unique_ptr<KwMessageWindow> messageWindow;
     juce::Value guiRefreshValue;
     // The size the user last chose (menu sizes, Reset Window Size, the corner resizer): the only

@@ -2,6 +2,7 @@
 
 #include "FxUnitParameterIds.h"
 #include "plugin/KwParamBase.h"
+#include "widgets/KwMenuWatch.h"
 
 #include <cmath>
 
@@ -157,6 +158,7 @@ void FxModKnob::openPopupMenu (const juce::MouseEvent&)
                             if (safeThis != nullptr)
                                 safeThis->sourceMenuChosen (result);
                         });
+    KwMenuWatch::menuOpenedFrom (*this);
     updateModTargetDisp();
     depthKnob.repaint();
 }

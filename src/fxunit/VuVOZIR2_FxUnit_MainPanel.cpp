@@ -5,6 +5,7 @@
 #include "KwFxUnitStackLink.h"
 #include "plugin/KwParamBase.h"
 
+#include "widgets/KwMenuWatch.h"
 #include "widgets/KwWindowLink.h"
 
 namespace
@@ -642,6 +643,7 @@ void VuVOZIR2_FxUnit_MainPanel::openPopupMenu()
                                          if (safeThis != nullptr)
                                              safeThis->presetMenuHandler (result, safeThis.getComponent());
                                      });
+    KwMenuWatch::menuOpenedFrom (*this);
     menuButton.setState (juce::Button::buttonNormal);
 }
 

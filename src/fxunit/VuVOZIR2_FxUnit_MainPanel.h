@@ -4,6 +4,7 @@
 #include "FxUnitHandler.h"
 #include "KwFxUnitMenuHandler.h"
 #include "MixLevSlider.h"
+#include "widgets/KwWatchedComboBox.h"
 #include "widgets/VuVOZIR2_GuiBase.h"
 #include "lookandfeel/KwCLAF_FlatMenu.h"
 #include "lookandfeel/KwCLAF_FxButton.h"
@@ -103,7 +104,7 @@ public:
     juce::TextButton minimiseButton;
     std::array<FxKnobPanel, numKnobs> knobPanels;
     std::array<juce::TextButton, numKnobs> optionButtons;
-    juce::ComboBox typeChooser;
+    KwWatchedComboBox typeChooser;
     juce::TextButton randomButton;
     juce::TextButton initButton;
     MixLevSlider mixSlider;

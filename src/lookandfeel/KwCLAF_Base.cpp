@@ -1,5 +1,7 @@
 #include "KwCLAF_Base.h"
 
+#include "KwUncoveredRepaint.h"
+
 namespace
 {
 using Face = KwFonts::Face;
@@ -18,9 +20,15 @@ constexpr NamedFace typefaceTable[] = {
     { "Black", Face::nunitoBlack },     { "Numb", Face::openSansBold },
 };
 
+// A menu item's text keeps this far from the row's sides, and this far from a sub-menu's arrow.
+constexpr int popupMenuItemInset = 5;
+constexpr int popupMenuTextGap = 3;
+
 // Alert windows keep the framework's classic button placement; the text starts this far right of
 // an icon.
 constexpr int alertIconSpace = 80;
+// The icon stands whole inside the window, this far from its top and left edges and from the text.
+constexpr int alertIconMargin = 10;
 
 juce::Font boldFontWithPointHeight (const juce::String& typefaceName, float pointHeight)
 {
@@ -55,7 +63,7 @@ juce::AlertWindow* KwCLAF_Base::createAlertWindow (const juce::String& title, co
 
 int KwCLAF_Base::alertIconSize (int alertHeight, int textAreaHeight, bool crowded)
 {
-    auto size = juce::jmin (alertHeight + 20, 130);
+    auto size = juce::jmax (0, juce::jmin (alertIconSpace - alertIconMargin, alertHeight - 2 * alertIconMargin));
 
     if (crowded)
         size = juce::jmin (size, textAreaHeight + 50);
@@ -88,7 +96,7 @@ void KwCLAF_Base::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, con
     {
         const auto crowded = alert.containsAnyExtraComponents() || alert.getNumButtons() > 2;
         const auto size = alertIconSize (h, textArea.getHeight(), crowded);
-        const juce::Rectangle<int> square (size / -10, size / -10, size, size);
+        const juce::Rectangle<int> square (alertIconMargin, alertIconMargin, size, size);
         const auto squareF = square.toFloat();
 
         juce::Path icon;
@@ -221,9 +229,9 @@ void KwCLAF_Base::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
         g.setColour (colour.withMultipliedAlpha (isActive ? 1.0f : 0.5f));
     }
 
-    r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
+    r.reduce (juce::jmin (popupMenuItemInset, area.getWidth() / 20), 0);
 
-    const juce::Font font ("Bold", popupMenuItemFontHeight (area.getHeight()), juce::Font::bold);
+    const auto font = popupMenuItemFont (area.getHeight());
     g.setFont (font);
 
     // The icon square is kept even when empty, so all item texts line up.
@@ -242,7 +250,7 @@ void KwCLAF_Base::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
 
     if (hasSubMenu)
     {
-        const auto arrow = 0.6f * getPopupMenuFont().getAscent();
+        const auto arrow = popupMenuArrowWidth();
         const auto x = (float) r.removeFromRight (juce::jmin ((int) arrow, r.getWidth())).getX();
         const auto cy = (float) (r.getY() + rowHeight / 2);
 
@@ -253,7 +261,7 @@ void KwCLAF_Base::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
         g.strokePath (path, juce::PathStrokeType (2.0f));
     }
 
-    r.removeFromRight (juce::jmin (3, r.getWidth()));
+    r.removeFromRight (juce::jmin (popupMenuTextGap, r.getWidth()));
     g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
 
     if (shortcutKeyText.isNotEmpty())
@@ -277,13 +285,29 @@ void KwCLAF_Base::getIdealPopupMenuItemSize (const juce::String& text, bool isSe
         return;
     }
 
-    auto font = getPopupMenuFont();
+    idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight
+                                             : juce::roundToInt (getPopupMenuFont().getHeight() * 1.3f);
+    // Wide enough for the text in the font it is drawn in, beside everything drawPopupMenuItem
+    // puts in the row: the frame, the insets, the icon square, the gap and a sub-menu's arrow.
+    const auto textWidth = (int) std::ceil (popupMenuItemFont (idealHeight).getStringWidthFloat (text));
+    const auto iconSquare = juce::jmax (0, idealHeight - 2);
+    idealWidth = textWidth + 2 + 2 * popupMenuItemInset + iconSquare + (int) std::ceil (popupMenuArrowWidth())
+                 + popupMenuTextGap;
+}
 
-    if (standardMenuItemHeight > 0 && font.getHeight() > (float) standardMenuItemHeight / 1.2f)
-        font.setHeight ((float) standardMenuItemHeight / 1.2f);
+void KwCLAF_Base::preparePopupMenuWindow (juce::Component& newWindow)
+{
+    KwUncoveredRepaint::whenClosed (newWindow);
+}
 
-    idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight : juce::roundToInt (font.getHeight() * 1.3f);
-    idealWidth = (int) std::ceil (font.getStringWidthFloat (text)) + 2 * idealHeight;
+juce::Font KwCLAF_Base::popupMenuItemFont (int itemHeight)
+{
+    return juce::Font ("Bold", popupMenuItemFontHeight (itemHeight), juce::Font::bold);
+}
+
+float KwCLAF_Base::popupMenuArrowWidth()
+{
+    return 0.6f * getPopupMenuFont().getAscent();
 }
 
 juce::Font KwCLAF_Base::getSliderPopupFont (juce::Slider& slider)

@@ -42,6 +42,8 @@ public:
                             const juce::Colour* textColour) override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
+    // A menu that is a window of the desktop leaves no picture of itself behind when it closes.
+    void preparePopupMenuWindow (juce::Component& newWindow) override;
 
     juce::Font getSliderPopupFont (juce::Slider&) override;
     int getSliderPopupPlacement (juce::Slider&) override;
@@ -53,7 +55,11 @@ public:
     static int alertIconSize (int alertHeight, int textAreaHeight, bool crowded);
     static float bubbleArrowBaseWidth (const juce::Rectangle<float>& body);
     static float popupMenuItemFontHeight (int itemHeight);
+    static juce::Font popupMenuItemFont (int itemHeight);
 
 private:
+    // A sub-menu's arrow, sized by the framework's menu font whatever the row's height.
+    float popupMenuArrowWidth();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwCLAF_Base)
 };

@@ -1,5 +1,13 @@
 #include "KwOwnedAlerts.h"
 
+juce::StringArray KwOwnedAlerts::wordingOf (const juce::MessageBoxOptions& options)
+{
+    juce::StringArray wording { options.getTitle(), options.getMessage() };
+    for (int i = 0; i < options.getNumButtons(); ++i)
+        wording.add (options.getButtonText (i));
+    return wording;
+}
+
 KwOwnedAlerts::~KwOwnedAlerts()
 {
     closeAll();
@@ -7,16 +15,16 @@ KwOwnedAlerts::~KwOwnedAlerts()
 
 void KwOwnedAlerts::show (const juce::MessageBoxOptions& options, std::function<void (int)> answer)
 {
-    // The same alert asked again (the same menu item clicked twice) is brought forward rather
-    // than stacked on the first.
-    if (! answer)
-        for (auto& open : windows)
-            if (open.notice && open.title == options.getTitle() && open.message == options.getMessage())
-            {
-                if (open.window->isVisible())
-                    open.window->toFront (true);
-                return;
-            }
+    // The same alert or question asked again (the same menu item clicked twice, the same file
+    // chosen again) is brought forward rather than stacked on the first, which keeps its answer.
+    const auto asked = wordingOf (options);
+    for (auto& open : windows)
+        if (open.wording == asked)
+        {
+            if (open.window->isVisible())
+                open.window->toFront (true);
+            return;
+        }
 
     auto* associated = options.getAssociatedComponent();
     auto& look = associated != nullptr ? associated->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
@@ -45,9 +53,7 @@ void KwOwnedAlerts::show (const juce::MessageBoxOptions& options, std::function<
 
     Open open;
     open.window = std::move (window);
-    open.title = options.getTitle();
-    open.message = options.getMessage();
-    open.notice = ! answer;
+    open.wording = asked;
     if (associated != nullptr)
         open.tie = std::make_unique<KwWindowTie> (*shown, *associated);
     windows.push_back (std::move (open));

@@ -25,8 +25,9 @@ public:
     // Builds the alert with the look-and-feel of the options' associated component (the default
     // one without it), centred over that component, and shows it. `answer`, when given, receives
     // the pressed button's result: with one button 0, with two 1 for the first and 0 for the
-    // second. It is never called for an alert that closes with its owner. An alert without an
-    // answer that is already open is brought forward instead of being opened again.
+    // second. It is never called for an alert that closes with its owner. An alert or question
+    // that is already open, word for word, is brought forward instead of being opened again (the
+    // open one keeps its answer); a different one opens beside those open (KwWindowTie).
     void show (const juce::MessageBoxOptions& options, std::function<void (int)> answer = {});
 
     // Takes every open alert down at once, answering none of them.
@@ -42,13 +43,13 @@ private:
     struct Open
     {
         std::unique_ptr<juce::AlertWindow> window;
-        juce::String title, message;
-        // An alert nobody waits for an answer from.
-        bool notice = false;
+        // Title, message and button texts.
+        juce::StringArray wording;
         // Released before the window it follows.
         std::unique_ptr<KwWindowTie> tie;
     };
 
+    static juce::StringArray wordingOf (const juce::MessageBoxOptions& options);
     void finished (juce::AlertWindow* window, int result, const std::function<void (int)>& answer);
 
     std::vector<Open> windows;

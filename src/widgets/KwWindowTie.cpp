@@ -2,6 +2,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "KwWindowTie.h"
 
+#include "lookandfeel/KwUncoveredRepaint.h"
+
 namespace
 {
 using XWindow = ::Window;
@@ -103,13 +105,13 @@ std::function<std::shared_ptr<void> (juce::Component&)> KwWindowTie::makerFor (j
     };
 }
 
-bool KwWindowTie::isHostShowing() const
+bool KwWindowTie::isHostShowing (const juce::Component& inside)
 {
-    if (anchor == nullptr || ! anchor->isShowing())
+    if (! inside.isShowing())
         return false;
 
     auto* display = frameworkDisplay();
-    const auto own = nativeWindowOf (*anchor);
+    const auto own = nativeWindowOf (inside);
     if (display == nullptr || own == 0)
         return false;
 
@@ -118,6 +120,26 @@ bool KwWindowTie::isHostShowing() const
     XWindowAttributes attributes {};
     return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, own, &attributes) != 0
            && attributes.map_state == IsViewable;
+}
+
+juce::Point<int> KwWindowTie::openingCentre() const
+{
+    // Centred on the plug-in's window; a window already centred there (another alert, a chooser)
+    // keeps its place and this one stands down and right of it, so that both can be read.
+    const auto* top = anchor->getTopLevelComponent();
+    const auto centre = top->getScreenBounds().getCentre();
+    for (int k = 0;; ++k)
+    {
+        const auto candidate = centre + juce::Point<int> (k, k) * cascadeStep;
+        bool taken = false;
+        for (auto* tie : liveTies())
+            if (tie != this && tie->window != nullptr && tie->anchor != nullptr && tie->window->isOnDesktop()
+                && tie->anchor->getTopLevelComponent() == top
+                && tie->window->getScreenBounds().getCentre().getDistanceFrom (candidate) < cascadeStep / 2)
+                taken = true;
+        if (! taken)
+            return candidate;
+    }
 }
 
 void KwWindowTie::tieToHost()
@@ -148,7 +170,7 @@ void KwWindowTie::show()
     // In front of the plug-in's window through the window manager's transient rule, not above
     // every window of the desktop.
     window->setAlwaysOnTop (false);
-    window->setCentrePosition (anchor->getTopLevelComponent()->getScreenBounds().getCentre());
+    window->setCentrePosition (openingCentre());
 
     // On the desktop but not yet mapped: a window manager reads the transient hint when the
     // window is first shown.
@@ -159,6 +181,7 @@ void KwWindowTie::show()
         else
             window->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
     }
+    KwUncoveredRepaint::whenClosed (*window);
     // A plug-in window that is on no screen (built without a host) has no host to follow.
     if (anchor->getPeer() == nullptr)
     {
@@ -168,7 +191,7 @@ void KwWindowTie::show()
     }
 
     tieToHost();
-    hiddenWithHost = ! isHostShowing();
+    hiddenWithHost = ! isHostShowing (*anchor);
     if (! hiddenWithHost)
     {
         window->setVisible (true);
@@ -185,7 +208,7 @@ void KwWindowTie::timerCallback()
         return;
     }
 
-    const bool hostShowing = isHostShowing();
+    const bool hostShowing = isHostShowing (*anchor);
     if (! hostShowing && window->isVisible())
     {
         hiddenWithHost = true;

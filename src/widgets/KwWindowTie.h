@@ -10,7 +10,8 @@
 // of the host; the tied window is marked transient for the host's top-level window that holds
 // it (so a window manager keeps it in front of that one only, not above every application), opens
 // centred on the plug-in's window, hides while the host has that window hidden or unmapped and
-// comes back when it is shown again. It is never kept above the other windows of the desktop.
+// comes back when it is shown again. It is never kept above the other windows of the desktop,
+// and what it covered of the plug-in's window is repainted when it closes (KwUncoveredRepaint).
 //
 // The tie follows the host by looking at the plug-in's own X window a few times a second while
 // the tied window exists: a host hides its top-level window without telling the plug-in. Those
@@ -44,11 +45,17 @@ public:
     // window to `anchor` and shows it; what it returns keeps the tie until it is released.
     static std::function<std::shared_ptr<void> (juce::Component& window)> makerFor (juce::Component& anchor);
 
+    // Whether the host shows the plug-in's window that holds `anchor`: false while the host has
+    // hidden or unmapped a window it lies in, or while it is on no screen.
+    static bool isHostShowing (const juce::Component& anchor);
+
     static constexpr int followIntervalMs = 150;
+    // How far down and right a window opens from one that already stands where it would.
+    static constexpr int cascadeStep = 28;
 
 private:
     void timerCallback() override;
-    bool isHostShowing() const;
+    juce::Point<int> openingCentre() const;
     void tieToHost();
 
     juce::Component::SafePointer<juce::Component> window, anchor;

@@ -5,6 +5,7 @@ import os
 import random
 import subprocess
 import tempfile
+import time
 import zlib
 import struct
 
@@ -236,3 +237,32 @@ def read_png(path):
         return tuple(rows[y][x * bpp:x * bpp + 3])
 
     return width, height, pixel
+
+
+class WindowManager:
+    """Debian's openbox managing the test's X server while the block runs, as a desktop would:
+    it frames, stacks and focuses the host's windows. The package comes with scripts/install-deps.sh."""
+
+    def __init__(self, work):
+        self._ready = work.path("window-manager-ready")
+
+    def __enter__(self):
+        # openbox runs the start-up command once it manages the screen.
+        self._wm = subprocess.Popen(["openbox", "--sm-disable", "--startup", f"touch {self._ready}"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(3000):
+            if os.path.exists(self._ready) or self._wm.poll() is not None:
+                break
+            time.sleep(0.01)
+        if not os.path.exists(self._ready):
+            self.__exit__(None, None, None)
+            raise AssertionError("openbox did not start")
+        return self
+
+    def __exit__(self, *exc):
+        self._wm.terminate()
+        try:
+            self._wm.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self._wm.kill()
+            self._wm.wait()

@@ -16,6 +16,8 @@ BAR_ROW, FIRST_BAR_X, BAR_PITCH = 371, 905, 22.9
 # The status line: from the info icon's right to 0.7 of the width, in the bottom strip.
 STATUS_LINE = (30, 653, 835, 665)
 OUTSIDE_THE_WINDOW = "1400,900"
+# The framework's corner resizer: the window's bottom right 18 x 18 pixels.
+CORNER_RESIZER = "1142,662"
 
 
 def stored_size(home):
@@ -62,6 +64,19 @@ class HostMovesTest(unittest.TestCase):
                 keep_picture(shot, f"hosted-host-resize-corner{corner}")
                 self.assertEqual(stored_size(home),
                                  {"window_width": "1150", "window_height": "670", "window_scalefactor": "1.0"})
+
+    def test_the_corner_resizer_stops_at_the_resize_menus_smallest_size(self):
+        # Dragged far up and left: the window stops at "50%", the Resize menu's first step, where
+        # the unit names, the top bar and the band titles can still be read.
+        with orvik.Workdir() as work:
+            home, shot = self.run_window(work, f"wait 500; drag {CORNER_RESIZER}>60,40; wait 1500",
+                                         settings={"window_width": "1150", "window_height": "670",
+                                                   "window_scalefactor": "1.0", "resize_rightcorner": "1"})
+            keep_picture(shot, "hosted-corner-resizer-smallest")
+            width, height, _ = orvik.read_png(shot)
+            self.assertEqual((width, height), (575, 335))
+            self.assertEqual(stored_size(home),
+                             {"window_width": "575", "window_height": "335", "window_scalefactor": "0.5"})
 
     def test_status_line_is_empty_when_the_window_is_shown_again(self):
         with orvik.Workdir() as work:

@@ -17,9 +17,18 @@ OPEN_PRESET_FOLDER = "460,179"
 # The low band's first unit: its Menu button, and its menu's "Open Preset Folder" when the unit
 # preset folder is empty.
 UNIT_MENU, UNIT_OPEN_PRESET_FOLDER = "75,129", "118,174"
+# The master unit's type chooser, its menu's filter group and the group's Formant entry.
+MASTER_CHOOSER, FILTER_GROUP, FILTER_SUBMENU_ENTRY, FORMANT = "1000,127", "990,183", "1095,183", "1095,217"
+OUTSIDE_THE_WINDOW = "1400,900"
+# Where a closed window stood: the chooser in the middle of the window; the type menu and its
+# sub-menu right of the master unit's chooser (both above the status strip).
+CHOOSER_AREA = (330, 170, 820, 500)
+TYPE_MENU_AREA = (940, 135, 1150, 300)
 # Inside the Save call-out, which opens below and right of the Save button.
 CALL_OUT_INSIDE = (860, 60)
 BACKGROUND = (0x26, 0x26, 0x24)
+# The background of menus, alerts and choosers.
+ACCENT = (0x24, 0x89, 0x84)
 
 
 def listings(stdout):
@@ -81,6 +90,59 @@ class OwnWindowsTest(unittest.TestCase):
         self.assertEqual([w for w in while_hidden[2] if w[1]], [], "nothing stays on the screen")
         self.assertEqual(lit, [], "nothing stays on the screen")
         self.assertEqual(self.assert_tied(again), chooser)
+
+    def test_a_menu_over_an_alert_closes_when_the_host_hides_its_window(self):
+        # Under a window manager, as on a desktop. Over the alert the menu is a window of its own.
+        with orvik.Workdir() as work, orvik.WindowManager(work):
+            # The window manager frames the host's window and applies its size first.
+            stdout = self.run_window(work, f"wait 1500; click {MENU}; wait 800; click {OPEN_PRESET_FOLDER}; wait 1000; "
+                                           f"click {MENU}; wait 800; windows; hide; wait 800; windows; "
+                                           f"show; wait 800; windows",
+                                     settings={"presetLocation": work.path("missing")})
+        opened, hidden, back = listings(stdout)
+
+        def shown(listing):
+            # openbox keeps a 1 x 1 window of its own off the screen.
+            return [w for w in listing[2] if w[1] and w[5][2] > 1]
+
+        def menus(listing):
+            # Shown windows the window manager does not frame.
+            return [w for w in shown(listing) if w[4]]
+
+        self.assertEqual(len(menus(opened)), 1, opened)
+        self.assertEqual(shown(hidden), [], "nothing stays on the screen")
+        self.assertEqual(menus(back), [], "the menu closed, it does not come back with the window")
+        self.assertTrue(shown(back), "the alert comes back with the window")
+
+    def test_a_closed_window_leaves_no_picture_of_itself(self):
+        # Without a compositor the screen keeps a closed window's picture until the window below
+        # repaints. The pointer rests where the closing key or click left it: the picture taken
+        # then must be the one taken once the pointer has moved away.
+        rows = (
+            ("chooser-escape", f"click {SAVE_AS}; wait 1500; move 575,400; key Escape", CHOOSER_AREA),
+            ("chooser-return", f"click {SAVE_AS}; wait 1500; move 575,400; key Return", CHOOSER_AREA),
+            ("type-menu", f"click {MASTER_CHOOSER}; wait 800; move {FILTER_GROUP}; wait 600; "
+                          f"move {FILTER_SUBMENU_ENTRY}; wait 400; click {FORMANT}", TYPE_MENU_AREA),
+        )
+        for name, steps, (left, top, right, bottom) in rows:
+            with self.subTest(name), orvik.Workdir() as work:
+                folder = work.path("presets")
+                os.makedirs(folder)
+                closed, later = work.path("closed.png"), work.path("later.png")
+                self.run_window(work, f"{steps}; wait 1000; shot {closed}; move {OUTSIDE_THE_WINDOW}; wait 1000; "
+                                      f"shot {later}", settings={"presetLocation": folder})
+                keep_picture(closed, f"own-windows-closed-{name}")
+                keep_picture(later, f"own-windows-closed-{name}-pointer-away")
+                _, _, at_once = orvik.read_png(closed)
+                _, _, settled = orvik.read_png(later)
+                differing = sum(1 for y in range(top, bottom, 2) for x in range(left, right, 2)
+                                if at_once(x, y) != settled(x, y))
+                area = ((right - left) // 2) * ((bottom - top) // 2)
+                self.assertLess(differing, area // 50, f"{name}: a picture of the closed window stays")
+                # The window did close: little of the windows' accent colour is left there.
+                accent = sum(1 for y in range(top, bottom, 2) for x in range(left, right, 2)
+                             if all(abs(c - e) <= 12 for c, e in zip(settled(x, y), ACCENT)))
+                self.assertLess(accent, area // 20, f"{name}: the window is still open")
 
     def test_alert_is_tied_and_the_plugin_menu_opens_in_front_of_it(self):
         with orvik.Workdir() as work:

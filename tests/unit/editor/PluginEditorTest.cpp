@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
 class PluginEditorTest : public ProcessorTest
@@ -108,14 +110,15 @@ TEST_F (PluginEditorTest, CornerResizerKeepsTheAspectWithinItsLimits)
     EXPECT_TRUE (editor->isResizable());
     auto* rules = editor->getConstrainer();
     ASSERT_NE (rules, nullptr);
-    EXPECT_EQ (rules->getMinimumWidth(), 460);
-    EXPECT_EQ (rules->getMinimumHeight(), 268);
+    // The smallest size is the Resize menu's first step, "50%".
+    EXPECT_EQ (rules->getMinimumWidth(), 575);
+    EXPECT_EQ (rules->getMinimumHeight(), 335);
     EXPECT_EQ (rules->getMaximumWidth(), 9200);
     EXPECT_EQ (rules->getMaximumHeight(), 5360);
     EXPECT_DOUBLE_EQ (rules->getFixedAspectRatio(), (double) 1.7164179f);
 
     editor->setBoundsConstrained ({ 0, 0, 100, 100 });
-    EXPECT_EQ (editor->getWidth(), 460);
+    EXPECT_EQ (editor->getWidth(), 575);
     EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1150.0 / 670.0, 0.01);
 }
 
@@ -736,3 +739,116 @@ TEST_F (PluginEditorTest, ClosesCleanlyWhileTheCallOutAndOverlayAreOpen)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 } // namespace
+
+// The plug-in and preset menus are sized as the content is drawn, which keeps the design's ratio
+// inside whatever size the host gives: a host's wide, short window gets the content's menus, in
+// one column that fits the window, never split into columns of cut-off items.
+TEST_F (PluginEditorTest, MenusFollowTheContentsScale)
+{
+    const auto folder = home.get().getChildFile ("presets");
+    folder.createDirectory();
+    const auto state = processor->getXmlStateForSaveingPreset();
+    for (const auto* name : { "Alpha.zip", "Beta.zip", "Gamma.zip" })
+    {
+        const auto target = KwPresetArchive::forChosenFile (folder.getChildFile (name));
+        ASSERT_TRUE (target.has_value());
+        ASSERT_TRUE (KwPresetArchive::write (state, *target).wasOk());
+    }
+    processor->presetLocationValue = folder.getFullPathName();
+
+    struct Row
+    {
+        int width, height;
+        int itemHeight, minimumWidth; // 0.024 and 0.2 of the content's width
+    };
+    const Row rows[] = {
+        { 1150, 670, 27, 230 },
+        { 575, 335, 13, 115 },
+        { 1400, 500, 20, 171 }, // content 858 x 500
+        { 1900, 500, 20, 171 },
+    };
+    auto& bar = root().topBar;
+    for (const auto& row : rows)
+        for (const auto which : { KwPluginMenuPanel::menuButton, KwPluginMenuPanel::presetButton })
+        {
+            editor->setSize (row.width, row.height);
+            if (which == KwPluginMenuPanel::menuButton)
+                editor->openPluginMenu (&bar.buttons[(size_t) which]);
+            else
+                editor->openPresetMenu (&bar.buttons[(size_t) which]);
+
+            juce::Component* menu = nullptr;
+            for (auto* child : editor->getChildren())
+                if (child->getName() == "menu")
+                    menu = child;
+            ASSERT_NE (menu, nullptr) << row.width << "x" << row.height;
+
+            int tallest = 0;
+            std::set<int> columns;
+            for (auto* item : menu->getChildren())
+            {
+                tallest = juce::jmax (tallest, item->getHeight());
+                columns.insert (item->getX());
+                EXPECT_GE (item->getWidth(), row.minimumWidth - 4) << row.width << "x" << row.height;
+            }
+            EXPECT_EQ (tallest, row.itemHeight) << row.width << "x" << row.height << " menu " << which;
+            EXPECT_EQ (columns.size(), 1u) << row.width << "x" << row.height << " menu " << which;
+            EXPECT_TRUE (editor->getLocalBounds().contains (menu->getBounds()))
+                << row.width << "x" << row.height << " menu " << which;
+
+            juce::PopupMenu::dismissAllActiveMenus();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+}
+
+// Alerts and questions over the window: the same one asked again comes forward instead of a
+// second copy over it; a different one stands down and right of those already open, whoever
+// opened them (the window or a unit), so both can be read.
+TEST_F (PluginEditorTest, AQuestionAskedAgainComesForwardAndADifferentOneStandsAside)
+{
+    processor->presetLocationValue = "/no/such/preset/folder";
+    auto& unit = *root().bandPanels[0]->fxPanel->unitPanels[0];
+    unit.presetFolder = "/no/such/unit/folder";
+    const auto existing = home.get().getChildFile ("Bright.kworvx");
+    ASSERT_TRUE (existing.replaceWithText ("taken"));
+
+    std::vector<juce::Component::SafePointer<juce::Component>> shown;
+    const auto newest = [] (const KwOwnedAlerts& alerts) -> juce::Component*
+    { return alerts.getNumOpen() > 0 ? alerts.getOpen (alerts.getNumOpen() - 1) : nullptr; };
+    const struct
+    {
+        const char* what;
+        std::function<void()> ask;
+        const KwOwnedAlerts& alerts;
+        int openAfter;
+        bool isNew;
+    } rows[] = {
+        { "replace question", [&] { unit.presetSaveFileChosen (existing, &unit); }, unit.alerts, 1, true },
+        { "the same question", [&] { unit.presetSaveFileChosen (existing, &unit); }, unit.alerts, 1, false },
+        { "the window's folder alert", [&] { editor->menuItemSelected (KwMainMenuHandler::openPresetFolderId); },
+          editor->getOpenAlerts(), 1, true },
+        { "the unit's folder alert", [&] { unit.presetMenuHandler (KwFxUnitMenuHandler::openFolderId, &unit); },
+          unit.alerts, 2, true },
+        { "the window's folder alert again",
+          [&] { editor->menuItemSelected (KwMainMenuHandler::openPresetFolderId); }, editor->getOpenAlerts(), 1,
+          false },
+    };
+    for (const auto& row : rows)
+    {
+        row.ask();
+        EXPECT_EQ (row.alerts.getNumOpen(), row.openAfter) << row.what;
+        auto* alert = newest (row.alerts);
+        ASSERT_NE (alert, nullptr) << row.what;
+        EXPECT_TRUE (alert->isVisible()) << row.what;
+        if (row.isNew)
+            shown.emplace_back (alert);
+    }
+
+    ASSERT_EQ (shown.size(), 3u);
+    const auto first = shown[0]->getScreenBounds().getCentre();
+    EXPECT_EQ (first, editor->getScreenBounds().getCentre());
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_EQ (shown[i]->getScreenBounds().getCentre() - first,
+                   juce::Point<int> ((int) i, (int) i) * KwWindowTie::cascadeStep)
+            << i;
+}

@@ -111,13 +111,45 @@ TEST (KwCLAF_Base, AlertIconSquare)
         int size;
     };
     const Row rows[] = {
-        { 60, 30, false, 80 },   // starts at (-8, -8)
-        { 200, 30, false, 130 }, // starts at (-13, -13)
-        { 200, 40, true, 90 },   // three buttons or extra components: bounded by the text
-        { 60, 40, true, 80 },
+        { 60, 30, false, 40 },  // 10 from the top and bottom edges
+        { 200, 30, false, 70 }, // 10 from the text, which starts 80 right of the text area's edge
+        { 200, 10, true, 60 },  // three buttons or extra components: bounded by the text
+        { 12, 40, false, 0 },
     };
     for (const auto& row : rows)
         EXPECT_EQ (KwCLAF_Base::alertIconSize (row.alertHeight, row.textAreaHeight, row.crowded), row.size);
+}
+
+// The warning triangle of a question stands whole inside its window, left of the text.
+TEST (KwCLAF_Base, AlertWarningIconIsWhole)
+{
+    looktest::ScopedBaseLook base;
+    for (const auto& message : { juce::String ("\"Bright.kworvx\" already exists.\nDo you want to replace it?"),
+                                 juce::String ("Preset folder not found") })
+    {
+        std::unique_ptr<juce::AlertWindow> alert (base->createAlertWindow (
+            {}, message, "Replace", "Cancel", {}, juce::MessageBoxIconType::WarningIcon, 2, nullptr));
+        ASSERT_NE (alert, nullptr);
+        auto image = blankImage (alert->getWidth(), alert->getHeight());
+        {
+            juce::Graphics g (image);
+            alert->paintEntireComponent (g, false);
+        }
+        // The icon is drawn in translucent red over the teal background: where red leads green.
+        juce::Rectangle<int> icon;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getRed() > c.getGreen() + 8)
+                    icon = icon.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                          : icon.getUnion ({ x, y, 1, 1 });
+        EXPECT_GE (icon.getX(), 8) << message;
+        EXPECT_GE (icon.getY(), 8) << message;
+        EXPECT_LE (icon.getRight(), 82) << message;
+        EXPECT_LE (icon.getBottom(), alert->getHeight() - 8) << message;
+        // Whole: as tall as wide, give or take the rounded corners.
+        EXPECT_GT (icon.getHeight(), 30) << message;
+        EXPECT_NEAR (icon.getHeight(), icon.getWidth(), 6) << message;
+    }
 }
 
 TEST (KwCLAF_Base, BubbleArrowAndColours)
@@ -223,25 +255,68 @@ TEST (KwCLAF_Base, IdealPopupMenuItemSize)
     {
         bool separator;
         int standardHeight;
-        int width, height;
+        int width, height; // width -1: wide enough for the text, checked below
     };
-    const auto textWidth = [&] (float fontHeight)
-    { return (int) std::ceil (juce::Font (fontHeight).getStringWidthFloat (text)); };
-
     const Row rows[] = {
         { true, 24, 50, 2 },
         { true, 0, 50, 10 },
-        { false, 24, textWidth (17.0f) + 48, 24 }, // 17 fits under 24 / 1.2
-        { false, 18, textWidth (15.0f) + 36, 18 }, // 17 does not: 18 / 1.2
-        { false, 0, textWidth (17.0f) + 44, 22 },  // round(17 x 1.3)
+        { false, 24, -1, 24 },
+        { false, 18, -1, 18 },
+        { false, 0, -1, 22 }, // round(17 x 1.3)
     };
     for (const auto& row : rows)
     {
         int width = -1, height = -1;
         base->getIdealPopupMenuItemSize (text, row.separator, row.standardHeight, width, height);
-        EXPECT_EQ (width, row.width) << row.separator << " " << row.standardHeight;
+        if (row.width >= 0)
+            EXPECT_EQ (width, row.width) << row.separator << " " << row.standardHeight;
         EXPECT_EQ (height, row.height) << row.separator << " " << row.standardHeight;
     }
+}
+
+// At its ideal width an item shows its whole text, as it is drawn in a row with room to spare
+// (neither squeezed nor cut short), and a sub-menu's arrow beside it: the menus of every window
+// size, from the smallest to a host's largest.
+TEST (KwCLAF_Base, AnItemAtItsIdealWidthShowsItsWholeText)
+{
+    looktest::ScopedBaseLook base;
+    const auto accent = juce::Colour (0xff248984);
+    const auto draw = [&] (const juce::String& text, int width, int height, bool subMenu)
+    {
+        auto image = blankImage (width + 400, height);
+        juce::Graphics g (image);
+        g.fillAll (accent);
+        base->drawPopupMenuItem (g, { 0, 0, width, height }, false, true, false, false, subMenu, text, {}, nullptr,
+                                 nullptr);
+        return image;
+    };
+
+    for (const auto* text : { "Copy Preset to Clipboard", "Use Corner Resizer", "Not every preset is listed" })
+        for (const int height : { 13, 16, 27, 45, 64 })
+        {
+            int width = 0, idealHeight = 0;
+            base->getIdealPopupMenuItemSize (text, false, height, width, idealHeight);
+            ASSERT_EQ (idealHeight, height);
+
+            const auto fitted = draw (text, width, height, true);
+            const auto roomy = draw (text, width + 400, height, false);
+            const auto roomyTextEnd = [&]
+            {
+                for (int x = width + 399; x >= 0; --x)
+                    for (int y = 0; y < height; ++y)
+                        if (looktest::isLight (roomy.getPixelAt (x, y)))
+                            return x + 1;
+                return 0;
+            }();
+            EXPECT_GT (roomyTextEnd, 0) << text << " at " << height;
+            EXPECT_LT (roomyTextEnd, width) << text << " at " << height;
+            // Where the text lies the two agree: no squeeze, no ellipsis, no arrow over the text.
+            int differing = 0;
+            for (int x = 0; x < juce::jmin (roomyTextEnd, width); ++x)
+                for (int y = 0; y < height; ++y)
+                    differing += fitted.getPixelAt (x, y) != roomy.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0) << text << " at " << height << ": the text is squeezed or cut short";
+        }
 }
 
 TEST (KwCLAF_Base, CallOutBoxIsDrawnOverItsOwnShadow)

@@ -1,0 +1,9 @@
+#include "KwWatchedComboBox.h"
+
+#include "KwMenuWatch.h"
+
+void KwWatchedComboBox::showPopup()
+{
+    juce::ComboBox::showPopup();
+    KwMenuWatch::menuOpenedFrom (*this);
+}
