@@ -6,6 +6,8 @@
 #include "BareHost.h"
 #include "HostWindow.h"
 
+#include "../common/XKeyPress.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -61,19 +63,7 @@ bool playStep (HostWindow& window, AEffect* effect, const std::string& step)
         return true;
     }
     if (verb == "key" && ! argument.empty())
-    {
-        const KeySym symbol = XStringToKeysym (argument.c_str());
-        const KeyCode code = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : 0;
-        if (code == 0)
-            return false;
-        for (const bool pressed : { true, false })
-        {
-            XTestFakeKeyEvent (display, code, pressed ? True : False, 0);
-            XFlush (display);
-            settle (30);
-        }
-        return true;
-    }
+        return orvikhost::pressKey (display, argument.c_str(), [&] { settle (30); });
     if (verb == "wait" && ! argument.empty() && argument.find_first_not_of ("0123456789") == std::string::npos)
     {
         settle (std::stoi (argument));

@@ -5,7 +5,7 @@
 #include "AudioThreadAllocations.h"
 #include "ParameterTraffic.h"
 #include "StateTraffic.h"
-#include "XErrorPolicy.h"
+#include "../common/XErrorPolicy.h"
 #include "XInputScript.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

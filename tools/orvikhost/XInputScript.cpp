@@ -2,6 +2,7 @@
 
 #include "HostCommands.h"
 #include "../common/XErrorPolicy.h"
+#include "../common/XKeyPress.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -123,21 +124,9 @@ public:
         button (which, false);
     }
 
-    // A key by its X name ("Return", "Escape", "a"), pressed and released; false for a name the
-    // server has no key for.
     bool key (const juce::String& name)
     {
-        const KeySym symbol = XStringToKeysym (name.toRawUTF8());
-        const KeyCode code = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : 0;
-        if (code == 0)
-            return false;
-        for (const bool pressed : { true, false })
-        {
-            XTestFakeKeyEvent (display, code, pressed ? True : False, 0);
-            XFlush (display);
-            settle (30);
-        }
-        return true;
+        return pressKey (display, name.toRawUTF8(), [] { settle (30); });
     }
 
 private:
