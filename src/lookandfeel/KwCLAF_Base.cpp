@@ -291,8 +291,9 @@ void KwCLAF_Base::getIdealPopupMenuItemSize (const juce::String& text, bool isSe
     // puts in the row: the frame, the insets, the icon square, the gap and a sub-menu's arrow.
     const auto textWidth = (int) std::ceil (popupMenuItemFont (idealHeight).getStringWidthFloat (text));
     const auto iconSquare = juce::jmax (0, idealHeight - 2);
+    // Two more pixels: the text's fit is judged on its glyphs' rounded positions.
     idealWidth = textWidth + 2 + 2 * popupMenuItemInset + iconSquare + (int) std::ceil (popupMenuArrowWidth())
-                 + popupMenuTextGap;
+                 + popupMenuTextGap + 2;
 }
 
 void KwCLAF_Base::preparePopupMenuWindow (juce::Component& newWindow)

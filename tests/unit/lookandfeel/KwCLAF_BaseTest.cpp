@@ -135,11 +135,12 @@ TEST (KwCLAF_Base, AlertWarningIconIsWhole)
             juce::Graphics g (image);
             alert->paintEntireComponent (g, false);
         }
-        // The icon is drawn in translucent red over the teal background: where red leads green.
+        // The icon is drawn in translucent red over the teal background, left of the text and above
+        // the buttons: where red rises well above the background's.
         juce::Rectangle<int> icon;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (const auto c = image.getPixelAt (x, y); c.getRed() > c.getGreen() + 8)
+        for (int y = 0; y < image.getHeight() - 40; ++y)
+            for (int x = 0; x < 90; ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getRed() > 0x50 && c.getGreen() < 0xa0)
                     icon = icon.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
                                           : icon.getUnion ({ x, y, 1, 1 });
         EXPECT_GE (icon.getX(), 8) << message;
