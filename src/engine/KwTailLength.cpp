@@ -65,6 +65,14 @@ double delayTime (const UnitSettings& u, int timeKnob) noexcept
     return kw::fxnode::delayTime (knob (u, timeKnob, 1.0f), button (u, timeKnob), tempo);
 }
 
+// The multi-tap delay's feedback goes round its four lines in series, each shorter than the last
+// by the spacing (knob 2, reversed): one pass takes the time knob's 1 + s + s^2 + s^3 times.
+double multiTapLoopTimes (const UnitSettings& u) noexcept
+{
+    const auto s = (double) KwFxNode_MTapDelay::spacingFactor (u.knobModulated[1] ? 1.0f : 1.0f - knob (u, 2, 1.0f));
+    return 1.0 + s + s * s + s * s * s;
+}
+
 // The delay nodes' loop gain for their feedback knob (knob 3), each by its own law.
 double delayFeedback (const UnitSettings& u) noexcept
 {
@@ -86,6 +94,8 @@ double delaySeconds (const UnitSettings& u) noexcept
         loop = left * KwFxNode_SimpleDelay::offsetRatio (knob (u, 2, 1.0f));
     else if (u.fxType == fxtype::pingPongDelay)
         loop = std::max (left, delayTime (u, 2));
+    else if (u.fxType == fxtype::multiTapDelay)
+        loop = left * multiTapLoopTimes (u);
     loop = std::max (loop, left);
 
     // The reverse delay plays each stretch backwards after it was taken in: one more stretch.

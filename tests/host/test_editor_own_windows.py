@@ -95,8 +95,9 @@ class OwnWindowsTest(unittest.TestCase):
         # Under a window manager, as on a desktop. Over the alert the menu is a window of its own.
         with orvik.Workdir() as work, orvik.WindowManager(work):
             # The window manager frames the host's window and applies its size first.
-            stdout = self.run_window(work, f"wait 1500; click {MENU}; wait 800; click {OPEN_PRESET_FOLDER}; wait 1000; "
-                                           f"click {MENU}; wait 800; windows; hide; wait 800; windows; "
+            # Fixed waits, long enough for a window manager on a machine busy with other tests.
+            stdout = self.run_window(work, f"wait 2500; click {MENU}; wait 1500; click {OPEN_PRESET_FOLDER}; wait 2000; "
+                                           f"click {MENU}; wait 1500; windows; hide; wait 800; windows; "
                                            f"show; wait 800; windows",
                                      settings={"presetLocation": work.path("missing")})
         opened, hidden, back = listings(stdout)

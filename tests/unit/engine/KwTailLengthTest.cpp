@@ -69,6 +69,8 @@ TEST (KwTailLength, TailCoversTheMeasuredRingOutOfADelayAndTheReverb)
         { unit (simpleDelay, 0.3f, 0.5f, 0.5f, 0.9f), 0.75 },
         { unit (simpleDelay, 0.1f, 0.5f, 0.8f, 0.9f), 0.75 },
         { unit (pingPongDelay, 0.3f, 0.2f, 0.6f, 0.9f), 0.75 },
+        { unit (multiTapDelay, 0.2f, 0.5f, 0.6f, 0.9f), 0.75 },
+        { unit (multiTapDelay, 0.2f, 0.0f, 0.6f, 0.9f), 0.75 },
         { unit (reverb, 0.0f, 0.3f, 0.0f, 0.0f), 0.4 },
         { unit (reverb, 0.0f, 0.6f, 0.0f, 0.0f), 0.4 },
     };
