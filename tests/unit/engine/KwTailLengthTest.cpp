@@ -92,7 +92,9 @@ TEST (KwTailLength, LongerTimesAndMoreFeedbackNeverShortenTheTailAndAllStayWithi
         double previous = 0.0;
         for (float knob = 0.0f; knob <= 1.0f; knob += 0.05f)
         {
-            const auto seconds = kw::tail::unitSeconds (unit (type, 1.0f, knob, knob));
+            // Knob 2 lengthens the other delays' second time; the multi-tap's narrows its taps.
+            const auto second = type == multiTapDelay ? 0.0f : knob;
+            const auto seconds = kw::tail::unitSeconds (unit (type, 1.0f, second, knob));
             EXPECT_GE (seconds, previous) << type << " at " << knob;
             EXPECT_LE (seconds, kw::tail::maxSeconds);
             previous = seconds;
