@@ -62,6 +62,19 @@ protected:
     // One block into outputs filled with NaN; true when the framework's process call ran.
     bool processBlock (int numSamples) { return processBlock (numSamples, out); }
 
+    // A process call on its own thread, held inside the framework until `fake.release` is set.
+    std::thread holdAProcessCallInside()
+    {
+        fake.holdNextProcess.store (true);
+        std::thread inside ([this] {
+            Outputs own;
+            processBlock (32, own);
+        });
+        while (! fake.processInside.load())
+            std::this_thread::yield();
+        return inside;
+    }
+
     bool processBlock (int numSamples, Outputs& into)
     {
         for (auto& channel : into)
@@ -122,13 +135,7 @@ TEST_F (AudioGateTest, ProcessesOnlyWhileSwitchedOnAndSilencesEveryOutputOtherwi
 
 TEST_F (AudioGateTest, ReprepareWaitsForTheCallInsideWhileNewCallsGetSilenceAtOnce)
 {
-    fake.holdNextProcess.store (true);
-    std::thread inside ([this] {
-        Outputs own;
-        processBlock (32, own);
-    });
-    while (! fake.processInside.load())
-        std::this_thread::yield();
+    std::thread inside = holdAProcessCallInside();
 
     std::atomic<bool> reprepared { false };
     std::thread host ([&] {
@@ -156,13 +163,7 @@ TEST_F (AudioGateTest, ReprepareWaitsForTheCallInsideWhileNewCallsGetSilenceAtOn
 
 TEST_F (AudioGateTest, ReprepareIsRefusedWhenTheCallInsideNeverLeaves)
 {
-    fake.holdNextProcess.store (true);
-    std::thread inside ([this] {
-        Outputs own;
-        processBlock (32, own);
-    });
-    while (! fake.processInside.load())
-        std::this_thread::yield();
+    std::thread inside = holdAProcessCallInside();
 
     EXPECT_EQ (dispatch (Vst2::effMainsChanged, 0), 0);
     EXPECT_EQ (fake.dispatches.load(), 0);
