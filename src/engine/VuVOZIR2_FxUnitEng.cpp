@@ -35,7 +35,10 @@ constexpr int fxTypeSlot = 10;
 
 void launchOnThread (std::function<void()> job)
 {
-    std::thread worker (std::move (job));
+    std::thread worker ([&job] {
+        juce::Thread::setCurrentThreadName ("KW node build");
+        job();
+    });
     worker.join();
 }
 } // namespace

@@ -5,7 +5,7 @@
 
 #include <array>
 
-// A left and a right meter side by side, analysed on the shared "Meter Thread" (KwMeterThread)
+// A left and a right meter side by side, analysed on the shared "KW meters" thread (KwMeterThread)
 // while the unit exists. The meters' levels belong to the processor and outlive the unit.
 class KwLevelMeterUnit : public VuVOZIR2_GuiBase
 {

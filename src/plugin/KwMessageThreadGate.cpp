@@ -1,5 +1,6 @@
 #include "KwMessageThreadGate.h"
 
+#include "entry/KwEntryLimits.h"
 #include "entry/KwQuietMessageLoop.h"
 
 #include <deque>
@@ -135,7 +136,8 @@ bool KwMessageThreadGate::Job::giveUp()
     return false;
 }
 
-KwMessageThreadGate::KwMessageThreadGate() : shared (std::make_shared<Shared>())
+KwMessageThreadGate::KwMessageThreadGate()
+    : shared (std::make_shared<Shared>()), waitLimitMs (kwvst2::limits::messageThreadWorkMs)
 {
 }
 

@@ -51,11 +51,6 @@ public:
         drop,
     };
 
-    // Long enough for a message thread that is only busy (painting a frame, applying another
-    // state with the window open); short enough that a host whose GUI thread waits on the
-    // caller loses half a second per restore, not seconds.
-    static constexpr int defaultWaitLimitMs = 500;
-
     // True on the message thread, and anywhere while no message manager exists.
     static bool isMessageThread();
 
@@ -91,7 +86,8 @@ private:
     class Job;
 
     std::shared_ptr<Shared> shared;
-    std::atomic<int> waitLimitMs { defaultWaitLimitMs };
+    // The entry's limit for a host thread's work on the message thread, unless a test sets another.
+    std::atomic<int> waitLimitMs;
     std::atomic<bool> messageThreadRunsInHostCalls { false };
 
     void postWithoutWaiting (std::function<void()> work, IfGivenUp ifGivenUp);

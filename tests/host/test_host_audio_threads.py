@@ -30,6 +30,23 @@ class AudioDuringPrepareTest(unittest.TestCase):
                 # Once the re-prepares are over, the same signal sounds as through a new instance.
                 self.assertLess(float(after.group(3)), 1e-4, out)
 
+    def test_two_reprepares_beside_a_held_process_call_each_keep_to_one_limit(self):
+        # A process call held inside for 1.5 s while two host threads re-prepare at once: both are
+        # refused, each within the one half-second limit of a re-prepare (a call that waited for
+        # the other thread's re-prepare first and then for the call inside took a second).
+        result = orvik.run_barehost("audio-during-prepare", "--change", "two-at-once", "--rounds", "3",
+                                    "--hold-ms", "1500", timeout=300)
+        out = result.stdout
+        found = re.search(r"longest re-prepare beside a held process call: ([\d.]+) ms", out)
+        self.assertIsNotNone(found, out)
+        self.assertGreater(float(found.group(1)), 400.0, out)
+        self.assertLess(float(found.group(1)), 750.0, out)
+        after = re.search(r"afterwards: finite (\w+), silent (\w+), largest difference from a fresh "
+                          r"instance ([\d.e+-]+|nan|inf)", out)
+        self.assertIsNotNone(after, out)
+        self.assertEqual((after.group(1), after.group(2)), ("yes", "no"), out)
+        self.assertLess(float(after.group(3)), 1e-4, out)
+
 
 class SwitchStormTest(unittest.TestCase):
     def test_switches_from_four_threads_keep_the_rule(self):

@@ -77,6 +77,20 @@ class QuietAfterWindowTest(unittest.TestCase):
         self.assertIn("last close", result.stdout)
 
 
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class ThreadNamesTest(unittest.TestCase):
+    def test_every_thread_the_plugin_starts_shows_as_ours(self):
+        # The kernel keeps 15 characters of a name and drops a longer one altogether: such a thread
+        # shows under the name of the host thread that started it.
+        result = orvik.run_barehost("thread-names", timeout=120)
+        names = re.findall(r'^thread "(.*)"$', result.stdout, re.MULTILINE)
+        self.assertTrue(names, result.stdout)
+        for name in names:
+            self.assertTrue(name.startswith(("KW ", "Kw")), result.stdout)
+        for expected in ("KW messages", "KW timers", "KW meters", "KW lock watch"):
+            self.assertIn(expected, names, result.stdout)
+
+
 class RestoreAnnouncementsTest(unittest.TestCase):
     def test_host_hears_changes_only_and_on_its_own_threads(self):
         result = orvik.run_barehost("restore-announcements", timeout=120)

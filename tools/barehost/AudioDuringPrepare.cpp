@@ -1,8 +1,10 @@
 // A host's audio thread processes small blocks while another host thread switches the instance off
 // and on, or changes its sample rate or block size: hosts that re-prepare a plug-in without first
-// stopping their audio thread.
+// stopping their audio thread. With --change two-at-once, a process call is held inside (the host's
+// transport answer waits) while two host threads re-prepare at once: how long each of them took.
 #include "BareHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -84,6 +86,36 @@ void reprepare (AEffect* effect, const std::string& change, int round)
     dispatch (effect, effMainsChanged, 0, 1);
 }
 
+// A process call held inside for holdMs while one host thread switches the instance on and another
+// sets its block size, both at once; the longer of the two calls in milliseconds.
+double twoReprepareWhileHeld (AEffect* effect, int holdMs)
+{
+    holdNextTimeQuery (holdMs);
+    while (! isTimeQueryHeld())
+        std::this_thread::yield();
+
+    std::atomic<int> ready { 0 };
+    double took[2] {};
+    auto reprepareOnce = [&] (int which) {
+        becomeHostThread();
+        ready.fetch_add (1);
+        while (ready.load() < 2)
+            std::this_thread::yield();
+        const auto start = Clock::now();
+        if (which == 0)
+            dispatch (effect, effMainsChanged, 0, 1);
+        else
+            dispatch (effect, effSetBlockSize, 0, maxBlock);
+        took[which] = millisecondsSince (start);
+    };
+    std::thread mains (reprepareOnce, 0), block (reprepareOnce, 1);
+    mains.join();
+    block.join();
+    while (isTimeQueryHeld())
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    return std::max (took[0], took[1]);
+}
+
 // Blocks of the same signal through an instance; the largest difference of the last block's
 // samples from the reference's, or from zero when none is given.
 struct Settled
@@ -112,9 +144,10 @@ int audioDuringPrepare (const Library& library, const Options& options)
     const auto change = options.get ("--change", "mains");
     const int rounds = (int) options.number ("--rounds", 200);
     const int blockSize = (int) options.number ("--block", 32);
-    if (change != "mains" && change != "rate" && change != "block")
+    const int holdMs = (int) options.number ("--hold-ms", 1500);
+    if (change != "mains" && change != "rate" && change != "block" && change != "two-at-once")
     {
-        std::cerr << "--change is mains, rate or block\n";
+        std::cerr << "--change is mains, rate, block or two-at-once\n";
         return 2;
     }
 
@@ -142,8 +175,14 @@ int audioDuringPrepare (const Library& library, const Options& options)
     while (blocks.load() < 10)
         std::this_thread::yield();
 
+    double longest = 0.0;
     for (int round = 0; round < rounds; ++round)
-        reprepare (effect, change, round);
+    {
+        if (change == "two-at-once")
+            longest = std::max (longest, twoReprepareWhileHeld (effect, holdMs));
+        else
+            reprepare (effect, change, round);
+    }
     // Back to where a fresh instance starts, on this thread, with audio still running.
     dispatch (effect, effSetSampleRate, 0, 0, nullptr, (float) baseRate);
     dispatch (effect, effSetBlockSize, 0, maxBlock);
@@ -154,6 +193,8 @@ int audioDuringPrepare (const Library& library, const Options& options)
 
     std::cout << "re-prepares " << rounds << " (" << change << "), blocks " << blocks.load() << ", silent blocks "
               << silent.load() << ", blocks with non-finite output " << nonFinite.load() << "\n";
+    if (change == "two-at-once")
+        std::cout << "longest re-prepare beside a held process call: " << longest << " ms\n";
 
     // The same signal through the re-prepared instance and a fresh one, until the first block's
     // history has died away in both.

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -17,6 +19,8 @@ namespace
 std::atomic<double> sampleRate { 48000.0 };
 std::atomic<int> blockSize { 512 };
 std::atomic<bool> callbacksWaitForHostLock { false };
+std::atomic<int> nextTimeQueryHoldMs { 0 };
+std::atomic<bool> timeQueryHeld { false };
 
 // The framework's chunk magic ("VC2!" read as a little-endian number).
 constexpr std::uint32_t chunkMagic = 0x21324356;
@@ -45,6 +49,14 @@ VstIntPtr VSTCALLBACK hostCallback (AEffect*, int opcode, int, VstIntPtr, void*,
         case audioMasterIOChanged: log.ioChanged.fetch_add (1); return 1;
         case audioMasterGetSampleRate: return (VstIntPtr) sampleRate.load();
         case audioMasterGetBlockSize: return blockSize.load();
+        case audioMasterGetTime:
+            if (const int holdMs = nextTimeQueryHoldMs.exchange (0); holdMs > 0)
+            {
+                timeQueryHeld.store (true);
+                std::this_thread::sleep_for (std::chrono::milliseconds (holdMs));
+                timeQueryHeld.store (false);
+            }
+            return 0;
         default: return 0;
     }
 }
@@ -65,6 +77,16 @@ void setStreamFormat (double rate, int block)
 {
     sampleRate.store (rate);
     blockSize.store (block);
+}
+
+void holdNextTimeQuery (int milliseconds)
+{
+    nextTimeQueryHoldMs.store (milliseconds);
+}
+
+bool isTimeQueryHeld()
+{
+    return timeQueryHeld.load();
 }
 
 std::mutex& hostLock()
@@ -205,5 +227,24 @@ double residentMegabytes()
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+ThreadIds threadIds()
+{
+    ThreadIds ids;
+    if (auto* tasks = opendir ("/proc/self/task"))
+    {
+        while (auto* entry = readdir (tasks))
+            if (entry->d_name[0] != '.')
+                ids.insert (entry->d_name);
+        closedir (tasks);
+    }
+    return ids;
+}
+
+std::string threadName (const std::string& id)
+{
+    std::string name;
+    std::getline (std::ifstream ("/proc/self/task/" + id + "/comm"), name);
+    return name;
 }
 } // namespace barehost

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ void becomeHostThread();
 // The stream's format the host gives every instance it creates and answers when asked: 48 kHz
 // and 512 samples unless a command sets others before it creates any instance.
 void setStreamFormat (double sampleRate, int blockSize);
+
+// The host's next answer to the plug-in's question for the transport (asked inside a process call)
+// comes after this long, as from a host whose transport waits on a lock of its own: the process
+// call stays inside the plug-in meanwhile.
+void holdNextTimeQuery (int milliseconds);
+bool isTimeQueryHeld();
 
 // The host's own lock, which a DAW may hold through its calls into a plug-in and which its
 // callbacks take: while waiting is on, a callback from a thread the host never made waits for it.
@@ -100,6 +107,12 @@ int findParameter (AEffect* effect, const std::string& name);
 
 // The process's resident memory in MB, from /proc.
 double residentMegabytes();
+
+// The ids of the process's threads now, and the name the kernel keeps for one (as `top -H` shows
+// it), from /proc.
+using ThreadIds = std::set<std::string>;
+ThreadIds threadIds();
+std::string threadName (const std::string& id);
 
 
 struct Command

@@ -15,6 +15,7 @@ int closeDuringCallback (const Library&, const Options&);
 int audioDuringPrepare (const Library&, const Options&);
 int switchStorm (const Library&, const Options&);
 int plainWindow (const Library&, const Options&);
+int threadNames (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -49,8 +50,8 @@ const std::vector<Command>& commands()
         { "close-during-callback", "[--rounds 2] [--block-ms 3000]",
           "effClose while a host callback blocks inside a restore; the host forgets the instance when effClose returns",
           closeDuringCallback },
-        { "audio-during-prepare", "[--change mains|rate|block] [--rounds 200] [--block 32]",
-          "re-prepares on the main thread while a host audio thread processes blocks; then the output against a fresh instance's",
+        { "audio-during-prepare", "[--change mains|rate|block|two-at-once] [--rounds 200] [--block 32] [--hold-ms 1500]",
+          "re-prepares on the main thread while a host audio thread processes blocks (two-at-once: two host threads while a process call is held inside, and the longer call); then the output against a fresh instance's",
           audioDuringPrepare },
         { "switch-storm", "[--threads 4] [--calls 5000]",
           "host threads setting the bands' mute and solo switches at once; then whether the switch rule still holds",
@@ -58,6 +59,9 @@ const std::vector<Command>& commands()
         { "plain-window", "[--opens 3] [--seconds 0.4] [--input \"click X,Y; rclick X,Y; move X,Y; key NAME; wait MS\"] [--window-manager]",
           "the editor opened, used through XTest and closed in a plain X window the host set nothing on; --window-manager waits for one first",
           plainWindow },
+        { "thread-names", "[--settle-ms 1500]",
+          "a window opened, idled and closed, a second instance closed: the names of every thread the host did not start",
+          threadNames },
     };
     return table;
 }

@@ -6,48 +6,23 @@
 #include "BareHost.h"
 #include "HostWindow.h"
 
-#include <dirent.h>
-
 #include <fstream>
 #include <iostream>
-#include <set>
 #include <thread>
 
 namespace barehost
 {
 namespace
 {
-using ThreadIds = std::set<std::string>;
-
-ThreadIds threadIds()
-{
-    ThreadIds ids;
-    if (auto* tasks = opendir ("/proc/self/task"))
-    {
-        while (auto* entry = readdir (tasks))
-            if (entry->d_name[0] != '.')
-                ids.insert (entry->d_name);
-        closedir (tasks);
-    }
-    return ids;
-}
-
-std::string threadName (const std::string& id)
-{
-    std::string name;
-    std::getline (std::ifstream ("/proc/self/task/" + id + "/comm"), name);
-    return name;
-}
-
 // Context switches (each a wake-up) of the plug-in's message thread: every thread of this process
-// that was not there before the plug-in came, but its timer thread. The framework's name for the
-// message thread is too long for the kernel to keep, so it goes by the process's name.
+// that was not there before the plug-in came, but its timer thread. The message thread goes by its
+// own name only from when the quiet loop runs on it, so it is not looked for by name.
 long long messageThreadSwitches (const ThreadIds& before)
 {
     long long total = 0;
     for (const auto& id : threadIds())
     {
-        if (before.count (id) != 0 || threadName (id) == "JUCE Timer")
+        if (before.count (id) != 0 || threadName (id) == "KW timers")
             continue;
         std::ifstream status ("/proc/self/task/" + id + "/status");
         for (std::string line; std::getline (status, line);)

@@ -101,10 +101,10 @@ struct Cost
 Cost runMessageLoop()
 {
     const double msg0 = thisThreadCpuSeconds();
-    const auto meters0 = namedThreadsUse ("Meter Thread"), timer0 = namedThreadsUse ("JUCE Timer");
+    const auto meters0 = namedThreadsUse ("KW meters"), timer0 = namedThreadsUse ("KW timers");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (measureMs);
     const double seconds = measureMs / 1000.0;
-    const auto meters1 = namedThreadsUse ("Meter Thread"), timer1 = namedThreadsUse ("JUCE Timer");
+    const auto meters1 = namedThreadsUse ("KW meters"), timer1 = namedThreadsUse ("KW timers");
     return { 100.0 * (thisThreadCpuSeconds() - msg0) / seconds,
              100.0 * (meters1.cpuSeconds - meters0.cpuSeconds) / seconds,
              100.0 * (timer1.cpuSeconds - timer0.cpuSeconds) / seconds,

@@ -1,5 +1,6 @@
 #include "panels/KwLevelMeterUnit.h"
 #include "panels/KwMeter.h"
+#include "panels/KwMeterThread.h"
 
 #include "support/RenderSupport.h"
 #include "support/ThreadTasks.h"
@@ -211,12 +212,12 @@ TEST (KwLevelMeterUnit, AllUnitsShareOneMeterThreadThatEndsAfterTheLastUnit)
 {
     KwMeter meters[8];
     // Meter threads of earlier tests in this process may still be ending.
-    const int before = threadsNamedOnceSettled ("Meter Thread", 0);
+    const int before = threadsNamedOnceSettled (KwMeterThread::threadName, 0);
     {
         std::vector<std::unique_ptr<KwLevelMeterUnit>> units;
         for (int n = 0; n < 4; ++n)
             units.push_back (std::make_unique<KwLevelMeterUnit> (meters[2 * n], meters[2 * n + 1]));
-        EXPECT_EQ (threadsNamedOnceSettled ("Meter Thread", before + 1), before + 1);
+        EXPECT_EQ (threadsNamedOnceSettled (KwMeterThread::threadName, before + 1), before + 1);
         EXPECT_EQ (meters[0].getAnalysisThread(), meters[7].getAnalysisThread());
 
         // The thread analyses what arrives, for every unit.
@@ -232,15 +233,15 @@ TEST (KwLevelMeterUnit, AllUnitsShareOneMeterThreadThatEndsAfterTheLastUnit)
         units.erase (units.begin());
         EXPECT_EQ (meters[0].getParentComponent(), nullptr);
         EXPECT_EQ (meters[0].getAnalysisThread(), nullptr);
-        EXPECT_EQ (threadsNamedOnceSettled ("Meter Thread", before + 1), before + 1);
+        EXPECT_EQ (threadsNamedOnceSettled (KwMeterThread::threadName, before + 1), before + 1);
     }
-    EXPECT_EQ (threadsNamedOnceSettled ("Meter Thread", before), before);
+    EXPECT_EQ (threadsNamedOnceSettled (KwMeterThread::threadName, before), before);
 
     // A window opened later gets a thread again.
     KwLevelMeterUnit again (meters[0], meters[1]);
     ASSERT_NE (meters[0].getAnalysisThread(), nullptr);
     EXPECT_TRUE (meters[0].getAnalysisThread()->isThreadRunning());
-    EXPECT_EQ (threadsNamedOnceSettled ("Meter Thread", before + 1), before + 1);
+    EXPECT_EQ (threadsNamedOnceSettled (KwMeterThread::threadName, before + 1), before + 1);
 }
 
 TEST (KwLevelMeterUnit, AMeterStaysWithTheFirstUnitsThread)

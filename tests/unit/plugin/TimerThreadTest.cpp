@@ -24,7 +24,7 @@ struct CountingTimer : juce::Timer
 // How often the framework's timer thread went to sleep.
 long timerThreadSleeps()
 {
-    const auto tasks = kwtest::threadTasksNamed ("JUCE Timer");
+    const auto tasks = kwtest::threadTasksNamed ("KW timers");
     return tasks.isEmpty() ? -1 : kwtest::voluntarySwitches (tasks.getFirst());
 }
 } // namespace

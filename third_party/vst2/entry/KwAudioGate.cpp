@@ -1,7 +1,7 @@
 #include "KwAudioGate.h"
 
-#include <chrono>
-#include <thread>
+#include "KwBoundedWait.h"
+#include "KwEntryLimits.h"
 
 namespace kwvst2
 {
@@ -10,15 +10,6 @@ namespace
 constexpr std::uint32_t callsMask = 0xffffu;
 constexpr std::uint32_t holdUnit = 1u << 16;
 constexpr std::uint32_t switchedOff = 1u << 31;
-
-// A process call of the largest block a host sends takes milliseconds; one still inside after
-// this is stuck (a host's audio thread stopped in a debugger, or waiting on the host's own lock
-// inside a callback), and freeing its buffers under it would crash it when it goes on.
-constexpr int insideWaitLimitMs = 500;
-// The process call inside usually leaves within microseconds: the first part of the wait only
-// yields, as a sleep would take longer than the call with the kernel's timer slack.
-constexpr int yieldOnlyMicroseconds = 300;
-constexpr int sleepStepMicroseconds = 50;
 
 // The framework's re-prepares and reallocations of what its audio callback reads: switching on
 // and off (the processor's buffers, the wrapper's temporary channels), the rate and block size
@@ -51,26 +42,13 @@ void AudioGate::reset() noexcept
     state.store (0);
 }
 
-bool AudioGate::close() noexcept
+bool AudioGate::close (std::chrono::steady_clock::time_point giveUpAt) noexcept
 {
     state.fetch_add (holdUnit);
-    const auto start = std::chrono::steady_clock::now();
-    const auto yieldUntil = start + std::chrono::microseconds (yieldOnlyMicroseconds);
-    const auto giveUpAt = start + std::chrono::milliseconds (insideWaitLimitMs);
-    while ((state.load() & callsMask) != 0)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= giveUpAt)
-        {
-            open();
-            return false;
-        }
-        if (now < yieldUntil)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for (std::chrono::microseconds (sleepStepMicroseconds));
-    }
-    return true;
+    if (waitUntil (giveUpAt, [this] { return (state.load() & callsMask) == 0; }))
+        return true;
+    open();
+    return false;
 }
 
 void AudioGate::open() noexcept
@@ -84,12 +62,14 @@ Vst2::VstIntPtr AudioGate::dispatch (Vst2::AEffectDispatcherProc framework, Vst2
     if (! isReprepare (opcode))
         return framework (effect, opcode, index, value, ptr, opt);
 
-    // Bounded like the wait inside: a re-prepare on another thread that takes longer is a host
-    // making two at once, and this one is refused rather than left waiting for ever.
+    // One limit for the whole call: the wait for another thread's re-prepare (a host making two at
+    // once) and the wait for the process call inside share it, so a re-prepare that found both
+    // busy is refused at the limit, not at twice it.
+    const auto giveUpAt = WaitClock::now() + std::chrono::milliseconds (limits::reprepareMs);
     std::unique_lock<std::timed_mutex> one (reprepareMutex, std::defer_lock);
-    if (! one.try_lock_for (std::chrono::milliseconds (insideWaitLimitMs)))
+    if (! one.try_lock_until (giveUpAt))
         return 0;
-    if (! close())
+    if (! close (giveUpAt))
         return 0;
 
     const auto result = framework (effect, opcode, index, value, ptr, opt);

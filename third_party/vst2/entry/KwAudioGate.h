@@ -17,6 +17,7 @@ namespace Vst2
 }
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -85,9 +86,9 @@ private:
                     out[i] = Sample {};
     }
 
-    // Closes the gate and waits up to the limit for the process call inside; false when it did
-    // not leave in time (the gate opens again at once then).
-    bool close() noexcept;
+    // Closes the gate and waits until giveUpAt for the process call inside; false when it did not
+    // leave in time (the gate opens again at once then).
+    bool close (std::chrono::steady_clock::time_point giveUpAt) noexcept;
     void open() noexcept;
 
     // One word: the process calls inside (low half), the re-prepares holding the gate closed, and

@@ -1,10 +1,9 @@
 #include "KwHostCalls.h"
 
 #include "KwAudioGate.h"
+#include "KwBoundedWait.h"
 
-#include <chrono>
 #include <cstddef>
-#include <thread>
 
 namespace kwvst2
 {
@@ -266,11 +265,7 @@ HostCalls::Ticket HostCalls::beginClose (Vst2::AEffect* effect, int waitLimitMs)
     // Holding nothing while it waits: the calls inside may need the message thread, the host's
     // locks, anything.
     if (! isInsideHostCall())
-    {
-        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitLimitMs);
-        while (callsOf (slot->stateAndCalls.load()) != 0 && std::chrono::steady_clock::now() < giveUpAt)
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-    }
+        waitFor (waitLimitMs, [slot] { return callsOf (slot->stateAndCalls.load()) == 0; });
 
     w = slot->stateAndCalls.load();
     for (;;)

@@ -26,31 +26,10 @@
 //   3. the message manager's lock   (bounded by the watchdog below)
 // The slots of KwHostCalls take no lock; KwMessageThreadGate's posted work takes none of these.
 //
-// Every wait and limit, and how they relate:
-//   limit                     | where                  | why this long
-//   --------------------------+------------------------+-----------------------------------------
-//   10 ms idle budget         | effEditIdle            | a host's GUI thread gets its idle calls
-//                             |                        | back while restores keep coming; also
-//                             |                        | the longest it waits for the owner
-//   20 ms thread-end wait     | KwThreadEnd.h          | a woken framework thread ends within
-//                             |                        | microseconds; past it, the framework waits
-//   250 ms message manager    | the framework's close  | a message thread that is only busy (a
-//     lock                    |                        | restore, a paint); one that waits on the
-//                             |                        | host costs the host this once
-//   250 ms owner wait         | a close with a window  | longer than an idle call (10 ms) and a
-//                             |                        | paint; then the close goes to the owner
-//   500 ms gate               | KwMessageThreadGate    | a host thread's restore waits this long
-//                             |                        | for the message thread, then posts
-//   2 s close wait            | effClose               | a restore whose message-thread work waits
-//                             |                        | the gate's limit twice, and the lock; a
-//                             |                        | call longer than that closes it itself
-//   2 s owner wait            | window calls, creation | another thread's window open or close;
-//                             |                        | past it the call is refused
-//   2 s at exit               | atexit                 | a close handed to the message thread
-//                             |                        | may never come; the host exits anyway
+// Every wait and its limit: KwEntryLimits.h, and the table of waits in docs/architecture.md.
 // Waits without a bound of their own: the count's mutex, held only across a creation or a close,
-// each bounded by the limits above; the framework's wait for its message thread to stop, which
-// the thread-end wait makes short; and the gate's close, which waits only for work running then.
+// each bounded by those limits; the framework's wait for its message thread to stop, which the
+// thread-end wait makes short; and the gate's close, which waits only for work running then.
 
 // The close keeps and ends JUCE 7.0.5's internal plug-in message thread and its host-driven loop:
 // another release may keep or run either otherwise.
@@ -174,6 +153,7 @@ private:
 
     void run()
     {
+        juce::Thread::setCurrentThreadName ("KW lock watch");
         std::unique_lock<std::mutex> hold (mutex);
         while (! quitting)
         {
@@ -290,7 +270,8 @@ void waitForHandedOverClosesAtExit()
 {
     auto& closes = handedOverCloses();
     std::unique_lock<std::mutex> hold (closes.mutex);
-    closes.allDone.wait_for (hold, std::chrono::seconds (2), [&] { return closes.outstanding == 0; });
+    closes.allDone.wait_for (hold, std::chrono::milliseconds (limits::exitWaitMs),
+                            [&] { return closes.outstanding == 0; });
 }
 
 class HandedOverClose : public juce::CallbackMessage

@@ -3,29 +3,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "KwEntryLimits.h"
 #include "KwHostCalls.h"
 
 #include <mutex>
 
 namespace kwvst2
 {
-// The limits of the close and of the calls that share the message thread with it.
-namespace limits
-{
-// effClose waits this long for the calls already inside the instance.
-constexpr int closeWaitMs = 2000;
-// The message manager's lock, for the framework's close of the instance.
-constexpr int closeLockMs = 250;
-// A close that must take a window down waits this long for another host thread's hold of the
-// message thread (an idle call, a window call) to end.
-constexpr int closeOwnerMs = closeLockMs;
-// A window call and an instance's creation wait this long for the message thread's owner.
-constexpr int windowCallOwnerMs = closeWaitMs;
-// An idle call runs the plug-in's messages this long at most, and waits no longer than that for
-// the owner: an idle call skipped costs nothing.
-constexpr int editIdleBudgetMs = 10;
-} // namespace limits
-
 class InstanceClose
 {
 public:

@@ -131,6 +131,7 @@ void KwQuietMessageLoop::run()
         return;
     }
 
+    juce::Thread::setCurrentThreadName (messageThreadName);
     thread->addListener (&waker);
     auto& descriptorsChanged = descriptorWaker();
 

@@ -37,8 +37,11 @@ public:
     // True while the loop runs on the wrapper's message thread.
     static bool isRunning() noexcept { return running.load(); }
 
-    // Name the framework gives its plug-in message thread.
+    // Name the framework gives its plug-in message thread: longer than the kernel keeps, so in a
+    // host's list of threads it shows as the host thread that started it.
     static constexpr const char* wrapperThreadName = "JUCE Plugin Message Thread";
+    // The name the loop gives that thread in the kernel's list, where it shows in `top -H`.
+    static constexpr const char* messageThreadName = "KW messages";
 
 private:
     static void run();

@@ -39,6 +39,7 @@ Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster);
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>
 
 #include "KwAudioGate.h"
+#include "KwEntryLimits.h"
 #include "KwHostCalls.h"
 #include "KwInstanceClose.h"
 #include "KwMessageThreadOwner.h"

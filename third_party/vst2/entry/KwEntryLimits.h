@@ -1,0 +1,45 @@
+// Every limit a host's call into KW-ORVIK2 waits under, in one place: the entry, the audio gate,
+// the close, and the processor's message-thread gate name these, and docs/architecture.md's table
+// of waits lists them by these names.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+namespace kwvst2::limits
+{
+// An idle call starts no message of the plug-in's after this long, and waits no longer than this
+// for the message thread's owner: an idle call skipped costs nothing, the next one comes soon.
+constexpr int editIdleBudgetMs = 10;
+
+// A framework thread that has been woken and asked to end ends within microseconds; one still
+// busy after this is left to the framework's own wait.
+constexpr int threadEndMs = 20;
+
+// The message manager's lock, for the framework's close of an instance: a message thread that is
+// only busy (a restore, a paint) lets go within this; one that waits on the host costs it this once.
+constexpr int closeLockMs = 250;
+// A close that must take a window down waits this long for another host thread's hold of the
+// message thread (an idle call, a window call); then the close goes to that holder.
+constexpr int closeOwnerMs = closeLockMs;
+
+// The whole of a re-prepare's wait (for another thread's re-prepare, then for the process call
+// inside): a process call of the largest block takes milliseconds, one still inside after this is
+// stuck (a host's audio thread in a debugger, or waiting on the host's own lock inside a callback).
+constexpr int reprepareMs = 500;
+
+// A host thread's work on the message thread (a restore, a save) waits this long for it, then is
+// posted; long enough for a paint, short enough that a host whose GUI thread waits on the caller
+// loses half a second per restore. Work the message thread started just as the limit ran out gets
+// one more such limit.
+constexpr int messageThreadWorkMs = 500;
+
+// effClose waits this long for the calls already inside the instance: longer than a restore whose
+// message-thread work waits twice the gate's limit, and than the message manager's lock.
+constexpr int closeWaitMs = 2000;
+// A window call and an instance's creation wait this long for the message thread's owner (another
+// thread's window open or close); past it the call is refused.
+constexpr int windowCallOwnerMs = closeWaitMs;
+
+// A host that exits right after a close was handed to the message thread waits this long for it:
+// it may never come, and the host exits anyway.
+constexpr int exitWaitMs = 2000;
+} // namespace kwvst2::limits

@@ -1,0 +1,64 @@
+// The names of the threads the plug-in starts, as the kernel keeps them (15 characters) and as a
+// user sees them in `top -H` or a debugger: a window opened and idled, a second instance without
+// one, the window closed, then the second instance's close. Every thread of the process that the
+// host did not start is listed with the last name it was seen under.
+#include "BareHost.h"
+#include "HostWindow.h"
+
+#include <iostream>
+#include <map>
+#include <thread>
+
+namespace barehost
+{
+namespace
+{
+using SeenNames = std::map<std::string, std::string>;
+
+void noteThreads (const ThreadIds& hostThreads, SeenNames& seen)
+{
+    for (const auto& id : threadIds())
+        if (hostThreads.count (id) == 0)
+            if (auto name = threadName (id); ! name.empty())
+                seen[id] = name;
+}
+} // namespace
+
+int threadNames (const Library& library, const Options& options)
+{
+    const auto settle = std::chrono::milliseconds ((long long) options.number ("--settle-ms", 1500));
+
+    // The host's own threads, and a sanitizer's.
+    const auto hostThreads = threadIds();
+    SeenNames seen;
+
+    HostWindow window (1150, 670);
+    auto* withWindow = createWithEditor (library, window);
+    auto* withoutWindow = library.create();
+    if (withWindow == nullptr || withoutWindow == nullptr)
+    {
+        std::cerr << "no instance\n";
+        return 1;
+    }
+    // The meters and the timers run while the window is idled.
+    window.idle (withWindow, std::chrono::milliseconds (500));
+    noteThreads (hostThreads, seen);
+
+    // With the window closed the plug-in's own message thread runs the messages again.
+    dispatch (withWindow, effEditClose);
+    std::this_thread::sleep_for (settle);
+    noteThreads (hostThreads, seen);
+
+    // A close beside a living instance takes the message manager's lock under the watchdog.
+    close (withoutWindow);
+    // A new thread takes its name as it starts running, a moment after it was started.
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    noteThreads (hostThreads, seen);
+    close (withWindow);
+
+    for (const auto& [id, name] : seen)
+        std::cout << "thread \"" << name << "\"\n";
+    std::cout << "threads the host did not start: " << seen.size() << "\n";
+    return 0;
+}
+} // namespace barehost
