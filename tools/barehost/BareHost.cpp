@@ -16,6 +16,7 @@ namespace
 // Read by callbacks from any thread.
 std::atomic<double> sampleRate { 48000.0 };
 std::atomic<int> blockSize { 512 };
+std::atomic<int> processLevel { 0 };
 std::atomic<bool> callbacksWaitForHostLock { false };
 
 // The framework's chunk magic ("VC2!" read as a little-endian number).
@@ -45,6 +46,7 @@ VstIntPtr VSTCALLBACK hostCallback (AEffect*, int opcode, int, VstIntPtr, void*,
         case audioMasterIOChanged: log.ioChanged.fetch_add (1); return 1;
         case audioMasterGetSampleRate: return (VstIntPtr) sampleRate.load();
         case audioMasterGetBlockSize: return blockSize.load();
+        case audioMasterGetCurrentProcessLevel: return processLevel.load();
         default: return 0;
     }
 }
@@ -65,6 +67,11 @@ void setStreamFormat (double rate, int block)
 {
     sampleRate.store (rate);
     blockSize.store (block);
+}
+
+void setProcessLevel (int level)
+{
+    processLevel.store (level);
 }
 
 std::mutex& hostLock()

@@ -44,6 +44,10 @@ void becomeHostThread();
 // and 512 samples unless a command sets others before it creates any instance.
 void setStreamFormat (double sampleRate, int blockSize);
 
+// What the host answers audioMasterGetCurrentProcessLevel; kVstProcessLevelUnknown (0) unless
+// a command sets another.
+void setProcessLevel (int level);
+
 // The host's own lock, which a DAW may hold through its calls into a plug-in and which its
 // callbacks take: while waiting is on, a callback from a thread the host never made waits for it.
 std::mutex& hostLock();

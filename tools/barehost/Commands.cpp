@@ -15,6 +15,7 @@ int closeDuringCallback (const Library&, const Options&);
 int audioDuringPrepare (const Library&, const Options&);
 int switchStorm (const Library&, const Options&);
 int plainWindow (const Library&, const Options&);
+int offlineRender (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -58,6 +59,9 @@ const std::vector<Command>& commands()
         { "plain-window", "[--opens 3] [--seconds 0.4] [--input \"click X,Y; rclick X,Y; move X,Y; key NAME; wait MS\"] [--window-manager]",
           "the editor opened, used through XTest and closed in a plain X window the host set nothing on; --window-manager waits for one first",
           plainWindow },
+        { "offline-render", "[--level offline|realtime] [--case restore|automate] [--state FILE] [--type 17] [--seconds 2] [--block 512]",
+          "a render at full speed right after a restore, or with the master unit's type automated, beside the same render paced at real time; levels per 250 ms",
+          offlineRender },
     };
     return table;
 }
