@@ -131,8 +131,13 @@ void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         presetFadeGain.setTargetValue ((float) fadeRequest);
     }
 
-    // The fade back in after a queued load starts once its delay has passed in audio, not on
-    // the message thread's clock: a render faster than real time hears the same fades.
+    // A host that sends more than it announced gets its block processed in prepared-size pieces.
+    for (int start = 0; start < total; start += maxBlockSize)
+        processChunk (buffer, start, juce::jmin (maxBlockSize, total - start));
+
+    // The fade back in after a queued load starts with the first block after its delay has
+    // passed in audio, not on the message thread's clock: a render faster than real time hears
+    // the same fades.
     if (fadeInCountdown > 0)
     {
         fadeInCountdown -= total;
@@ -142,10 +147,6 @@ void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             presetFadeGain.setTargetValue (1.0f);
         }
     }
-
-    // A host that sends more than it announced gets its block processed in prepared-size pieces.
-    for (int start = 0; start < total; start += maxBlockSize)
-        processChunk (buffer, start, juce::jmin (maxBlockSize, total - start));
 
     blocksProcessed.store (blocksProcessed.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
