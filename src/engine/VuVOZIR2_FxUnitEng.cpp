@@ -33,6 +33,21 @@ constexpr int mixSlot = 8;
 constexpr int onOffSlot = 9;
 constexpr int fxTypeSlot = 10;
 
+// A node from the build, or nothing when it could not be built: memory ran out (or a library
+// gave up), and an exception leaving a worker would end the process.
+template <typename Build>
+std::unique_ptr<KwFxUnitProcBase> nodeOrNothing (Build&& build) noexcept
+{
+    try
+    {
+        return build();
+    }
+    catch (const std::exception&)
+    {
+        return {};
+    }
+}
+
 void launchOnThread (std::function<void()> job)
 {
     std::thread worker (std::move (job));
@@ -195,18 +210,11 @@ bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket)
     if (ticket >= 0 && ticket != buildTicket.load())
         return true;
 
-    std::unique_ptr<KwFxUnitProcBase> node;
+    // On failure the staged slot keeps what it had; the active node plays on.
+    auto node = nodeOrNothing ([&] { return buildNode (fxType); });
 
-    try
-    {
-        node = buildNode (fxType);
-    }
-    catch (const std::exception&)
-    {
-        // Memory ran out (or a library gave up) while building: an exception leaving the worker
-        // would end the process. The staged slot keeps what it had; the active node plays on.
+    if (node == nullptr)
         return false;
-    }
 
     // The previous staged node is never the active one, so freeing it here is safe.
     stagedNode = std::move (node);
@@ -243,17 +251,11 @@ bool VuVOZIR2_FxUnitEng::buildRequestedType()
         || (stagedTicket.load() >= 0 && stagedTicket.load() == buildTicket.load()))
         return false;
 
-    std::unique_ptr<KwFxUnitProcBase> node;
+    // On failure the change takes the usual road, built on the message thread.
+    auto node = nodeOrNothing ([&] { return buildNode (requested); });
 
-    try
-    {
-        node = buildNode (requested);
-    }
-    catch (const std::exception&)
-    {
-        // The change then takes the usual road, built on the message thread.
+    if (node == nullptr)
         return false;
-    }
 
     // The staged slot never holds the active node; the audio thread reads it only under the lock.
     stagedNode = std::move (node);
