@@ -28,8 +28,7 @@ echo "Installed $HOME/.vst/KW-ORVIK2.so"
 info="$("$host" info "$HOME/.vst/KW-ORVIK2.so")"
 sed -n 1,12p <<<"$info"
 # A state that uses the plug-in, so that the demo lets one hear it; the dry input goes beside it.
-# Played in real time, as a DAW plays, so the effect types it loads are switched in on the message
-# thread as they would be there.
+# Played in real time, as a DAW plays (a render at full speed sounds the same).
 "$host" render "$HOME/.vst/KW-ORVIK2.so" --state-in "$root/docs/demo-state.fxb" --signal demo --seconds 4 --pace 1 \
     --out "$demo" --dry-out "$dry" --timing
 echo "Demo written to $demo, its input to $dry"

@@ -33,6 +33,21 @@ constexpr int mixSlot = 8;
 constexpr int onOffSlot = 9;
 constexpr int fxTypeSlot = 10;
 
+// A node from the build, or nothing when it could not be built: memory ran out (or a library
+// gave up), and an exception leaving a worker would end the process.
+template <typename Build>
+std::unique_ptr<KwFxUnitProcBase> nodeOrNothing (Build&& build) noexcept
+{
+    try
+    {
+        return build();
+    }
+    catch (const std::exception&)
+    {
+        return {};
+    }
+}
+
 void launchOnThread (std::function<void()> job)
 {
     std::thread worker ([&job] {
@@ -192,21 +207,21 @@ std::unique_ptr<KwFxUnitProcBase> VuVOZIR2_FxUnitEng::buildNode (int fxType) con
 bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket)
 {
     const juce::ScopedLock lock (unitLock);
-    std::unique_ptr<KwFxUnitProcBase> node;
 
-    try
-    {
-        node = buildNode (fxType);
-    }
-    catch (const std::exception&)
-    {
-        // Memory ran out (or a library gave up) while building: an exception leaving the worker
-        // would end the process. The staged slot keeps what it had; the active node plays on.
+    // A newer change came meanwhile and has its node on the way, or ready in the staged slot:
+    // a node for this one would be thrown away at the swap, or would push the ready one out.
+    if (ticket >= 0 && ticket != buildTicket.load())
+        return true;
+
+    // On failure the staged slot keeps what it had; the active node plays on.
+    auto node = nodeOrNothing ([&] { return buildNode (fxType); });
+
+    if (node == nullptr)
         return false;
-    }
 
     // The previous staged node is never the active one, so freeing it here is safe.
     stagedNode = std::move (node);
+    readyFxType.store (-1);
     stagedTicket.store (ticket);
 
     if (ticket >= 0)
@@ -222,6 +237,35 @@ bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket)
 bool VuVOZIR2_FxUnitEng::prepareFxEngine (int fxType)
 {
     return buildStaged (fxType, -1);
+}
+
+bool VuVOZIR2_FxUnitEng::buildRequestedType()
+{
+    const auto requested = requestedFxType.load();
+
+    if (requested == acknowledgedFxType.load (std::memory_order_relaxed) || requested == readyFxType.load())
+        return false;
+
+    const juce::ScopedLock lock (unitLock);
+
+    // Before the first preparation there is no spec to build for; the preparation builds the
+    // requested type itself. A node built for the latest change and waiting for its swap stays.
+    if (! prepared || requested != requestedFxType.load() || requested == acknowledgedFxType.load (std::memory_order_relaxed)
+        || (stagedTicket.load() >= 0 && stagedTicket.load() == buildTicket.load()))
+        return false;
+
+    // On failure the change takes the usual road, built on the message thread.
+    auto node = nodeOrNothing ([&] { return buildNode (requested); });
+
+    if (node == nullptr)
+        return false;
+
+    // The staged slot never holds the active node; the audio thread reads it only under the lock.
+    stagedNode = std::move (node);
+    stagedTicket.store (-1);
+    readyFxType.store (requested);
+    inputChanges.fetch_add (1, std::memory_order_release);
+    return true;
 }
 
 bool VuVOZIR2_FxUnitEng::isTypeChangeWaiting() const noexcept
@@ -328,6 +372,7 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec, const j
     }
 
     const auto type = currentFxType.load();
+    readyFxType.store (-1);
     activeNode = buildNode (type);
     activeNodeIsEmpty = dynamic_cast<KwFxNode_None*> (activeNode.get()) != nullptr;
     lastMix = std::numeric_limits<float>::quiet_NaN();
@@ -410,11 +455,69 @@ void VuVOZIR2_FxUnitEng::startTypeChange (int newType) noexcept
     acknowledgedFxType.store (newType, std::memory_order_relaxed);
     currentFxType.exchange (newType);
     ++ticketSerial;
-    buildTicket.store (ticketSerial * 64 + newType);
+    const auto ticket = ticketSerial * 64 + newType;
+    buildTicket.store (ticket);
     swapPending.exchange (false);
     typeFadeGain.setTargetValue (0.0f);
+
+    if (takeReadyNode (ticket))
+        return;
+
+    if (mainEngine.isRenderingOffline())
+    {
+        buildWhileOffline (ticket);
+        return;
+    }
+
     // Published last: the message thread reads the ticket once it sees the deadline.
     buildDueSample.store (samplesProcessed.load() + fadeSamples);
+}
+
+bool VuVOZIR2_FxUnitEng::takeReadyNode (std::int64_t ticket) noexcept
+{
+    const auto type = ticketType (ticket);
+
+    if (readyFxType.load() != type)
+        return false;
+
+    // Whoever holds the lock is replacing the staged slot: the change then takes the usual road.
+    const kw::ScopedTryLockRegion tryLockRegion;
+    const juce::ScopedTryLock lock (unitLock);
+
+    if (! lock.isLocked() || readyFxType.load() != type)
+        return false;
+
+    readyFxType.store (-1);
+    buildDueSample.store (-1);
+    stagedTicket.store (ticket);
+    // Where a node built the moment the fade-out ended would go in.
+    swapDueSample.store (samplesProcessed.load() + fadeSamples + swapDelaySamples);
+    swapPending.store (true);
+    inputChanges.fetch_add (1, std::memory_order_release);
+    return true;
+}
+
+void VuVOZIR2_FxUnitEng::buildWhileOffline (std::int64_t ticket) noexcept
+{
+    // The host renders offline (a bounce, an export): no deadline is waiting for this block,
+    // while the message thread's timer runs on wall-clock time and would come round only after
+    // seconds of audio had been rendered with the unit faded out. So the node is built here,
+    // before the block goes on, waiting for the unit lock if a build holds it. Never on the
+    // real-time road: the host's offline flag is the only way in.
+#if KW_REALTIME_SANITIZER
+    const __rtsan::ScopedDisabler offlineRender;
+#endif
+
+    buildDueSample.store (-1);
+
+    if (! buildStaged (ticketType (ticket), ticket))
+    {
+        failedTicket.store (ticket);
+        inputChanges.fetch_add (1, std::memory_order_release);
+        return;
+    }
+
+    swapDueSample.store (samplesProcessed.load() + fadeSamples + swapDelaySamples);
 }
 
 void VuVOZIR2_FxUnitEng::process (const juce::dsp::ProcessContextReplacing<float>& context)

@@ -26,6 +26,11 @@ class VuVOZIR2_MainEngine;
 // was built for. 30 ms of audio later the audio thread swaps it in at a block start, if it is
 // still the node for the latest change, and fades in. The audio thread never allocates, frees
 // or waits for a lock: it only try-locks for the swap.
+//
+// A node that is ready before the audio thread takes its change up (a restore builds it before
+// it returns), or one built at once because the host renders offline, skips the message thread:
+// it goes in where it would have gone had it been built the moment the fade-out ended, so the
+// whole change runs on audio time however fast the host renders.
 class VuVOZIR2_FxUnitEng : public KwProcBase
 {
 public:
@@ -76,6 +81,11 @@ public:
     // Builds and prepares a node of the type into the staged slot under the unit lock. Runs on
     // the worker thread. Returns false when the node could not be built (the unit is unchanged).
     bool prepareFxEngine (int fxType);
+
+    // Off the audio thread, never on it (it allocates and waits for the unit lock): builds the
+    // node for a type that was asked for and that no block has taken up yet, so that the block
+    // that takes it up finds it ready. True when it built one.
+    bool buildRequestedType();
 
     // The modulation sources (bit s - 1 for source s) this unit's slots name: all assigned
     // ones, and those the next block reads (none while the unit is off and settled).
@@ -219,6 +229,8 @@ private:
     bool mixSlotActive() const noexcept;
     static void mixSettled (float* out, const float* dry, int n, float wet, float dryGain, bool withLevel) noexcept;
     void startTypeChange (int newType) noexcept;
+    bool takeReadyNode (std::int64_t ticket) noexcept;
+    void buildWhileOffline (std::int64_t ticket) noexcept;
     void retargetOnOff (bool on) noexcept;
     std::unique_ptr<KwFxUnitProcBase> buildNode (int fxType) const;
     bool buildStaged (int fxType, std::int64_t ticket);
@@ -269,6 +281,9 @@ private:
     std::atomic<std::int64_t> swapDueSample { 0 };
     // A change whose node could not be built; the audio thread then keeps its node.
     std::atomic<std::int64_t> failedTicket { -1 };
+    // The type of the node waiting in the staged slot for a change no block has taken up yet
+    // (see buildRequestedType); -1 when the slot holds no such node.
+    std::atomic<int> readyFxType { -1 };
 
     // The latest requested type a block has taken up (or a preparation built). Written by the
     // audio thread; the message thread reads it to know whether a change still waits for audio.

@@ -441,6 +441,14 @@ bool VuVOZIR2_MainEngine::runDueUnitBuilds()
     return waiting;
 }
 
+void VuVOZIR2_MainEngine::buildRequestedUnitTypes()
+{
+    for (auto& band : bands)
+        for (int unit = 0; unit < numUnitsPerBand; ++unit)
+            band->getUnit (unit).buildRequestedType();
+    masterUnit->buildRequestedType();
+}
+
 void VuVOZIR2_MainEngine::reset()
 {
     for (auto& buffer : bandBuffers)

@@ -67,6 +67,14 @@ public:
     // Message thread: builds the node of every unit whose type change is due. True while a
     // unit's type change is not through yet, so the caller knows to look again soon.
     bool runDueUnitBuilds();
+    // Off the audio thread, as a restore ends: builds the node of every unit whose new type no
+    // block has taken up yet, so that no change a restore makes waits for the message thread.
+    void buildRequestedUnitTypes();
+
+    // Audio thread, before each block: whether the host renders offline, where a type change
+    // is built as the block takes it up (see VuVOZIR2_FxUnitEng).
+    void setRenderingOffline (bool offline) noexcept { renderingOffline = offline; }
+    bool isRenderingOffline() const noexcept { return renderingOffline; }
 
     // Band hand-overs from the processor: the mute that results from the mute and solo
     // switches, and a new unit order (a permutation of 0 to 4) taken at the band's next block.
@@ -192,6 +200,8 @@ private:
     KwLimiterSwitch limiterSwitch { limiter };
 
     std::unique_ptr<VuVOZIR2_FxUnitEng> masterUnit;
+    // Audio thread only.
+    bool renderingOffline = false;
 
     Kw3BandEQ::Values eqValues;
     Kw3BandEQ equaliser { eqValues };

@@ -205,7 +205,13 @@ private:
     // The fade target set on the message thread, taken by the audio thread at its next block
     // (the smoother itself is the audio thread's alone).
     static constexpr int noFadeRequest = -1;
+    // Asks the audio thread to fade back in once fadeInDelayMs of audio have passed.
+    static constexpr int fadeInLaterRequest = 2;
     std::atomic<int> presetFadeRequest { noFadeRequest };
+    // Audio thread: samples left until that fade-in starts (0: none waiting), and the delay
+    // in samples at the prepared rate.
+    int fadeInCountdown = 0;
+    int fadeInDelaySamples = 0;
     std::atomic<bool> stateLoading { false };
     // The output's peaks on their way to the master meters: every block counts, however small
     // the blocks and however late timer 4 comes.

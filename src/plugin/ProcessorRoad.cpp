@@ -77,6 +77,8 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     presetFadeGain.reset ((int) std::floor ((float) sampleRate * 0.1f));
     presetFadeGain.setCurrentAndTargetValue (1.0f);
     presetFadeRequest.store (noFadeRequest);
+    fadeInCountdown = 0;
+    fadeInDelaySamples = (int) std::floor (sampleRate * fadeInDelayMs / 1000.0);
     latencyCheckCountdown = 0;
 
     // A new rate moves the limiter's look-ahead: tell the host now, before audio starts.
@@ -118,13 +120,33 @@ void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const juce::ScopedNoDenormals noDenormals;
     const int total = buffer.getNumSamples();
 
+    engine->setRenderingOffline (isNonRealtime());
+
     const int fadeRequest = presetFadeRequest.exchange (noFadeRequest);
-    if (fadeRequest != noFadeRequest)
+    if (fadeRequest == fadeInLaterRequest)
+        fadeInCountdown = fadeInDelaySamples;
+    else if (fadeRequest != noFadeRequest)
+    {
+        fadeInCountdown = 0;
         presetFadeGain.setTargetValue ((float) fadeRequest);
+    }
 
     // A host that sends more than it announced gets its block processed in prepared-size pieces.
     for (int start = 0; start < total; start += maxBlockSize)
         processChunk (buffer, start, juce::jmin (maxBlockSize, total - start));
+
+    // The fade back in after a queued load starts with the first block after its delay has
+    // passed in audio, not on the message thread's clock: a render faster than real time hears
+    // the same fades.
+    if (fadeInCountdown > 0)
+    {
+        fadeInCountdown -= total;
+        if (fadeInCountdown <= 0)
+        {
+            fadeInCountdown = 0;
+            presetFadeGain.setTargetValue (1.0f);
+        }
+    }
 
     blocksProcessed.store (blocksProcessed.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }

@@ -253,6 +253,11 @@ void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml, bool isHos
         setValueToValueTree (soloIndex (band), storedValue (soloIndex (band)));
     for (int band = 0; band < 3; ++band)
         setValueToValueTree (muteIndex (band), storedValue (muteIndex (band)));
+
+    // The load returns with the nodes of its new effect types built: waiting for the message
+    // thread's timer, a unit would stay faded out for as much audio as a host renders
+    // meanwhile, seconds of it in an offline export.
+    engine->buildRequestedUnitTypes();
 }
 
 // The host asks on a thread of its own; the state is read on the message thread, where every

@@ -91,12 +91,14 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
         case applyQueuedStateTimer:
             stopTimer (applyQueuedStateTimer);
             applyLoad (pendingStateXml.get(), pendingStateTicket, false);
+            // The audio thread counts the delay of the fade back in; the timer only ends the
+            // load for the window.
+            requestPresetFade (fadeInLaterRequest);
             startTimer (fadeInTimer, fadeInDelayMs);
             break;
 
         case fadeInTimer:
             stopTimer (fadeInTimer);
-            requestPresetFade (1);
             statePending.store (false);
             break;
 

@@ -18,6 +18,7 @@ namespace
 // Read by callbacks from any thread.
 std::atomic<double> sampleRate { 48000.0 };
 std::atomic<int> blockSize { 512 };
+std::atomic<int> processLevel { 0 };
 std::atomic<bool> callbacksWaitForHostLock { false };
 std::atomic<int> nextTimeQueryHoldMs { 0 };
 std::atomic<bool> timeQueryHeld { false };
@@ -57,6 +58,7 @@ VstIntPtr VSTCALLBACK hostCallback (AEffect*, int opcode, int, VstIntPtr, void*,
                 timeQueryHeld.store (false);
             }
             return 0;
+        case audioMasterGetCurrentProcessLevel: return processLevel.load();
         default: return 0;
     }
 }
@@ -87,6 +89,11 @@ void holdNextTimeQuery (int milliseconds)
 bool isTimeQueryHeld()
 {
     return timeQueryHeld.load();
+}
+
+void setProcessLevel (int level)
+{
+    processLevel.store (level);
 }
 
 std::mutex& hostLock()

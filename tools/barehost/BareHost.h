@@ -50,6 +50,9 @@ void setStreamFormat (double sampleRate, int blockSize);
 // call stays inside the plug-in meanwhile.
 void holdNextTimeQuery (int milliseconds);
 bool isTimeQueryHeld();
+// What the host answers audioMasterGetCurrentProcessLevel; kVstProcessLevelUnknown (0) unless
+// a command sets another.
+void setProcessLevel (int level);
 
 // The host's own lock, which a DAW may hold through its calls into a plug-in and which its
 // callbacks take: while waiting is on, a callback from a thread the host never made waits for it.

@@ -16,6 +16,7 @@ int audioDuringPrepare (const Library&, const Options&);
 int switchStorm (const Library&, const Options&);
 int plainWindow (const Library&, const Options&);
 int threadNames (const Library&, const Options&);
+int offlineRender (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -62,6 +63,9 @@ const std::vector<Command>& commands()
         { "thread-names", "[--settle-ms 1500]",
           "a window opened, idled and closed, a second instance closed: the names of every thread the host did not start",
           threadNames },
+        { "offline-render", "[--level offline|realtime] [--case restore|automate] [--state FILE] [--type 17] [--seconds 2] [--block 512]",
+          "a render at full speed right after a restore, or with the master unit's type automated, beside the same render paced at real time; levels per 250 ms",
+          offlineRender },
     };
     return table;
 }

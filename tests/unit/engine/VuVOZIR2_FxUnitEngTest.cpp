@@ -242,6 +242,102 @@ TEST_F (FxUnitEngine, TypeChangeFadesOutBuildsOffTheAudioThreadSwapsAndFadesIn)
     EXPECT_EQ (builds, 1);
 }
 
+namespace
+{
+// How a type change's node comes to the unit: built by the message thread's poll once the
+// fade-out is over, built ahead by a restore before any block takes the change up, or built by
+// the block itself while the host renders offline.
+enum class NodeRoad
+{
+    messageThread,
+    builtAhead,
+    offline,
+};
+
+struct ChangeRender
+{
+    std::vector<float> out;
+    int workerBuilds = 0;
+};
+
+ChangeRender renderTypeChange (NodeRoad road)
+{
+    ModDepData modDeps;
+    modDeps.createParamMap (0, 0);
+    VuVOZIR2_MainEngine engine;
+    engine.setRenderingOffline (road == NodeRoad::offline);
+    VuVOZIR2_FxUnitEng unit (0, 0, modDeps, engine);
+    ChangeRender render;
+    unit.setWorkerLauncher ([&render] (std::function<void()> job)
+                            {
+                                ++render.workerBuilds;
+                                std::thread worker (job);
+                                worker.join();
+                            });
+    unit.setNodeFactory (passThroughNode);
+    unit.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+
+    juce::HeapBlock<char> storage;
+    juce::dsp::AudioBlock<float> block (storage, 2, (size_t) blockSize);
+    const auto runBlock = [&]
+    {
+        block.fill (1.0f);
+        unit.process (juce::dsp::ProcessContextReplacing<float> (block));
+        if (road == NodeRoad::messageThread)
+            unit.runDueBuild();
+        render.out.insert (render.out.end(), block.getChannelPointer (0), block.getChannelPointer (0) + blockSize);
+    };
+
+    for (int b = 0; b < 10; ++b)
+        runBlock();
+
+    unit.parameterChanged ("low_unit1_fxtype", 5.0f);
+    if (road == NodeRoad::builtAhead)
+        EXPECT_TRUE (unit.buildRequestedType());
+
+    for (int b = 0; b < 2 * fadeBlocks + swapBlocks + 5; ++b)
+        runBlock();
+
+    EXPECT_EQ (unit.getActiveFxType(), 5);
+    return render;
+}
+} // namespace
+
+TEST (FxUnitEngineNodeRoads, ANodeBuiltAheadOrOfflineGoesInOnAudioTimeAlone)
+{
+    // However the node comes, the change sounds as one built the moment its fade-out ended:
+    // no wall-clock time, and no message thread, decides when the unit is heard again.
+    const auto reference = renderTypeChange (NodeRoad::messageThread);
+    EXPECT_EQ (reference.workerBuilds, 1);
+
+    for (const auto road : { NodeRoad::builtAhead, NodeRoad::offline })
+    {
+        SCOPED_TRACE (road == NodeRoad::builtAhead ? "built ahead" : "offline");
+        const auto render = renderTypeChange (road);
+        EXPECT_EQ (render.workerBuilds, 0);
+        ASSERT_EQ (render.out.size(), reference.out.size());
+
+        for (size_t i = 0; i < render.out.size(); ++i)
+            ASSERT_EQ (render.out[i], reference.out[i]) << "sample " << i;
+    }
+}
+
+TEST_F (FxUnitEngine, ANodeBuiltAheadIsTakenOnlyForTheTypeItWasBuiltFor)
+{
+    runBlocks (10);
+    set ("fxtype", 5.0f);
+    ASSERT_TRUE (unit->buildRequestedType());
+    // Nothing more to build for the same request, and nothing for a type already running.
+    EXPECT_FALSE (unit->buildRequestedType());
+
+    // The request moves on before any block took it up: the usual road builds the newer type.
+    set ("fxtype", 9.0f);
+    runBlocks (2 * fadeBlocks + swapBlocks + 2);
+    EXPECT_EQ (builds, 1);
+    EXPECT_EQ (unit->getActiveFxType(), 9);
+    EXPECT_NEAR (run().back(), mixLaw (0.5f, false), 1.0e-5f);
+}
+
 TEST_F (FxUnitEngine, OfSeveralQuickChangesOnlyTheLastIsBuilt)
 {
     runBlocks (10);

@@ -98,6 +98,21 @@ TEST_F (ProcessorTimers, QueuedLoadFadesOutAppliesAndFadesIn)
     EXPECT_EQ (p.presetNameValue.toString(), "Queued");
 }
 
+TEST_F (ProcessorTimers, FadeBackInAfterALoadCountsAudioNotTheMessageThread)
+{
+    // A render faster than real time: the message thread applies the state, and its next timer
+    // comes round only after the audio has run on. The fade turns 50 ms of audio after the load.
+    auto& p = *processor;
+    p.queueStateLoad (stateWith ("Fast", 0.2f));
+    run (3);
+    p.timerCallback (Vuvozir2AudioProcessor::applyQueuedStateTimer);
+    run (20);
+
+    EXPECT_NEAR (*std::min_element (out.begin(), out.end()), 0.2f, 1.0e-3f);
+    EXPECT_EQ (out.back(), 1.0f);
+    EXPECT_LE (largestStep(), 1.5f / fadeSteps) << "the output never steps";
+}
+
 TEST_F (ProcessorTimers, TwoLoadsInQuickSuccessionApplyOnlyTheLast)
 {
     auto& p = *processor;
