@@ -134,7 +134,7 @@ juce::String KwDesktopLauncher::failureMessage (const juce::String& target, Fail
 {
     const bool isWebPage = target.startsWithIgnoreCase ("http://") || target.startsWithIgnoreCase ("https://");
     const juce::String what = isWebPage ? "web page" : "folder";
-    const auto reason = why == Failure::noOpener ? ": no program to open " + what + "s was found (xdg-open)."
+    const auto reason = why == Failure::noOpener ? ": no program to open " + what + "s was found."
                                                  : " (xdg-open failed).";
     return "The " + what + " could not be opened" + reason + (isWebPage ? "\nIts address is:\n" : "\nIt is:\n") + target;
 }

@@ -51,6 +51,19 @@ def listings(stdout):
     return result
 
 
+def path_with_opener(work, opener_ends):
+    """A PATH whose xdg-open is a stand-in ending with the given shell line, or holding none."""
+    bin_dir = work.path("bin")
+    os.makedirs(bin_dir)
+    if not opener_ends:
+        return bin_dir
+    opener = os.path.join(bin_dir, "xdg-open")
+    with open(opener, "w") as f:
+        f.write(f"#!/bin/sh\n{opener_ends}\n")
+    os.chmod(opener, os.stat(opener).st_mode | stat.S_IEXEC)
+    return bin_dir + ":" + os.environ.get("PATH", "")
+
+
 def centre(area):
     x, y, w, h = area
     return x + w / 2, y + h / 2
@@ -171,16 +184,7 @@ class OwnWindowsTest(unittest.TestCase):
             with self.subTest(menu=menu, opener=opener_ends), orvik.Workdir() as work:
                 folder = work.path("presets")
                 os.makedirs(folder)
-                bin_dir = work.path("bin")
-                os.makedirs(bin_dir)
-                if opener_ends:
-                    opener = os.path.join(bin_dir, "xdg-open")
-                    with open(opener, "w") as f:
-                        f.write(f"#!/bin/sh\n{opener_ends}\n")
-                    os.chmod(opener, os.stat(opener).st_mode | stat.S_IEXEC)
-                    path = bin_dir + ":" + os.environ.get("PATH", "")
-                else:
-                    path = bin_dir
+                path = path_with_opener(work, opener_ends)
                 shot = work.path("failed.png")
                 stdout = self.run_window(work, f"{clicks}; wait 1500; windows; shot {shot}",
                                          settings={"presetLocation": folder, "presetLocation_fxunit": folder},
@@ -209,18 +213,11 @@ class OwnWindowsTest(unittest.TestCase):
             with self.subTest(name), orvik.Workdir() as work:
                 folder = work.path("presets")
                 os.makedirs(folder)
-                bin_dir = work.path("bin")
-                os.makedirs(bin_dir)
-                if opener_ends:
-                    opener = os.path.join(bin_dir, "xdg-open")
-                    with open(opener, "w") as f:
-                        f.write(f"#!/bin/sh\n{opener_ends}\n")
-                    os.chmod(opener, os.stat(opener).st_mode | stat.S_IEXEC)
                 shot = work.path("message.png")
                 location = work.path(missing) if missing else folder
                 stdout = self.run_window(work, f"{clicks}; wait 1500; windows; shot {shot}",
                                          settings={"presetLocation": location},
-                                         env_extra={"PATH": bin_dir + ":/usr/bin:/bin" if opener_ends else bin_dir})
+                                         env_extra={"PATH": path_with_opener(work, opener_ends)})
                 keep_picture(shot, "own-windows-message-" + name.replace(" ", "-"))
                 areas[name] = self.alert_area(stdout)
                 pictures[name] = orvik.read_png(shot)

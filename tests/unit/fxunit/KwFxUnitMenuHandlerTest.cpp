@@ -349,7 +349,7 @@ TEST_F (UnitPresetMenu, OpenPresetFolderSaysWhenTheDesktopCannotShowIt)
         const char* says;   // null: nothing
     };
     const Row rows[] = {
-        { "no opener", nullptr, "The folder could not be opened: no program to open folders was found (xdg-open).\nIt is:\n" },
+        { "no opener", nullptr, "The folder could not be opened: no program to open folders was found.\nIt is:\n" },
         { "an opener that exits 1", "#!/bin/sh\nexit 1\n", "The folder could not be opened (xdg-open failed).\nIt is:\n" },
         { "an opener that succeeds", "#!/bin/sh\nexit 0\n", nullptr },
     };
