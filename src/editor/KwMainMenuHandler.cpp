@@ -101,6 +101,12 @@ void KwMainMenuHandler::addFilesToMenu (juce::PopupMenu* menu, juce::String& fol
         menu->addSeparator();
         menu->addItem (listCutShortId, KwPresetFolder::cutShortText, false);
     }
+    else if (presetFileList.isEmpty())
+    {
+        // A menu without items would not open at all, and a click that shows nothing says nothing.
+        menu->addItem (noPresetId, noPresetText, false);
+        menu->addItem (noPresetId, root->getFullPathName(), false);
+    }
 }
 
 int KwMainMenuHandler::presetSelectArrow (bool next, juce::String& currentFile, juce::String& folder)
@@ -357,6 +363,12 @@ bool KwMainMenuHandler::loadPresetWithFile (const juce::File& archive)
 }
 
 //==============================================================================
+bool KwMainMenuHandler::hasCurrentPresetFile() const
+{
+    const auto current = absoluteFile (pluginProcessor.currentPresetPath);
+    return current.has_value() && current->existsAsFile();
+}
+
 void KwMainMenuHandler::savePreset (const int& mode)
 {
     if (mode == 0)
@@ -463,7 +475,8 @@ void KwMainMenuHandler::openPresetFolder()
     if (PluginSettingState::createIfDefaultPresetFolder (location) && folder.has_value())
         openWithDesktop (folder->getFullPathName());
     else
-        showAlert ("Presets folder not found!");
+        // The folder is named, so that a path mistyped in a settings file can be seen for one.
+        showAlert ("Presets folder not found!\n" + (location.isNotEmpty() ? location : juce::String ("(no folder is set)")));
 }
 
 void KwMainMenuHandler::resizeWindow (int step)
@@ -540,10 +553,9 @@ void KwMainMenuHandler::launchFolderChooser()
 
 void KwMainMenuHandler::openWithDesktop (const juce::String& target)
 {
-    const auto message = KwDesktopLauncher::failureMessage (target);
     juce::WeakReference<KwMainMenuHandler> handler (this);
-    desktop.open (target, [handler, message] {
+    desktop.open (target, [handler, target] (KwDesktopLauncher::Failure why) {
         if (auto* h = handler.get())
-            h->showAlert (message);
+            h->showAlert (KwDesktopLauncher::failureMessage (target, why));
     });
 }

@@ -46,7 +46,13 @@ public:
         lastPluginMenuId = popupDisplayId,
         // The disabled item of a preset list cut short; never chosen.
         listCutShortId = firstPluginMenuId - 1,
+        // The disabled items of a folder without presets; never chosen.
+        noPresetId = firstPluginMenuId - 2,
     };
+
+    // The first of the disabled items of a preset folder that holds no preset; the second names
+    // the folder.
+    static constexpr const char* noPresetText = "This folder holds no preset:";
 
     static constexpr int loadReleaseDelayMs = 200;
     static constexpr int loadReleasePollMs = 60;
@@ -60,7 +66,8 @@ public:
 
     // The sub-folders at any depth that hold an archive first, each as a sub-menu of the top
     // level, then the archives of the folder itself; within presetWalkLimits, and a disabled last
-    // item when the walk stopped early.
+    // item when the walk stopped early. A folder that holds no preset gives two disabled items
+    // that say so and name it.
     void addFilesToMenu (juce::PopupMenu* menu, juce::String& folder, juce::String& currentFile);
 
     KwPresetFolder::Limits presetWalkLimits;
@@ -78,6 +85,8 @@ public:
     void openPresetMenu (juce::Button* button);
     // 1 steps to the next preset, 0 to the previous one.
     void presetArrow (int direction);
+    // Whether the current preset has an archive on the disk that Save would overwrite.
+    bool hasCurrentPresetFile() const;
     // 0 = Save (Save As when no preset file is current), anything else = Save As.
     void savePreset (const int& mode);
     // The Save As chooser's answer; an empty file is a cancel.

@@ -77,7 +77,16 @@ KwPluginMenuPanel::KwPluginMenuPanel()
         if (auto* editor = findEditor())
             editor->presetArrow (1);
     };
-    buttons[saveButton].onClick = [this] { openSaveCallOut(); };
+    buttons[saveButton].onClick = [this]
+    {
+        // Overwrite is asked only where there is a file to overwrite: a preset never saved (or
+        // whose file is gone) goes straight to Save As.
+        auto* editor = findEditor();
+        if (editor != nullptr && ! editor->hasCurrentPresetFile())
+            editor->menuItemSelected (saveAsCommand);
+        else
+            openSaveCallOut();
+    };
     buttons[saveAsButton].onClick = [this]
     {
         if (auto* editor = findEditor())

@@ -112,7 +112,8 @@ void KwFxUnitMenuHandler::openPresetFolder (juce::Component* parent)
     // The answer comes later, when the opener has given up; the menu's parent may be gone by then.
     juce::Component::SafePointer<juce::Component> where (parent);
     const auto target = folder.getFullPathName();
-    desktop.open (target, [this, where, target] { showProblem (KwDesktopLauncher::failureMessage (target), where.getComponent()); });
+    desktop.open (target, [this, where, target] (KwDesktopLauncher::Failure why)
+                  { showProblem (KwDesktopLauncher::failureMessage (target, why), where.getComponent()); });
 }
 
 void KwFxUnitMenuHandler::chooseFolder()

@@ -25,8 +25,9 @@ bool isHiddenName (const juce::String& name)
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-// Each name inside a folder, without "." and "..", as far as the budget reaches; `mayBeFolder` is
-// false for an entry the folder's own listing already shows to be no folder, sparing a look.
+// Each name inside a folder, without "." and "..", while the budget lasts; `mayBeFolder` is false
+// for an entry the folder's own listing already shows to be no folder, sparing a look. The visit
+// takes what it counts from the budget; everything else only passes its clock.
 template <typename Visit>
 void forEachEntry (const juce::File& folder, KwPresetFolder::Budget& budget, Visit&& visit)
 {
@@ -38,10 +39,10 @@ void forEachEntry (const juce::File& folder, KwPresetFolder::Budget& budget, Vis
         {
             if (std::strcmp (entry->d_name, ".") == 0 || std::strcmp (entry->d_name, "..") == 0)
                 continue;
-            if (! budget.take())
-                break;
             const bool mayBeFolder = entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN;
             visit (juce::String::fromUTF8 (entry->d_name), mayBeFolder);
+            if (budget.isSpent())
+                break;
         }
         closedir (dir);
     }
@@ -57,7 +58,14 @@ KwPresetFolder::Budget::Budget (Limits limits)
 
 bool KwPresetFolder::Budget::take()
 {
-    if (! spent && (--entriesLeft < 0 || juce::Time::getMillisecondCounterHiRes() > deadlineMs))
+    if (! spent && --entriesLeft < 0)
+        spent = true;
+    return pass();
+}
+
+bool KwPresetFolder::Budget::pass()
+{
+    if (! spent && juce::Time::getMillisecondCounterHiRes() > deadlineMs)
         spent = true;
     return ! spent;
 }
@@ -86,16 +94,21 @@ juce::Array<KwPresetFolder::Listing> KwPresetFolder::findPresets (
             const auto child = folder.getChildFile (name);
             if (isPresetName (name) && isRegularFile (child))
             {
-                if (! hidden || depth > 0)
+                if ((! hidden || depth > 0) && budget.take())
                     listing.presets.add (child);
+                else
+                    budget.pass();
                 return;
             }
-            if (hidden || ! mayBeFolder || depth >= maxFolderDepth)
-                return;
             struct stat childInfo {};
             // lstat: a link is never taken for the folder it leads to.
-            if (lstat (child.getFullPathName().toRawUTF8(), &childInfo) == 0 && S_ISDIR (childInfo.st_mode)
-                && visited.insert ({ childInfo.st_dev, childInfo.st_ino }).second)
+            if (hidden || ! mayBeFolder || depth >= maxFolderDepth
+                || lstat (child.getFullPathName().toRawUTF8(), &childInfo) != 0 || ! S_ISDIR (childInfo.st_mode))
+            {
+                budget.pass();
+                return;
+            }
+            if (budget.take() && visited.insert ({ childInfo.st_dev, childInfo.st_ino }).second)
                 subFolders.add (child);
         });
 

@@ -17,6 +17,9 @@ public:
     // What one menu, or one arrow step, may spend on the disk. A preset folder set to "/" or to a
     // tree of many thousand folders (a user's slip, or a settings file) would otherwise hold the
     // window for seconds on every click; past the budget the walk stops and lists what it found.
+    // Only what can be listed or walked (presets and folders) counts against maxEntries: a folder
+    // of other files costs no more than the time it takes to pass, so it never hides the presets
+    // beside it while the clock allows.
     struct Limits
     {
         int maxEntries = 10000;
@@ -29,8 +32,10 @@ public:
     public:
         Budget();
         explicit Budget (Limits limits);
-        // One more folder entry to look at; false once the budget is spent.
+        // One more preset or folder to look at; false once the budget is spent.
         bool take();
+        // One more entry that is neither: it spends only time. False once the budget is spent.
+        bool pass();
         // Whether a search stopped before it had looked at everything.
         bool isSpent() const noexcept { return spent; }
 
@@ -55,7 +60,8 @@ public:
     // Hidden folders and everything below them are left out, and so are the root's hidden files;
     // links to folders are not followed, so a link back up the tree lists nothing twice and cannot
     // loop. A link counts as a preset when it leads to a regular file; pipes, devices and sockets
-    // never do. Each entry looked at is taken from `budget`; a spent budget ends the walk.
+    // never do. Each preset and folder looked at is taken from `budget`, every other entry only
+    // passes its clock; a spent budget ends the walk.
     static juce::Array<Listing> findPresets (const juce::File& root,
                                              const std::function<bool (const juce::String& fileName)>& isPresetName,
                                              Budget& budget);

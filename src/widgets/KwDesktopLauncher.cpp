@@ -1,6 +1,7 @@
 #include "KwDesktopLauncher.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -22,14 +23,30 @@ KwDesktopLauncher::~KwDesktopLauncher()
         ::close (p.fd);
 }
 
-int KwDesktopLauncher::launch (const juce::String& target)
+juce::String KwDesktopLauncher::findOpener()
 {
-    if (target.isEmpty())
+    const auto* path = std::getenv ("PATH");
+    for (const auto& folder : juce::StringArray::fromTokens (path != nullptr ? path : "", ":", ""))
+    {
+        // An empty or relative entry names the current folder of a host, which is nobody's choice.
+        if (! juce::File::isAbsolutePath (folder))
+            continue;
+        const auto candidate = juce::File (folder).getChildFile ("xdg-open").getFullPathName();
+        if (::access (candidate.toRawUTF8(), X_OK) == 0 && ! juce::File (candidate).isDirectory())
+            return candidate;
+    }
+    return {};
+}
+
+int KwDesktopLauncher::launch (const juce::String& opener, const juce::String& target)
+{
+    if (target.isEmpty() || opener.isEmpty())
         return -1;
 
     // Everything the children need is made before the fork: a host's process has many threads,
-    // and after a fork only calls that take no lock are safe until the exec.
-    const std::string program ("xdg-open");
+    // and after a fork only calls that take no lock are safe until the exec, which is why the
+    // opener is found on the PATH here rather than by execvp.
+    const std::string program (opener.toStdString());
     const std::string argument (target.toStdString());
     char* const argv[] = { const_cast<char*> (program.c_str()), const_cast<char*> (argument.c_str()), nullptr };
 
@@ -56,7 +73,7 @@ int KwDesktopLauncher::launch (const juce::String& target)
             const pid_t opener = ::fork();
             if (opener == 0)
             {
-                ::execvp (argv[0], argv);
+                ::execv (argv[0], argv);
                 ::_exit (127);
             }
             unsigned char status = abnormalEnd;
@@ -91,20 +108,21 @@ int KwDesktopLauncher::launch (const juce::String& target)
 
 bool KwDesktopLauncher::open (const juce::String& target)
 {
-    const int fd = launch (target);
+    const int fd = launch (findOpener(), target);
     if (fd < 0)
         return false;
     ::close (fd);
     return true;
 }
 
-void KwDesktopLauncher::open (const juce::String& target, std::function<void()> failed)
+void KwDesktopLauncher::open (const juce::String& target, std::function<void (Failure)> failed)
 {
-    const int fd = launch (target);
+    const auto opener = findOpener();
+    const int fd = launch (opener, target);
     if (fd < 0)
     {
         if (failed)
-            failed();
+            failed (opener.isEmpty() ? Failure::noOpener : Failure::openerFailed);
         return;
     }
     pending.push_back ({ fd, std::move (failed) });
@@ -112,17 +130,18 @@ void KwDesktopLauncher::open (const juce::String& target, std::function<void()> 
         startTimer (pollIntervalMs);
 }
 
-juce::String KwDesktopLauncher::failureMessage (const juce::String& target)
+juce::String KwDesktopLauncher::failureMessage (const juce::String& target, Failure why)
 {
     const bool isWebPage = target.startsWithIgnoreCase ("http://") || target.startsWithIgnoreCase ("https://");
-    return (isWebPage ? "The web page could not be opened (xdg-open failed).\nIts address is:\n"
-                      : "The folder could not be opened (xdg-open failed).\nIt is:\n")
-           + target;
+    const juce::String what = isWebPage ? "web page" : "folder";
+    const auto reason = why == Failure::noOpener ? ": no program to open " + what + "s was found."
+                                                 : " (xdg-open failed).";
+    return "The " + what + " could not be opened" + reason + (isWebPage ? "\nIts address is:\n" : "\nIt is:\n") + target;
 }
 
 void KwDesktopLauncher::timerCallback()
 {
-    std::vector<std::function<void()>> failures;
+    std::vector<std::function<void (Failure)>> failures;
     for (auto it = pending.begin(); it != pending.end();)
     {
         unsigned char status = 0;
@@ -143,5 +162,5 @@ void KwDesktopLauncher::timerCallback()
 
     // Told after the list is tidy: a message may open another window.
     for (auto& failed : failures)
-        failed();
+        failed (Failure::openerFailed);
 }

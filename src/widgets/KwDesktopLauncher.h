@@ -19,26 +19,36 @@ public:
     // launch could not even start.
     static bool open (const juce::String& target);
 
-    // The same; `failed` runs later on the message thread when the opener is missing or ends
-    // with a failure, never after this launcher is gone. An opener that is still running (a
-    // browser started in its place) counts as opened.
-    void open (const juce::String& target, std::function<void()> failed);
+    // Why a target was not shown: nothing on the PATH to hand it to, or an opener that ran and
+    // ended with a failure (xdg-open finds no browser or file manager).
+    enum class Failure
+    {
+        noOpener,
+        openerFailed,
+    };
 
-    // What the user is told when `target` could not be shown: what it is and where, so that it
-    // can still be reached by hand.
-    static juce::String failureMessage (const juce::String& target);
+    // The same; `failed` runs with the reason when the opener is missing (at once) or ends with a
+    // failure (later, on the message thread), never after this launcher is gone. An opener that
+    // is still running (a browser started in its place) counts as opened.
+    void open (const juce::String& target, std::function<void (Failure)> failed);
+
+    // What the user is told when `target` could not be shown: why, what it is and where, so that
+    // it can still be reached by hand.
+    static juce::String failureMessage (const juce::String& target, Failure why);
 
     static constexpr int pollIntervalMs = 100;
 
 private:
+    // The opener's full path as the PATH finds it; empty when there is none.
+    static juce::String findOpener();
     // The read end of a pipe that the launch's watcher writes the opener's exit status to.
-    static int launch (const juce::String& target);
+    static int launch (const juce::String& opener, const juce::String& target);
     void timerCallback() override;
 
     struct Pending
     {
         int fd;
-        std::function<void()> failed;
+        std::function<void (Failure)> failed;
     };
     std::vector<Pending> pending;
 };

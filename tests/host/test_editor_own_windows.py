@@ -12,7 +12,7 @@ import orvik
 from test_editor_close import write_preset, write_settings
 from test_editor_window import keep_picture
 
-MENU, SAVE, SAVE_AS, NEXT_PRESET = "373,13", "757,13", "828,13", "715,13"
+MENU, SAVE, SAVE_AS, NEXT_PRESET, PRESET = "373,13", "757,13", "828,13", "715,13", "554,13"
 OPEN_PRESET_FOLDER = "460,179"
 # The low band's first unit: its Menu button, and its menu's "Open Preset Folder" when the unit
 # preset folder is empty.
@@ -26,6 +26,8 @@ CHOOSER_AREA = (330, 170, 820, 500)
 TYPE_MENU_AREA = (940, 135, 1150, 300)
 # Inside the Save call-out, which opens below and right of the Save button.
 CALL_OUT_INSIDE = (860, 60)
+# Where the preset menu opens, below the preset name.
+MENU_BELOW_PRESET = (440, 28, 700, 75)
 BACKGROUND = (0x26, 0x26, 0x24)
 # The background of menus, alerts and choosers.
 ACCENT = (0x24, 0x89, 0x84)
@@ -47,6 +49,19 @@ def listings(stdout):
             area = tuple(map(int, m.group(6, 7, 8, 9)))
             result[-1][2].append((wid, shown == "shown", transient, above == "yes", override == "yes", area))
     return result
+
+
+def path_with_opener(work, opener_ends):
+    """A PATH whose xdg-open is a stand-in ending with the given shell line, or holding none."""
+    bin_dir = work.path("bin")
+    os.makedirs(bin_dir)
+    if not opener_ends:
+        return bin_dir
+    opener = os.path.join(bin_dir, "xdg-open")
+    with open(opener, "w") as f:
+        f.write(f"#!/bin/sh\n{opener_ends}\n")
+    os.chmod(opener, os.stat(opener).st_mode | stat.S_IEXEC)
+    return bin_dir + ":" + os.environ.get("PATH", "")
 
 
 def centre(area):
@@ -169,16 +184,7 @@ class OwnWindowsTest(unittest.TestCase):
             with self.subTest(menu=menu, opener=opener_ends), orvik.Workdir() as work:
                 folder = work.path("presets")
                 os.makedirs(folder)
-                bin_dir = work.path("bin")
-                os.makedirs(bin_dir)
-                if opener_ends:
-                    opener = os.path.join(bin_dir, "xdg-open")
-                    with open(opener, "w") as f:
-                        f.write(f"#!/bin/sh\n{opener_ends}\n")
-                    os.chmod(opener, os.stat(opener).st_mode | stat.S_IEXEC)
-                    path = bin_dir + ":" + os.environ.get("PATH", "")
-                else:
-                    path = bin_dir
+                path = path_with_opener(work, opener_ends)
                 shot = work.path("failed.png")
                 stdout = self.run_window(work, f"{clicks}; wait 1500; windows; shot {shot}",
                                          settings={"presetLocation": folder, "presetLocation_fxunit": folder},
@@ -186,6 +192,62 @@ class OwnWindowsTest(unittest.TestCase):
                 keep_picture(shot, "own-windows-open-folder-failed-" + menu.replace(" ", "-")
                              + ("" if opener_ends else "-no-opener"))
                 self.assert_tied(listings(stdout)[0])
+
+    def alert_area(self, stdout):
+        """The area of the one window shown over the host's."""
+        shown = [w for w in listings(stdout)[0][2] if w[1]]
+        self.assertEqual(len(shown), 1, shown)
+        return shown[0][5]
+
+    def test_messages_name_what_failed_and_where(self):
+        # Each alert is sized to its text: a text that names the folder grows with the folder's
+        # name, and the opener's two failures are told apart.
+        rows = {
+            "missing short": (f"click {MENU}; wait 800; click {OPEN_PRESET_FOLDER}", "m", "exit 0"),
+            "missing long": (f"click {MENU}; wait 800; click {OPEN_PRESET_FOLDER}", "m" + "issing" * 12, "exit 0"),
+            "opener fails": (f"click {MENU}; wait 800; click {OPEN_PRESET_FOLDER}", None, "exit 3"),
+            "no opener": (f"click {MENU}; wait 800; click {OPEN_PRESET_FOLDER}", None, None),
+        }
+        areas, pictures = {}, {}
+        for name, (clicks, missing, opener_ends) in rows.items():
+            with self.subTest(name), orvik.Workdir() as work:
+                folder = work.path("presets")
+                os.makedirs(folder)
+                shot = work.path("message.png")
+                location = work.path(missing) if missing else folder
+                stdout = self.run_window(work, f"{clicks}; wait 1500; windows; shot {shot}",
+                                         settings={"presetLocation": location},
+                                         env_extra={"PATH": path_with_opener(work, opener_ends)})
+                keep_picture(shot, "own-windows-message-" + name.replace(" ", "-"))
+                areas[name] = self.alert_area(stdout)
+                pictures[name] = orvik.read_png(shot)
+        self.assertGreater(areas["missing long"][2], areas["missing short"][2], "the folder is named")
+        (width, height, no_opener), (_, _, fails) = pictures["no opener"], pictures["opener fails"]
+        differing = sum(1 for y in range(0, height, 3) for x in range(0, width, 3) if no_opener(x, y) != fails(x, y))
+        self.assertGreater(differing, 50, "the two failures read differently")
+
+    def test_an_empty_preset_folder_shows_a_menu_and_save_without_a_file_asks_for_a_name(self):
+        with orvik.Workdir() as work:
+            folder = work.path("presets")
+            os.makedirs(os.path.join(folder, "empty sub-folder"))
+            plain, menu, chooser = work.path("plain.png"), work.path("menu.png"), work.path("chooser.png")
+            keys = "; ".join(f"key {c}" for c in "first")
+            stdout = self.run_window(work, f"wait 300; shot {plain}; click {PRESET}; wait 800; shot {menu}; key Escape; "
+                                           f"wait 300; click {SAVE}; wait 1500; windows; shot {chooser}; "
+                                           f"move 575,400; {keys}; key Return; wait 1500",
+                                     settings={"presetLocation": folder})
+            keep_picture(menu, "own-windows-empty-folder-menu")
+            keep_picture(chooser, "own-windows-save-never-saved")
+            self.assertTrue(os.path.exists(os.path.join(folder, "first.zip")), os.listdir(folder))
+            # The menu opens inside the window, below the preset name.
+            _, _, without = orvik.read_png(plain)
+            _, _, with_menu = orvik.read_png(menu)
+            left, top, right, bottom = MENU_BELOW_PRESET
+            differing = sum(1 for y in range(top, bottom, 2) for x in range(left, right, 2)
+                            if without(x, y) != with_menu(x, y))
+            self.assertGreater(differing, ((right - left) // 2) * ((bottom - top) // 2) // 3, "a menu shows")
+        # Save asks for a name at once, in the Save As chooser, rather than about a file there is not.
+        self.assert_tied(listings(stdout)[0])
 
     def test_escape_puts_the_save_call_out_away(self):
         with orvik.Workdir() as work:

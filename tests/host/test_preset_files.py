@@ -24,6 +24,11 @@ UNIT_FOLDER = ".local/share/Audio/Presets/KW-Plugins/KW-ORVIK2_FxUnit"
 MASTER_OUT, MID_MUTE = orvik.MASTER_OUT, orvik.strip_row(1) + orvik.STRIP_MUTE
 # A load is applied in steps (fade out, apply, fade in); the window ignores a step meanwhile.
 AFTER_LOAD = "wait 1500"
+# The preset menu's first row (here a sub-menu) and the first item of the sub-menu it opens; the
+# same in the unit's menu, below its "Save as..." and separator.
+PRESET_MENU_FIRST, PRESET_SUBMENU_FIRST = "550,38", "705,38"
+UNIT_MENU_SUBMENU, UNIT_SUBMENU_FIRST = "118,173", "260,173"
+LOW_UNIT_KNOB1 = orvik.unit_row(0) + orvik.KNOB1
 
 
 def changed_share(shot, other):
@@ -157,6 +162,42 @@ class HostedPresetFilesTest(unittest.TestCase):
                 work, f"wait 300; click {NEXT_PRESET}; {AFTER_LOAD}; param {MASTER_OUT}; click {PRESET_MENU}; wait 800")
             keep_picture(shot, "hosted-preset-beside-a-crowded-folder")
         self.assertEqual(readings(stdout, "param"), [0.0])
+
+    def test_presets_behind_a_large_folder_of_other_files_are_listed_and_stepped(self):
+        # A folder of 12,000 other files sorts before the one holding the presets.
+        with orvik.Workdir() as work:
+            home = work.path("home")
+            folder, unit_folder = os.path.join(home, PRESET_FOLDER), os.path.join(home, UNIT_FOLDER)
+            for at in (folder, unit_folder):
+                crowded = os.path.join(at, "a")
+                os.makedirs(crowded)
+                for i in range(12000):
+                    open(os.path.join(crowded, f"f{i}"), "w").close()
+                os.makedirs(os.path.join(at, "b"))
+            for name, out in (("One", "0.0"), ("Three", "0.25"), ("Two", "0.75")):
+                write_preset(os.path.join(folder, "b"), name, {"master_bandctrl_out": out})
+            values = {"fxindex": "0"}
+            for control in [f"knobUnit{k}" for k in range(1, 5)] + ["sliderUnit"]:
+                main = "_slider" if control == "sliderUnit" else "_mainknob"
+                values.update({control + main: "0.5", control + "_modknob1_dep": "0.5", control + "_modknob1_src": "0",
+                               control + "_modknob2_dep": "0.5", control + "_modknob2_src": "0"})
+            values.update({f"button{k}": "0" for k in range(1, 5)}, knobUnit1_mainknob="0.3125", presetname="Low")
+            attributes = " ".join(f'{k}="{v}"' for k, v in values.items())
+            with open(os.path.join(unit_folder, "b", "Low.kworvx"), "w") as f:
+                f.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<kworvx {attributes}/>')
+            step = f"{AFTER_LOAD}; param {MASTER_OUT}"
+            menu, unit_menu = work.path("menu.png"), work.path("unit-menu.png")
+            stdout, shot, _ = self.run_window(
+                work, "wait 300; " + "; ".join(f"click {NEXT_PRESET}; {step}" for _ in range(3))
+                + f"; click {PREVIOUS_PRESET}; {step}; "
+                f"click {PRESET_MENU}; wait 800; move {PRESET_MENU_FIRST}; wait 800; shot {menu}; "
+                f"click {PRESET_SUBMENU_FIRST}; {step}; "
+                f"click {UNIT_MENU}; wait 800; move {UNIT_MENU_SUBMENU}; wait 800; shot {unit_menu}; "
+                f"click {UNIT_SUBMENU_FIRST}; wait 1500; param {LOW_UNIT_KNOB1}")
+            keep_picture(menu, "hosted-presets-behind-a-crowded-folder-menu")
+            keep_picture(unit_menu, "hosted-presets-behind-a-crowded-folder-unit-menu")
+        # One, Three, Two by the arrows, back to Three, One from the menu; the unit's preset.
+        self.assertEqual(readings(stdout, "param"), [0.0, 0.25, 0.75, 0.25, 0.0, 0.3125])
 
     def test_the_wheel_scrolls_a_menu_longer_than_the_window(self):
         with orvik.Workdir() as work:

@@ -236,7 +236,9 @@ TEST_F (PluginMenu, FolderLinksAboutAndIdsWithoutAction)
         handler.alerts.clear();
         p.presetLocationValue = missing;
         handler.menuItemSelected (KwMainMenuHandler::openPresetFolderId);
-        EXPECT_EQ (handler.alerts, std::vector<juce::String> { "Presets folder not found!" }) << missing;
+        // The message names the folder it looked for.
+        const auto named = missing.isNotEmpty() ? missing : juce::String ("(no folder is set)");
+        EXPECT_EQ (handler.alerts, std::vector<juce::String> { "Presets folder not found!\n" + named }) << missing;
         EXPECT_EQ (handler.opened.size(), 1u);
     }
 

@@ -41,6 +41,17 @@ void fillWithPlainFiles (const juce::File& folder, int count)
         ::close (::open (folder.getChildFile ("f" + juce::String (i)).getFullPathName().toRawUTF8(),
                          O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
 }
+
+// Empty folders, which the walk counts as it counts presets.
+void fillWithFolders (const juce::File& folder, int count)
+{
+    folder.createDirectory();
+    for (int i = 0; i < count; ++i)
+        folder.getChildFile ("d" + juce::String (i)).createDirectory();
+}
+
+// A walk that stops after 200 presets and folders: trees larger than that stay small to make.
+constexpr KwPresetFolder::Limits smallWalk { 200, 10000 };
 } // namespace
 
 class PresetFiles : public MenuHandlerTest
@@ -375,7 +386,7 @@ TEST_F (PresetFiles, FreshInstallMakesTheDefaultFolderOnFirstNeedButNeverAChosen
     const auto chosen = home.get().getChildFile ("My Presets");
     p.presetLocationValue = chosen.getFullPathName();
     handler.menuItemSelected (KwMainMenuHandler::openPresetFolderId);
-    EXPECT_EQ (handler.alerts, std::vector<juce::String> { "Presets folder not found!" });
+    EXPECT_EQ (handler.alerts, std::vector<juce::String> { "Presets folder not found!\n" + chosen.getFullPathName() });
     p.lastSaveFolder.clear();
     handler.menuItemSelected (KwMainMenuHandler::saveAsId);
     EXPECT_FALSE (chosen.exists());
@@ -455,25 +466,26 @@ TEST_F (PresetFiles, PresetsNearTheTopOfATreeTooLargeToWalkAreListedAndStepped)
         juce::StringArray listed;
     };
     const Row rows[] = {
-        { "a preset beside a folder of 12,000 files",
+        { "a preset beside a folder of 300 folders",
           [] (const juce::File& root)
           {
               root.getChildFile ("a").createDirectory();
               writeArchive (root.getChildFile ("a/Alpha.zip"), "Alpha.kwpreset", stateText ("Alpha", 0.2f));
-              fillWithPlainFiles (root.getChildFile ("b"), 12000);
+              fillWithFolders (root.getChildFile ("b"), 300);
           },
           { "a" },
           { "a/Alpha.zip" } },
-        { "a preset beside 30 folders of 1,000 files",
+        { "a preset beside 30 folders of 10 folders",
           [] (const juce::File& root)
           {
               writeArchive (root.getChildFile ("Top.zip"), "Top.kwpreset", stateText ("Top", 0.6f));
               for (int i = 0; i < 30; ++i)
-                  fillWithPlainFiles (root.getChildFile ("F" + juce::String (i).paddedLeft ('0', 2)), 1000);
+                  fillWithFolders (root.getChildFile ("F" + juce::String (i).paddedLeft ('0', 2)), 10);
           },
           {},
           { "Top.zip" } },
     };
+    handler.presetWalkLimits = smallWalk;
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
@@ -507,5 +519,69 @@ TEST_F (PresetFiles, PresetsNearTheTopOfATreeTooLargeToWalkAreListedAndStepped)
         EXPECT_EQ (p.currentPresetPath, root.getChildFile (row.listed[0]).getFullPathName());
         EXPECT_EQ (p.presetNameValue.toString(), juce::File (row.listed[0]).getFileNameWithoutExtension());
         root.deleteRecursively();
+    }
+}
+
+// Other files cost the walk only time: a folder of 12,000 of them that sorts before the presets
+// hides none of them from the menu or the arrows, and the menu does not say it is cut short.
+TEST_F (PresetFiles, PresetsBehindAFolderOfOtherFilesAreListedAndStepped)
+{
+    auto& p = *processor;
+    fillWithPlainFiles (presets.getChildFile ("a"), 12000);
+    presets.getChildFile ("b").createDirectory();
+    const juce::StringArray names { "One", "Three", "Two" };
+    for (const auto& name : names)
+        writeArchive (presets.getChildFile ("b/" + name + ".zip"), name + ".kwpreset", stateText (name, 0.3f));
+    p.presetLocationValue = presets.getFullPathName();
+    p.currentPresetPath.clear();
+
+    const auto menu = handler.createPresetMenu();
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        texts.add (it.getItem().text);
+    EXPECT_EQ (texts, juce::StringArray ({ "b", "One", "Three", "Two" }));
+
+    for (const auto& name : names)
+    {
+        handler.presetArrow (1);
+        finishLoad (p);
+        handler.releasePresetLoad();
+        EXPECT_EQ (p.presetNameValue.toString(), name);
+    }
+}
+
+// Clicking the preset name shows a menu also when the folder holds no preset: two greyed lines
+// say so and name the folder. A folder too large to search says that instead.
+TEST_F (PresetFiles, AFolderWithoutPresetsSaysSoAndNamesItself)
+{
+    auto& p = *processor;
+    presets.getChildFile ("Empty sub-folder").createDirectory();
+    fillWithPlainFiles (presets.getChildFile ("Other files"), 3);
+    p.presetLocationValue = presets.getFullPathName();
+
+    struct Row
+    {
+        const char* what;
+        KwPresetFolder::Limits limits;
+        juce::StringArray texts;
+    };
+    const Row rows[] = {
+        { "searched whole", {}, { KwMainMenuHandler::noPresetText, presets.getFullPathName() } },
+        { "cut short", { 10000, 0 }, { KwPresetFolder::cutShortText } },
+    };
+    for (const auto& row : rows)
+    {
+        handler.presetWalkLimits = row.limits;
+        const auto menu = handler.createPresetMenu();
+        juce::StringArray texts;
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        {
+            if (it.getItem().isSeparator)
+                continue;
+            texts.add (it.getItem().text);
+            EXPECT_FALSE (it.getItem().isEnabled) << row.what;
+        }
+        EXPECT_EQ (texts, row.texts) << row.what;
+        EXPECT_TRUE (handler.getPresetFileList().isEmpty()) << row.what;
     }
 }

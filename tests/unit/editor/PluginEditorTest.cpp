@@ -340,7 +340,11 @@ TEST_F (PluginEditorTest, SaveCallOutAsksWithTwoButtons)
     EXPECT_EQ (content.saveAsNewButton.getCommandID(), KwOverWritePresetWndw::saveAsNewCommand);
     kwtest::render (content, 2.0f, "save-callout");
 
-    // At the design size the call-out is 226 x 126 and opens beside the Save button.
+    // At the design size the call-out is 226 x 126 and opens beside the Save button; it asks only
+    // where the current preset has a file to overwrite.
+    juce::TemporaryFile presetFile (".zip");
+    ASSERT_TRUE (presetFile.getFile().create());
+    processor->currentPresetPath = presetFile.getFile().getFullPathName();
     root().topBar.buttons[KwPluginMenuPanel::saveButton].onClick();
     juce::CallOutBox* box = nullptr;
     for (auto* child : root().getChildren())

@@ -346,12 +346,12 @@ TEST_F (UnitPresetMenu, OpenPresetFolderSaysWhenTheDesktopCannotShowIt)
     {
         const char* what;
         const char* opener; // null: none on the PATH
-        bool says;
+        const char* says;   // null: nothing
     };
     const Row rows[] = {
-        { "no opener", nullptr, true },
-        { "an opener that exits 1", "#!/bin/sh\nexit 1\n", true },
-        { "an opener that succeeds", "#!/bin/sh\nexit 0\n", false },
+        { "no opener", nullptr, "The folder could not be opened: no program to open folders was found.\nIt is:\n" },
+        { "an opener that exits 1", "#!/bin/sh\nexit 1\n", "The folder could not be opened (xdg-open failed).\nIt is:\n" },
+        { "an opener that succeeds", "#!/bin/sh\nexit 0\n", nullptr },
     };
     for (const auto& row : rows)
     {
@@ -368,11 +368,10 @@ TEST_F (UnitPresetMenu, OpenPresetFolderSaysWhenTheDesktopCannotShowIt)
         panel.presetMenuHandler (KwFxUnitMenuHandler::openFolderId, &panel);
         ::setenv ("PATH", previousPath.c_str(), 1);
 
-        if (row.says)
+        if (row.says != nullptr)
         {
             ASSERT_TRUE (kwtest::runMessageLoopUntil ([this] { return ! problems.isEmpty(); }));
-            EXPECT_EQ (problems, juce::StringArray ("The folder could not be opened (xdg-open failed).\nIt is:\n"
-                                                    + folder.getFullPathName()));
+            EXPECT_EQ (problems, juce::StringArray (row.says + folder.getFullPathName()));
         }
         else
         {
@@ -383,14 +382,16 @@ TEST_F (UnitPresetMenu, OpenPresetFolderSaysWhenTheDesktopCannotShowIt)
 }
 
 // The unit's menu walks as the plug-in's does: a preset beside a folder larger than one walk
-// may read is still listed.
+// may read is still listed; a folder of other files, however large, hides nothing.
 TEST_F (UnitPresetMenu, APresetBesideAFolderTooLargeToWalkIsListed)
 {
     write ("a/Alpha.kworvx");
     const auto big = folder.getChildFile ("b");
     big.createDirectory();
-    for (int i = 0; i < 12000; ++i)
-        ::close (::open (big.getChildFile ("f" + juce::String (i)).getFullPathName().toRawUTF8(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    // Folders count as presets do: 300 of them are more than a walk of 200 may look at.
+    for (int i = 0; i < 300; ++i)
+        big.getChildFile ("d" + juce::String (i)).createDirectory();
+    panel.presetWalkLimits = { 200, 10000 };
 
     std::vector<MenuEntry> entries;
     flatten (panel.buildPresetMenu(), 0, entries);
@@ -399,4 +400,21 @@ TEST_F (UnitPresetMenu, APresetBesideAFolderTooLargeToWalkIsListed)
     EXPECT_EQ (folders, 1);
     EXPECT_TRUE (std::any_of (entries.begin(), entries.end(),
                               [] (const MenuEntry& e) { return e.text == KwPresetFolder::cutShortText; }));
+}
+
+TEST_F (UnitPresetMenu, PresetsBehindAFolderOfOtherFilesAreListed)
+{
+    const auto crowded = folder.getChildFile ("a");
+    crowded.createDirectory();
+    for (int i = 0; i < 12000; ++i)
+        ::close (::open (crowded.getChildFile ("f" + juce::String (i)).getFullPathName().toRawUTF8(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    juce::StringArray expected;
+    for (const auto* name : { "b/One.kworvx", "b/Three.kworvx", "b/Two.kworvx" })
+        expected.add (write (name).getFullPathName());
+
+    std::vector<MenuEntry> entries;
+    flatten (panel.buildPresetMenu(), 0, entries);
+    EXPECT_EQ (panel.unitPresetFiles, expected);
+    EXPECT_FALSE (std::any_of (entries.begin(), entries.end(),
+                               [] (const MenuEntry& e) { return e.text == KwPresetFolder::cutShortText; }));
 }

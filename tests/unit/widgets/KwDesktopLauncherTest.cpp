@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 // A stand-in xdg-open on the PATH records the arguments it gets.
 TEST (KwDesktopLauncher, TargetReachesTheOpenerAsOneArgumentWithoutAShell)
@@ -53,13 +54,15 @@ TEST (KwDesktopLauncher, TellsTheOwnerWhenTheOpenerIsMissingOrFails)
     {
         const char* what;
         const char* script; // null: no opener on the PATH
-        bool failed;
+        std::vector<KwDesktopLauncher::Failure> failures;
     };
+    using F = KwDesktopLauncher::Failure;
     const Row rows[] = {
-        { "missing", nullptr, true },
-        { "gives up", "#!/bin/sh\nexit 3\n", true },
-        { "opens", "#!/bin/sh\nexit 0\n", false },
-        { "still running", "#!/bin/sh\n/bin/sleep 5\n", false },
+        { "missing", nullptr, { F::noOpener } },
+        { "not executable", "", { F::noOpener } },
+        { "gives up", "#!/bin/sh\nexit 3\n", { F::openerFailed } },
+        { "opens", "#!/bin/sh\nexit 0\n", {} },
+        { "still running", "#!/bin/sh\n/bin/sleep 5\n", {} },
     };
     for (const auto& row : rows)
     {
@@ -68,17 +71,17 @@ TEST (KwDesktopLauncher, TellsTheOwnerWhenTheOpenerIsMissingOrFails)
         if (row.script != nullptr)
         {
             opener.replaceWithText (row.script, false, false, "\n");
-            opener.setExecutePermission (true);
+            opener.setExecutePermission (*row.script != 0);
         }
         ::setenv ("PATH", (bin.getFullPathName() + ":/nonexistent").toRawUTF8(), 1);
 
-        int failures = 0;
+        std::vector<KwDesktopLauncher::Failure> failures;
         {
             KwDesktopLauncher launcher;
-            launcher.open (home.get().getFullPathName(), [&failures] { ++failures; });
+            launcher.open (home.get().getFullPathName(), [&failures] (F why) { failures.push_back (why); });
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
         }
         ::setenv ("PATH", previousPath.c_str(), 1);
-        EXPECT_EQ (failures, row.failed ? 1 : 0) << row.what;
+        EXPECT_EQ (failures, row.failures) << row.what;
     }
 }
