@@ -431,8 +431,7 @@ void KwMainMenuHandler::initializeAllParameters()
             pluginProcessor.setValueToValueTree (i, pluginProcessor.paramProfile.paramDefaults[i]);
     }
 
-    pluginProcessor.presetNameValue = juce::String ("init*");
-    pluginProcessor.currentPresetPath.clear();
+    pluginProcessor.setPresetAsEdit ("init*", {});
 }
 
 void KwMainMenuHandler::copyState()
