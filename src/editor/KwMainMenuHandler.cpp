@@ -443,8 +443,7 @@ void KwMainMenuHandler::initializeAllParameters()
             pluginProcessor.setValueToValueTree (i, pluginProcessor.paramProfile.paramDefaults[i]);
     }
 
-    pluginProcessor.presetNameValue = juce::String ("init*");
-    pluginProcessor.currentPresetPath.clear();
+    pluginProcessor.setPresetAsEdit ("init*", {});
 }
 
 void KwMainMenuHandler::copyState()

@@ -3,10 +3,13 @@
 #include "FxUnitParameterIds.h"
 
 #include "KwFxUnitStackLink.h"
+#include "lookandfeel/KwUncoveredRepaint.h"
 #include "plugin/KwParamBase.h"
 
 #include "widgets/KwMenuWatch.h"
 #include "widgets/KwWindowLink.h"
+
+#include <utility>
 
 namespace
 {
@@ -159,6 +162,7 @@ VuVOZIR2_FxUnit_MainPanel::~VuVOZIR2_FxUnit_MainPanel()
 {
     closeOpenWindows();
     juce::MultiTimer::stopTimer (presetLoadTimer);
+    holdStoreSync (false);
     typeAttachment.reset();
     buttonAttachments.clear();
     for (auto& button : optionButtons)
@@ -190,12 +194,14 @@ void VuVOZIR2_FxUnit_MainPanel::typeSetFromParameter (float type)
 
 void VuVOZIR2_FxUnit_MainPanel::userPickedType()
 {
-    awaitingLoadedType = false;
+    // The type a unit preset load queued belongs to the load's step, with the values it set.
+    const bool fromLoad = std::exchange (awaitingLoadedType, false);
     const int type = getFxType();
     if (! FxUnitHandler::isValidType (type) || typeAttachment == nullptr)
         return;
     // The choice and the defaults it brings are one step.
-    KwParamBase::beginUserEdit (store);
+    if (! fromLoad)
+        KwParamBase::beginUserEdit (store);
     {
         const juce::ScopedValueSetter<bool> picking (pickingType, true);
         typeAttachment->setValueAsCompleteGesture ((float) type);
@@ -380,6 +386,14 @@ void VuVOZIR2_FxUnit_MainPanel::timerCallback (int)
     awaitingLoadedType = false;
     juce::MultiTimer::stopTimer (presetLoadTimer);
     stateLoadingValue = 0;
+    holdStoreSync (false);
+}
+
+void VuVOZIR2_FxUnit_MainPanel::holdStoreSync (bool hold)
+{
+    if (hold != holdingStoreSync)
+        KwParamBase::holdStoreSync (store, hold);
+    holdingStoreSync = hold;
 }
 
 void VuVOZIR2_FxUnit_MainPanel::updatePresetFolderPath()
@@ -489,9 +503,15 @@ void VuVOZIR2_FxUnit_MainPanel::resize_guiBounds()
                                                           (int) (0.98f * bodyHeight));
 }
 
+int VuVOZIR2_FxUnit_MainPanel::menuItemHeight() const
+{
+    return (int) (0.08 * getWidth());
+}
+
 void VuVOZIR2_FxUnit_MainPanel::resized()
 {
     resize_guiBounds();
+    typeChooser.getProperties().set (KwCLAF_FlatMenu::menuItemHeightProperty, menuItemHeight());
     const bool minimised = isMinimised();
     powerButton.setBounds (powerBounds);
     menuButton.setBounds (menuBounds);
@@ -562,7 +582,8 @@ void VuVOZIR2_FxUnit_MainPanel::mouseDrag (const juce::MouseEvent&)
     snapshot = snapshot.rescaled (juce::jmax (1, (int) (0.7f * (float) w)), juce::jmax (1, (int) (0.7f * (float) h)));
     snapshot.multiplyAllAlphas (0.68f);
     juce::Point<int> offset (-(int) (0.63f * (float) w), -(int) (0.05f * (float) h));
-    container->startDragging (unitName, this, juce::ScaledImage (snapshot, 1.0), true, &offset);
+    KwUncoveredRepaint::dragWithoutTrace (
+        [&] { container->startDragging (unitName, this, juce::ScaledImage (snapshot, 1.0), true, &offset); });
 }
 
 bool VuVOZIR2_FxUnit_MainPanel::isInterestedInDragSource (const SourceDetails& details)
@@ -634,7 +655,7 @@ void VuVOZIR2_FxUnit_MainPanel::openPopupMenu()
     const int w = getWidth();
     buildPresetMenu().showMenuAsync (juce::PopupMenu::Options()
                                          .withMinimumWidth ((int) (0.09 * w))
-                                         .withStandardItemHeight ((int) (0.08 * w))
+                                         .withStandardItemHeight (menuItemHeight())
                                          .withMaximumNumColumns (8)
                                          .withTargetComponent (&menuButton)
                                          .withParentComponent (&editor->getWindowComponent()),
@@ -679,7 +700,9 @@ juce::ValueTree VuVOZIR2_FxUnit_MainPanel::getVtForSavePreset() const
 
 void VuVOZIR2_FxUnit_MainPanel::applyPresetValues (const FxUnitPresetFile::Values& values)
 {
+    // One step, although the knobs and the type arrive later, each in a message of its own.
     KwParamBase::beginUserEdit (store);
+    holdStoreSync (true);
     // While this reads 1 the type change that follows keeps the values set here.
     stateLoadingValue = 1;
     auto setSlot = [] (FxModKnob& slot, const FxUnitPresetFile::Slot& s)

@@ -61,6 +61,8 @@ public:
 
     // The unit-preset menu of the Menu button.
     void openPopupMenu();
+    // The rows of both the unit's menus, its preset menu and its type menu, at the unit's scale.
+    int menuItemHeight() const;
     juce::ValueTree getVtForSavePreset() const;
     FxUnitPresetFile::Values getPresetValues() const;
     void applyPresetValues (const FxUnitPresetFile::Values&);
@@ -133,6 +135,10 @@ private:
     // load's timer may wait for it.
     bool awaitingLoadedType = false;
     int loadHoldRetries = 0;
+    // A unit preset load holds the store's sync until its last value has arrived (see
+    // KwParamBase::holdStoreSync).
+    bool holdingStoreSync = false;
+    void holdStoreSync (bool hold);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VuVOZIR2_FxUnit_MainPanel)
 };

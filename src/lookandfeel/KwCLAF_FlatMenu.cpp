@@ -33,3 +33,14 @@ void KwCLAF_FlatMenu::positionComboBoxText (juce::ComboBox& box, juce::Label& la
     label.setBounds (2, 0, w - juce::roundToInt (0.25f * (float) w), box.getHeight());
     label.setFont (getComboBoxFont (box));
 }
+
+const juce::Identifier KwCLAF_FlatMenu::menuItemHeightProperty ("menuItemHeight");
+
+juce::PopupMenu::Options KwCLAF_FlatMenu::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
+{
+    auto options = KwCLAF_Base::getOptionsForComboBoxPopupMenu (box, label);
+    if (const auto* height = box.getProperties().getVarPointer (menuItemHeightProperty))
+        if (const int rows = (int) *height; rows > 0)
+            options = options.withStandardItemHeight (rows);
+    return options;
+}

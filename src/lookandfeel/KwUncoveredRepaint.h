@@ -14,4 +14,10 @@ namespace KwUncoveredRepaint
 // From now on, when `window` is hidden or deleted while it is on the desktop, the area it
 // covered is repainted in every other window of the desktop that it overlapped.
 void whenClosed (juce::Component& window);
+
+// Runs `startDrag` (the framework's startDragging with its picture on the desktop, so that it
+// may be dragged over other windows). The picture, and the copy of it that the framework fades
+// out or slides back after the drop, leave nothing of themselves where they stood: the drop
+// comes with the pointer held still, and nothing else makes the window below repaint.
+void dragWithoutTrace (const std::function<void()>& startDrag);
 } // namespace KwUncoveredRepaint

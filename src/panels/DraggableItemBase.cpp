@@ -1,5 +1,6 @@
 #include "DraggableItemBase.h"
 
+#include "lookandfeel/KwUncoveredRepaint.h"
 #include "resources/KwIcons.h"
 
 DraggableItemBase::DraggableItemBase (juce::String itemName, juce::Colour itemColour)
@@ -43,7 +44,8 @@ void DraggableItemBase::mouseDrag (const juce::MouseEvent&)
 
     image.multiplyAllAlphas (0.6f);
     dragImage = image;
-    container->startDragging (juce::var (name), this, juce::ScaledImage (dragImage, 1.0), true);
+    KwUncoveredRepaint::dragWithoutTrace (
+        [&] { container->startDragging (juce::var (name), this, juce::ScaledImage (dragImage, 1.0), true); });
 }
 
 void DraggableItemBase::paint (juce::Graphics& g)

@@ -101,6 +101,9 @@ void KwOwnedChooser::launch (const juce::String& title, const juce::File& start,
     {
         name->setSelectAllWhenFocused (true);
         shownDialog->focusTarget = name;
+        // The field keeps Escape to itself, so the Cancel button's shortcut never sees it; the
+        // chooser opens with the focus there, and Escape must close it as it does elsewhere.
+        name->onEscapeKey = [answerLater] { answerLater (juce::File()); };
     }
 
     window->centreWithDefaultSize (nullptr);

@@ -108,6 +108,8 @@ void KwParamBase::syncStoreTree()
 {
     if (valueTreeState == nullptr)
         return;
+    if (storeSyncHolds > 0)
+        return;
     const bool changed = storeChanged.exchange (false, std::memory_order_acquire);
     if (! changed && ! storeSyncAgain)
         return;
@@ -128,7 +130,21 @@ void KwParamBase::beginUserEdit()
 {
     if (valueTreeState != nullptr)
         flushStoreTree();
+    userEditEnding();
     undoManager.beginNewTransaction();
+}
+
+void KwParamBase::holdStoreSync (bool hold)
+{
+    storeSyncHolds = juce::jmax (0, storeSyncHolds + (hold ? 1 : -1));
+    if (! hold && storeSyncHolds == 0 && valueTreeState != nullptr)
+        flushStoreTree();
+}
+
+void KwParamBase::holdStoreSync (juce::AudioProcessorValueTreeState& store, bool hold)
+{
+    if (auto* base = dynamic_cast<KwParamBase*> (&store.processor))
+        base->holdStoreSync (hold);
 }
 
 void KwParamBase::beginUserEdit (juce::AudioProcessorValueTreeState& store)
@@ -143,6 +159,7 @@ void KwParamBase::undoUserEdit (bool redo)
 {
     if (valueTreeState != nullptr)
         flushStoreTree();
+    userEditEnding();
     if (redo ? undoManager.canRedo() : undoManager.canUndo())
         redo ? undoManager.redo() : undoManager.undo();
 }

@@ -51,6 +51,11 @@ public:
     static void beginUserEdit (juce::AudioProcessorValueTreeState& store);
     // Steps back or forward through the history once every value has reached it.
     void undoUserEdit (bool redo);
+    // While held, the tick leaves the values on their way to the tree waiting, so that an edit
+    // whose values arrive over several messages (a unit preset load) stays one step however the
+    // tick falls between them; the release takes them in. A new step or an undo still does.
+    void holdStoreSync (bool hold);
+    static void holdStoreSync (juce::AudioProcessorValueTreeState& store, bool hold);
     void setValueToValueTree (int paramIndex, float plainValue);
 
     juce::String getFxOrder (int band) const;
@@ -68,6 +73,11 @@ protected:
     // automation and the message thread may both report switches.
     std::array<std::atomic<bool>, 3> bandMuteFlags {};
     std::array<std::atomic<bool>, 3> bandSoloFlags {};
+
+protected:
+    // Runs as a step ends (a new one begins, or one is undone or redone), after the values still
+    // on their way have reached it: whatever else waits to be recorded goes in too.
+    virtual void userEditEnding() {}
 
 private:
     // The store's own timer, a private base of it: only the sync may start and stop it.
@@ -89,6 +99,7 @@ private:
     // A change noted on another thread just before the store marks it for its tree: one more
     // sync after the last change picks it up.
     bool storeSyncAgain = false;
+    int storeSyncHolds = 0;
 
     juce::String getUiStateText (const juce::String& stem, int band) const;
 };

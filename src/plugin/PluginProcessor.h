@@ -104,7 +104,15 @@ public:
     void parameterChangedAt (int paramIndex, float newValue) override;
     void timerCallback (int timerId) override;
     void fxOrderIsChanged (int band, std::array<int, 5> order) override;
+    // Message thread: shows `name` as the preset's name, saved to `path`, as part of the current
+    // step of the undo history.
+    void setPresetAsEdit (const juce::String& name, const juce::String& path);
 
+protected:
+    // A "*" still waiting for its timer belongs to the step that made the change.
+    void userEditEnding() override;
+
+public:
     // The state XML: preset name, current preset file, the ten "uistate" texts and the plain
     // value of every parameter, in that order. Message thread only, like every load: a host's
     // chunk calls reach them through stateGate.

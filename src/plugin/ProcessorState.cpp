@@ -174,7 +174,13 @@ void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml, bool isHos
     stateLoadingValue = 1;
     stateLoading.store (true);
 
-    presetNameValue = xml.hasAttribute ("presetName") ? xml.getStringAttribute ("presetName") : juce::String ("Preset");
+    const auto name = xml.hasAttribute ("presetName") ? xml.getStringAttribute ("presetName") : juce::String ("Preset");
+    // A preset or a paste the user loads is a step of the undo history, its name with it; a
+    // host's restore is the host's own.
+    if (! isHostRestore && juce::MessageManager::existsAndIsCurrentThread())
+        setPresetAsEdit (name, currentPresetPath);
+    else
+        presetNameValue = name;
 
     // A host's chunk is the host's copy of this instance (a reopened project, an undo, an A/B
     // compare): it comes back whole. Presets and pasted states keep locked strips as they are

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "KwPresetNameStep.h"
+
 #include "entry/KwQuietMessageLoop.h"
 
 #include <utility>
@@ -132,17 +134,36 @@ void Vuvozir2AudioProcessor::markPresetModified()
         return;
     if (name.isEmpty())
         name = "Preset";
-    presetNameValue = name + "*";
+    setPresetAsEdit (name + "*", currentPresetPath);
     // A host that saves while the message thread is busy gets these texts, and while the
     // instance rests the next tick is up to a second away.
     publishStateTexts();
+}
+
+void Vuvozir2AudioProcessor::setPresetAsEdit (const juce::String& name, const juce::String& path)
+{
+    if (name != presetNameValue.toString() || path != currentPresetPath)
+        undoManager.perform (new KwPresetNameStep (presetNameValue, currentPresetPath, name, path));
+}
+
+void Vuvozir2AudioProcessor::userEditEnding()
+{
+    if (isTimerRunning (modifiedMarkerTimer) || modifiedMarkerRequested.exchange (false))
+    {
+        stopTimer (modifiedMarkerTimer);
+        markPresetModified();
+    }
 }
 
 void Vuvozir2AudioProcessor::requestModifiedMarker()
 {
     // Host automation may arrive on the audio thread, which must not start timers.
     if (juce::MessageManager::existsAndIsCurrentThread())
-        startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
+    {
+        // Undo and redo give the name back with the values.
+        if (! undoManager.isPerformingUndoRedo())
+            startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
+    }
     else
         modifiedMarkerRequested.store (true);
 }

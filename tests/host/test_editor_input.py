@@ -1,8 +1,10 @@
 """A real pointer at the hosted editor, through the X server's XTest extension."""
+import contextlib
 import os
 import unittest
 
 import orvik
+from test_editor_window import keep_picture
 
 
 def run_input(script, seconds="0.3"):
@@ -90,3 +92,35 @@ class HostedEditorDragsTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         values = [float(line.split()[2]) for line in result.stdout.splitlines() if line.startswith("param ")]
         self.assertEqual(values, [0.2, 0.1, 0.5])
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class FinishedDragLeavesNothingTest(unittest.TestCase):
+    """The pointer rests where a drag ended: what the screen shows then must be what it shows
+    once the pointer has moved away (the window manager frames nothing that is looked at here)."""
+    AWAY = "1400,900"
+    ROWS = (
+        # A unit dropped on the third unit of its band; its picture hangs left of the pointer.
+        ("unit-reorder", "drag 258,128>258,340", (20, 290, 330, 480)),
+        # The tile above "L2" dropped on unit 1's first slot; its picture is centred on the pointer.
+        ("modulation-drop", "wait 300; drag 940,382>24,219", (0, 185, 90, 255)),
+    )
+
+    def test_no_picture_of_the_drag_stays(self):
+        for manager in (False, True):
+            for name, drag, (left, top, right, bottom) in self.ROWS:
+                with self.subTest(name, window_manager=manager), orvik.Workdir() as work:
+                    held, away = work.path("held.png"), work.path("away.png")
+                    with orvik.WindowManager(work) if manager else contextlib.nullcontext():
+                        result = run_input(f"wait {2500 if manager else 300}; {drag}; wait 1500; shot {held}; "
+                                           f"move {self.AWAY}; wait 2500; shot {away}", "1")
+                    self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+                    suffix = "-wm" if manager else ""
+                    keep_picture(held, f"drag-{name}-held{suffix}")
+                    keep_picture(away, f"drag-{name}-pointer-away{suffix}")
+                    _, _, at_rest = orvik.read_png(held)
+                    _, _, settled = orvik.read_png(away)
+                    differing = [(x, y) for y in range(top, bottom) for x in range(left, right)
+                                 if at_rest(x, y) != settled(x, y)]
+                    self.assertLess(len(differing), (right - left) * (bottom - top) // 100,
+                                    f"{name}: the drag's picture stays where it was dropped")

@@ -3,6 +3,7 @@ is transient for the host's top-level window that holds the plug-in, opens centr
 kept above the whole desktop, and hides while the host hides its window. Also what the user sees of
 the window's smaller promises: a menu in front of an open alert, a failed opener that says so, Escape
 on the Save call-out, a name typed into the chooser at once, and a host size off the design's ratio."""
+import contextlib
 import os
 import re
 import stat
@@ -16,7 +17,7 @@ MENU, SAVE, SAVE_AS, NEXT_PRESET, PRESET = "373,13", "757,13", "828,13", "715,13
 OPEN_PRESET_FOLDER = "460,179"
 # The low band's first unit: its Menu button, and its menu's "Open Preset Folder" when the unit
 # preset folder is empty.
-UNIT_MENU, UNIT_OPEN_PRESET_FOLDER = "75,129", "118,174"
+UNIT_MENU, UNIT_OPEN_PRESET_FOLDER, UNIT_SAVE_AS = "75,129", "118,174", "118,142"
 # The master unit's type chooser, its menu's filter group and the group's Formant entry.
 MASTER_CHOOSER, FILTER_GROUP, FILTER_SUBMENU_ENTRY, FORMANT = "1000,127", "990,183", "1095,183", "1095,217"
 OUTSIDE_THE_WINDOW = "1400,900"
@@ -134,27 +135,35 @@ class OwnWindowsTest(unittest.TestCase):
         # Without a compositor the screen keeps a closed window's picture until the window below
         # repaints. The pointer rests where the closing key or click left it: the picture taken
         # then must be the one taken once the pointer has moved away.
+        # The chooser changes nothing beneath it: once it has closed the window looks as it did
+        # before it opened. A choice from the type menu changes the unit's captions beneath it.
         rows = (
-            ("chooser-escape", f"click {SAVE_AS}; wait 1500; move 575,400; key Escape", CHOOSER_AREA),
-            ("chooser-return", f"click {SAVE_AS}; wait 1500; move 575,400; key Return", CHOOSER_AREA),
+            ("chooser-escape", f"click {SAVE_AS}; wait 1500; move 575,400; key Escape", CHOOSER_AREA, True),
+            ("chooser-return", f"click {SAVE_AS}; wait 1500; move 575,400; key Return", CHOOSER_AREA, True),
             ("type-menu", f"click {MASTER_CHOOSER}; wait 800; move {FILTER_GROUP}; wait 600; "
-                          f"move {FILTER_SUBMENU_ENTRY}; wait 400; click {FORMANT}", TYPE_MENU_AREA),
+                          f"move {FILTER_SUBMENU_ENTRY}; wait 400; click {FORMANT}", TYPE_MENU_AREA, False),
         )
-        for name, steps, (left, top, right, bottom) in rows:
+        for name, steps, (left, top, right, bottom), unchanged_beneath in rows:
             with self.subTest(name), orvik.Workdir() as work:
                 folder = work.path("presets")
                 os.makedirs(folder)
-                closed, later = work.path("closed.png"), work.path("later.png")
-                self.run_window(work, f"{steps}; wait 1000; shot {closed}; move {OUTSIDE_THE_WINDOW}; wait 1000; "
+                plain, closed, later = work.path("plain.png"), work.path("closed.png"), work.path("later.png")
+                self.run_window(work, f"move {OUTSIDE_THE_WINDOW}; wait 1000; shot {plain}; "
+                                      f"{steps}; wait 1000; shot {closed}; move {OUTSIDE_THE_WINDOW}; wait 1000; "
                                       f"shot {later}", settings={"presetLocation": folder})
                 keep_picture(closed, f"own-windows-closed-{name}")
                 keep_picture(later, f"own-windows-closed-{name}-pointer-away")
+                _, _, before = orvik.read_png(plain)
                 _, _, at_once = orvik.read_png(closed)
                 _, _, settled = orvik.read_png(later)
-                differing = sum(1 for y in range(top, bottom, 2) for x in range(left, right, 2)
-                                if at_once(x, y) != settled(x, y))
                 area = ((right - left) // 2) * ((bottom - top) // 2)
-                self.assertLess(differing, area // 50, f"{name}: a picture of the closed window stays")
+
+                def differing(a, b):
+                    return sum(1 for y in range(top, bottom, 2) for x in range(left, right, 2) if a(x, y) != b(x, y))
+
+                self.assertLess(differing(at_once, settled), area // 50, f"{name}: a picture of the closed window stays")
+                if unchanged_beneath:
+                    self.assertLess(differing(before, settled), area // 50, f"{name}: the window is still open")
                 # The window did close: little of the windows' accent colour is left there.
                 accent = sum(1 for y in range(top, bottom, 2) for x in range(left, right, 2)
                              if all(abs(c - e) <= 12 for c, e in zip(settled(x, y), ACCENT)))
@@ -263,6 +272,30 @@ class OwnWindowsTest(unittest.TestCase):
             without, shown, escaped = (orvik.read_png(p)[2](*CALL_OUT_INSIDE) for p in (plain, opened, closed))
         self.assertNotEqual(shown, without, "the call-out was shown")
         self.assertEqual(escaped, without, "the call-out is gone")
+
+    def test_escape_in_the_name_field_closes_the_save_as_chooser(self):
+        # The chooser opens with the keyboard focus in its name field; the pointer stays where
+        # the menu item was, away from the file list.
+        rows = (("plug-in", f"click {SAVE_AS}"), ("unit", f"click {UNIT_MENU}; wait 1000; click {UNIT_SAVE_AS}"))
+        for manager in (False, True):
+            for name, opening in rows:
+                with self.subTest(chooser=name, window_manager=manager), orvik.Workdir() as work:
+                    folder = work.path("presets")
+                    os.makedirs(folder)
+                    with orvik.WindowManager(work) if manager else contextlib.nullcontext():
+                        stdout = self.run_window(work, f"wait {2500 if manager else 300}; {opening}; wait 1500; "
+                                                       f"windows; key Escape; wait 1000; windows",
+                                                 settings={"presetLocation": folder, "presetLocation_fxunit": folder})
+                    opened, escaped = listings(stdout)
+
+                    def choosers(listing):
+                        # Shown windows of a chooser's size: not openbox's small windows of its
+                        # own, nor its frame around the host's window.
+                        host_width = listing[1][2]
+                        return [w for w in listing[2] if w[1] and 300 <= w[5][2] < host_width]
+
+                    self.assertEqual(len(choosers(opened)), 1, opened)
+                    self.assertEqual(choosers(escaped), [], "Escape closed the chooser")
 
     def test_a_name_typed_at_once_names_the_preset(self):
         with orvik.Workdir() as work:
