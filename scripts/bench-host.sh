@@ -11,8 +11,11 @@
 #              in the process after its window was opened and closed (the usual case in a project)
 #   editor:    one instance with a 220 Hz sine in real time, its window open against closed: the
 #              process's and the X server's CPU time (KW-ORVIK2 and Dragonfly, which has a window)
+#              (the editor measurement alone, in as many rounds: ORVIK_BENCH_ONLY=editor)
 # Usage: bash scripts/bench-host.sh [ROUNDS] (default 3). Needs an X server for the editor close
 # (without DISPLAY it runs under xvfb-run, beside an XSETTINGS manager as a desktop has one).
+# ORVIK_BENCH_BASELINE=PATH.so adds another build of KW-ORVIK2 ("KW-ORVIK2 baseline") to the
+# rounds, so that a change is measured against the code before it in the same minutes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORVIK_BUILD_DIR:-$root/build}"
@@ -26,6 +29,7 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
 fi
 
 "$root/scripts/ensure-packages.sh" lsp-plugins-vst dragonfly-reverb-vst xsettingsd >/dev/null
+only="${ORVIK_BENCH_ONLY:-all}"
 
 host="$build/tools/orvikhost_artefacts/Release/orvikhost"
 barehost="$build/tools/barehost"
@@ -49,11 +53,20 @@ fi
 # The X server whose drawing the open windows cost.
 xserver="$(pgrep -f "Xvfb ${DISPLAY}( |\$)" | head -1 || true)"
 
-python3 - "$host" "$barehost" "$rounds" "${xserver:-0}" "KW-ORVIK2=$ours" "Dragonfly Plate=$dragonfly" "LSP Compressor Stereo=$lsp" <<'EOF'
+plugins=("KW-ORVIK2=$ours")
+if [ -n "${ORVIK_BENCH_BASELINE:-}" ]; then
+    plugins+=("KW-ORVIK2 baseline=$ORVIK_BENCH_BASELINE")
+fi
+plugins+=("Dragonfly Plate=$dragonfly")
+if [ "$only" != editor ]; then
+    plugins+=("LSP Compressor Stereo=$lsp")
+fi
+
+python3 - "$host" "$barehost" "$rounds" "${xserver:-0}" "$only" "${plugins[@]}" <<'EOF'
 import json, statistics, subprocess, sys
 
-host, barehost, rounds, xserver = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-plugins = [arg.split("=", 1) for arg in sys.argv[5:]]
+host, barehost, rounds, xserver, only = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
+plugins = [arg.split("=", 1) for arg in sys.argv[6:]]
 
 def run(*args, binary=host):
     out = subprocess.run([binary, *args, "--json"], check=True, capture_output=True, text=True).stdout
@@ -64,10 +77,12 @@ for r in range(rounds):
     # A different plug-in goes first in each round.
     order = plugins[r % len(plugins):] + plugins[:r % len(plugins)]
     for name, path in order:
-        idle = run("idle", path, "--count", "8", "--seconds", "5")
-        life = run("lifecycle", path, "--count", "9", "--editor")
-        bare = run("lifecycle", path, "--count", "9", binary=barehost)
-        row = {**idle, **life, "bareCreateMs": bare["createMs"], "bareDeleteMs": bare["deleteMs"]}
+        row = {}
+        if only != "editor":
+            idle = run("idle", path, "--count", "8", "--seconds", "5")
+            life = run("lifecycle", path, "--count", "9", "--editor")
+            bare = run("lifecycle", path, "--count", "9", binary=barehost)
+            row = {**idle, **life, "bareCreateMs": bare["createMs"], "bareDeleteMs": bare["deleteMs"]}
         if not name.startswith("LSP"):
             audio = run("idle", path, "--count", "1", "--seconds", "4", "--with-audio", "--xserver-pid", xserver)
             window = run("idle", path, "--count", "1", "--seconds", "4", "--with-audio", "--editor", "--xserver-pid", xserver)
@@ -75,12 +90,14 @@ for r in range(rounds):
             row["editorXServerPercent"] = window["withInstancesXServerPercent"] - audio["withInstancesXServerPercent"]
             row["editorAllPercent"] = row["editorPercent"] + row["editorXServerPercent"]
         results[name].append(row)
-        print(f"round {r + 1}: {name}: added {idle['addedPercent']:.3f} % of a core, "
-              f"{idle['addedWakeUps']:.0f} wake-ups/s; create {life['createMs']:.2f} ms, "
-              f"editor close {life['editorCloseMs']:.2f} ms, delete {life['deleteMs']:.2f} ms, "
-              f"last delete {life['lastDeleteMs']:.2f} ms; "
-              f"bare entry: create {bare['createMs']:.2f} ms, delete {bare['deleteMs']:.2f} ms"
-              + (f"; open editor with audio +{row['editorAllPercent']:.2f} % of a core "
+        print(f"round {r + 1}: {name}: "
+              + (f"added {idle['addedPercent']:.3f} % of a core, "
+                 f"{idle['addedWakeUps']:.0f} wake-ups/s; create {life['createMs']:.2f} ms, "
+                 f"editor close {life['editorCloseMs']:.2f} ms, delete {life['deleteMs']:.2f} ms, "
+                 f"last delete {life['lastDeleteMs']:.2f} ms; "
+                 f"bare entry: create {bare['createMs']:.2f} ms, delete {bare['deleteMs']:.2f} ms; "
+                 if only != "editor" else "")
+              + (f"open editor with audio +{row['editorAllPercent']:.2f} % of a core "
                  f"(process {row['editorPercent']:+.2f}, X server {row['editorXServerPercent']:+.2f})"
                  if "editorPercent" in row else ""), flush=True)
 
@@ -105,9 +122,15 @@ names = [name for name, _ in plugins]
 print(f"\nmedians of {rounds} rounds")
 print(f"{'':42}" + "".join(f"{n:>24}" for n in names))
 for key, label in keys:
-    print(f"{label:42}" + "".join(f"{med(n, key):>24.3f}" for n in names))
+    if any(key in row for n in names for row in results[n]):
+        print(f"{label:42}" + "".join(f"{med(n, key):>24.3f}" for n in names))
+spans = {n: [row["editorAllPercent"] for row in results[n] if "editorAllPercent" in row] for n in names}
+print(f"{'open editor with audio: lowest to highest':42}"
+      + "".join(f"{(f'{min(v):+.2f} to {max(v):+.2f}' if v else '-'):>24}" for v in spans.values()))
 ours = names[0]
 print("\nratios of KW-ORVIK2's medians to each peer's")
-for key in ("createMs", "editorCloseMs", "deleteMs", "lastDeleteMs", "bareCreateMs"):
+for key in ("createMs", "editorCloseMs", "deleteMs", "lastDeleteMs", "bareCreateMs", "editorAllPercent"):
+    if not any(key in row for row in results[ours]):
+        continue
     print(f"{key:42}" + "".join(f"{med(ours, key) / med(n, key):>24.2f}" for n in names[1:]))
 EOF

@@ -64,6 +64,15 @@ int KwMeterLevel::msUntilNextAnalysis (juce::uint32 now, juce::uint32 lastTick) 
     return wait < analysisLeadMs ? wait + timerMs : wait;
 }
 
+int KwMeterLevel::msUntilFeedDue (juce::uint32 now, juce::uint32 lastTick, int leadMs) noexcept
+{
+    const int sinceTick = (int) ((now - lastTick) % (juce::uint32) timerMs);
+    const int wait = timerMs - analysisLeadMs - leadMs - sinceTick;
+    // A tick that came late moves the next due point closer than a tick away: the feed that
+    // just ran already served it, and a second one so soon would wake for nothing.
+    return wait < timerMs / 2 ? wait + timerMs : wait;
+}
+
 int KwMeterLevel::useTimeSlice()
 {
     KwGraphComp::useTimeSlice();

@@ -50,6 +50,12 @@ public:
     // Milliseconds from now until the next analysis, given the time of the last tick (both on
     // the millisecond counter).
     static int msUntilNextAnalysis (juce::uint32 now, juce::uint32 lastTick) noexcept;
+    // Milliseconds from now until `leadMs` before the analysis of a coming tick, at least half a
+    // tick away: when whoever feeds the level once per tick hands its blocks over so that the
+    // tick shows them.
+    static int msUntilFeedDue (juce::uint32 now, juce::uint32 lastTick, int leadMs) noexcept;
+    // When the display timer last ticked, on the millisecond counter (0 before the first tick).
+    juce::uint32 getLastTickMs() const noexcept { return lastTickMs.load (std::memory_order_relaxed); }
 
 protected:
     // A level nobody shows would have fallen to rest by the time a window shows it again.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/KwGraphComp.h"
 #include "engine/KwSweepTrace.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,7 +20,9 @@ class WaveformViewComponent : public juce::Component,
 public:
     static constexpr int pointsPerSweep = KwSweepTrace::pointsPerSweep;
     static constexpr int minHandOver = KwSweepTrace::minHandOver;
-    static constexpr int pollMs = 10;
+    // Points come in batches at most every 16 (about 43 ms at 48 kHz): looking once per display
+    // tick shows each batch in a frame of its own and wakes the message thread no more often.
+    static constexpr int pollMs = KwGraphComp::timerMs;
 
     WaveformViewComponent();
     explicit WaveformViewComponent (KwSweepTrace& shownTrace);

@@ -1,5 +1,7 @@
 #include "modSigAnimationComp.h"
 
+#include <cmath>
+
 modSigAnimationComp::modSigAnimationComp (ModSigState& state) : modSigState (state)
 {
     for (int i = 0; i < numBars; ++i)
@@ -37,26 +39,61 @@ void modSigAnimationComp::resized()
         cells.addWithoutMerging ({ (float) i * (cellWidth + 1.0f), 0.0f, cellWidth, h });
 
     barsReady = false;
+    barPaths.clear();
     updateDisp();
+}
+
+juce::Rectangle<float> modSigAnimationComp::cellAt (int i) const
+{
+    return i < cells.getNumRectangles() ? cells.getRectangle (i) : juce::Rectangle<float>();
+}
+
+float modSigAnimationComp::barWidthFor (int i) const
+{
+    const auto level = (float) static_cast<double> (levels[(size_t) i].getValue());
+    const auto cell = cellAt (i);
+    const auto width = juce::jmax (cell.getWidth() - (1.0f - level) * cell.getWidth(), 0.0f);
+    return cell.getHeight() > 0.0f ? width : 0.0f;
 }
 
 void modSigAnimationComp::updateDisp()
 {
     // Ten rectangles: built right here on the message thread, where the levels are read too.
-    barPaths.clear();
+    // Each of the ten sources notifies on its own, so most calls find nothing new to show.
+    const bool rebuildAll = barPaths.size() != (size_t) numBars;
+    if (rebuildAll)
+        barPaths.assign ((size_t) numBars, {});
+
+    juce::Rectangle<float> changed;
     for (int i = 0; i < numBars; ++i)
     {
-        const auto level = (float) static_cast<double> (levels[(size_t) i].getValue());
-        const auto cell = i < cells.getNumRectangles() ? cells.getRectangle (i) : juce::Rectangle<float>();
+        const auto width = barWidthFor (i);
+        auto& old = barWidths[(size_t) i];
+        if (! rebuildAll && std::abs (width - old) < visibleEdgeMove)
+            continue;
+
+        // Only the strip between the old edge and the new one changes.
+        const auto cell = cellAt (i);
+        const auto strip = juce::Rectangle<float>::leftTopRightBottom (cell.getX() + juce::jmin (old, width), cell.getY(),
+                                                                       cell.getX() + juce::jmax (old, width), cell.getBottom());
+        changed = changed.isEmpty() ? strip : changed.getUnion (strip);
+
+        old = width;
         juce::Path bar;
-        const auto width = juce::jmax (cell.getWidth() - (1.0f - level) * cell.getWidth(), 0.0f);
-        if (width > 0.0f && cell.getHeight() > 0.0f)
+        if (width > 0.0f)
             bar.addRectangle (cell.getX(), cell.getY(), width, cell.getHeight());
-        barPaths.push_back (std::move (bar));
+        barPaths[(size_t) i] = std::move (bar);
     }
 
     barsReady = true;
-    repaint();
+    if (rebuildAll)
+        lastRepaintArea = getLocalBounds();
+    else if (! changed.isEmpty())
+        lastRepaintArea = changed.expanded (1.0f, 0.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+    else
+        lastRepaintArea = {};
+    if (! lastRepaintArea.isEmpty())
+        repaint (lastRepaintArea);
 }
 
 void modSigAnimationComp::paint (juce::Graphics& g)

@@ -7,7 +7,8 @@
 #include <vector>
 
 // The ten level bars over the modulation drag items: each fills its cell from the left by its
-// source's current level, redrawn whenever any of the ten levels changes.
+// source's current level. A publication of new levels repaints only the bars whose edge moved
+// far enough to change a pixel, and of each only the strip between its old and its new edge.
 class modSigAnimationComp : public VuVOZIR2_GuiBase
 {
 public:
@@ -20,14 +21,25 @@ public:
     void resized() override;
     void valueChanged (juce::Value&) override;
 
-    // Rebuilds the bars from the current levels and repaints.
+    // Rebuilds the bars from the current levels and repaints what they changed.
     void updateDisp();
 
-    const std::vector<juce::Path>& getBarPaths() const noexcept { return barPaths; }
+    // The area the last update asked to repaint (empty when no bar moved visibly).
+    juce::Rectangle<int> getLastRepaintArea() const noexcept { return lastRepaintArea; }
 
 private:
+    // A bar's edge is drawn anti-aliased in 256 steps per pixel: a smaller move changes nothing.
+    static constexpr float visibleEdgeMove = 1.0f / 256.0f;
+
+    // Cell i, empty when there is none.
+    juce::Rectangle<float> cellAt (int i) const;
+    // The width bar i has at the current level of its source.
+    float barWidthFor (int i) const;
+
     juce::RectangleList<float> cells;
     std::vector<juce::Path> barPaths;
+    std::array<float, numBars> barWidths {};
+    juce::Rectangle<int> lastRepaintArea;
     bool barsReady = false;
     ModSigState& modSigState;
     std::array<juce::Value, numBars> levels;

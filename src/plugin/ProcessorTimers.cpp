@@ -81,7 +81,8 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
                                  && now - preparedMs.load (std::memory_order_relaxed) >= (juce::uint32) restAfterMs;
             const bool windowOpen = getActiveEditor() != nullptr;
             serviceResting.store (resting && ! windowOpen, std::memory_order_relaxed);
-            startTimer (outputMeterTimer, serviceIntervalMs (windowOpen, buildWaiting, audioRunning, resting, now));
+            startTimer (outputMeterTimer, serviceIntervalMs (windowOpen, buildWaiting, audioRunning, resting, now,
+                                                             levelMeters[0].getLastTickMs()));
             break;
         }
 
@@ -117,12 +118,12 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
 }
 
 int Vuvozir2AudioProcessor::serviceIntervalMs (bool windowOpen, bool buildWaiting, bool audioRunning, bool resting,
-                                               juce::uint32 nowMs) noexcept
+                                               juce::uint32 nowMs, juce::uint32 lastMeterTickMs) noexcept
 {
-    if (windowOpen)
-        return meterPollMs;
     if (buildWaiting && audioRunning)
         return unitBuildPollMs;
+    if (windowOpen)
+        return KwMeterLevel::msUntilFeedDue (nowMs, lastMeterTickMs, meterFeedLeadMs);
     const int tick = audioRunning ? idleTickMs : (resting ? restTickMs : quietTickMs);
     return tick - (int) (nowMs % (juce::uint32) tick);
 }

@@ -200,6 +200,22 @@ TEST (WaveformViewComponent, RepaintsOnlyWhereTheLineGrew)
     }
 }
 
+// The sweep looks for new points no more often than the displays tick.
+TEST (WaveformViewComponent, LooksForPointsAtTheDisplayTick)
+{
+    FedSweep f;
+    f.sweep.setFeedEnabled (true);
+    ASSERT_TRUE (f.sweep.isTimerRunning());
+    EXPECT_GE (f.sweep.getTimerInterval(), KwGraphComp::timerMs);
+
+    // A batch is shown by the next look.
+    runMessageLoop (KwGraphComp::timerMs * 2);
+    const int before = f.sweep.getSweepIndex();
+    f.pushPoints (std::vector<float> (16, 0.5f));
+    runMessageLoop (KwGraphComp::timerMs * 2);
+    EXPECT_EQ (f.sweep.getSweepIndex(), (before + 16) % WaveformViewComponent::pointsPerSweep);
+}
+
 TEST (ModSigDispPanel, ArmsTheFeedHalfASecondAfterItIsBuiltUntilItGoes)
 {
     KwSweepFeed feed;

@@ -95,3 +95,39 @@ TEST (modSigAnimationComp, AMacroShowsWhileLfoOneRestsAtZero)
     EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f), { { 67, 3, macroBar }, { 70, 3, macroBar },
                                                                     { 71, 3, ground }, { 0, 3, ground } }));
 }
+
+// A publication repaints only what it changed: nothing when no bar moved (most of the ten
+// notifications of one publication), else the strip between a bar's old and new edge.
+TEST (modSigAnimationComp, RepaintsOnlyTheStripsWhereBarsMoved)
+{
+    ModSigState state;
+    modSigAnimationComp bars (state);
+    bars.setSize (109, 6); // cells 10 wide at 11 i
+    publish (state, { 0.5, 0, 0, 0, 0, 0, 0.2, 0, 0, 0 });
+    runMessageLoop();
+
+    struct Case
+    {
+        const char* name;
+        std::array<double, 10> levels;
+        juce::Rectangle<int> within; // empty: nothing to repaint
+    };
+    const Case cases[] = {
+        { "the same levels again", { 0.5, 0, 0, 0, 0, 0, 0.2, 0, 0, 0 }, {} },
+        { "a change no pixel shows", { 0.5 + 1.0e-5, 0, 0, 0, 0, 0, 0.2, 0, 0, 0 }, {} },
+        { "LFO 1 from half to most of its cell", { 0.8, 0, 0, 0, 0, 0, 0.2, 0, 0, 0 }, { 4, 0, 6, 6 } },
+        { "macro 1 falls back", { 0.8, 0, 0, 0, 0, 0, 0.0, 0, 0, 0 }, { 65, 0, 4, 6 } },
+    };
+    for (const auto& c : cases)
+    {
+        publish (state, c.levels);
+        runMessageLoop();
+        const auto area = bars.getLastRepaintArea();
+        if (c.within.isEmpty())
+            EXPECT_TRUE (area.isEmpty()) << c.name << ": " << area.toString();
+        else
+            EXPECT_TRUE (! area.isEmpty() && c.within.contains (area)) << c.name << ": " << area.toString();
+    }
+    // What was repainted shows the new levels.
+    EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f), { { 7, 3, lfoBar }, { 8, 3, ground }, { 66, 3, ground } }));
+}

@@ -235,8 +235,10 @@ TEST_F (ProcessorTimers, LoadEndTogglesTheRefreshOnlyWhileAWindowIsOpen)
 }
 
 //==============================================================================
-// The processor's one running timer: at the meter rate only with a window, at the effect
-// units' rate only while a build waits and audio runs, else at 20 Hz on the 50 ms marks while
+// The processor's one running timer: at the effect units' rate while a build waits and audio
+// runs; with a window once per display tick, a little before the meters' analysis of it (which
+// comes 20 ms after the meters' last tick): 18 ms after a tick, the first such point at least
+// half a tick away; else at 20 Hz on the 50 ms marks while
 // audio runs, at 4 Hz on the 250 ms marks while it does not, and at 1 Hz on the whole seconds
 // once the instance rests (no audio and no preparation for a while).
 TEST (ProcessorServiceTimer, IntervalFollowsWhatIsPending)
@@ -246,10 +248,14 @@ TEST (ProcessorServiceTimer, IntervalFollowsWhatIsPending)
         bool window, buildWaiting, audioRunning, resting;
         juce::uint32 now;
         int expected;
+        juce::uint32 lastMeterTick = 0;
     };
     const Row rows[] = {
-        { true, false, false, false, 1003, 5 },    { true, true, true, false, 1003, 5 },
-        { true, false, false, true, 1003, 5 },
+        { true, false, false, false, 1003, 15, 1000 }, { true, false, false, true, 1003, 15, 1000 },
+        { true, false, true, false, 1017, 31, 1000 },  { true, false, true, false, 1018, 30, 1000 },
+        { true, false, true, false, 1033, 15, 1000 },  { true, false, true, false, 1035, 43, 1000 },
+        { true, false, true, false, 3, 43, 0xfffffffeu },
+        { true, true, true, false, 1003, 10, 1000 },
         { false, true, true, false, 1003, 10 },    { false, true, false, false, 1003, 247 }, // a build waits for audio that has stopped
         { false, false, true, false, 1000, 50 },   { false, false, true, false, 1049, 1 },   { false, false, true, false, 1020, 30 },
         { false, false, false, false, 1000, 250 }, { false, false, false, false, 1120, 130 },
@@ -258,7 +264,8 @@ TEST (ProcessorServiceTimer, IntervalFollowsWhatIsPending)
         { false, false, true, false, 0xffffffffu, 5 }, // 4294967295 % 50 = 45
     };
     for (const auto& row : rows)
-        EXPECT_EQ (Vuvozir2AudioProcessor::serviceIntervalMs (row.window, row.buildWaiting, row.audioRunning, row.resting, row.now),
+        EXPECT_EQ (Vuvozir2AudioProcessor::serviceIntervalMs (row.window, row.buildWaiting, row.audioRunning, row.resting, row.now,
+                                                                 row.lastMeterTick),
                    row.expected)
             << row.window << row.buildWaiting << row.audioRunning << row.resting << " " << row.now;
 }
@@ -274,9 +281,10 @@ TEST_F (ProcessorTimers, WithoutAWindowNoDisplayTicksAndTheServiceTimerIdles)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (p.getTimerInterval (Vuvozir2AudioProcessor::outputMeterTimer), Vuvozir2AudioProcessor::meterPollMs);
+    EXPECT_EQ (p.getTimerInterval (Vuvozir2AudioProcessor::outputMeterTimer), Vuvozir2AudioProcessor::firstMeterFeedMs);
     p.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
-    EXPECT_EQ (p.getTimerInterval (Vuvozir2AudioProcessor::outputMeterTimer), Vuvozir2AudioProcessor::meterPollMs);
+    EXPECT_GE (p.getTimerInterval (Vuvozir2AudioProcessor::outputMeterTimer), 1);
+    EXPECT_LT (p.getTimerInterval (Vuvozir2AudioProcessor::outputMeterTimer), KwGraphComp::timerMs * 3 / 2);
     for (int i = 0; i < Vuvozir2AudioProcessor::numMeters; ++i)
         EXPECT_TRUE (p.getMeter (i).isTimerRunning()) << i;
 
