@@ -15,6 +15,7 @@ int closeDuringCallback (const Library&, const Options&);
 int audioDuringPrepare (const Library&, const Options&);
 int switchStorm (const Library&, const Options&);
 int plainWindow (const Library&, const Options&);
+int idleWindows (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -58,6 +59,9 @@ const std::vector<Command>& commands()
         { "plain-window", "[--opens 3] [--seconds 0.4] [--input \"click X,Y; rclick X,Y; move X,Y; key NAME; wait MS\"] [--window-manager]",
           "the editor opened, used through XTest and closed in a plain X window the host set nothing on; --window-manager waits for one first",
           plainWindow },
+        { "idle-windows", "[--windows 8] [--seconds 5] [--settle-ms 1500] [--raise-ms 50] [--no-audio] [--window-manager]",
+          "one host thread idles several embedded, overlapping windows in turn while audio runs and raises one after another; prints the idle calls' times",
+          idleWindows },
     };
     return table;
 }
