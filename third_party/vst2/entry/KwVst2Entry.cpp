@@ -41,6 +41,7 @@ Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster);
 #include "KwAudioGate.h"
 #include "KwHostCalls.h"
 #include "KwInstanceClose.h"
+#include "KwMessageDeadline.h"
 #include "KwMessageThreadOwner.h"
 #include "KwQuietMessageLoop.h"
 #undef pluginEntryPoint
@@ -69,7 +70,10 @@ Vst2::VstIntPtr boundedEditIdle()
     const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenEventLoop;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
+    // A message that can stop early (the timers' round, a window's paint) ends with the call too,
+    // and goes on in the next one.
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::editIdleBudgetMs);
+    const MessageDeadline::Scope deadline (giveUpAt);
     while (juce::dispatchNextMessageOnSystemQueue (true) && std::chrono::steady_clock::now() < giveUpAt)
     {
     }
