@@ -20,8 +20,9 @@ void KwTiledPaintCache::paint (juce::Graphics& g)
         valid.clear();
     }
 
-    // Tile by tile while the host's idle call has time for one more as long as the longest so far;
-    // a tile left over is painted in the next call.
+    // Tile by tile while the host's idle call has time for one more as long as the longest lately
+    // (but never waiting for more than a few milliseconds' time, so that a slow tile is painted
+    // too); a tile left over is painted in the next call.
     juce::RectangleList<int> leftOver;
     std::chrono::steady_clock::duration longestTile {};
     for (int y = 0; y < bounds.getHeight(); y += tileSize)
@@ -31,7 +32,7 @@ void KwTiledPaintCache::paint (juce::Graphics& g)
             const auto tile = juce::Rectangle<int> (x, y, tileSize, tileSize).getIntersection (bounds);
             if (! g.clipRegionIntersects (tile) || valid.containsRectangle (tile))
                 continue;
-            if (! kwvst2::MessageDeadline::leavesTimeFor (longestTile))
+            if (! kwvst2::MessageDeadline::leavesTimeFor (std::min (std::max (longestTile, recentTile), longestTileToWaitFor)))
             {
                 leftOver.add (tile);
                 continue;
@@ -39,6 +40,9 @@ void KwTiledPaintCache::paint (juce::Graphics& g)
             longestTile = std::max (longestTile, renderTile (tile, scale));
         }
     }
+
+    if (longestTile > std::chrono::steady_clock::duration {})
+        recentTile = longestTile;
 
     {
         const juce::Graphics::ScopedSaveState state (g);

@@ -19,6 +19,7 @@ public:
     // In the component's own coordinates: small enough that one tile fits in what is left of an
     // idle call, large enough that a whole window is a few dozen tiles.
     static constexpr int tileSize = 128;
+    static constexpr std::chrono::steady_clock::duration longestTileToWaitFor = std::chrono::milliseconds (3);
 
 private:
     // Renders the invalid part of one tile into the image; returns how long that took.
@@ -29,6 +30,7 @@ private:
     float imageScale = 0.0f;
     // What the image holds as the component would paint it now, in the component's coordinates.
     juce::RectangleList<int> valid;
+    std::chrono::steady_clock::duration recentTile {};
 
     JUCE_DECLARE_NON_COPYABLE (KwTiledPaintCache)
 };
