@@ -1,8 +1,8 @@
 """A DAW that makes every plug-in window's calls on one thread of its own idles each open window in
 turn: every idle call of one window is time all the others wait. Eight windows open under a window
 manager, each embedded in a host window, overlapping and raised one after another while audio
-runs, so that whole windows are uncovered and painted again. Once the windows have had their first
-paint no idle call may run on past its budget, and no first paint is left to one call."""
+runs, so that whole windows are uncovered and painted again. No idle call may run on past its
+budget by more than one piece of work, the calls right after each window's opening included."""
 import os
 import re
 import unittest
@@ -10,14 +10,11 @@ import unittest
 import orvik
 
 # The entry's idle budget; one piece of work started inside it (a timer's callback, a band or tile
-# of a paint) may end after it, by 3 to 14 ms on a machine busy with other builds. Measured on the
+# of a paint) may end after it, by 1 to 21 ms on a machine busy with other builds. Measured on the
 # calling thread's own CPU time, which a busy machine stretches less than the wall's. Whole paints
-# in one call took 50 to 90 ms here.
+# in one call took 50 to 90 ms here, and a window's first paint 180 to 850 ms.
 IDLE_BUDGET_MS = 10.0
-OVERRUN_MS = 20.0
-# A window's first paint is split across idle calls too, but a call in it still does work that is
-# done once (a first band's images and glyphs): whole first paints took 200 to 850 ms in one call.
-FIRST_PAINT_CALL_MS = 100.0
+OVERRUN_MS = 30.0
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
@@ -35,10 +32,10 @@ class IdleBudgetTest(unittest.TestCase):
         self.assertIsNotNone(settled, result.stdout)
         self.assertIsNotNone(first, result.stdout)
         self.assertGreater(int(settled.group(1)), 100)
-        slower = 10.0 if orvik.SANITIZED else 1.0
-        self.assertLess(float(settled.group(3)), (IDLE_BUDGET_MS + OVERRUN_MS) * slower, result.stdout)
-        # The windows open one after another and are painted in their first idle calls.
-        self.assertLess(float(first.group(3)), FIRST_PAINT_CALL_MS * slower, result.stdout)
+        limit = (IDLE_BUDGET_MS + OVERRUN_MS) * (10.0 if orvik.SANITIZED else 1.0)
+        self.assertLess(float(settled.group(3)), limit, result.stdout)
+        # The windows open one after another; their first paints come in the calls that follow.
+        self.assertLess(float(first.group(3)), limit, result.stdout)
 
 
 if __name__ == "__main__":

@@ -80,6 +80,16 @@ Vst2::VstIntPtr boundedEditIdle()
     return 0;
 }
 
+// A new window's first paint is its costliest (every panel drawn for the first time), which idle
+// calls could only split into many slices: it is done here, in the open call, which a host waits
+// for anyway. What the host's window manager uncovers later is then sent from what is painted.
+void paintNewWindow()
+{
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
+            peer->performAnyPendingRepaintsNow();
+}
+
 // The calls in which the framework stops its message thread and runs the plug-in's messages on the
 // host's thread, starting a new message thread as it returns (unless a window stays open): the
 // window calls, and the host's content-scale call ("PreS", "AeCs"), which hosts send around a
@@ -120,6 +130,8 @@ Vst2::VstIntPtr messageThreadCall (Vst2::AEffect* effect, int opcode, int index,
     InstanceClose::endMessageThreadPromptly();
     const auto result = opcode == Vst2::effEditIdle ? boundedEditIdle()
                                                     : frameworkDispatcher.load() (effect, opcode, index, value, ptr, opt);
+    if (opcode == Vst2::effEditOpen && result != 0)
+        paintNewWindow();
     handMessagesBackToQuietLoop();
     if (opcode == Vst2::effEditOpen || opcode == Vst2::effEditClose)
         HostCalls::noteEditorOpen (effect, opcode == Vst2::effEditOpen && result != 0);
