@@ -85,9 +85,23 @@ Vst2::VstIntPtr boundedEditIdle()
 // for anyway. What the host's window manager uncovers later is then sent from what is painted.
 void paintNewWindow()
 {
+    // The window just made is the newest that holds an editor (the editor may have made windows of
+    // its own since); another instance's window waits for its idle call.
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-        if (auto* peer = juce::ComponentPeer::getPeer (i))
-            peer->performAnyPendingRepaintsNow();
+    {
+        auto* peer = juce::ComponentPeer::getPeer (i);
+        if (peer == nullptr)
+            continue;
+        auto& window = peer->getComponent();
+        for (auto* child : window.getChildren())
+        {
+            if (dynamic_cast<juce::AudioProcessorEditor*> (child) != nullptr)
+            {
+                peer->performAnyPendingRepaintsNow();
+                return;
+            }
+        }
+    }
 }
 
 // The calls in which the framework stops its message thread and runs the plug-in's messages on the
