@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "KwTiledPaintCache.h"
 #include "KwWindowManagerAtoms.h"
 #include "plugin/KwPresetArchive.h"
 #include "plugin/PluginProcessor.h"
@@ -35,6 +36,9 @@ Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (Vuvozir2AudioProcess
                                       processorRef.getFxHideStates (2) },
         std::array<double, 3> { processorRef.getViewPos (0), processorRef.getViewPos (1), processorRef.getViewPos (2) },
         processorRef.presetNameValue, lockStates, processorRef.fxUnitPresetFolder, owner.getModSigState(), owner.getStateLoadingValue());
+    // A host that idles its windows on one thread waits out every paint; a whole window's paint
+    // (its first, one after a window of the host's uncovered it) is split across idle calls.
+    mainPanel->setCachedComponentImage (new KwTiledPaintCache (*mainPanel));
     addAndMakeVisible (*mainPanel);
 
     guiRefreshValue.referTo (owner.getGuiRefreshToggle());

@@ -1,6 +1,6 @@
 """The JUCE release the plug-in relies on is pinned. Under another release every place that uses
-its internals stops the build with a message of its own, and the changed copies of its event
-module differ from the framework's files only by the patches kept beside them.
+its internals stops the build with a message of its own, and the changed copies of its event and
+GUI modules differ from the framework's files only by the patches kept beside them.
 
 Run by ctest with ORVIK_SOURCE_DIR, ORVIK_BUILD_DIR (its compile_commands.json gives the real
 compile lines) and JUCE_MODULES_DIR."""
@@ -20,16 +20,20 @@ MODULES = os.environ.get("JUCE_MODULES_DIR", "/usr/share/juce/modules")
 PLACES = (
     ("third_party/vst2/entry/KwVst2Entry.cpp", "KwVst2Entry.cpp is made for JUCE 7.0.5"),
     ("third_party/juce-events/juce_events.cpp", "changed copies of JUCE 7.0.5's juce_events.cpp and juce_Timer.cpp"),
+    ("third_party/juce-gui-basics/juce_gui_basics.cpp",
+     "changed copies of JUCE 7.0.5's juce_gui_basics.cpp and juce_linux_Windowing.cpp"),
     ("src/plugin/KwParamBase.cpp", "KwParamBase.cpp reaches JUCE 7.0.5's AudioProcessorValueTreeState"),
     ("third_party/vst2/entry/KwQuietMessageLoop.cpp", "KwQuietMessageLoop.cpp is made for JUCE 7.0.5"),
     ("third_party/vst2/entry/KwInstanceClose.cpp", "KwInstanceClose.cpp is made for JUCE 7.0.5"),
     ("src/editor/KwWindowManagerAtoms.cpp", "KwWindowManagerAtoms.cpp renews JUCE 7.0.5's XWindowSystem atoms"),
 )
 
-# The framework's files that third_party/juce-events holds changed copies of.
+# The framework's files that third_party holds changed copies of, and the folder of each copy.
 COPIES = (
-    ("juce_events/juce_events.cpp", "juce_events.cpp"),
-    ("juce_events/timers/juce_Timer.cpp", "juce_Timer.cpp"),
+    ("juce_events/juce_events.cpp", "juce_events.cpp", "juce-events"),
+    ("juce_events/timers/juce_Timer.cpp", "juce_Timer.cpp", "juce-events"),
+    ("juce_gui_basics/juce_gui_basics.cpp", "juce_gui_basics.cpp", "juce-gui-basics"),
+    ("juce_gui_basics/native/juce_linux_Windowing.cpp", "juce_linux_Windowing.cpp", "juce-gui-basics"),
 )
 
 
@@ -96,7 +100,7 @@ class FrameworkPinTest(unittest.TestCase):
                     self.assertIn(phrase, errors[0], result.stderr[-2000:])
 
     def test_event_module_copies_differ_from_the_framework_only_by_their_patches(self):
-        for framework_file, copy in COPIES:
+        for framework_file, copy, folder in COPIES:
             with self.subTest(copy=copy), tempfile.TemporaryDirectory() as work:
                 # The framework's sources have Windows line ends; the copies and patches do not.
                 original = os.path.join(work, copy)
@@ -105,11 +109,11 @@ class FrameworkPinTest(unittest.TestCase):
                 with open(original, "wb") as f:
                     f.write(data)
                 patched = os.path.join(work, copy + ".patched")
-                patch = os.path.join(SOURCE, "third_party", "juce-events", copy + ".patch")
+                patch = os.path.join(SOURCE, "third_party", folder, copy + ".patch")
                 result = subprocess.run(["patch", "--quiet", "--force", "-o", patched, original, patch],
                                         capture_output=True, text=True)
                 self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-                with open(patched, "rb") as f, open(os.path.join(SOURCE, "third_party", "juce-events", copy), "rb") as g:
+                with open(patched, "rb") as f, open(os.path.join(SOURCE, "third_party", folder, copy), "rb") as g:
                     self.assertEqual(f.read(), g.read(), f"{copy} differs from the framework's beyond {copy}.patch")
 
 

@@ -42,6 +42,7 @@ Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster);
 #include "KwEntryLimits.h"
 #include "KwHostCalls.h"
 #include "KwInstanceClose.h"
+#include "KwMessageDeadline.h"
 #include "KwMessageThreadOwner.h"
 #include "KwQuietMessageLoop.h"
 #undef pluginEntryPoint
@@ -70,11 +71,38 @@ Vst2::VstIntPtr boundedEditIdle()
     const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenEventLoop;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
+    // A message that can stop early (the timers' round, a window's paint) ends with the call too,
+    // and goes on in the next one.
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::editIdleBudgetMs);
+    const MessageDeadline::Scope deadline (giveUpAt);
     while (juce::dispatchNextMessageOnSystemQueue (true) && std::chrono::steady_clock::now() < giveUpAt)
     {
     }
     return 0;
+}
+
+// A new window's first paint is its costliest (every panel drawn for the first time), which idle
+// calls could only split into many slices: it is done here, in the open call, which a host waits
+// for anyway. What the host's window manager uncovers later is then sent from what is painted.
+void paintNewWindow()
+{
+    // The window just made is the newest that holds an editor (the editor may have made windows of
+    // its own since); another instance's window waits for its idle call.
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+    {
+        auto* peer = juce::ComponentPeer::getPeer (i);
+        if (peer == nullptr)
+            continue;
+        auto& window = peer->getComponent();
+        for (auto* child : window.getChildren())
+        {
+            if (dynamic_cast<juce::AudioProcessorEditor*> (child) != nullptr)
+            {
+                peer->performAnyPendingRepaintsNow();
+                return;
+            }
+        }
+    }
 }
 
 // The calls in which the framework stops its message thread and runs the plug-in's messages on the
@@ -117,6 +145,8 @@ Vst2::VstIntPtr messageThreadCall (Vst2::AEffect* effect, int opcode, int index,
     InstanceClose::endMessageThreadPromptly();
     const auto result = opcode == Vst2::effEditIdle ? boundedEditIdle()
                                                     : frameworkDispatcher.load() (effect, opcode, index, value, ptr, opt);
+    if (opcode == Vst2::effEditOpen && result != 0)
+        paintNewWindow();
     handMessagesBackToQuietLoop();
     if (opcode == Vst2::effEditOpen || opcode == Vst2::effEditClose)
         HostCalls::noteEditorOpen (effect, opcode == Vst2::effEditOpen && result != 0);

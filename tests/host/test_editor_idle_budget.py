@@ -1,0 +1,42 @@
+"""A DAW that makes every plug-in window's calls on one thread of its own idles each open window in
+turn: every idle call of one window is time all the others wait. Eight windows open under a window
+manager, each embedded in a host window, overlapping and raised one after another while audio
+runs, so that whole windows are uncovered and painted again. No idle call may run on past its
+budget by more than one piece of work, the calls right after each window's opening included."""
+import os
+import re
+import unittest
+
+import orvik
+
+# The entry's idle budget; one piece of work started inside it (a timer's callback, a band or tile
+# of a paint) may end after it, by 1 to 30 ms on a machine busy with other builds. Measured on the
+# calling thread's own CPU time, which a busy machine stretches less than the wall's. Whole paints
+# in one call took 50 to 90 ms here, and a window's first paint 180 to 850 ms.
+IDLE_BUDGET_MS = 10.0
+OVERRUN_MS = 40.0
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class IdleBudgetTest(unittest.TestCase):
+    def test_eight_windows_idled_on_one_thread_stay_within_the_budget(self):
+        with orvik.Workdir() as work, orvik.WindowManager(work):
+            result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", "4", "--settle-ms", "1500",
+                                        "--raise-ms", "50", "--window-manager", timeout=300)
+        print(result.stdout)
+        self.assertIn("window manager yes", result.stdout)
+        settled = re.search(r"^idle calls (\d+), .* longest ([\d.]+) ms, longest on the thread's own CPU ([\d.]+) ms",
+                            result.stdout, re.M)
+        first = re.search(r"each window: idle calls (\d+), longest ([\d.]+) ms, longest on the thread's own CPU "
+                          r"([\d.]+) ms", result.stdout)
+        self.assertIsNotNone(settled, result.stdout)
+        self.assertIsNotNone(first, result.stdout)
+        self.assertGreater(int(settled.group(1)), 100)
+        limit = (IDLE_BUDGET_MS + OVERRUN_MS) * (10.0 if orvik.SANITIZED else 1.0)
+        self.assertLess(float(settled.group(3)), limit, result.stdout)
+        # The windows open one after another; their first paints come in the calls that follow.
+        self.assertLess(float(first.group(3)), limit, result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,45 @@
+// The end of the host's idle call that is running the plug-in's messages, for the work inside one
+// message that can stop early and go on in the next one: the timers' round, a window's paint and
+// the image it sends to the X server.
+// One message that ran on past the call's end kept every other plug-in window of a host that idles
+// its windows in turn on one thread waiting.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atomic>
+#include <chrono>
+
+namespace kwvst2
+{
+class MessageDeadline
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // For the length of one idle call, on the thread that runs the messages.
+    class Scope
+    {
+    public:
+        explicit Scope (Clock::time_point endOfCall) noexcept { end.store (endOfCall.time_since_epoch().count()); }
+        ~Scope() { end.store (none); }
+        Scope (const Scope&) = delete;
+        Scope& operator= (const Scope&) = delete;
+    };
+
+    // Whether work that takes this long still ends within the running idle call; always true
+    // outside one (the plug-in's own message thread, a host that paints without idle calls).
+    static bool leavesTimeFor (Clock::duration work) noexcept
+    {
+        const auto e = end.load();
+        return e == none || (Clock::now() + work).time_since_epoch().count() <= e;
+    }
+
+    static bool passed() noexcept { return ! leavesTimeFor (Clock::duration::zero()); }
+
+    static bool inIdleCall() noexcept { return end.load() != none; }
+
+private:
+    static constexpr Clock::rep none = 0;
+    static inline std::atomic<Clock::rep> end { none };
+};
+} // namespace kwvst2

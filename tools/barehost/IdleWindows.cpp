@@ -1,0 +1,231 @@
+// A DAW's window thread: one host thread opens the editors of several instances and idles each
+// open window in turn while audio runs, its own windows overlapping and raised one after another
+// (as a user clicks through them), each editor embedded in a child of the host's window. Every
+// idle call of one window is time every other window waits: prints how long they took.
+#include "BareHost.h"
+
+#include "../common/XErrorPolicy.h"
+
+#include <X11/Xlib.h>
+
+#include <cmath>
+#include <ctime>
+#include <iostream>
+#include <thread>
+
+namespace barehost
+{
+namespace
+{
+// The host's strip above the plug-in's view (its preset box and bypass), as a DAW's plug-in
+// window has.
+constexpr int hostStripHeight = 30;
+constexpr int editorWidth = 1150, editorHeight = 670;
+
+struct Window
+{
+    AEffect* effect = nullptr;
+    ::Window frame = 0, socket = 0;
+    Clock::time_point openedAt;
+};
+
+// Every instance's audio in turn, one block each, paced at the stream's rate.
+class HostAudio
+{
+public:
+    explicit HostAudio (const std::vector<Window>& windowsToPlay) : windows (windowsToPlay)
+    {
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~HostAudio()
+    {
+        stop.store (true);
+        thread.join();
+    }
+
+private:
+    void run()
+    {
+        becomeHostThread();
+        constexpr int block = 512;
+        constexpr double rate = 48000.0;
+        std::vector<std::vector<float>> ins (8, std::vector<float> (block)), outs (8, std::vector<float> (block));
+        std::vector<float*> inPointers, outPointers;
+        for (auto& channel : ins)
+            inPointers.push_back (channel.data());
+        for (auto& channel : outs)
+            outPointers.push_back (channel.data());
+        double phase = 0.0;
+        auto next = Clock::now();
+        while (! stop.load())
+        {
+            for (int i = 0; i < block; ++i, phase += 220.0 / rate)
+                for (auto& channel : ins)
+                    channel[(size_t) i] = 0.5f * (float) std::sin (6.283185307179586 * phase);
+            for (const auto& window : windows)
+                window.effect->processReplacing (window.effect, inPointers.data(), outPointers.data(), block);
+            next += std::chrono::microseconds ((long long) (1.0e6 * block / rate));
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    const std::vector<Window>& windows;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+bool awaitViewable (Display* display, ::Window window)
+{
+    const auto end = Clock::now() + std::chrono::seconds (20);
+    while (Clock::now() < end)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
+            return true;
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return false;
+}
+
+// What the calling thread itself ran, in milliseconds: on a machine busy with other work an idle
+// call's wall time also holds the time other processes had the core.
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1.0e3 * (double) t.tv_sec + 1.0e-6 * (double) t.tv_nsec;
+}
+
+struct Tally
+{
+    int calls = 0, over2 = 0, over10 = 0, over50 = 0;
+    double longestMs = 0.0, longestCpuMs = 0.0;
+
+    void add (double ms, double cpuMs)
+    {
+        ++calls;
+        over2 += ms > 2.0 ? 1 : 0;
+        over10 += ms > 10.0 ? 1 : 0;
+        over50 += ms > 50.0 ? 1 : 0;
+        longestMs = std::max (longestMs, ms);
+        longestCpuMs = std::max (longestCpuMs, cpuMs);
+    }
+};
+} // namespace
+
+int idleWindows (const Library& library, const Options& options)
+{
+    const int count = std::max (1, (int) options.number ("--windows", 8));
+    const auto seconds = options.number ("--seconds", 5.0);
+    const auto settleMs = options.number ("--settle-ms", 1500.0);
+    const auto raiseMs = options.number ("--raise-ms", 50.0);
+    const bool audio = ! options.has ("--no-audio");
+
+    orvikhost::installXErrorPolicy();
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+    {
+        std::cerr << "no X display\n";
+        return 1;
+    }
+
+    // Overlapping windows, each a frame with the host's strip and, below it, the child window the
+    // plug-in's view is opened in.
+    std::vector<Window> windows ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        auto& w = windows[(size_t) i];
+        w.frame = XCreateSimpleWindow (display, DefaultRootWindow (display), 24 * i, 18 * i, editorWidth,
+                                       editorHeight + hostStripHeight, 0, 0, 0x303030);
+        w.socket = XCreateSimpleWindow (display, w.frame, 0, hostStripHeight, editorWidth, editorHeight, 0, 0, 0);
+        XSelectInput (display, w.frame, ExposureMask | StructureNotifyMask);
+        XMapWindow (display, w.socket);
+        XMapWindow (display, w.frame);
+    }
+    XSync (display, False);
+    if (options.has ("--window-manager"))
+        for (const auto& w : windows)
+            if (! awaitViewable (display, w.frame))
+            {
+                std::cerr << "no window manager came\n";
+                return 1;
+            }
+    XWindowAttributes root {};
+    XGetWindowAttributes (display, DefaultRootWindow (display), &root);
+    std::cout << "window manager " << ((root.all_event_masks & SubstructureRedirectMask) != 0 ? "yes" : "no") << "\n";
+
+    for (auto& w : windows)
+    {
+        w.effect = library.create();
+        if (w.effect == nullptr)
+        {
+            std::cerr << "no instance\n";
+            return 1;
+        }
+    }
+    std::unique_ptr<HostAudio> hostAudio;
+    if (audio)
+        hostAudio = std::make_unique<HostAudio> (windows);
+
+    // The host's window thread: it opens every window, then idles each in turn about every 10 ms,
+    // takes its own X events, and raises its next window now and then.
+    Tally settled, first;
+    for (auto& w : windows)
+    {
+        const auto start = Clock::now();
+        dispatch (w.effect, effEditOpen, 0, 0, (void*) w.socket);
+        w.openedAt = Clock::now();
+        std::cout << "open " << millisecondsSince (start) << " ms\n";
+    }
+    const auto end = Clock::now() + std::chrono::microseconds ((long long) (seconds * 1.0e6));
+    auto nextRaise = Clock::now();
+    size_t raised = 0;
+    while (Clock::now() < end)
+    {
+        for (auto& w : windows)
+        {
+            const auto start = Clock::now();
+            const auto cpuStart = threadCpuMs();
+            dispatch (w.effect, effEditIdle);
+            const auto cpuMs = threadCpuMs() - cpuStart;
+            const auto ms = millisecondsSince (start);
+            (std::chrono::duration<double, std::milli> (start - w.openedAt).count() < settleMs ? first : settled)
+                .add (ms, cpuMs);
+            while (XPending (display) > 0)
+            {
+                XEvent event;
+                XNextEvent (display, &event);
+            }
+        }
+        if (raiseMs > 0.0 && Clock::now() >= nextRaise)
+        {
+            XRaiseWindow (display, windows[raised++ % windows.size()].frame);
+            XFlush (display);
+            nextRaise = Clock::now() + std::chrono::microseconds ((long long) (raiseMs * 1000.0));
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    for (auto& w : windows)
+        dispatch (w.effect, effEditClose);
+    hostAudio.reset();
+    for (auto& w : windows)
+        close (w.effect);
+    for (auto& w : windows)
+        XDestroyWindow (display, w.frame);
+    XCloseDisplay (display);
+
+    std::cout << "idle calls " << settled.calls << ", over 2 ms " << settled.over2 << ", over 10 ms " << settled.over10
+              << ", over 50 ms " << settled.over50 << ", longest " << settled.longestMs << " ms, longest on the thread's own CPU "
+              << settled.longestCpuMs << " ms\n";
+    std::cout << "first " << settleMs << " ms of each window: idle calls " << first.calls << ", longest "
+              << first.longestMs << " ms, longest on the thread's own CPU " << first.longestCpuMs << " ms\n";
+    return 0;
+}
+} // namespace barehost
