@@ -441,6 +441,17 @@ bool VuVOZIR2_MainEngine::runDueUnitBuilds()
     return waiting;
 }
 
+void VuVOZIR2_MainEngine::startClean()
+{
+    bandSplitter.reset();
+    for (auto* band : bands)
+        band->reset();
+    masterUnit->reset();
+    equaliser.reset();
+    limiter.reset();
+    reset();
+}
+
 void VuVOZIR2_MainEngine::reset()
 {
     for (auto& buffer : bandBuffers)
