@@ -43,6 +43,18 @@ bool KwSwitchFade::begin (bool hostBypassed) noexcept
     return dryWeight.isSmoothing() || dryWeight.getCurrentValue() != 0.0f;
 }
 
+void KwSwitchFade::crossfade (juce::dsp::AudioBlock<float>& output, const juce::AudioBuffer<float>& dry,
+                              int numChannels, int numSamples, const float* dryWeights, float wetGain) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* out = output.getChannelPointer ((size_t) ch);
+        const auto* in = dry.getReadPointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = out[i] * wetGain * (1.0f - dryWeights[i]) + in[i] * dryWeights[i];
+    }
+}
+
 void KwSwitchFade::process (juce::dsp::AudioBlock<float>& output, const juce::AudioBuffer<float>& dry,
                             int numChannels, int numSamples) noexcept
 {
@@ -65,13 +77,7 @@ void KwSwitchFade::process (juce::dsp::AudioBlock<float>& output, const juce::Au
         {
             for (int i = 0; i < n; ++i)
                 weights[i] = dryWeight.getNextValue();
-            for (int ch = 0; ch < dryChannels; ++ch)
-            {
-                auto* out = output.getChannelPointer ((size_t) ch);
-                const auto* in = dry.getReadPointer (ch);
-                for (int i = 0; i < drySamples; ++i)
-                    out[i] = out[i] * (1.0f - weights[i]) + in[i] * weights[i];
-            }
+            crossfade (output, dry, dryChannels, drySamples, weights.get(), 1.0f);
         }
     }
 

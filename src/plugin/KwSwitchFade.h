@@ -33,6 +33,12 @@ public:
     void process (juce::dsp::AudioBlock<float>& output, const juce::AudioBuffer<float>& dry, int numChannels,
                   int numSamples) noexcept KW_NONBLOCKING;
 
+    // Audio thread: out = out x wetGain x (1 - w) + dry x w, sample by sample, for the channels and
+    // samples given.
+    static void crossfade (juce::dsp::AudioBlock<float>& output, const juce::AudioBuffer<float>& dry,
+                           int numChannels, int numSamples, const float* dryWeights, float wetGain) noexcept
+        KW_NONBLOCKING;
+
 private:
     enum Restart
     {

@@ -242,13 +242,7 @@ bool Vuvozir2AudioProcessor::mixDryOutput (juce::dsp::AudioBlock<float>& mainBlo
 
     for (int i = 0; i < n; ++i)
         bypassWeights[i] = bypassMix.getNextValue();
-    for (int ch = 0; ch < outs; ++ch)
-    {
-        auto* out = mainBlock.getChannelPointer ((size_t) ch);
-        const auto* in = dryBuffer.getReadPointer (ch);
-        for (int i = 0; i < n; ++i)
-            out[i] = out[i] * outputTrim * (1.0f - bypassWeights[i]) + in[i] * bypassWeights[i];
-    }
+    KwSwitchFade::crossfade (mainBlock, dryBuffer, outs, n, bypassWeights.get(), outputTrim);
     return false;
 }
 
