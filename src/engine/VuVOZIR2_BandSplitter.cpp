@@ -102,6 +102,13 @@ void VuVOZIR2_BandSplitter::prepare (const juce::dsp::ProcessSpec& spec)
     maxBlockSize = (int) spec.maximumBlockSize;
 }
 
+void VuVOZIR2_BandSplitter::reset() noexcept
+{
+    xoverLowMid.reset();
+    xoverMidHigh.reset();
+    xoverLowComp.reset();
+}
+
 void VuVOZIR2_BandSplitter::process (const juce::dsp::AudioBlock<float>& mainBlock, juce::AudioBuffer<float>& lowBand,
                                      juce::AudioBuffer<float>& midBand, juce::AudioBuffer<float>& highBand,
                                      float lowMidFreq, float midHighFreq, int numSamples)

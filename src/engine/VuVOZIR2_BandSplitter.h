@@ -43,6 +43,13 @@ public:
         updateCoefficients (freqRamp.getCurrentValue());
     }
 
+    // The recursions start from silence; the frequency and its glide stay where they are.
+    void reset() noexcept
+    {
+        for (auto& ch : state)
+            ch.fill (SampleType (0));
+    }
+
     // The recursion of one channel with its coefficients and states in locals, for loops that
     // run several filters sample by sample.
     struct Section
@@ -180,6 +187,8 @@ public:
 
     // Allocates the work blocks; message thread (inside the engine's preparation).
     void prepare (const juce::dsp::ProcessSpec& spec);
+    // The three filters' recursions start from silence; off the audio thread, never during a block.
+    void reset() noexcept;
 
     // Fills low, mid and high (channels 0..C-1, n samples) from the main block.
     // Audio thread; n must not exceed the prepared maximum block size.

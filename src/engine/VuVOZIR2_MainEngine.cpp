@@ -449,6 +449,17 @@ void VuVOZIR2_MainEngine::buildRequestedUnitTypes()
     masterUnit->buildRequestedType();
 }
 
+void VuVOZIR2_MainEngine::startClean()
+{
+    bandSplitter.reset();
+    for (auto* band : bands)
+        band->reset();
+    masterUnit->reset();
+    equaliser.reset();
+    limiter.reset();
+    reset();
+}
+
 void VuVOZIR2_MainEngine::reset()
 {
     for (auto& buffer : bandBuffers)

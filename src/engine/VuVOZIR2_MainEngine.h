@@ -53,6 +53,10 @@ public:
 
     // Off the audio thread, never during a block.
     void prepareMainEngine (const juce::dsp::ProcessSpec& newSpec);
+    // Off the audio thread, never during a block: every filter, delay line and limiter of the
+    // signal's road starts from silence, as after a pause the signal no longer joins on to what
+    // they hold. Allocates nothing; the settings, ramps and modulation sources stay.
+    void startClean();
     // Audio thread: mainBlock in place (the input on entry, the output on return).
     void processMainEngine (juce::dsp::AudioBlock<float>& mainBlock, juce::dsp::AudioBlock<float>& sideChainBlock,
                             int numSamples);

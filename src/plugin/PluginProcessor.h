@@ -3,6 +3,7 @@
 #include "KwMessageThreadGate.h"
 #include "KwParamBase.h"
 #include "KwParameter.h"
+#include "KwSwitchFade.h"
 #include "dsp/KwRealtime.h"
 #include "PluginSettingState.h"
 #include "ModSigState.h"
@@ -80,7 +81,7 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) KW_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
-    // The host's own bypass: the main input passes, late by the latency reported to the host.
+    // The host's own bypass: the dry input, as late as the processed output, crossfaded with it.
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) KW_NONBLOCKING override;
     using juce::AudioProcessor::processBlockBypassed;
 
@@ -154,6 +155,8 @@ private:
     void reportLatency (int latency);
     // Returns true when the output still wants its trim, left to the caller to fold into the clip.
     bool mixDryOutput (juce::dsp::AudioBlock<float>& mainBlock, int n, bool bypassed);
+    // The block's dry input into dryBuffer, as late as the engine's output.
+    void readDryInput (int n);
     void pushOutputMeters();
     void showPeak (int meterIndex, const KwPeakFeed::Taken& taken);
     // Timer 4: the engine's band peaks to the band meters, its modulation levels to ModSigState.
@@ -211,8 +214,9 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassMix { 0.0f };
     juce::HeapBlock<float> bypassWeights;
     bool bypassSettleNext = true;
-    // The latency last told to the host, readable on the audio thread.
-    std::atomic<int> reportedLatency { 0 };
+    // The host's switch-on and bypass; whether the block in flight is one of the host's bypass.
+    KwSwitchFade switchFade;
+    bool hostBypassBlock = false;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> presetFadeGain { 1.0f };
     // The fade target set on the message thread, taken by the audio thread at its next block
     // (the smoother itself is the audio thread's alone).

@@ -49,6 +49,14 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 {
     preparedMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 
+    // Switched on again after playing: what the engine holds no longer joins on to the signal,
+    // so it starts clean and the output fades in.
+    if (switchFade.switchOn (sampleRate, juce::jmax (maxBlockSize, maximumExpectedSamplesPerBlock)))
+    {
+        engine->startClean();
+        dryDelay.clear();
+    }
+
     if (sampleRate == currentSampleRate && maximumExpectedSamplesPerBlock <= maxBlockSize)
         return;
 
@@ -90,29 +98,15 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
 void Vuvozir2AudioProcessor::reportLatency (int latency)
 {
-    reportedLatency.store (latency);
     setLatencySamples (latency);
 }
 
-void Vuvozir2AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void Vuvozir2AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const juce::ScopedNoDenormals noDenormals;
-    auto mainIn = getBusBuffer (buffer, true, 0);
-    const int delay = reportedLatency.load();
-    const int total = buffer.getNumSamples();
-
-    // Every other track is moved by the reported latency, so the bypassed input must be too.
-    for (int start = 0; start < total; start += maxBlockSize)
-    {
-        const int n = juce::jmin (maxBlockSize, total - start);
-        juce::dsp::AudioBlock<float> block (mainIn.getArrayOfWritePointers(), (size_t) mainIn.getNumChannels(),
-                                            (size_t) start, (size_t) n);
-        dryDelay.push (block, n);
-        dryDelay.read (block, n, delay, nullptr, 1.0f);
-    }
-
-    for (int ch = getMainBusNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, total);
+    // The whole road runs on under the host's bypass; its output crossfades to the dry input.
+    hostBypassBlock = true;
+    processBlock (buffer, midi);
+    hostBypassBlock = false;
 }
 
 void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -235,6 +229,10 @@ void Vuvozir2AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
     if (trimPending)
         applyOutputTrim (mainBlock, outs, n);
 
+    if (switchFade.begin (hostBypassBlock))
+        readDryInput (n);
+    switchFade.process (mainBlock, dryBuffer, outs, n);
+
     if (outputPeakFeed.isRead())
         for (int ch = 0; ch < juce::jmin (outs, KwPeakFeed::maxChannels); ++ch)
         {
@@ -254,12 +252,8 @@ bool Vuvozir2AudioProcessor::mixDryOutput (juce::dsp::AudioBlock<float>& mainBlo
     if (! bypassed && ! fading)
         return true;
 
-    // The dry input, as late as the engine's output of this block: by the limiter's look-ahead
-    // while it runs, and blended between both lags while the limiter fades in or out.
     const int outs = juce::jmin ((int) mainBlock.getNumChannels(), dryBuffer.getNumChannels());
-    juce::dsp::AudioBlock<float> dry (dryBuffer.getArrayOfWritePointers(), (size_t) outs, 0, (size_t) n);
-    const auto lag = engine->getLastOutputLag();
-    dryDelay.read (dry, n, lag.samples, lag.weights, lag.weight);
+    readDryInput (n);
 
     if (! fading)
     {
@@ -270,12 +264,16 @@ bool Vuvozir2AudioProcessor::mixDryOutput (juce::dsp::AudioBlock<float>& mainBlo
 
     for (int i = 0; i < n; ++i)
         bypassWeights[i] = bypassMix.getNextValue();
-    for (int ch = 0; ch < outs; ++ch)
-    {
-        auto* out = mainBlock.getChannelPointer ((size_t) ch);
-        const auto* in = dryBuffer.getReadPointer (ch);
-        for (int i = 0; i < n; ++i)
-            out[i] = out[i] * outputTrim * (1.0f - bypassWeights[i]) + in[i] * bypassWeights[i];
-    }
+    KwSwitchFade::crossfade (mainBlock, dryBuffer, outs, n, bypassWeights.get(), outputTrim);
     return false;
+}
+
+void Vuvozir2AudioProcessor::readDryInput (int n)
+{
+    // The dry input, as late as the engine's output of this block: by the limiter's look-ahead
+    // while it runs, and blended between both lags while the limiter fades in or out.
+    juce::dsp::AudioBlock<float> dry (dryBuffer.getArrayOfWritePointers(), (size_t) dryBuffer.getNumChannels(), 0,
+                                      (size_t) n);
+    const auto lag = engine->getLastOutputLag();
+    dryDelay.read (dry, n, lag.samples, lag.weights, lag.weight);
 }

@@ -23,6 +23,12 @@ struct Framework
     std::atomic<bool> holdNextProcess { false };
     std::atomic<bool> release { false };
     std::atomic<bool> dispatchedWhileInside { false };
+    // The last dispatcher call: its opcode and value, its thread, and how many process calls
+    // had come before it.
+    std::atomic<int> lastOpcode { -1 };
+    std::atomic<Vst2::VstIntPtr> lastValue { -1 };
+    std::atomic<std::thread::id> lastThread {};
+    std::atomic<int> processCallsBeforeLast { 0 };
 };
 
 Framework* framework = nullptr;
@@ -39,8 +45,12 @@ void process (Vst2::AEffect*, float**, float**, int)
     }
 }
 
-Vst2::VstIntPtr dispatcher (Vst2::AEffect*, int, int, Vst2::VstIntPtr, void*, float)
+Vst2::VstIntPtr dispatcher (Vst2::AEffect*, int opcode, int, Vst2::VstIntPtr value, void*, float)
 {
+    framework->lastOpcode.store (opcode);
+    framework->lastValue.store (value);
+    framework->lastThread.store (std::this_thread::get_id());
+    framework->processCallsBeforeLast.store (framework->processCalls.load());
     framework->dispatches.fetch_add (1);
     if (framework->processInside.load())
         framework->dispatchedWhileInside.store (true);
@@ -82,7 +92,7 @@ protected:
         float* outputs[numOutputs] = { into[0].data(), into[1].data(), into[2].data() };
         float* inputs[1] = { into[0].data() };
         const int before = fake.processCalls.load();
-        gate.process (process, &effect, inputs, outputs, numSamples);
+        gate.process (process, &effect, inputs, outputs, numSamples, dispatcher);
         return fake.processCalls.load() != before;
     }
 
@@ -172,5 +182,60 @@ TEST_F (AudioGateTest, ReprepareIsRefusedWhenTheCallInsideNeverLeaves)
     inside.join();
     // Refused, so still switched on, and the gate open again.
     EXPECT_TRUE (processBlock (32));
+}
+} // namespace
+
+namespace
+{
+TEST_F (AudioGateTest, HostBypassReachesTheFrameworkOnTheAudioThreadBeforeItsNextBlock)
+{
+    // Switched from a host thread while a block is inside: answered at once, and nothing of the
+    // framework's is touched under the block.
+    std::thread inside = holdAProcessCallInside();
+    EXPECT_EQ (dispatch (Vst2::effSetBypass, 1), 1);
+    EXPECT_EQ (fake.dispatches.load(), 0);
+    fake.release.store (true);
+    inside.join();
+
+    struct Switch
+    {
+        const char* name;
+        Vst2::VstIntPtr value; // -1: nothing switched in this step
+        int dispatchesBefore, dispatchesAfter;
+    };
+    const Switch switches[] = {
+        { "bypassed while a block was inside", -1, 0, 1 },
+        { "nothing switched since", -1, 1, 1 },
+        { "bypass ended between blocks", 0, 1, 2 },
+        { "bypassed again between blocks", 5, 2, 3 },
+    };
+    Vst2::VstIntPtr expectedValue = 1;
+    for (const auto& step : switches)
+    {
+        if (step.value >= 0)
+        {
+            EXPECT_EQ (dispatch (Vst2::effSetBypass, step.value), 1) << step.name;
+            expectedValue = step.value != 0 ? 1 : 0;
+        }
+        EXPECT_EQ (fake.dispatches.load(), step.dispatchesBefore) << step.name;
+
+        // The audio thread's next block hands it to the framework's dispatcher first.
+        std::thread::id audioThread;
+        const int callsBefore = fake.processCalls.load();
+        std::thread audio ([&] {
+            audioThread = std::this_thread::get_id();
+            Outputs own;
+            processBlock (32, own);
+        });
+        audio.join();
+        EXPECT_EQ (fake.dispatches.load(), step.dispatchesAfter) << step.name;
+        EXPECT_EQ (fake.lastOpcode.load(), Vst2::effSetBypass) << step.name;
+        EXPECT_EQ (fake.lastValue.load(), expectedValue) << step.name;
+        if (step.dispatchesAfter > step.dispatchesBefore)
+        {
+            EXPECT_EQ (fake.lastThread.load(), audioThread) << step.name;
+            EXPECT_EQ (fake.processCallsBeforeLast.load(), callsBefore) << step.name;
+        }
+    }
 }
 } // namespace

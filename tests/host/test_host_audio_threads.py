@@ -48,6 +48,28 @@ class AudioDuringPrepareTest(unittest.TestCase):
         self.assertLess(float(after.group(3)), 1e-4, out)
 
 
+class SwitchClicksTest(unittest.TestCase):
+    def test_no_switch_peaks_above_the_steady_output(self):
+        # A host's deactivate and activate, and its bypass, both ways: between blocks as a DAW's
+        # buttons do, and from another thread while a process call is inside. The sine's phase
+        # at each switch-on differs from round to round.
+        for switch in ("mains", "bypass"):
+            for inside in (False, True):
+                for frequency in (100, 1000):
+                    with self.subTest(switch=switch, inside=inside, frequency=frequency):
+                        args = ["switch-clicks", "--switch", switch, "--frequency", str(frequency), "--rounds", "20"]
+                        result = orvik.run_barehost(*args, *(["--inside"] if inside else []), timeout=300)
+                        out = result.stdout
+                        found = re.search(r"switches (\d+) .*switch-on ([\d.e+-]+|nan|inf), switch-off "
+                                          r"([\d.e+-]+|nan|inf); over 1.2: switch-ons (\d+), switch-offs (\d+)", out)
+                        self.assertIsNotNone(found, out)
+                        self.assertEqual(int(found.group(1)), 20, out)
+                        self.assertEqual(int(found.group(4)), 0, out)
+                        self.assertEqual(int(found.group(5)), 0, out)
+                        # The switch-on leads somewhere: the sound comes back.
+                        self.assertGreater(float(found.group(2)), 0.5, out)
+
+
 class SwitchStormTest(unittest.TestCase):
     def test_switches_from_four_threads_keep_the_rule(self):
         # Under ThreadSanitizer this is also the lock-order check: every host thread's write-back

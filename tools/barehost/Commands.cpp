@@ -14,6 +14,7 @@ int closeBesideWindow (const Library&, const Options&);
 int closeDuringCallback (const Library&, const Options&);
 int audioDuringPrepare (const Library&, const Options&);
 int switchStorm (const Library&, const Options&);
+int switchClicks (const Library&, const Options&);
 int plainWindow (const Library&, const Options&);
 int threadNames (const Library&, const Options&);
 int offlineRender (const Library&, const Options&);
@@ -58,6 +59,9 @@ const std::vector<Command>& commands()
         { "switch-storm", "[--threads 4] [--calls 5000]",
           "host threads setting the bands' mute and solo switches at once; then whether the switch rule still holds",
           switchStorm },
+        { "switch-clicks", "[--switch mains|bypass] [--inside] [--frequency 1000] [--rounds 20]",
+          "a sine through the instance switched off and on, or bypassed and back, between blocks or from another thread while a process call is inside; the output around each switch against the steady output",
+          switchClicks },
         { "plain-window", "[--opens 3] [--seconds 0.4] [--input \"click X,Y; rclick X,Y; move X,Y; key NAME; wait MS\"] [--window-manager]",
           "the editor opened, used through XTest and closed in a plain X window the host set nothing on; --window-manager waits for one first",
           plainWindow },

@@ -388,13 +388,58 @@ TEST_F (RoadFixture, FiniteInputGivesFiniteOutput)
 TEST_F (RoadFixture, SamePreparationTwiceChangesNothing)
 {
     prepare (48000, 512);
+    prepare (48000, 256);
     juce::AudioBuffer<float> in (3, 512);
     fillNoise (in, 5);
-    run (in, 512);
-    prepare (48000, 256);
     const auto out = run (in, 512);
     ReferenceEngine reference (48000, 512);
-    reference.run (in, 512);
     const auto engineOut = reference.run (in, 512);
-    EXPECT_FLOAT_EQ (out.getSample (0, 511), engineOut.getSample (0, 511) * 0.98f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < in.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (ch, i), engineOut.getSample (ch, i) * 0.98f) << ch << " " << i;
+}
+
+TEST (ProcessorSwitchOn, AfterPlayingStartsCleanFromSilence)
+{
+    // Two instances play different material, are switched off and on (the same rate and block
+    // size) and the signal has moved on meanwhile: each output fades in from silence, and once
+    // it has, neither remembers what it played before.
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    juce::AudioBuffer<float> after (3, 2048);
+    fillNoise (after, 6);
+    const int fade = (int) std::floor (KwSwitchFade::fadeSeconds * rate);
+    const float inputPeak = after.getMagnitude (0, 0, after.getNumSamples());
+
+    juce::AudioBuffer<float> outs[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        Vuvozir2AudioProcessor p;
+        p.setRateAndBufferSizeDetails (rate, block);
+        p.prepareToPlay (rate, block);
+        juce::AudioBuffer<float> before (3, 8192);
+        fillNoise (before, 5 + 10 * k);
+        if (k == 1)
+            before.applyGain (0.1f);
+        juce::MidiBuffer midi;
+        for (int pos = 0; pos < before.getNumSamples(); pos += block)
+        {
+            juce::AudioBuffer<float> view (before.getArrayOfWritePointers(), 3, pos, block);
+            p.processBlock (view, midi);
+        }
+        p.prepareToPlay (rate, block);
+        outs[k].makeCopyOf (after);
+        for (int pos = 0; pos < after.getNumSamples(); pos += block)
+        {
+            juce::AudioBuffer<float> view (outs[k].getArrayOfWritePointers(), 3, pos, block);
+            p.processBlock (view, midi);
+        }
+    }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int k = 0; k < 2; ++k)
+            EXPECT_LE (outs[k].getMagnitude (ch, 0, fade / 4), 0.5f * inputPeak) << "instance " << k;
+        for (int i = fade; i < after.getNumSamples(); ++i)
+            ASSERT_EQ (outs[0].getSample (ch, i), outs[1].getSample (ch, i)) << ch << " " << i;
+    }
 }

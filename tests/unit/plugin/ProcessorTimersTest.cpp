@@ -150,6 +150,10 @@ TEST_F (ProcessorTimers, PreparationDropsAFadeInProgress)
     run (2);
     EXPECT_LT (out.back(), 1.0f);
     p.prepareToPlay (48000.0, blockSize);
+    // A switch-on after playing fades in over its own few milliseconds (one block here); the
+    // load's fade does not come back after it.
+    ASSERT_LE (KwSwitchFade::fadeSeconds * 48000.0, (double) blockSize);
+    run (1);
     out.clear();
     run (1);
     for (const float v : out)

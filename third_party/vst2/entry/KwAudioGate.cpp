@@ -40,6 +40,14 @@ AudioGate::Pass::~Pass() noexcept
 void AudioGate::reset() noexcept
 {
     state.store (0);
+    bypassSwitch.store (noBypassSwitch);
+}
+
+void AudioGate::handOverBypass (Vst2::AEffectDispatcherProc frameworkDispatcher, Vst2::AEffect* effect) noexcept
+{
+    const int bypass = bypassSwitch.exchange (noBypassSwitch);
+    if (bypass != noBypassSwitch)
+        frameworkDispatcher (effect, Vst2::effSetBypass, 0, bypass, nullptr, 0.0f);
 }
 
 bool AudioGate::close (std::chrono::steady_clock::time_point giveUpAt) noexcept
@@ -59,6 +67,12 @@ void AudioGate::open() noexcept
 Vst2::VstIntPtr AudioGate::dispatch (Vst2::AEffectDispatcherProc framework, Vst2::AEffect* effect, int opcode,
                                      int index, Vst2::VstIntPtr value, void* ptr, float opt)
 {
+    // Answered as the framework answers it: it can bypass.
+    if (opcode == Vst2::effSetBypass)
+    {
+        bypassSwitch.store (value != 0 ? 1 : 0);
+        return 1;
+    }
     if (! isReprepare (opcode))
         return framework (effect, opcode, index, value, ptr, opt);
 

@@ -43,16 +43,24 @@ public:
                               Vst2::VstIntPtr value, void* ptr, float opt);
 
     // A host's process call: through to the framework when the gate is open, otherwise silence in
-    // every output the host gave, for every sample it asked for.
+    // every output the host gave, for every sample it asked for. A bypass switch the host made
+    // since the last call that passed reaches the framework's dispatcher first, on this thread.
     template <typename Sample>
     void process (void (*framework) (Vst2::AEffect*, Sample**, Sample**, int), Vst2::AEffect* effect,
-                  Sample** inputs, Sample** outputs, int numSamples)
+                  Sample** inputs, Sample** outputs, int numSamples,
+                  Vst2::AEffectDispatcherProc frameworkDispatcher = nullptr)
     {
         const Pass pass (*this);
         if (pass)
+        {
+            if (frameworkDispatcher != nullptr)
+                handOverBypass (frameworkDispatcher, effect);
             framework (effect, inputs, outputs, numSamples);
+        }
         else
+        {
             writeSilence (outputs, effect->numOutputs, numSamples);
+        }
     }
 
     // For a new instance: open, switched on, nothing inside.
@@ -85,6 +93,13 @@ private:
                 for (int i = 0; i < numSamples; ++i)
                     out[i] = Sample {};
     }
+
+    // The framework keeps the host's bypass in a plain flag that its process call reads: set from
+    // a host thread during a block, that is a data race. The switch waits here for the audio
+    // thread to hand it over.
+    void handOverBypass (Vst2::AEffectDispatcherProc frameworkDispatcher, Vst2::AEffect* effect) noexcept;
+    static constexpr int noBypassSwitch = -1;
+    std::atomic<int> bypassSwitch { noBypassSwitch };
 
     // Closes the gate and waits until giveUpAt for the process call inside; false when it did not
     // leave in time (the gate opens again at once then).

@@ -186,13 +186,15 @@ float guardedGetParameter (Vst2::AEffect* effect, int index)
 void guardedProcessReplacing (Vst2::AEffect* effect, float** inputs, float** outputs, int numSamples)
 {
     if (const HostCalls::Inside inside { effect })
-        inside.audioGate().process (frameworkProcessReplacing.load(), effect, inputs, outputs, numSamples);
+        inside.audioGate().process (frameworkProcessReplacing.load(), effect, inputs, outputs, numSamples,
+                                    frameworkDispatcher.load());
 }
 
 void guardedProcessDoubleReplacing (Vst2::AEffect* effect, double** inputs, double** outputs, int numSamples)
 {
     if (const HostCalls::Inside inside { effect })
-        inside.audioGate().process (frameworkProcessDoubleReplacing.load(), effect, inputs, outputs, numSamples);
+        inside.audioGate().process (frameworkProcessDoubleReplacing.load(), effect, inputs, outputs, numSamples,
+                                    frameworkDispatcher.load());
 }
 
 // Everything the framework tells the host goes through here. The plug-in's own message thread (a
