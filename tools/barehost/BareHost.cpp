@@ -199,6 +199,33 @@ int findParameter (AEffect* effect, const std::string& name)
     return -1;
 }
 
+namespace
+{
+struct Deletions
+{
+    std::mutex mutex;
+    std::map<AEffect*, std::thread::id> threads;
+};
+
+Deletions& deletions()
+{
+    static Deletions all;
+    return all;
+}
+} // namespace
+
+bool takeDeletion (AEffect* effect, std::thread::id& thread)
+{
+    auto& all = deletions();
+    const std::lock_guard<std::mutex> hold (all.mutex);
+    const auto found = all.threads.find (effect);
+    if (found == all.threads.end())
+        return false;
+    thread = found->second;
+    all.threads.erase (found);
+    return true;
+}
+
 double residentMegabytes()
 {
     std::ifstream statm ("/proc/self/statm");
@@ -207,3 +234,11 @@ double residentMegabytes()
     return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
 } // namespace barehost
+
+// The plug-in looks for this in the process that loads it.
+extern "C" __attribute__ ((visibility ("default"))) void kwvst2InstanceDeleted (void* effect)
+{
+    auto& all = barehost::deletions();
+    const std::lock_guard<std::mutex> hold (all.mutex);
+    all.threads[static_cast<AEffect*> (effect)] = std::this_thread::get_id();
+}

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace barehost
@@ -97,6 +98,10 @@ std::string textFromChunk (const std::vector<char>& chunk);
 
 // The host's index of a parameter by the name the plug-in gives it, -1 when none has it.
 int findParameter (AEffect* effect, const std::string& name);
+
+// Where the plug-in deleted each instance: it names the thread to a host that defines
+// kwvst2InstanceDeleted, as this one does. Forgets what it returns.
+bool takeDeletion (AEffect* effect, std::thread::id& thread);
 
 // The process's resident memory in MB, from /proc.
 double residentMegabytes();

@@ -16,8 +16,8 @@ namespace limits
 constexpr int closeWaitMs = 2000;
 // The message manager's lock, for the framework's close of the instance.
 constexpr int closeLockMs = 250;
-// A close that must take a window down waits this long for another host thread's hold of the
-// message thread (an idle call, a window call) to end.
+// A close waits this long for another host thread's hold of the message thread (an idle call, a
+// window call, a creation) to end; past it the close is posted to the message thread.
 constexpr int closeOwnerMs = closeLockMs;
 // A window call and an instance's creation wait this long for the message thread's owner.
 constexpr int windowCallOwnerMs = closeWaitMs;
@@ -60,8 +60,8 @@ public:
     };
 
 private:
-    // A close whose ticket says now: takes the window down if the host left it open, closes the
-    // instance, finishes the ticket.
+    // A close whose ticket says now: holding the owner, takes the window down if the host left it
+    // open, closes the instance, finishes the ticket; posted when the owner cannot be had.
     static Vst2::VstIntPtr closeNow (HostCalls::Ticket ticket);
 };
 } // namespace kwvst2
