@@ -39,16 +39,25 @@ VstIntPtr VSTCALLBACK hostCallback (AEffect*, int opcode, int, VstIntPtr, void*,
             log.waitingForHostLock.fetch_sub (1);
         }
     }
+    if (opcode == audioMasterAutomate)
+        log.automate.fetch_add (1);
+    if (opcode == audioMasterIOChanged)
+        log.ioChanged.fetch_add (1);
+    return plainAnswer (opcode);
+}
+} // namespace
+
+VstIntPtr plainAnswer (int opcode)
+{
     switch (opcode)
     {
-        case audioMasterAutomate: log.automate.fetch_add (1); return 0;
-        case audioMasterIOChanged: log.ioChanged.fetch_add (1); return 1;
+        case audioMasterVersion: return 2400;
+        case audioMasterIOChanged: return 1;
         case audioMasterGetSampleRate: return (VstIntPtr) sampleRate.load();
         case audioMasterGetBlockSize: return blockSize.load();
         default: return 0;
     }
 }
-} // namespace
 
 HostLog& hostLog()
 {
@@ -125,7 +134,12 @@ Library::Library (const std::string& path)
 
 AEffect* Library::create (bool switchOn) const
 {
-    auto* effect = entry (hostCallback);
+    return create (hostCallback, switchOn);
+}
+
+AEffect* Library::create (audioMasterCallback host, bool switchOn) const
+{
+    auto* effect = entry (host);
     if (effect == nullptr || effect->magic != kEffectMagic)
         return nullptr;
     dispatch (effect, effOpen);

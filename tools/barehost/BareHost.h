@@ -45,6 +45,10 @@ void becomeHostThread();
 // and 512 samples unless a command sets others before it creates any instance.
 void setStreamFormat (double sampleRate, int blockSize);
 
+// What the host answers the plug-in's questions about itself and the stream (its version, the rate,
+// the block size, an accepted I/O change); 0 for anything else.
+VstIntPtr plainAnswer (int opcode);
+
 // The host's own lock, which a DAW may hold through its calls into a plug-in and which its
 // callbacks take: while waiting is on, a callback from a thread the host never made waits for it.
 std::mutex& hostLock();
@@ -74,6 +78,8 @@ public:
     // effOpen, the stream's rate and block size; switched on when asked. Null when the entry
     // gives nothing.
     AEffect* create (bool switchOn = true) const;
+    // The same with a host callback of the command's own.
+    AEffect* create (audioMasterCallback host, bool switchOn = true) const;
 
     // The plug-in's entry, for a command that gives an instance a host callback of its own.
     using Entry = AEffect* (*) (audioMasterCallback);

@@ -22,35 +22,13 @@ Transport transport;
 
 VstIntPtr VSTCALLBACK transportHost (AEffect*, int opcode, int, VstIntPtr, void*, float)
 {
-    switch (opcode)
+    if (opcode == audioMasterGetTime && transport.holdNext.exchange (false))
     {
-        case audioMasterVersion: return 2400;
-        case audioMasterGetTime:
-            if (transport.holdNext.exchange (false))
-            {
-                transport.holding.store (true);
-                std::this_thread::sleep_for (std::chrono::milliseconds (transport.holdMs));
-                transport.holding.store (false);
-            }
-            return 0;
-        case audioMasterIOChanged: return 1;
-        case audioMasterGetSampleRate: return 48000;
-        case audioMasterGetBlockSize: return 512;
-        default: return 0;
+        transport.holding.store (true);
+        std::this_thread::sleep_for (std::chrono::milliseconds (transport.holdMs));
+        transport.holding.store (false);
     }
-}
-
-AEffect* createWithTransportHost (const Library& library)
-{
-    auto* effect = library.entryPoint() (transportHost);
-    if (effect == nullptr || effect->magic != kEffectMagic)
-        return nullptr;
-    dispatch (effect, effOpen);
-    dispatch (effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    dispatch (effect, effSetBlockSize, 0, 512);
-    dispatch (effect, effMainsChanged, 0, 1);
-    dispatch (effect, effStartProcess);
-    return effect;
+    return plainAnswer (opcode);
 }
 } // namespace
 
@@ -62,7 +40,7 @@ int closeDuringProcess (const Library& library, const Options& options)
 
     for (int round = 0; round < rounds; ++round)
     {
-        auto* effect = createWithTransportHost (library);
+        auto* effect = library.create (transportHost);
         if (effect == nullptr)
         {
             std::cerr << "round " << round << ": no instance\n";
