@@ -221,10 +221,12 @@ struct Deletions
     std::map<AEffect*, std::thread::id> threads;
 };
 
+// Never destroyed: a close the plug-in finishes on its own message thread may report as the
+// host exits.
 Deletions& deletions()
 {
-    static Deletions all;
-    return all;
+    static auto* all = new Deletions;
+    return *all;
 }
 } // namespace
 

@@ -303,13 +303,21 @@ void keepLibraryLoaded()
         dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
+void releaseWhatHandedOverClosesKept();
+
 // A host that exits right after a handed-over close would otherwise tear the framework's statics
 // down under a close still running on the message thread. Bounded: that close may never come.
+// Once they have all run, the message thread they kept is ended here, before the statics go.
 void waitForHandedOverClosesAtExit()
 {
-    auto& closes = handedOverCloses();
-    std::unique_lock<std::mutex> hold (closes.mutex);
-    closes.allDone.wait_for (hold, std::chrono::seconds (2), [&] { return closes.outstanding == 0; });
+    {
+        auto& closes = handedOverCloses();
+        std::unique_lock<std::mutex> hold (closes.mutex);
+        if (! closes.allDone.wait_for (hold, std::chrono::seconds (2), [&] { return closes.outstanding == 0; }))
+            return;
+    }
+    const InstanceClose::FrameworkCountHold countHold;
+    releaseWhatHandedOverClosesKept();
 }
 
 // On the message thread: the framework's own, or a host thread in its idle call, holding the
