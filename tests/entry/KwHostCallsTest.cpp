@@ -1,5 +1,5 @@
 // The state machine of KwHostCalls' slots, without a plug-in: fake instances, a host that counts
-// what it is told, and a closer that counts the closes it is given.
+// what it is told, and the message thread's take-over of a close handed over.
 #include "KwHostCalls.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,6 @@ struct Heard
 };
 
 Heard heard;
-int closesByLastCall = 0;
 
 Vst2::VstIntPtr countingHost (Vst2::AEffect*, int opcode, int, Vst2::VstIntPtr, void*, float)
 {
@@ -42,13 +41,6 @@ Vst2::VstIntPtr countingHost (Vst2::AEffect*, int opcode, int, Vst2::VstIntPtr, 
 float readParameter (Vst2::AEffect*, int)
 {
     return 0.5f;
-}
-
-void closeAsLastCall (HostCalls::Ticket ticket)
-{
-    EXPECT_EQ (ticket.route(), Route::now);
-    ++closesByLastCall;
-    ticket.finish();
 }
 
 // Instances live until the end of the run, so that no two cases share an address.
@@ -67,7 +59,7 @@ enum class Step
     holdNotices,  // the plug-in's own thread makes an automation, a display and a latency notice
     openWindow,   // the host opened the instance's window
     beginClose,   // effClose begins (on this thread, inside the calls open here)
-    finish,       // the closer has closed the instance
+    finish,       // the instance has been closed
     heardNothing, // the host has been told nothing so far
 };
 
@@ -76,7 +68,7 @@ struct Case
     const char* name;
     std::vector<Step> steps;
     Route route;           // of the close
-    int closesByLastCall;  // closes a call leaving made
+    int takenOver;         // 1: a close handed over could be taken over only once the calls left
     int automates;         // what the host heard
     bool windowOpen;       // what the ticket said
     bool laterCallRefused; // a call after everything
@@ -93,10 +85,8 @@ class HostCallsStates : public ::testing::TestWithParam<Case>
 protected:
     void SetUp() override
     {
-        HostCalls::setCloser (closeAsLastCall);
         HostCalls::setParameterReader (readParameter);
         heard = {};
-        closesByLastCall = 0;
     }
 };
 
@@ -131,17 +121,31 @@ TEST_P (HostCallsStates, CloseGoesAsTheTableSays)
             case Step::heardNothing: EXPECT_EQ (heard.automates + heard.displays + heard.ioChanges, 0); break;
         }
     }
+    int takenOver = 0;
+    if (closed && ticket.route() == Route::handedOver)
+    {
+        // Not while a call is inside: the message thread looks again later.
+        EXPECT_EQ (ticket.takeOver(), calls.empty());
+        while (! calls.empty())
+            calls.pop_back();
+        // The last call out closed nothing: the slot waits, still closing, for the take-over.
+        EXPECT_FALSE (HostCalls::Inside (effect));
+        if (ticket.route() == Route::handedOver && ticket.takeOver())
+            ++takenOver;
+        EXPECT_EQ (ticket.route(), Route::now);
+        ticket.finish();
+    }
     while (! calls.empty())
         calls.pop_back();
 
     if (closed)
     {
-        EXPECT_EQ (ticket.route(), c.route);
+        EXPECT_EQ (takenOver == 0 ? ticket.route() : Route::handedOver, c.route);
         EXPECT_EQ (ticket.windowOpen(), c.windowOpen);
         // Nothing reaches the host for an instance whose close has begun.
         EXPECT_EQ (HostCalls::hostOf (effect), nullptr);
     }
-    EXPECT_EQ (closesByLastCall, c.closesByLastCall);
+    EXPECT_EQ (takenOver, c.takenOver);
     EXPECT_EQ (heard.automates, c.automates);
     EXPECT_EQ (heard.displays, c.automates);
     EXPECT_EQ (heard.ioChanges, c.automates);
@@ -157,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P (
         Case { "OpenCallsAreLetIn", { S::enterCall, S::leaveCall }, Route::notOpen, 0, 0, false, false },
         Case { "CloseWithNoCallInsideIsNow", { S::beginClose, S::finish }, Route::now, 0, 0, false, true },
         Case { "CloseTellsOfTheWindowLeftOpen", { S::openWindow, S::beginClose, S::finish }, Route::now, 0, 0, true, true },
-        Case { "CloseWithACallInsideGoesToTheLastCallOut",
+        Case { "CloseWithACallInsideIsTakenOverOnceItLeft",
                { S::enterCall, S::enterCall, S::beginClose, S::leaveCall }, Route::handedOver, 1, 0, false, true },
         Case { "TheEndOfTheOutermostCallDeliversTheNotices",
                { S::holdNotices, S::enterCall, S::enterCall, S::leaveCall, S::heardNothing, S::leaveCall },
@@ -203,8 +207,6 @@ TEST (HostCalls, AnUnknownInstanceHasAHostOnlyWhileThisThreadMakesOne)
 
 TEST (HostCalls, CloseWaitsForACallOnAnotherThread)
 {
-    HostCalls::setCloser (closeAsLastCall);
-    closesByLastCall = 0;
     auto* effect = newInstance();
     ASSERT_TRUE (HostCalls::add (effect, countingHost));
 
@@ -228,6 +230,5 @@ TEST (HostCalls, CloseWaitsForACallOnAnotherThread)
     ticket.finish();
     leaver.join();
     call.join();
-    EXPECT_EQ (closesByLastCall, 0);
 }
 } // namespace

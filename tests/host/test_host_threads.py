@@ -1,8 +1,8 @@
 """Call orders of hosts that call from several threads at once, made through the bare VST2 entry:
 a close while another thread is inside the instance, idle calls while a worker restores state
 over and over, what the host is told around a restore and from which thread, two instances that
-share the message thread, nothing said to a host after its close, and the plug-in's threads once
-its window has closed."""
+share the message thread, nothing said to a host after its close, which thread deletes an
+instance, and the plug-in's threads once its window has closed."""
 import os
 import re
 import unittest
@@ -49,6 +49,32 @@ class NothingAfterCloseTest(unittest.TestCase):
         self.assertIn("calls for closed instances: 0\n", result.stdout)
         close_ms = float(re.search(r"close returned after ([\d.]+) ms", result.stdout).group(1))
         self.assertLess(close_ms, 2900.0, "the close waited for the blocked callback")
+
+
+class CloseDuringProcessTest(unittest.TestCase):
+    def test_the_audio_thread_never_deletes_an_instance(self):
+        # A process call waits in the host's transport callback longer than effClose waits: the
+        # close returns, and the instance must be deleted elsewhere once that call has left, not
+        # by the process call on its way out (freeing, locking and waiting on the audio thread).
+        result = orvik.run_barehost("close-during-process", "--rounds", "2", "--hold-ms", "3500", timeout=300)
+        self.assertIn("instances deleted on the audio thread: 0 of 2\n", result.stdout)
+        for close_ms in re.findall(r"close returned after ([\d.]+) ms", result.stdout):
+            self.assertLess(float(close_ms), 3400.0, "the close waited for the held process call")
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class ClosesBesideWindowsTest(unittest.TestCase):
+    # Which thread is the process's message thread changes in window and idle calls; closes on
+    # other threads ask it. ThreadSanitizer builds report any of them running beside another.
+    def test_instances_made_and_closed_on_four_threads_beside_two_windows(self):
+        result = orvik.run_barehost("closes-beside-windows", "--order", "many", "--threads", "4",
+                                    "--instances", "16", timeout=300)
+        self.assertIn("made and closed 16 of 16 instances on 4 threads beside two windows", result.stdout)
+
+    def test_a_windowless_close_and_a_restore_after_closing_a_window(self):
+        result = orvik.run_barehost("closes-beside-windows", "--order", "after-window", "--rounds", "3",
+                                    timeout=300)
+        self.assertIn("closed 3 windows' instances, each followed by one without", result.stdout)
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")

@@ -44,10 +44,20 @@ VstIntPtr VSTCALLBACK hostCallback (AEffect*, int opcode, int, VstIntPtr, void*,
             log.waitingForHostLock.fetch_sub (1);
         }
     }
+    if (opcode == audioMasterAutomate)
+        log.automate.fetch_add (1);
+    if (opcode == audioMasterIOChanged)
+        log.ioChanged.fetch_add (1);
+    return plainAnswer (opcode);
+}
+} // namespace
+
+VstIntPtr plainAnswer (int opcode)
+{
     switch (opcode)
     {
-        case audioMasterAutomate: log.automate.fetch_add (1); return 0;
-        case audioMasterIOChanged: log.ioChanged.fetch_add (1); return 1;
+        case audioMasterVersion: return 2400;
+        case audioMasterIOChanged: return 1;
         case audioMasterGetSampleRate: return (VstIntPtr) sampleRate.load();
         case audioMasterGetBlockSize: return blockSize.load();
         case audioMasterGetTime:
@@ -62,7 +72,6 @@ VstIntPtr VSTCALLBACK hostCallback (AEffect*, int opcode, int, VstIntPtr, void*,
         default: return 0;
     }
 }
-} // namespace
 
 HostLog& hostLog()
 {
@@ -154,7 +163,12 @@ Library::Library (const std::string& path)
 
 AEffect* Library::create (bool switchOn) const
 {
-    auto* effect = entry (hostCallback);
+    return create (hostCallback, switchOn);
+}
+
+AEffect* Library::create (audioMasterCallback host, bool switchOn) const
+{
+    auto* effect = entry (host);
     if (effect == nullptr || effect->magic != kEffectMagic)
         return nullptr;
     dispatch (effect, effOpen);
@@ -228,6 +242,35 @@ int findParameter (AEffect* effect, const std::string& name)
     return -1;
 }
 
+namespace
+{
+struct Deletions
+{
+    std::mutex mutex;
+    std::map<AEffect*, std::thread::id> threads;
+};
+
+// Never destroyed: a close the plug-in finishes on its own message thread may report as the
+// host exits.
+Deletions& deletions()
+{
+    static auto* all = new Deletions;
+    return *all;
+}
+} // namespace
+
+bool takeDeletion (AEffect* effect, std::thread::id& thread)
+{
+    auto& all = deletions();
+    const std::lock_guard<std::mutex> hold (all.mutex);
+    const auto found = all.threads.find (effect);
+    if (found == all.threads.end())
+        return false;
+    thread = found->second;
+    all.threads.erase (found);
+    return true;
+}
+
 double residentMegabytes()
 {
     std::ifstream statm ("/proc/self/statm");
@@ -255,3 +298,11 @@ std::string threadName (const std::string& id)
     return name;
 }
 } // namespace barehost
+
+// The plug-in looks for this in the process that loads it.
+extern "C" __attribute__ ((visibility ("default"))) void kwvst2InstanceDeleted (void* effect)
+{
+    auto& all = barehost::deletions();
+    const std::lock_guard<std::mutex> hold (all.mutex);
+    all.threads[static_cast<AEffect*> (effect)] = std::this_thread::get_id();
+}

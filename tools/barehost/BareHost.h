@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace barehost
@@ -53,6 +54,9 @@ bool isTimeQueryHeld();
 // What the host answers audioMasterGetCurrentProcessLevel; kVstProcessLevelUnknown (0) unless
 // a command sets another.
 void setProcessLevel (int level);
+// What the host answers the plug-in's questions about itself and the stream (its version, the rate,
+// the block size, an accepted I/O change); 0 for anything else.
+VstIntPtr plainAnswer (int opcode);
 
 // The host's own lock, which a DAW may hold through its calls into a plug-in and which its
 // callbacks take: while waiting is on, a callback from a thread the host never made waits for it.
@@ -83,6 +87,8 @@ public:
     // effOpen, the stream's rate and block size; switched on when asked. Null when the entry
     // gives nothing.
     AEffect* create (bool switchOn = true) const;
+    // The same with a host callback of the command's own.
+    AEffect* create (audioMasterCallback host, bool switchOn = true) const;
 
     // The plug-in's entry, for a command that gives an instance a host callback of its own.
     using Entry = AEffect* (*) (audioMasterCallback);
@@ -107,6 +113,10 @@ std::string textFromChunk (const std::vector<char>& chunk);
 
 // The host's index of a parameter by the name the plug-in gives it, -1 when none has it.
 int findParameter (AEffect* effect, const std::string& name);
+
+// Where the plug-in deleted each instance: it names the thread to a host that defines
+// kwvst2InstanceDeleted, as this one does. Forgets what it returns.
+bool takeDeletion (AEffect* effect, std::thread::id& thread);
 
 // The process's resident memory in MB, from /proc.
 double residentMegabytes();

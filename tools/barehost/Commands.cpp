@@ -12,6 +12,8 @@ int lifecycle (const Library&, const Options&);
 int closeWhileHostBusy (const Library&, const Options&);
 int closeBesideWindow (const Library&, const Options&);
 int closeDuringCallback (const Library&, const Options&);
+int closeDuringProcess (const Library&, const Options&);
+int closesBesideWindows (const Library&, const Options&);
 int audioDuringPrepare (const Library&, const Options&);
 int switchStorm (const Library&, const Options&);
 int switchClicks (const Library&, const Options&);
@@ -53,6 +55,12 @@ const std::vector<Command>& commands()
         { "close-during-callback", "[--rounds 2] [--block-ms 3000]",
           "effClose while a host callback blocks inside a restore; the host forgets the instance when effClose returns",
           closeDuringCallback },
+        { "close-during-process", "[--rounds 2] [--hold-ms 3500]",
+          "effClose while a process call waits in the host's audioMasterGetTime; which thread deleted the instance",
+          closeDuringProcess },
+        { "closes-beside-windows", "[--order many|after-window] [--threads 4] [--instances 16] [--rounds 4]",
+          "instances made and closed on workers while the GUI thread opens and idles other windows; deletions beside its calls",
+          closesBesideWindows },
         { "audio-during-prepare", "[--change mains|rate|block|two-at-once] [--rounds 200] [--block 32] [--hold-ms 1500]",
           "re-prepares on the main thread while a host audio thread processes blocks (two-at-once: two host threads while a process call is held inside, and the longer call); then the output against a fresh instance's",
           audioDuringPrepare },

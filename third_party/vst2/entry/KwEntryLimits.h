@@ -17,9 +17,12 @@ constexpr int threadEndMs = 20;
 // The message manager's lock, for the framework's close of an instance: a message thread that is
 // only busy (a restore, a paint) lets go within this; one that waits on the host costs it this once.
 constexpr int closeLockMs = 250;
-// A close that must take a window down waits this long for another host thread's hold of the
-// message thread (an idle call, a window call); then the close goes to that holder.
+// Every close waits this long for another host thread's hold of the message thread (an idle
+// call, a window call, a creation); past it the close is posted to the message thread.
 constexpr int closeOwnerMs = closeLockMs;
+// A close posted to the message thread while calls are still inside the instance looks again
+// this much later: a call leaving never closes the instance itself.
+constexpr int postedCloseLookAgainMs = 5;
 
 // The whole of a re-prepare's wait (for another thread's re-prepare, then for the process call
 // inside): a process call of the largest block takes milliseconds, one still inside after this is

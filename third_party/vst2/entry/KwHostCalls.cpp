@@ -24,8 +24,8 @@ enum : std::uint64_t
     stateClosingNow = 4,
 };
 
-// A slot's state and the number of calls inside, in one word: a call that leaves learns from one
-// atomic step both that it was the last and whether the close was handed to it.
+// A slot's state and the number of calls inside, in one word: a call that comes and a close that
+// begins or is taken over each see the other in one atomic step.
 constexpr std::uint64_t word (std::uint64_t state, std::uint64_t calls) { return (state << 32) | calls; }
 constexpr std::uint64_t stateOf (std::uint64_t w) { return w >> 32; }
 constexpr std::uint64_t callsOf (std::uint64_t w) { return w & 0xffffffffu; }
@@ -44,7 +44,6 @@ Vst2::AEffect* const tombstone = reinterpret_cast<Vst2::AEffect*> (std::uintptr_
 __attribute__ ((tls_model ("initial-exec"))) thread_local int hostCallDepth = 0;
 __attribute__ ((tls_model ("initial-exec"))) thread_local Vst2::audioMasterCallback hostBeingMade = nullptr;
 
-std::atomic<HostCalls::Closer> closer { nullptr };
 std::atomic<HostCalls::ParameterReader> parameterReader { nullptr };
 } // namespace
 
@@ -155,21 +154,14 @@ HostCalls::Ticket HostCalls::ticketFor (Vst2::AEffect* effect, Slot* slot, Ticke
     return ticket;
 }
 
-// Takes one call's count back; the last call out of a handed-over close closes the instance.
-void HostCalls::leave (Vst2::AEffect* effect, Slot& slot) noexcept
+namespace
 {
-    const auto before = slot.stateAndCalls.fetch_sub (1);
-    if (callsOf (before) != 1 || stateOf (before) != stateHandedOver)
-        return;
-    auto expected = word (stateHandedOver, 0);
-    if (! slot.stateAndCalls.compare_exchange_strong (expected, word (stateClosingNow, 0)))
-        return;
-    auto ticket = ticketFor (effect, &slot, Ticket::Route::now);
-    if (auto* close = closer.load())
-        close (ticket);
-    else
-        ticket.finish();
+// Takes one call's count back: one atomic step, whichever thread the call came on.
+void leave (HostCalls::Slot& slot) noexcept
+{
+    slot.stateAndCalls.fetch_sub (1);
 }
+} // namespace
 
 void HostCalls::Ticket::finish() noexcept
 {
@@ -178,6 +170,18 @@ void HostCalls::Ticket::finish() noexcept
     slot->effect.store (tombstone);
     setState (*slot, stateFree);
     slot = nullptr;
+}
+
+bool HostCalls::Ticket::takeOver() noexcept
+{
+    if (slot == nullptr || how != Route::handedOver)
+        return false;
+    auto expected = word (stateHandedOver, 0);
+    if (! slot->stateAndCalls.compare_exchange_strong (expected, word (stateClosingNow, 0)))
+        return false;
+    how = Route::now;
+    window = slot->editorOpen.load();
+    return true;
 }
 
 HostCalls::Inside::Inside (Vst2::AEffect* effectIn, Notices noticesIn) noexcept : effect (effectIn), notices (noticesIn)
@@ -192,7 +196,7 @@ HostCalls::Inside::Inside (Vst2::AEffect* effectIn, Notices noticesIn) noexcept 
     // or is seen here.
     if (stateOf (before) != stateOpen || found->effect.load() != effect)
     {
-        leave (effect, *found);
+        leave (*found);
         return;
     }
     slot = found;
@@ -205,7 +209,7 @@ HostCalls::Inside::~Inside()
         // Delivered while still counted, so that a close waits for the delivery too.
         if (notices == Notices::deliver && hostCallDepth == 1)
             deliverNotices (effect, *slot);
-        leave (effect, *slot);
+        leave (*slot);
     }
     --hostCallDepth;
 }
@@ -213,11 +217,6 @@ HostCalls::Inside::~Inside()
 AudioGate& HostCalls::Inside::audioGate() const noexcept
 {
     return slot->audioGate;
-}
-
-void HostCalls::setCloser (Closer closerIn) noexcept
-{
-    closer.store (closerIn);
 }
 
 void HostCalls::setParameterReader (ParameterReader reader) noexcept

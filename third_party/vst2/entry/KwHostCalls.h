@@ -21,9 +21,13 @@
 //   open         | beginClose, calls still inside at   | handedOver (ticket: handedOver)
 //                |   the end of its wait               |
 //   closing      | (beginClose waiting for the calls)  | closingNow or handedOver
-//   handedOver   | the last call inside leaves         | closingNow, and that call closes
+//   handedOver   | the last call inside leaves         | handedOver, no call inside
+//   handedOver   | ticket.takeOver(), no call inside   | closingNow (the ticket: now)
 //   closingNow   | ticket.finish()                     | free (the address a tombstone)
 //   any but open | a host call, beginClose             | refused, unchanged
+//
+// A call leaving never closes the instance: it may be a process call on the host's audio thread,
+// which must not free, lock or wait. The close handed over is finished on the message thread.
 //
 // Once a close has begun the instance says nothing more to its host: notices waiting are
 // dropped, a call still inside delivers none, and hostOf() gives no callback for the instance.
@@ -57,7 +61,7 @@ public:
         enum class Route
         {
             now,         // no call is inside: the holder closes the instance, then finishes
-            handedOver,  // calls are still inside: the last of them to leave closes it
+            handedOver,  // calls are still inside: closed once they have left (takeOver)
             notOpen,     // unknown, or another close has begun
         };
 
@@ -67,6 +71,9 @@ public:
         bool windowOpen() const noexcept { return window; }
         // After Route::now, once the instance is closed: its slot is free again.
         void finish() noexcept;
+        // Route::handedOver: true once no call is inside any more, and the ticket is Route::now
+        // from then on (whether the window is open, as it is now); false while one is.
+        bool takeOver() noexcept;
 
     private:
         friend class HostCalls;
@@ -78,8 +85,7 @@ public:
 
     // A host's call while it is inside the instance. False (and nothing may be touched) when the
     // instance is unknown or closing. Its end, when it is the outermost call of its thread and
-    // delivers, hands the host what waited for it; leaving as the last call of a handed-over close
-    // closes the instance.
+    // delivers, hands the host what waited for it.
     class Inside
     {
     public:
@@ -104,10 +110,6 @@ public:
         Inside& operator= (const Inside&) = delete;
     };
 
-    // What closes an instance whose close was handed to its last call: given a ticket of Route::now,
-    // it closes the instance and finishes the ticket (maybe later, on another thread).
-    using Closer = void (*) (Ticket);
-    static void setCloser (Closer closer) noexcept;
     // Reads a parameter's value for the automation notices delivered to the host.
     using ParameterReader = float (*) (Vst2::AEffect*, int);
     static void setParameterReader (ParameterReader reader) noexcept;
@@ -148,6 +150,5 @@ public:
 
 private:
     static Ticket ticketFor (Vst2::AEffect* effect, Slot* slot, Ticket::Route route) noexcept;
-    static void leave (Vst2::AEffect* effect, Slot& slot) noexcept;
 };
 } // namespace kwvst2

@@ -8,15 +8,17 @@
 // whole destruction, and never waits without a bound: the message thread may be waiting on the
 // host, which may hold its own lock through the close.
 //
-// A close goes one of three ways (HostCalls' ticket says which):
-//  - now: no call is inside. A window the host left open is taken down first, on this thread,
-//    holding the message thread (MessageThreadOwner); then the instance closes under the message
-//    manager's lock. When the lock cannot be had in time the close is posted to the message
-//    thread and the host's call returns.
-//  - handed over: calls are still inside when the close's wait ends; the last of them to leave
-//    closes the instance as above, and effClose returns at once.
-//  - to the owner: the window must come down while another host thread holds the message thread
-//    longer than the close may wait; the holder closes the instance when its call ends.
+// Every close holds the message thread's owner (MessageThreadOwner), so that which thread is the
+// message thread neither changes nor is asked beside it. A close finishes at once, or goes the one
+// road of a close that cannot (HostCalls' ticket says which):
+//  - now: no call is inside. A window the host left open is taken down first, on this thread;
+//    then the instance closes: as the message thread when the framework's own is stopped (a
+//    window open: only the owner runs messages then), or else under the message manager's lock.
+//  - posted to the message thread, and effClose returns: calls are still inside when the close's
+//    wait ends (handed over), or the owner or the message manager's lock cannot be had in time.
+//    The message thread closes the instance once the calls inside have left, looking again at
+//    short intervals meanwhile. A call leaving never closes: it may be a process call on the
+//    audio thread, which must not free, lock or wait.
 // From the moment the close begins the host is told nothing more of the instance.
 //
 // Lock order (a thread takes them in this order only, never the other way):
@@ -57,6 +59,10 @@
 
 #include <dlfcn.h>
 
+// Defined only by a host of the project's own tests, which learns on which thread each instance
+// was deleted; every other host leaves it unresolved.
+extern "C" __attribute__ ((weak, visibility ("default"))) void kwvst2InstanceDeleted (void* effect);
+
 namespace kwvst2
 {
 namespace
@@ -72,6 +78,8 @@ Vst2::VstIntPtr closeThroughFramework (Vst2::AEffect* effect)
     // The framework closes the instance and deletes its wrapper.
     const auto result = frameworkDispatcher.load() (effect, Vst2::effClose, 0, 0, nullptr, 0.0f);
     liveInstances.fetch_sub (1);
+    if (kwvst2InstanceDeleted != nullptr)
+        kwvst2InstanceDeleted (effect);
     return result;
 }
 
@@ -227,12 +235,18 @@ private:
 // thread are kept: the last wrapper must not stop the message thread from that very thread. The
 // library stays loaded for good once a close has been handed over, since the host may unload it
 // as soon as its call returns.
+struct PostedClose
+{
+    Vst2::AEffect* effect = nullptr;
+    HostCalls::Ticket ticket; // none for an unguarded instance
+};
+
 struct HandedOverCloses
 {
     std::mutex mutex;
     std::condition_variable allDone;
     int outstanding = 0;
-    std::vector<Vst2::AEffect*> putBack; // found the count's mutex held; posted again on its release
+    std::vector<PostedClose> putBack; // found the count's mutex held; posted again on its release
     bool waitsAtExit = false;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> keepFramework;
     std::unique_ptr<juce::SharedResourcePointer<juce::MessageThread>> keepMessageThread;
@@ -255,7 +269,7 @@ std::mutex& frameworkCountMutex()
     return mutex;
 }
 
-void postClose (Vst2::AEffect* effect);
+void postClose (PostedClose close);
 
 void keepLibraryLoaded()
 {
@@ -264,35 +278,53 @@ void keepLibraryLoaded()
         dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
+void releaseWhatHandedOverClosesKept();
+
 // A host that exits right after a handed-over close would otherwise tear the framework's statics
 // down under a close still running on the message thread. Bounded: that close may never come.
+// Once they have all run, the message thread they kept is ended here, before the statics go.
 void waitForHandedOverClosesAtExit()
 {
-    auto& closes = handedOverCloses();
-    std::unique_lock<std::mutex> hold (closes.mutex);
-    closes.allDone.wait_for (hold, std::chrono::milliseconds (limits::exitWaitMs),
-                            [&] { return closes.outstanding == 0; });
+    {
+        auto& closes = handedOverCloses();
+        std::unique_lock<std::mutex> hold (closes.mutex);
+        if (! closes.allDone.wait_for (hold, std::chrono::milliseconds (limits::exitWaitMs), [&] { return closes.outstanding == 0; }))
+            return;
+    }
+    const InstanceClose::FrameworkCountHold countHold;
+    releaseWhatHandedOverClosesKept();
 }
 
+// On the message thread: the framework's own, or a host thread in its idle call, holding the
+// owner (a window open). Either way the wrapper's deletion of an open editor runs where it must.
 class HandedOverClose : public juce::CallbackMessage
 {
 public:
-    explicit HandedOverClose (Vst2::AEffect* effectIn) : effect (effectIn) {}
+    explicit HandedOverClose (PostedClose closeIn) : close (closeIn) {}
 
     void messageCallback() override
     {
+        if (close.ticket.route() == HostCalls::Ticket::Route::handedOver && ! close.ticket.takeOver())
+        {
+            // A call is still inside (a process call held in a host callback): never waited for.
+            const auto again = close;
+            juce::Timer::callAfterDelay (limits::postedCloseLookAgainMs, [again] { postClose (again); });
+            return;
+        }
+
         auto& closes = handedOverCloses();
         std::unique_lock<std::mutex> count (frameworkCountMutex(), std::defer_lock);
         {
             const std::lock_guard<std::mutex> hold (closes.mutex);
             if (! count.try_lock())
             {
-                closes.putBack.push_back (effect);
+                closes.putBack.push_back (close);
                 return;
             }
         }
-        closeThroughFramework (effect);
+        closeThroughFramework (close.effect);
         count.unlock();
+        close.ticket.finish();
 
         const std::lock_guard<std::mutex> hold (closes.mutex);
         if (--closes.outstanding == 0)
@@ -300,16 +332,16 @@ public:
     }
 
 private:
-    Vst2::AEffect* effect;
+    PostedClose close;
 };
 
-void postClose (Vst2::AEffect* effect)
+void postClose (PostedClose close)
 {
-    (new HandedOverClose (effect))->post();
+    (new HandedOverClose (close))->post();
 }
 
 // On a host thread holding the count's mutex.
-void handOverClose (Vst2::AEffect* effect)
+void handOverClose (PostedClose close)
 {
     keepLibraryLoaded();
     auto& closes = handedOverCloses();
@@ -324,7 +356,7 @@ void handOverClose (Vst2::AEffect* effect)
         if (! closes.waitsAtExit)
             closes.waitsAtExit = std::atexit (waitForHandedOverClosesAtExit) == 0;
     }
-    postClose (effect);
+    postClose (close);
 }
 
 // On a host thread holding the count's mutex, once every handed-over close has run: what was
@@ -345,20 +377,25 @@ void releaseWhatHandedOverClosesKept()
     framework.reset();
 }
 
-Vst2::VstIntPtr closeInstance (Vst2::AEffect* effect)
+// On a host thread holding the owner. Null, the instance is closed; otherwise its close is
+// posted to the message thread.
+Vst2::VstIntPtr closeInstance (PostedClose close)
 {
+    auto* effect = close.effect;
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
     if (manager == nullptr)
     {
-        const InstanceClose::FrameworkCountHold countHold;
-        return closeThroughFramework (effect);
+        Vst2::VstIntPtr result = 0;
+        {
+            const InstanceClose::FrameworkCountHold countHold;
+            result = closeThroughFramework (effect);
+        }
+        close.ticket.finish();
+        return result;
     }
-    // Never made by a host, but the message thread must not wait for the count's mutex: a host
-    // thread may hold it while it waits for the message manager's lock.
-    if (manager->isThisTheMessageThread())
-        return closeThroughFramework (effect);
 
     Vst2::VstIntPtr result = 1;
+    bool posted = false;
     {
         const InstanceClose::FrameworkCountHold countHold;
         {
@@ -367,12 +404,25 @@ Vst2::VstIntPtr closeInstance (Vst2::AEffect* effect)
             // it, in the framework's order.
             juce::ScopedJuceInitialiser_GUI keepFramework;
             juce::SharedResourcePointer<juce::MessageThread> keepMessageThread;
+            if (! keepMessageThread->isRunning())
+            {
+                // A window is open somewhere: the plug-in's messages run only in the host's calls
+                // that hold the owner, and this thread holds it. It is the message thread for the
+                // close, as a window call would be; the owner hands that on as its hold ends.
+                const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenEventLoop;
+                manager->setCurrentThreadAsMessageThread();
+                result = closeThroughFramework (effect);
+            }
+            else
             {
                 const BoundedMessageManagerLock lock (limits::closeLockMs);
                 if (lock.isLocked())
                     result = closeThroughFramework (effect);
                 else
-                    handOverClose (effect);
+                {
+                    handOverClose (close);
+                    posted = true;
+                }
             }
             // The last instance gone (a close handed over still counts), the message thread ends
             // when this hold goes: the usual delete in a project of one instance. Every change of
@@ -382,7 +432,16 @@ Vst2::VstIntPtr closeInstance (Vst2::AEffect* effect)
         }
         releaseWhatHandedOverClosesKept();
     }
+    if (! posted)
+        close.ticket.finish();
     return result;
+}
+
+// A close that cannot finish now: posted to the message thread, on a host thread.
+void postToMessageThread (PostedClose close)
+{
+    const InstanceClose::FrameworkCountHold countHold;
+    handOverClose (close);
 }
 
 // A host that closes an instance whose window it left open, from another thread than the one that
@@ -390,7 +449,7 @@ Vst2::VstIntPtr closeInstance (Vst2::AEffect* effect)
 // calls, so the close could never have the message thread's lock, and the window would stay. The
 // window goes first, on this thread, as the framework lets any host thread run its window calls;
 // the caller holds the message thread, so no other host thread runs the plug-in's messages
-// meanwhile, and this thread stays the message thread for the instance's close.
+// meanwhile.
 void closeEditorLeftOpen (Vst2::AEffect* effect)
 {
     InstanceClose::endMessageThreadPromptly();
@@ -405,7 +464,7 @@ InstanceClose::FrameworkCountHold::FrameworkCountHold() : hold (frameworkCountMu
 
 InstanceClose::FrameworkCountHold::~FrameworkCountHold()
 {
-    std::vector<Vst2::AEffect*> again;
+    std::vector<PostedClose> again;
     {
         // Released inside the closes' mutex, so that the message thread either gets the count's
         // mutex or puts its close where this thread is about to look.
@@ -414,15 +473,13 @@ InstanceClose::FrameworkCountHold::~FrameworkCountHold()
         hold.unlock();
         again.swap (closes.putBack);
     }
-    for (auto* effect : again)
-        postClose (effect);
+    for (const auto& close : again)
+        postClose (close);
 }
 
 void InstanceClose::setFrameworkDispatcher (Vst2::AEffectDispatcherProc dispatcher) noexcept
 {
     frameworkDispatcher.store (dispatcher);
-    HostCalls::setCloser ([] (HostCalls::Ticket ticket) { closeNow (ticket); });
-    MessageThreadOwner::setRunner ([] (HostCalls::Ticket ticket) { closeNow (ticket); });
 }
 
 Vst2::VstIntPtr InstanceClose::guardedClose (Vst2::AEffect* effect)
@@ -433,8 +490,7 @@ Vst2::VstIntPtr InstanceClose::guardedClose (Vst2::AEffect* effect)
         case HostCalls::Ticket::Route::now:
             return closeNow (ticket);
         case HostCalls::Ticket::Route::handedOver:
-            // The library must outlive the call that will close the instance.
-            keepLibraryLoaded();
+            postToMessageThread ({ effect, ticket });
             return 1;
         case HostCalls::Ticket::Route::notOpen:
             break;
@@ -444,30 +500,26 @@ Vst2::VstIntPtr InstanceClose::guardedClose (Vst2::AEffect* effect)
 
 Vst2::VstIntPtr InstanceClose::unguardedClose (Vst2::AEffect* effect)
 {
-    return closeInstance (effect);
+    const MessageThreadOwner::Hold owner (limits::closeOwnerMs);
+    if (! owner)
+    {
+        postToMessageThread ({ effect, {} });
+        return 1;
+    }
+    return closeInstance ({ effect, {} });
 }
 
 Vst2::VstIntPtr InstanceClose::closeNow (HostCalls::Ticket ticket)
 {
-    if (! ticket.windowOpen())
-    {
-        const auto result = closeInstance (ticket.effect());
-        ticket.finish();
-        return result;
-    }
-
     const MessageThreadOwner::Hold owner (limits::closeOwnerMs);
     if (! owner)
     {
-        // The library must outlive the call that will close the instance.
-        keepLibraryLoaded();
-        MessageThreadOwner::handOver (ticket);
+        postToMessageThread ({ ticket.effect(), ticket });
         return 1;
     }
-    closeEditorLeftOpen (ticket.effect());
-    const auto result = closeInstance (ticket.effect());
-    ticket.finish();
-    return result;
+    if (ticket.windowOpen())
+        closeEditorLeftOpen (ticket.effect());
+    return closeInstance ({ ticket.effect(), ticket });
 }
 
 void InstanceClose::instanceMade() noexcept

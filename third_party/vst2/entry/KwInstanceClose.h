@@ -44,8 +44,8 @@ public:
     };
 
 private:
-    // A close whose ticket says now: takes the window down if the host left it open, closes the
-    // instance, finishes the ticket.
+    // A close whose ticket says now: holding the owner, takes the window down if the host left it
+    // open, closes the instance, finishes the ticket; posted when the owner cannot be had.
     static Vst2::VstIntPtr closeNow (HostCalls::Ticket ticket);
 };
 } // namespace kwvst2

@@ -1,9 +1,12 @@
 #include "KwMessageThreadOwner.h"
 
-#include <atomic>
+#include <juce_events/juce_events.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
-#include <vector>
+#include <system_error>
+#include <thread>
 
 namespace kwvst2
 {
@@ -18,60 +21,84 @@ std::timed_mutex& ownership()
 // Holds of the owner open on this thread (initial-exec, as the entry's other thread-locals).
 __attribute__ ((tls_model ("initial-exec"))) thread_local int holdDepth = 0;
 
-std::atomic<MessageThreadOwner::Runner> runner { nullptr };
-
-struct Pending
+// The message thread between holds while the framework's own is stopped. Started at the first
+// hold that ends with a window open, so that a session without windows never has it; the
+// library's unloading ends it.
+class ParkedMessageThread
 {
+public:
+    static ParkedMessageThread& get()
+    {
+        static ParkedMessageThread parked;
+        return parked;
+    }
+
+    ~ParkedMessageThread()
+    {
+        {
+            const std::lock_guard<std::mutex> hold (mutex);
+            quitting = true;
+        }
+        changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    // On the owner's thread: returns once the parked thread is the message thread. False when it
+    // could not be started (the caller then stays the message thread).
+    bool takeOver()
+    {
+        std::unique_lock<std::mutex> hold (mutex);
+        if (! thread.joinable())
+        {
+            try
+            {
+                thread = std::thread ([this] { run(); });
+            }
+            catch (const std::system_error&)
+            {
+                return false;
+            }
+        }
+        requested = true;
+        changed.notify_all();
+        changed.wait (hold, [this] { return ! requested; });
+        return true;
+    }
+
+private:
+    ParkedMessageThread() = default;
+
+    void run()
+    {
+        juce::Thread::setCurrentThreadName ("KW parked");
+        std::unique_lock<std::mutex> hold (mutex);
+        for (;;)
+        {
+            changed.wait (hold, [this] { return requested || quitting; });
+            if (quitting)
+                return;
+            // The requester holds the owner: the message manager lives while it does.
+            if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
+                manager->setCurrentThreadAsMessageThread();
+            requested = false;
+            changed.notify_all();
+        }
+    }
+
     std::mutex mutex;
-    std::vector<HostCalls::Ticket> tickets;
+    std::condition_variable changed;
+    bool requested = false;
+    bool quitting = false;
+    std::thread thread;
 };
 
-Pending& pending()
+// At the end of the outermost hold.
+void stopBeingTheMessageThread()
 {
-    static Pending closes;
-    return closes;
-}
-
-bool takeOne (HostCalls::Ticket& ticket)
-{
-    auto& closes = pending();
-    const std::lock_guard<std::mutex> hold (closes.mutex);
-    if (closes.tickets.empty())
-        return false;
-    ticket = closes.tickets.back();
-    closes.tickets.pop_back();
-    return true;
-}
-
-bool anyPending()
-{
-    auto& closes = pending();
-    const std::lock_guard<std::mutex> hold (closes.mutex);
-    return ! closes.tickets.empty();
-}
-
-// On the owner's thread, holding it.
-void runPending()
-{
-    HostCalls::Ticket ticket;
-    while (takeOne (ticket))
-        if (auto run = runner.load())
-            run (ticket);
-}
-
-// A close handed over just as the owner let go finds no owner to run it: whoever adds one or lets
-// go looks again, so that one of them runs it.
-void runPendingIfFree()
-{
-    while (anyPending())
-    {
-        if (! ownership().try_lock())
-            return;
-        holdDepth = 1;
-        runPending();
-        holdDepth = 0;
-        ownership().unlock();
-    }
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager != nullptr && manager->isThisTheMessageThread())
+        ParkedMessageThread::get().takeOver();
 }
 } // namespace
 
@@ -97,25 +124,8 @@ MessageThreadOwner::Hold::~Hold()
         --holdDepth;
         return;
     }
-    runPending();
+    stopBeingTheMessageThread();
     holdDepth = 0;
     ownership().unlock();
-    runPendingIfFree();
-}
-
-void MessageThreadOwner::setRunner (Runner runnerIn) noexcept
-{
-    runner.store (runnerIn);
-}
-
-void MessageThreadOwner::handOver (HostCalls::Ticket ticket)
-{
-    {
-        auto& closes = pending();
-        const std::lock_guard<std::mutex> hold (closes.mutex);
-        closes.tickets.push_back (ticket);
-    }
-    if (holdDepth == 0)
-        runPendingIfFree();
 }
 } // namespace kwvst2

@@ -5,16 +5,20 @@
 // in its window calls and its idle call, and every instance of the library shares that one
 // thread. Two host threads in such calls at once (a worker closing one instance's window while
 // the GUI thread idles another's) would both run the plug-in's messages and windows: one painted
-// an editor the other was freeing. Every road here that makes a host thread the message thread
-// holds this first; the framework's own message thread is stopped by the framework before any
-// host thread takes its place.
+// an editor the other was freeing. Which thread is the message thread changes only under this
+// hold, and the host threads that ask it (creation, every close) hold it too; the framework's own
+// message thread is stopped and started only inside it.
+//
+// A host thread is the message thread only during its hold: while a window stays open (the
+// framework's own message thread stopped), the outermost hold hands the message thread, as it
+// ends, to a parked thread of the library that runs nothing. Messages posted meanwhile wait for
+// the next window or idle call. Otherwise the host thread would stay the message thread after its
+// call: its next close would skip the message manager's lock, its next restore would run the
+// plug-in's messages inline beside the GUI thread's idle call.
 //
 // A holder may need it again inside (a close made from a callback of a window call): holds nest
-// on one thread. A close that cannot have it in time is handed to the holder, which runs it as its
-// outermost hold ends, still holding it.
+// on one thread.
 #pragma once
-
-#include "KwHostCalls.h"
 
 namespace kwvst2
 {
@@ -35,13 +39,5 @@ public:
         Hold (const Hold&) = delete;
         Hold& operator= (const Hold&) = delete;
     };
-
-    // Runs a handed-over close while holding the message thread.
-    using Runner = void (*) (HostCalls::Ticket);
-    static void setRunner (Runner runner) noexcept;
-
-    // The close runs when the present owner's outermost hold ends, or on this thread at once if
-    // that hold ended meanwhile.
-    static void handOver (HostCalls::Ticket ticket);
 };
 } // namespace kwvst2

@@ -1,0 +1,107 @@
+// effClose while the host's audio thread is inside a process call that waits in a host callback
+// (the host's transport lock held by its GUI for seconds): the close stops waiting and returns,
+// and the instance is deleted later. The audio thread must never be the one to delete it, nor to
+// wait or lock for it: the plug-in names the thread that deleted each instance.
+#include "BareHost.h"
+
+#include <iostream>
+#include <thread>
+
+namespace barehost
+{
+namespace
+{
+struct Transport
+{
+    std::atomic<bool> holdNext { false };
+    std::atomic<bool> holding { false };
+    int holdMs = 3500;
+};
+
+Transport transport;
+
+VstIntPtr VSTCALLBACK transportHost (AEffect*, int opcode, int, VstIntPtr, void*, float)
+{
+    if (opcode == audioMasterGetTime && transport.holdNext.exchange (false))
+    {
+        transport.holding.store (true);
+        std::this_thread::sleep_for (std::chrono::milliseconds (transport.holdMs));
+        transport.holding.store (false);
+    }
+    return plainAnswer (opcode);
+}
+} // namespace
+
+int closeDuringProcess (const Library& library, const Options& options)
+{
+    const int rounds = (int) options.number ("--rounds", 2);
+    transport.holdMs = (int) options.number ("--hold-ms", 3500);
+    int onAudioThread = 0;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto* effect = library.create (transportHost);
+        if (effect == nullptr)
+        {
+            std::cerr << "round " << round << ": no instance\n";
+            return 1;
+        }
+        // The audio thread keeps the entry point it took, as hosts do, and goes on after the close.
+        const auto process = effect->processReplacing;
+        const int numInputs = effect->numInputs, numOutputs = effect->numOutputs;
+        std::atomic<bool> stop { false };
+        std::thread::id audioThread;
+        std::thread audio ([&] {
+            audioThread = std::this_thread::get_id();
+            std::vector<std::vector<float>> in ((size_t) numInputs, std::vector<float> (512, 0.1f));
+            std::vector<std::vector<float>> out ((size_t) numOutputs, std::vector<float> (512, 0.0f));
+            std::vector<float*> inputs, outputs;
+            for (auto& channel : in)
+                inputs.push_back (channel.data());
+            for (auto& channel : out)
+                outputs.push_back (channel.data());
+            while (! stop.load())
+            {
+                process (effect, inputs.data(), outputs.data(), 512);
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        transport.holdNext.store (true);
+        const auto waitUntil = Clock::now() + std::chrono::seconds (5);
+        while (! transport.holding.load() && Clock::now() < waitUntil)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        if (! transport.holding.load())
+        {
+            std::cerr << "round " << round << ": no process call waited in the host's callback\n";
+            stop.store (true);
+            audio.join();
+            return 1;
+        }
+
+        const auto start = Clock::now();
+        dispatch (effect, effClose);
+        const double closeMs = millisecondsSince (start);
+
+        // The held call returns, and the audio thread goes on calling: the deletion comes meanwhile.
+        std::thread::id deleter;
+        bool deleted = false;
+        const auto giveUpAt = Clock::now() + std::chrono::milliseconds (transport.holdMs + 3000);
+        while (! (deleted = takeDeletion (effect, deleter)) && Clock::now() < giveUpAt)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        stop.store (true);
+        audio.join();
+        if (! deleted)
+        {
+            std::cout << "round " << round << ": the instance was never deleted\n";
+            return 3;
+        }
+        const bool byAudio = deleter == audioThread;
+        onAudioThread += byAudio ? 1 : 0;
+        std::cout << "round " << round << ": close returned after " << closeMs << " ms, deleted on "
+                  << (byAudio ? "the audio thread" : "another thread") << "\n";
+    }
+    std::cout << "instances deleted on the audio thread: " << onAudioThread << " of " << rounds << "\n";
+    return onAudioThread == 0 ? 0 : 3;
+}
+} // namespace barehost
