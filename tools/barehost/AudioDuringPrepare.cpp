@@ -87,12 +87,13 @@ void reprepare (AEffect* effect, const std::string& change, int round)
 }
 
 // A process call held inside for holdMs while one host thread switches the instance on and another
-// sets its block size, both at once; the longer of the two calls in milliseconds.
+// sets its block size, both at once; the longer of the two calls in milliseconds, or -1 when no
+// process call could be held.
 double twoReprepareWhileHeld (AEffect* effect, int holdMs)
 {
     holdNextTimeQuery (holdMs);
-    while (! isTimeQueryHeld())
-        std::this_thread::yield();
+    if (! waitUntilTimeQueryHeld (holdMs + 5000))
+        return -1.0;
 
     std::atomic<int> ready { 0 };
     double took[2] {};
@@ -111,8 +112,7 @@ double twoReprepareWhileHeld (AEffect* effect, int holdMs)
     std::thread mains (reprepareOnce, 0), block (reprepareOnce, 1);
     mains.join();
     block.join();
-    while (isTimeQueryHeld())
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    waitUntilTimeQueryAnswered();
     return std::max (took[0], took[1]);
 }
 
@@ -179,7 +179,17 @@ int audioDuringPrepare (const Library& library, const Options& options)
     for (int round = 0; round < rounds; ++round)
     {
         if (change == "two-at-once")
-            longest = std::max (longest, twoReprepareWhileHeld (effect, holdMs));
+        {
+            const double took = twoReprepareWhileHeld (effect, holdMs);
+            if (took < 0.0)
+            {
+                std::cerr << "round " << round << ": no process call waited in the host's callback\n";
+                stop.store (true);
+                audioThread.join();
+                return 1;
+            }
+            longest = std::max (longest, took);
+        }
         else
             reprepare (effect, change, round);
     }

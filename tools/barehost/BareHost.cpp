@@ -20,8 +20,42 @@ std::atomic<double> sampleRate { 48000.0 };
 std::atomic<int> blockSize { 512 };
 std::atomic<int> processLevel { 0 };
 std::atomic<bool> callbacksWaitForHostLock { false };
-std::atomic<int> nextTimeQueryHoldMs { 0 };
-std::atomic<bool> timeQueryHeld { false };
+
+// The transport answer a command holds. Asked for rarely, so the answer's usual path only reads
+// `wanted`; the rest is under the lock.
+struct TimeQueryHold
+{
+    std::atomic<bool> wanted { false };
+    std::mutex mutex;
+    std::condition_variable changed;
+    int atMostMs = 0;
+    bool begun = false;
+    bool held = false;
+    bool released = false;
+};
+
+TimeQueryHold& timeQueryHold()
+{
+    static TimeQueryHold hold;
+    return hold;
+}
+
+void holdTimeQueryIfWanted()
+{
+    auto& hold = timeQueryHold();
+    if (! hold.wanted.load())
+        return;
+    std::unique_lock<std::mutex> lock (hold.mutex);
+    if (! hold.wanted.exchange (false))
+        return;
+    hold.begun = hold.held = true;
+    hold.released = false;
+    hold.changed.notify_all();
+    hold.changed.wait_until (lock, Clock::now() + std::chrono::milliseconds (hold.atMostMs),
+                             [&] { return hold.released; });
+    hold.held = false;
+    hold.changed.notify_all();
+}
 
 // The framework's chunk magic ("VC2!" read as a little-endian number).
 constexpr std::uint32_t chunkMagic = 0x21324356;
@@ -61,12 +95,7 @@ VstIntPtr plainAnswer (int opcode)
         case audioMasterGetSampleRate: return (VstIntPtr) sampleRate.load();
         case audioMasterGetBlockSize: return blockSize.load();
         case audioMasterGetTime:
-            if (const int holdMs = nextTimeQueryHoldMs.exchange (0); holdMs > 0)
-            {
-                timeQueryHeld.store (true);
-                std::this_thread::sleep_for (std::chrono::milliseconds (holdMs));
-                timeQueryHeld.store (false);
-            }
+            holdTimeQueryIfWanted();
             return 0;
         case audioMasterGetCurrentProcessLevel: return processLevel.load();
         default: return 0;
@@ -90,14 +119,35 @@ void setStreamFormat (double rate, int block)
     blockSize.store (block);
 }
 
-void holdNextTimeQuery (int milliseconds)
+void holdNextTimeQuery (int atMostMilliseconds)
 {
-    nextTimeQueryHoldMs.store (milliseconds);
+    auto& hold = timeQueryHold();
+    const std::lock_guard<std::mutex> lock (hold.mutex);
+    hold.atMostMs = atMostMilliseconds;
+    hold.begun = false;
+    hold.wanted.store (true);
 }
 
-bool isTimeQueryHeld()
+bool waitUntilTimeQueryHeld (int timeoutMilliseconds)
 {
-    return timeQueryHeld.load();
+    auto& hold = timeQueryHold();
+    std::unique_lock<std::mutex> lock (hold.mutex);
+    return hold.changed.wait_for (lock, std::chrono::milliseconds (timeoutMilliseconds), [&] { return hold.begun; });
+}
+
+void releaseTimeQuery()
+{
+    auto& hold = timeQueryHold();
+    const std::lock_guard<std::mutex> lock (hold.mutex);
+    hold.released = true;
+    hold.changed.notify_all();
+}
+
+void waitUntilTimeQueryAnswered()
+{
+    auto& hold = timeQueryHold();
+    std::unique_lock<std::mutex> lock (hold.mutex);
+    hold.changed.wait (lock, [&] { return ! hold.held; });
 }
 
 void setProcessLevel (int level)

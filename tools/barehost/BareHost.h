@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -47,10 +48,15 @@ void becomeHostThread();
 void setStreamFormat (double sampleRate, int blockSize);
 
 // The host's next answer to the plug-in's question for the transport (asked inside a process call)
-// comes after this long, as from a host whose transport waits on a lock of its own: the process
-// call stays inside the plug-in meanwhile.
-void holdNextTimeQuery (int milliseconds);
-bool isTimeQueryHeld();
+// waits until released or for this long at most, as from a host whose transport waits on a lock of
+// its own: the process call stays inside the plug-in meanwhile.
+void holdNextTimeQuery (int atMostMilliseconds);
+// Until the hold asked for has begun, this long at most; false when no process call asked in time.
+bool waitUntilTimeQueryHeld (int timeoutMilliseconds);
+// The held answer goes now; nothing when none is held.
+void releaseTimeQuery();
+// Until the held answer has gone (at once when none is held).
+void waitUntilTimeQueryAnswered();
 // What the host answers audioMasterGetCurrentProcessLevel; kVstProcessLevelUnknown (0) unless
 // a command sets another.
 void setProcessLevel (int level);

@@ -9,38 +9,15 @@
 
 namespace barehost
 {
-namespace
-{
-struct Transport
-{
-    std::atomic<bool> holdNext { false };
-    std::atomic<bool> holding { false };
-    int holdMs = 3500;
-};
-
-Transport transport;
-
-VstIntPtr VSTCALLBACK transportHost (AEffect*, int opcode, int, VstIntPtr, void*, float)
-{
-    if (opcode == audioMasterGetTime && transport.holdNext.exchange (false))
-    {
-        transport.holding.store (true);
-        std::this_thread::sleep_for (std::chrono::milliseconds (transport.holdMs));
-        transport.holding.store (false);
-    }
-    return plainAnswer (opcode);
-}
-} // namespace
-
 int closeDuringProcess (const Library& library, const Options& options)
 {
     const int rounds = (int) options.number ("--rounds", 2);
-    transport.holdMs = (int) options.number ("--hold-ms", 3500);
+    const int holdMs = (int) options.number ("--hold-ms", 3500);
     int onAudioThread = 0;
 
     for (int round = 0; round < rounds; ++round)
     {
-        auto* effect = library.create (transportHost);
+        auto* effect = library.create();
         if (effect == nullptr)
         {
             std::cerr << "round " << round << ": no instance\n";
@@ -67,11 +44,9 @@ int closeDuringProcess (const Library& library, const Options& options)
             }
         });
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        transport.holdNext.store (true);
-        const auto waitUntil = Clock::now() + std::chrono::seconds (5);
-        while (! transport.holding.load() && Clock::now() < waitUntil)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        if (! transport.holding.load())
+        // Held for the whole time, not released: the close must return while the call is inside.
+        holdNextTimeQuery (holdMs);
+        if (! waitUntilTimeQueryHeld (5000))
         {
             std::cerr << "round " << round << ": no process call waited in the host's callback\n";
             stop.store (true);
@@ -86,7 +61,7 @@ int closeDuringProcess (const Library& library, const Options& options)
         // The held call returns, and the audio thread goes on calling: the deletion comes meanwhile.
         std::thread::id deleter;
         bool deleted = false;
-        const auto giveUpAt = Clock::now() + std::chrono::milliseconds (transport.holdMs + 3000);
+        const auto giveUpAt = Clock::now() + std::chrono::milliseconds (holdMs + 3000);
         while (! (deleted = takeDeletion (effect, deleter)) && Clock::now() < giveUpAt)
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         stop.store (true);

@@ -18,40 +18,6 @@ constexpr int numInputs = 3; // the stereo main input and the side-chain
 constexpr int blockSize = 256;
 constexpr int blocksPer50Ms = (int) (0.05 * rate) / blockSize + 1;
 
-// A process call the host holds inside its time query, as a host's callback that waits on a lock
-// of its own would.
-struct Hold
-{
-    std::atomic<bool> wanted { false };
-    std::atomic<bool> held { false };
-    std::atomic<bool> release { false };
-};
-
-Hold hold;
-
-VstIntPtr VSTCALLBACK holdingHost (AEffect*, int opcode, int, VstIntPtr, void*, float)
-{
-    switch (opcode)
-    {
-        case audioMasterVersion: return 2400;
-        case audioMasterIOChanged: return 1;
-        case audioMasterGetSampleRate: return (VstIntPtr) rate;
-        case audioMasterGetBlockSize: return blockSize;
-        case audioMasterGetTime:
-            if (hold.wanted.exchange (false))
-            {
-                hold.held.store (true);
-                const auto giveUpAt = Clock::now() + std::chrono::seconds (2);
-                while (! hold.release.load() && Clock::now() < giveUpAt)
-                    std::this_thread::sleep_for (std::chrono::microseconds (100));
-                hold.release.store (false);
-                hold.held.store (false);
-            }
-            return 0;
-        default: return 0;
-    }
-}
-
 // The sine in, every block's output kept for the measure afterwards.
 class Player
 {
@@ -126,17 +92,18 @@ void waitForBlocks (const Player& player, int count)
         std::this_thread::yield();
 }
 
-// The switch from another thread while the audio thread is held inside a process call; the
-// number of the first block after the held one.
+// The switch from another thread while the audio thread is held inside a process call (in the
+// host's time query, until released); the number of the first block after the held one, or -1
+// when no process call could be held.
 int switchInside (AEffect* effect, const Player& player, int opcode, int value)
 {
-    hold.wanted.store (true);
-    while (! hold.held.load())
-        std::this_thread::yield();
+    holdNextTimeQuery (2000);
+    if (! waitUntilTimeQueryHeld (5000))
+        return -1;
     const int next = player.played.load() + 1;
     std::thread other ([&] { dispatch (effect, opcode, 0, value); });
     std::this_thread::sleep_for (std::chrono::milliseconds (3));
-    hold.release.store (true);
+    releaseTimeQuery();
     other.join();
     return next;
 }
@@ -156,17 +123,13 @@ int switchClicks (const Library& library, const Options& options)
     const int opcode = kind == "mains" ? effMainsChanged : effSetBypass;
     const int offValue = kind == "mains" ? 0 : 1;
 
-    auto* effect = library.entryPoint() (holdingHost);
-    if (effect == nullptr || effect->magic != kEffectMagic)
+    setStreamFormat (rate, blockSize);
+    auto* effect = library.create();
+    if (effect == nullptr)
     {
         std::cerr << "no instance\n";
         return 1;
     }
-    dispatch (effect, effOpen);
-    dispatch (effect, effSetSampleRate, 0, 0, nullptr, (float) rate);
-    dispatch (effect, effSetBlockSize, 0, blockSize);
-    dispatch (effect, effMainsChanged, 0, 1);
-    dispatch (effect, effStartProcess);
 
     Player player (effect, frequency);
     const int warmUpBlocks = 4 * blocksPer50Ms;
@@ -227,11 +190,18 @@ int switchClicks (const Library& library, const Options& options)
                 dispatch (effect, opcode, 0, 1);
             else
                 r.on = switchInside (effect, player, opcode, 0);
+            if (r.off < 0 || r.on < 0)
+                break;
             switches.push_back (r);
         }
         waitForBlocks (player, player.played.load() + blocksPer50Ms);
         stop.store (true);
         audio.join();
+        if ((int) switches.size() < rounds)
+        {
+            std::cerr << "round " << switches.size() << ": no process call waited in the host's callback\n";
+            return 1;
+        }
     }
 
     // Against the steady output just before each switch-off: the largest output from the
