@@ -48,6 +48,24 @@ def keep_picture(shot, name):
         shutil.copy(shot, os.path.join(folder, name + ".png"))
 
 
+def type_menu_places(test, work):
+    """Where the pointer finds the filter group, its sub-menu and Formant: the rows measured on the
+    menu the chooser opens, which sizes them with the content around it."""
+    menu = work.path("type-menu.png")
+    home = work.path("home")
+    os.makedirs(home, exist_ok=True)
+    result = orvik.run_host("editor", "--seconds", "1", "--input",
+                            "wait 300; click %d,%d; wait 800; shot %s" % (*MASTER_CHOOSER, menu),
+                            timeout=180, check=False, env=dict(os.environ, HOME=home))
+    test.assertEqual(result.returncode, 0, result.stderr)
+    left, top, right, bottom = orvik.menu_face(menu, MASTER_CHOOSER)
+    row = (bottom - top) / TYPE_MENU_ROWS
+    group_y = int(top + (FILTER_ROW + 0.5) * row)
+    sub_x = int(right + row)
+    formant_y = int(top + (FILTER_ROW + FORMANT_ROW + 0.5) * row)
+    return ["%d,%d" % p for p in (((left + right) // 2, group_y), (sub_x, group_y), (sub_x, formant_y))]
+
+
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
 class HostedWindowTest(unittest.TestCase):
     def run_window(self, work, script):
@@ -64,26 +82,9 @@ class HostedWindowTest(unittest.TestCase):
             self.assertEqual(counted.group(1), "0")
         return result.stdout, shot
 
-    def type_menu_places(self, work):
-        """Where the pointer finds the filter group, its sub-menu and Formant: the rows measured on
-        the menu the chooser opens, which sizes them with the content around it."""
-        menu = work.path("type-menu.png")
-        home = work.path("home")
-        os.makedirs(home, exist_ok=True)
-        result = orvik.run_host("editor", "--seconds", "1", "--input",
-                                "wait 300; click %d,%d; wait 800; shot %s" % (*MASTER_CHOOSER, menu),
-                                timeout=180, check=False, env=dict(os.environ, HOME=home))
-        self.assertEqual(result.returncode, 0, result.stderr)
-        left, top, right, bottom = orvik.menu_face(menu, MASTER_CHOOSER)
-        row = (bottom - top) / TYPE_MENU_ROWS
-        group_y = int(top + (FILTER_ROW + 0.5) * row)
-        sub_x = int(right + row)
-        formant_y = int(top + (FILTER_ROW + FORMANT_ROW + 0.5) * row)
-        return ["%d,%d" % p for p in (((left + right) // 2, group_y), (sub_x, group_y), (sub_x, formant_y))]
-
     def test_type_picked_from_the_chooser_menu_reaches_the_parameter_and_the_sound(self):
         with orvik.Workdir() as work:
-            filter_group, filter_submenu_entry, formant = self.type_menu_places(work)
+            filter_group, filter_submenu_entry, formant = type_menu_places(self, work)
             stdout, shot = self.run_window(
                 work,
                 f"wait 300; param {MASTER_FXTYPE}; level; wait 40; level; wait 40; level; "
