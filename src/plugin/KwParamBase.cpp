@@ -124,6 +124,7 @@ void KwParamBase::flushStoreTree()
     auto& timer = storeTimer();
     timer.timerCallback();
     timer.stopTimer();
+    storeValuesRecorded();
 }
 
 void KwParamBase::beginUserEdit()

@@ -78,6 +78,8 @@ protected:
     // Runs as a step ends (a new one begins, or one is undone or redone), after the values still
     // on their way have reached it: whatever else waits to be recorded goes in too.
     virtual void userEditEnding() {}
+    // Runs after values on their way have reached the history, still in the step they went into.
+    virtual void storeValuesRecorded() {}
 
 private:
     // The store's own timer, a private base of it: only the sync may start and stop it.

@@ -1,14 +1,19 @@
 #include "KwPresetNameStep.h"
 
+#include <utility>
+
 KwPresetNameStep::KwPresetNameStep (const juce::Value& nameValue, juce::String& presetPath, juce::String newName,
-                                    juce::String newPath)
-    : path (presetPath), before { nameValue.toString(), presetPath }, after { std::move (newName), std::move (newPath) }
+                                    juce::String newPath, bool shownLater)
+    : path (presetPath), before { nameValue.toString(), presetPath }, after { std::move (newName), std::move (newPath) },
+      recordOnly (shownLater)
 {
     name.referTo (nameValue);
 }
 
 bool KwPresetNameStep::perform()
 {
+    if (std::exchange (recordOnly, false))
+        return true;
     step (before, after);
     return true;
 }
@@ -26,6 +31,10 @@ void KwPresetNameStep::step (const Preset& from, const Preset& to)
     {
         name = to.name;
         path = to.path;
+    }
+    else if (current == to.name && path == to.path)
+    {
+        // Already there: a name recorded before it was shown, stepped back before it was.
     }
     else if (! current.containsChar ('*'))
     {

@@ -10,8 +10,10 @@
 class KwPresetNameStep : public juce::UndoableAction
 {
 public:
+    // With shownLater the first perform only records the step: the caller shows the new name
+    // itself when it is due, and an undo before then leaves the name as it is.
     KwPresetNameStep (const juce::Value& nameValue, juce::String& presetPath, juce::String newName,
-                      juce::String newPath);
+                      juce::String newPath, bool shownLater = false);
 
     bool perform() override;
     bool undo() override;
@@ -27,4 +29,5 @@ private:
     juce::Value name;
     juce::String& path;
     Preset before, after;
+    bool recordOnly;
 };

@@ -116,6 +116,10 @@ public:
 protected:
     // A "*" still waiting for its timer belongs to the step that made the change.
     void userEditEnding() override;
+    // The "*" of the first edit is recorded with that edit's values, and only shown when its
+    // timer runs out: whatever begins the next step in the meantime (the framework's own
+    // attachments begin one at every gesture) cannot take it from the edit it belongs to.
+    void storeValuesRecorded() override;
 
 public:
     // The state XML: preset name, current preset file, the ten "uistate" texts and the plain
@@ -235,6 +239,13 @@ private:
     // Raised by parameter changes on threads other than the message thread, which must not
     // start timers; timer 4 turns it into the modified-marker timer.
     std::atomic<bool> modifiedMarkerRequested { false };
+    // A "*" already recorded in the history but not yet shown, and the name and file it marks.
+    // Message thread.
+    struct RecordedMarker
+    {
+        bool waiting = false;
+        juce::String name, path;
+    } recordedMarker;
     int latencyCheckCountdown = 0;
     // A latency found by the audio thread, for timer 4 to report: the framework's report posts
     // a message to the host, which allocates.

@@ -128,14 +128,24 @@ int Vuvozir2AudioProcessor::serviceIntervalMs (bool windowOpen, bool buildWaitin
     return tick - (int) (nowMs % (juce::uint32) tick);
 }
 
+namespace
+{
+juce::String markedAsModified (juce::String name)
+{
+    return (name.isEmpty() ? juce::String ("Preset") : name) + "*";
+}
+} // namespace
+
 void Vuvozir2AudioProcessor::markPresetModified()
 {
-    auto name = presetNameValue.toString();
+    const auto name = presetNameValue.toString();
+    const auto recorded = std::exchange (recordedMarker, {});
     if (name.containsChar ('*'))
         return;
-    if (name.isEmpty())
-        name = "Preset";
-    setPresetAsEdit (name + "*", currentPresetPath);
+    if (recorded.waiting && recorded.name == name && recorded.path == currentPresetPath)
+        presetNameValue = markedAsModified (name);
+    else
+        setPresetAsEdit (markedAsModified (name), currentPresetPath);
     // A host that saves while the message thread is busy gets these texts, and while the
     // instance rests the next tick is up to a second away.
     publishStateTexts();
@@ -145,6 +155,22 @@ void Vuvozir2AudioProcessor::setPresetAsEdit (const juce::String& name, const ju
 {
     if (name != presetNameValue.toString() || path != currentPresetPath)
         undoManager.perform (new KwPresetNameStep (presetNameValue, currentPresetPath, name, path));
+}
+
+void Vuvozir2AudioProcessor::storeValuesRecorded()
+{
+    // Only a marker still to come, for values that went into a step of their own making.
+    if (recordedMarker.waiting || undoManager.isPerformingUndoRedo()
+        || undoManager.getNumActionsInCurrentTransaction() == 0)
+        return;
+    if (! isTimerRunning (modifiedMarkerTimer) && ! modifiedMarkerRequested.load())
+        return;
+    const auto name = presetNameValue.toString();
+    if (name.containsChar ('*'))
+        return;
+    recordedMarker = { true, name, currentPresetPath };
+    undoManager.perform (
+        new KwPresetNameStep (presetNameValue, currentPresetPath, markedAsModified (name), currentPresetPath, true));
 }
 
 void Vuvozir2AudioProcessor::userEditEnding()

@@ -239,6 +239,32 @@ def read_png(path):
     return width, height, pixel
 
 
+def menu_face(path, near):
+    """The rows of the pop-up menu opened below `near` in the screenshot at `path`, as (left, top,
+    right, bottom) of its face: its two-pixel border left out, right and bottom one past the last."""
+    width, height, pixel = read_png(path)
+    x0, y0 = near
+    white = (0xff, 0xff, 0xff)
+
+    def menu_colour(p):
+        # Every line of the menu shows its background somewhere, beside the text at least: the
+        # accent, darker along the border of a menu inside the window; the chosen type's row is
+        # highlighted in white.
+        r, g, b = p
+        return (g > r + 40 and b > r + 40) or p == white
+
+    def in_menu(y):
+        return sum(1 for x in range(max(0, x0 - 120), min(width, x0 + 200)) if menu_colour(pixel(x, y))) >= 5
+
+    top = next(y for y in range(y0, height) if in_menu(y))
+    bottom = next(y for y in range(top, height) if not in_menu(y))
+    # Across the top row above its text the face is one colour from border to border.
+    line = top + 3
+    right = next(x for x in range(x0, width) if not menu_colour(pixel(x, line)))
+    left = next(x for x in range(x0, -1, -1) if not menu_colour(pixel(x, line))) + 1
+    return left + 2, top + 2, right - 2, bottom - 2
+
+
 class WindowManager:
     """Debian's openbox managing the test's X server while the block runs, as a desktop would:
     it frames, stacks and focuses the host's windows. The package comes with scripts/install-deps.sh."""

@@ -8,29 +8,15 @@ import orvik
 from test_editor_close import write_settings
 from test_editor_window import keep_picture
 
-WHITE = (0xff, 0xff, 0xff)
 # The master unit's Menu button and type chooser in the 1150 x 670 design.
 MASTER_MENU, MASTER_CHOOSER = (937, 127), (1000, 127)
 
 
 def row_height(path, near, rows):
     """The height of one row of the menu opened below `near`, which has `rows` rows (a separator
-    counts a tenth): the menu's height without its two-pixel border, shared out."""
-    width, height, pixel = orvik.read_png(path)
-    x0, y0 = near
-
-    def in_menu(y):
-        # Every line of the menu shows its background somewhere, beside the text at least: the
-        # accent, darker along the border of a menu inside the window; the chosen type's row is
-        # highlighted in white.
-        def menu_colour(p):
-            r, g, b = p
-            return (g > r + 40 and b > r + 40) or p == WHITE
-        return sum(1 for x in range(max(0, x0 - 120), min(width, x0 + 200)) if menu_colour(pixel(x, y))) >= 5
-
-    top = next(y for y in range(y0, height) if in_menu(y))
-    bottom = next(y for y in range(top, height) if not in_menu(y))
-    return (bottom - top - 4) / rows
+    counts a tenth): the menu's height without its border, shared out."""
+    _, top, _, bottom = orvik.menu_face(path, near)
+    return (bottom - top) / rows
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")

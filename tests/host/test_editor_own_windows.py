@@ -11,15 +11,13 @@ import unittest
 
 import orvik
 from test_editor_close import write_preset, write_settings
-from test_editor_window import keep_picture
+from test_editor_window import MASTER_CHOOSER, keep_picture, type_menu_places
 
 MENU, SAVE, SAVE_AS, NEXT_PRESET, PRESET = "373,13", "757,13", "828,13", "715,13", "554,13"
 OPEN_PRESET_FOLDER = "460,179"
 # The low band's first unit: its Menu button, and its menu's "Open Preset Folder" when the unit
 # preset folder is empty.
 UNIT_MENU, UNIT_OPEN_PRESET_FOLDER, UNIT_SAVE_AS = "75,129", "118,174", "118,142"
-# The master unit's type chooser, its menu's filter group and the group's Formant entry.
-MASTER_CHOOSER, FILTER_GROUP, FILTER_SUBMENU_ENTRY, FORMANT = "1000,127", "990,183", "1095,183", "1095,217"
 OUTSIDE_THE_WINDOW = "1400,900"
 # Where a closed window stood: the chooser in the middle of the window; the type menu and its
 # sub-menu right of the master unit's chooser (both above the status strip).
@@ -137,11 +135,13 @@ class OwnWindowsTest(unittest.TestCase):
         # then must be the one taken once the pointer has moved away.
         # The chooser changes nothing beneath it: once it has closed the window looks as it did
         # before it opened. A choice from the type menu changes the unit's captions beneath it.
+        with orvik.Workdir() as work:
+            filter_group, filter_submenu_entry, formant = type_menu_places(self, work)
         rows = (
             ("chooser-escape", f"click {SAVE_AS}; wait 1500; move 575,400; key Escape", CHOOSER_AREA, True),
             ("chooser-return", f"click {SAVE_AS}; wait 1500; move 575,400; key Return", CHOOSER_AREA, True),
-            ("type-menu", f"click {MASTER_CHOOSER}; wait 800; move {FILTER_GROUP}; wait 600; "
-                          f"move {FILTER_SUBMENU_ENTRY}; wait 400; click {FORMANT}", TYPE_MENU_AREA, False),
+            ("type-menu", "click %d,%d; " % MASTER_CHOOSER + f"wait 800; move {filter_group}; wait 600; "
+                          f"move {filter_submenu_entry}; wait 400; click {formant}", TYPE_MENU_AREA, False),
         )
         for name, steps, (left, top, right, bottom), unchanged_beneath in rows:
             with self.subTest(name), orvik.Workdir() as work:

@@ -10,12 +10,11 @@ import zipfile
 import orvik
 
 # Places in the default 1150x670 window, which the host puts at the screen's top left.
-MASTER_CHOOSER = "1000,127"
-# The chooser's menu opens below it, one 18-pixel row per entry: "------------", then the groups.
-FILTER_GROUP = "990,183"
-# The group's sub-menu opens to its right, level with the group: SVF, HP/LP, Formant, Comb.
-FILTER_SUBMENU_ENTRY = "1095,183"
-FORMANT = "1095,217"
+MASTER_CHOOSER = (1000, 127)
+# The chooser's menu opens below it, one row per entry: "------------", then the seven groups,
+# the filter group the third. The group's sub-menu opens to its right, level with the group: SVF,
+# HP/LP, Formant, Comb.
+TYPE_MENU_ROWS, FILTER_ROW, FORMANT_ROW = 8, 2, 2
 PREVIOUS_PRESET, NEXT_PRESET = "691,13", "715,13"
 
 FORMANT_TYPE = 8
@@ -49,6 +48,24 @@ def keep_picture(shot, name):
         shutil.copy(shot, os.path.join(folder, name + ".png"))
 
 
+def type_menu_places(test, work):
+    """Where the pointer finds the filter group, its sub-menu and Formant: the rows measured on the
+    menu the chooser opens, which sizes them with the content around it."""
+    menu = work.path("type-menu.png")
+    home = work.path("home")
+    os.makedirs(home, exist_ok=True)
+    result = orvik.run_host("editor", "--seconds", "1", "--input",
+                            "wait 300; click %d,%d; wait 800; shot %s" % (*MASTER_CHOOSER, menu),
+                            timeout=180, check=False, env=dict(os.environ, HOME=home))
+    test.assertEqual(result.returncode, 0, result.stderr)
+    left, top, right, bottom = orvik.menu_face(menu, MASTER_CHOOSER)
+    row = (bottom - top) / TYPE_MENU_ROWS
+    group_y = int(top + (FILTER_ROW + 0.5) * row)
+    sub_x = int(right + row)
+    formant_y = int(top + (FILTER_ROW + FORMANT_ROW + 0.5) * row)
+    return ["%d,%d" % p for p in (((left + right) // 2, group_y), (sub_x, group_y), (sub_x, formant_y))]
+
+
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
 class HostedWindowTest(unittest.TestCase):
     def run_window(self, work, script):
@@ -67,11 +84,13 @@ class HostedWindowTest(unittest.TestCase):
 
     def test_type_picked_from_the_chooser_menu_reaches_the_parameter_and_the_sound(self):
         with orvik.Workdir() as work:
+            filter_group, filter_submenu_entry, formant = type_menu_places(self, work)
             stdout, shot = self.run_window(
                 work,
                 f"wait 300; param {MASTER_FXTYPE}; level; wait 40; level; wait 40; level; "
-                f"click {MASTER_CHOOSER}; wait 800; move {FILTER_GROUP}; wait 600; "
-                f"move {FILTER_SUBMENU_ENTRY}; wait 400; click {FORMANT}; wait 1000; "
+                "click %d,%d; " % MASTER_CHOOSER +
+                f"wait 800; move {filter_group}; wait 600; "
+                f"move {filter_submenu_entry}; wait 400; click {formant}; wait 1000; "
                 f"param {MASTER_FXTYPE}; level; wait 40; level; wait 40; level")
             keep_picture(shot, "hosted-type-from-chooser")
         before, after = readings(stdout, "param")

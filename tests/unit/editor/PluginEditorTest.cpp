@@ -311,6 +311,7 @@ TEST_F (PluginEditorTest, UndoAndRedoStepThroughTheParameterHistory)
     auto* gain = processor->getValueTreeState()->getParameter ("low_bandctrl_in");
     ASSERT_NE (gain, nullptr);
     const float before = gain->getValue();
+    const auto nameBefore = processor->presetNameValue.toString();
     processor->undoManager.beginNewTransaction();
     gain->beginChangeGesture();
     gain->setValueNotifyingHost (0.9f);
@@ -318,14 +319,22 @@ TEST_F (PluginEditorTest, UndoAndRedoStepThroughTheParameterHistory)
     // The store records the change into the history when it next syncs its tree, on a timer
     // that slows down while nothing changes.
     ASSERT_TRUE (kwtest::runMessageLoopUntil ([this] { return processor->undoManager.canUndo(); }));
+    // The next gesture begins before the edit's "*" is shown: the "*" still goes with the edit.
     processor->undoManager.beginNewTransaction();
 
     bar.buttons[KwPluginMenuPanel::undoButton].triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_NEAR (gain->getValue(), before, 1e-6);
+    EXPECT_EQ (processor->presetNameValue.toString(), nameBefore);
     bar.buttons[KwPluginMenuPanel::redoButton].triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_NEAR (gain->getValue(), 0.9f, 1e-6);
+    EXPECT_TRUE (processor->presetNameValue.toString().endsWithChar ('*'));
+    // Still undoable in one step, and nothing shows a "*" later.
+    bar.buttons[KwPluginMenuPanel::undoButton].triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    EXPECT_NEAR (gain->getValue(), before, 1e-6);
+    EXPECT_EQ (processor->presetNameValue.toString(), nameBefore);
 }
 
 TEST_F (PluginEditorTest, SaveCallOutAsksWithTwoButtons)
