@@ -32,6 +32,7 @@ PLACES = (
 COPIES = (
     ("juce_events/juce_events.cpp", "juce_events.cpp", "juce-events"),
     ("juce_events/timers/juce_Timer.cpp", "juce_Timer.cpp", "juce-events"),
+    ("juce_events/native/juce_linux_Messaging.cpp", "juce_linux_Messaging.cpp", "juce-events"),
     ("juce_gui_basics/juce_gui_basics.cpp", "juce_gui_basics.cpp", "juce-gui-basics"),
     ("juce_gui_basics/native/juce_linux_Windowing.cpp", "juce_linux_Windowing.cpp", "juce-gui-basics"),
 )

@@ -9,12 +9,13 @@ import unittest
 
 import orvik
 
-# The entry's idle budget; one piece of work started inside it (a timer's callback, a band or tile
-# of a paint) may end after it, by 1 to 30 ms on a machine busy with other builds. Measured on the
-# calling thread's own CPU time, which a busy machine stretches less than the wall's. Whole paints
-# in one call took 50 to 90 ms here, and a window's first paint 180 to 850 ms.
+# The entry's idle budget; one piece of work started inside it (a timer's callback, a posted message,
+# a band or tile of a paint) may end after it, by 1 to 10 ms on a machine busy with other builds.
+# Measured on the calling thread's own CPU time, which a busy machine stretches less than the
+# wall's. Whole paints in one call took 50 to 90 ms here, a window's first paint 180 to 850 ms, and
+# the messages its opening posted, run all in one call, 55 to 60 ms.
 IDLE_BUDGET_MS = 10.0
-OVERRUN_MS = 40.0
+OVERRUN_MS = 20.0
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")

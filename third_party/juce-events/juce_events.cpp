@@ -20,8 +20,9 @@
   ==============================================================================
 */
 
-// KW-ORVIK2: the framework's juce_events module, compiled from here so that its timer thread is
-// our copy (see juce_Timer.cpp beside this file). Everything else is the framework's own file,
+// KW-ORVIK2: the framework's juce_events module, compiled from here so that its timer thread and
+// its Linux message queue are our copies (see juce_Timer.cpp and juce_linux_Messaging.cpp beside
+// this file). Everything else is the framework's own file,
 // included in the framework's order.
 
 #ifdef JUCE_EVENTS_H_INCLUDED
@@ -98,7 +99,7 @@
 
 #elif JUCE_LINUX || JUCE_BSD
  #include <juce_events/native/juce_linux_EventLoopInternal.h>
- #include <juce_events/native/juce_linux_Messaging.cpp>
+ #include "juce_linux_Messaging.cpp"
 
 #elif JUCE_ANDROID
  #include <juce_events/native/juce_android_Messaging.cpp>

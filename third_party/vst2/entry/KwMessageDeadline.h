@@ -1,6 +1,6 @@
 // The end of the host's idle call that is running the plug-in's messages, for the work inside one
-// message that can stop early and go on in the next one: the timers' round, a window's paint and
-// the image it sends to the X server.
+// message that can stop early and go on in the next one: the round of posted messages, the timers'
+// round, a window's paint and the image it sends to the X server.
 // One message that ran on past the call's end kept every other plug-in window of a host that idles
 // its windows in turn on one thread waiting.
 // SPDX-License-Identifier: GPL-3.0-or-later

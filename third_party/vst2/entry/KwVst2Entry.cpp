@@ -71,8 +71,8 @@ Vst2::VstIntPtr boundedEditIdle()
     const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenEventLoop;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
-    // A message that can stop early (the timers' round, a window's paint) ends with the call too,
-    // and goes on in the next one.
+    // A message that can stop early (the round of posted messages, the timers' round, a window's
+    // paint) ends with the call too, and goes on in the next one.
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::editIdleBudgetMs);
     const MessageDeadline::Scope deadline (giveUpAt);
     while (juce::dispatchNextMessageOnSystemQueue (true) && std::chrono::steady_clock::now() < giveUpAt)
