@@ -28,7 +28,9 @@ int threadNames (const Library& library, const Options& options)
 {
     const auto settle = std::chrono::milliseconds ((long long) options.number ("--settle-ms", 1500));
 
-    // The host's own threads, and a sanitizer's.
+    // The host's own threads, and a sanitizer's: ThreadSanitizer starts its background thread at
+    // the process's first thread creation, so one is made and joined before the threads are read.
+    std::thread ([] {}).join();
     const auto hostThreads = threadIds();
     SeenNames seen;
 
