@@ -280,19 +280,66 @@ void keepLibraryLoaded()
 
 void releaseWhatHandedOverClosesKept();
 
+// While a window is open the framework's own message thread is stopped and the plug-in's messages
+// run only in the host's calls that hold the owner; a host that stops calling (its window calls
+// are refused once the close has begun) and exits would leave the posted close waiting for good.
+// At exit this thread becomes the message thread and runs them itself, as an idle call would.
+// True when it ran them; false when the framework's own thread runs them, or the owner is busy.
+bool runPostedMessagesHere (std::chrono::steady_clock::time_point until)
+{
+    auto& closes = handedOverCloses();
+    {
+        const std::lock_guard<std::mutex> hold (closes.mutex);
+        if (closes.keepMessageThread == nullptr || (*closes.keepMessageThread)->isRunning())
+            return false;
+    }
+    const MessageThreadOwner::Hold owner (limits::postedCloseLookAgainMs);
+    if (! owner)
+        return false;
+
+    const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenEventLoop;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    const auto sliceEnd = std::min (until, std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::postedCloseLookAgainMs));
+    while (juce::dispatchNextMessageOnSystemQueue (true) && std::chrono::steady_clock::now() < sliceEnd)
+    {
+    }
+    return true;
+}
+
 // A host that exits right after a handed-over close would otherwise tear the framework's statics
 // down under a close still running on the message thread. Bounded: that close may never come.
-// Once they have all run, the message thread they kept is ended here, before the statics go.
+// Once they have all run, what they kept (the message thread, the framework and its timer thread)
+// is ended here, before the statics go.
 void waitForHandedOverClosesAtExit()
 {
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::exitWaitMs);
+    auto& closes = handedOverCloses();
+    for (;;)
     {
-        auto& closes = handedOverCloses();
+        {
+            std::unique_lock<std::mutex> hold (closes.mutex);
+            if (closes.outstanding == 0)
+                break;
+            if (std::chrono::steady_clock::now() >= giveUpAt)
+                return;
+        }
+        if (runPostedMessagesHere (giveUpAt))
+            continue;
         std::unique_lock<std::mutex> hold (closes.mutex);
-        if (! closes.allDone.wait_for (hold, std::chrono::milliseconds (limits::exitWaitMs), [&] { return closes.outstanding == 0; }))
-            return;
+        closes.allDone.wait_for (hold, std::chrono::milliseconds (limits::postedCloseLookAgainMs),
+                                 [&] { return closes.outstanding == 0; });
     }
     const InstanceClose::FrameworkCountHold countHold;
     releaseWhatHandedOverClosesKept();
+}
+
+// Exit runs the newest of its handlers first: a static the framework first made inside a close
+// (the list of open menus, made as the wrapper deletes its editor) would go before a wait
+// registered when the close was handed over. Registered again after each close, the wait comes
+// first. On the message thread, holding the closes' mutex.
+void waitAtExitAfterStaticsOfTheClose (HandedOverCloses& closes)
+{
+    closes.waitsAtExit = std::atexit (waitForHandedOverClosesAtExit) == 0 || closes.waitsAtExit;
 }
 
 // On the message thread: the framework's own, or a host thread in its idle call, holding the
@@ -328,7 +375,10 @@ public:
 
         const std::lock_guard<std::mutex> hold (closes.mutex);
         if (--closes.outstanding == 0)
+        {
+            waitAtExitAfterStaticsOfTheClose (closes);
             closes.allDone.notify_all();
+        }
     }
 
 private:
