@@ -10,12 +10,13 @@ import unittest
 import orvik
 
 # The entry's idle budget; one piece of work started inside it (a timer's callback, a posted message,
-# a band or tile of a paint) may end after it, by 1 to 10 ms on a machine busy with other builds.
-# Measured on the calling thread's own CPU time, which a busy machine stretches less than the
-# wall's. Whole paints in one call took 50 to 90 ms here, a window's first paint 180 to 850 ms, and
-# the messages its opening posted, run all in one call, 55 to 60 ms.
+# a paint of what changed) may end after it: a paint of a large uncovered area is one piece, 20 to
+# 30 ms on a machine busy with other builds. Measured on the calling thread's own CPU time, which a
+# busy machine stretches less than the wall's. Before the idle call kept to its budget, a window's
+# first paint took 180 to 850 ms here, and the messages its opening posted, run all in one call,
+# 55 to 60 ms.
 IDLE_BUDGET_MS = 10.0
-OVERRUN_MS = 20.0
+OVERRUN_MS = 40.0
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
