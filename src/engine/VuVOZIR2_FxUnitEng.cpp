@@ -248,8 +248,9 @@ bool VuVOZIR2_FxUnitEng::buildRequestedType()
 
     const juce::ScopedLock lock (unitLock);
 
-    // Before the first preparation there is no spec to build for; the preparation builds the
-    // requested type itself. A node built for the latest change and waiting for its swap stays.
+    // Before the first preparation there is no sample rate or block size to build for; the
+    // preparation builds the requested type itself. A node built for the latest change and waiting
+    // for its swap stays.
     if (! prepared || requested != requestedFxType.load() || requested == acknowledgedFxType.load (std::memory_order_relaxed)
         || (stagedTicket.load() >= 0 && stagedTicket.load() == buildTicket.load()))
         return false;
