@@ -24,6 +24,11 @@ juce::String extensionOf (const juce::String& path)
     const auto name = path.fromLastOccurrenceOf ("/", false, false);
     return name.containsChar ('.') ? name.fromLastOccurrenceOf (".", true, false) : juce::String();
 }
+
+juce::String folderShownAs (const juce::String& location)
+{
+    return location.isNotEmpty() ? location : juce::String ("(no folder is set)");
+}
 } // namespace
 
 class KwMainMenuHandler::LoadReleaseTimer : public juce::Timer
@@ -79,8 +84,16 @@ void KwMainMenuHandler::addArchives (juce::PopupMenu& menu, const juce::Array<ju
 void KwMainMenuHandler::addFilesToMenu (juce::PopupMenu* menu, juce::String& folder, juce::String& currentFile)
 {
     const auto root = absoluteFile (folder);
-    if (menu == nullptr || ! root.has_value() || ! root->isDirectory())
+    if (menu == nullptr)
         return;
+    if (! root.has_value() || ! root->isDirectory())
+    {
+        // Said in the menu rather than by an empty click, and named, so that a folder moved away
+        // or a path mistyped in a settings file can be found.
+        menu->addItem (noPresetId, folderNotFoundText, false);
+        menu->addItem (noPresetId, folderShownAs (folder), false);
+        return;
+    }
 
     // The pattern is matched as the file system spells names, so "Preset.ZIP" is not listed.
     KwPresetFolder::Budget budget (presetWalkLimits);
@@ -169,6 +182,8 @@ juce::PopupMenu KwMainMenuHandler::createPresetMenu()
     juce::PopupMenu menu;
     auto folder = pluginProcessor.presetLocationValue.toString();
     auto current = pluginProcessor.currentPresetPath;
+    // A fresh install has no folder yet: its menu says the folder is empty, not that it is lost.
+    PluginSettingState::createIfDefaultPresetFolder (folder);
     addFilesToMenu (&menu, folder, current);
     return menu;
 }
@@ -475,7 +490,7 @@ void KwMainMenuHandler::openPresetFolder()
         openWithDesktop (folder->getFullPathName());
     else
         // The folder is named, so that a path mistyped in a settings file can be seen for one.
-        showAlert ("Presets folder not found!\n" + (location.isNotEmpty() ? location : juce::String ("(no folder is set)")));
+        showAlert (juce::String (folderNotFoundText) + "\n" + folderShownAs (location));
 }
 
 void KwMainMenuHandler::resizeWindow (int step)

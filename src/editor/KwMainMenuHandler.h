@@ -53,6 +53,7 @@ public:
     // The first of the disabled items of a preset folder that holds no preset; the second names
     // the folder.
     static constexpr const char* noPresetText = "This folder holds no preset:";
+    static constexpr const char* folderNotFoundText = "Presets folder not found!";
 
     static constexpr int loadReleaseDelayMs = 200;
     static constexpr int loadReleasePollMs = 60;

@@ -585,3 +585,39 @@ TEST_F (PresetFiles, AFolderWithoutPresetsSaysSoAndNamesItself)
         EXPECT_TRUE (handler.getPresetFileList().isEmpty()) << row.what;
     }
 }
+
+// A folder that is not there says so in the menu too; the default one of a fresh install is made
+// on that first click, and then it is simply empty.
+TEST_F (PresetFiles, AMissingFolderSaysSoAndTheDefaultOneIsMade)
+{
+    auto& p = *processor;
+    const auto chosen = home.get().getChildFile ("Moved Away");
+    const auto defaultFolder = PluginSettingState::getDefaultPresetFolder();
+    ASSERT_FALSE (defaultFolder.exists());
+
+    struct Row
+    {
+        juce::String location;
+        juce::StringArray texts;
+    };
+    const Row rows[] = {
+        { chosen.getFullPathName(), { KwMainMenuHandler::folderNotFoundText, chosen.getFullPathName() } },
+        { "relative/path", { KwMainMenuHandler::folderNotFoundText, "relative/path" } },
+        { {}, { KwMainMenuHandler::folderNotFoundText, "(no folder is set)" } },
+        { defaultFolder.getFullPathName(), { KwMainMenuHandler::noPresetText, defaultFolder.getFullPathName() } },
+    };
+    for (const auto& row : rows)
+    {
+        p.presetLocationValue = row.location;
+        const auto menu = handler.createPresetMenu();
+        juce::StringArray texts;
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        {
+            texts.add (it.getItem().text);
+            EXPECT_FALSE (it.getItem().isEnabled) << row.location;
+        }
+        EXPECT_EQ (texts, row.texts) << row.location;
+    }
+    EXPECT_FALSE (chosen.exists());
+    EXPECT_TRUE (defaultFolder.isDirectory());
+}
