@@ -25,6 +25,9 @@ namespace kw
 // wakes a waiter at most; the sanitizer sees only a mutex call and cannot tell the two apart.
 struct ScopedTryLockRegion
 {
+    // Provided, so that a region without the sanitizer is no "unused variable".
+    ScopedTryLockRegion() noexcept {}
+
 #if KW_REALTIME_SANITIZER
     __rtsan::ScopedDisabler disabler;
 #endif
