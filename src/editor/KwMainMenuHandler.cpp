@@ -370,10 +370,9 @@ bool KwMainMenuHandler::loadPresetWithFile (const juce::File& archive)
     if (state == nullptr || ! state->hasTagName (pluginProcessor.stateTag))
         return false;
 
-    pluginProcessor.currentPresetPath = archive.getFullPathName();
     // A load is one step of the undo history, whenever its values arrive.
     pluginProcessor.beginUserEdit();
-    pluginProcessor.queueStateLoad (std::move (state));
+    pluginProcessor.queueStateLoad (std::move (state), archive.getFullPathName());
     return true;
 }
 

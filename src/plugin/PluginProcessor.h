@@ -18,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -132,8 +133,9 @@ public:
     juce::XmlElement getXmlStateForSaveingPreset();
 
     // Applies a state 30 ms later with the output faded around it; a later call replaces a
-    // state still waiting.
-    void queueStateLoad (std::unique_ptr<juce::XmlElement> state);
+    // state still waiting. A preset file's load names the file, which becomes the current one
+    // in the same step of the undo history as the state; a paste keeps the current file.
+    void queueStateLoad (std::unique_ptr<juce::XmlElement> state, std::optional<juce::String> presetFile = std::nullopt);
     bool isStatePending() const { return statePending.load(); }
 
     KwMessageThreadGate& getStateGate() { return stateGate; }
@@ -201,9 +203,9 @@ private:
     void writeStateXml (juce::XmlElement& xml, const StateSnapshot& snapshot) const;
     void publishStateTexts();
     void writeChunkWithoutMessageThread (juce::MemoryBlock& destData) const;
-    void applyLoad (const juce::XmlElement* xml, juce::uint32 ticket, bool isHostRestore);
+    void applyLoad (const juce::XmlElement* xml, juce::uint32 ticket, bool isHostRestore, const juce::String& presetFile);
     void applyNewestWaitingRestore();
-    void applyState (const juce::XmlElement& xml, bool isHostRestore);
+    void applyState (const juce::XmlElement& xml, bool isHostRestore, const juce::String& presetFile);
     void requestPresetFade (int target);
 
     double currentSampleRate = 0.0;
@@ -275,6 +277,7 @@ private:
     ModSigState modSigState;
     std::uint32_t modLevelSerialSeen = 0;
     std::unique_ptr<juce::XmlElement> pendingStateXml;
+    std::optional<juce::String> pendingPresetFile;
     std::atomic<bool> statePending { false };
     juce::Value stateLoadingValue;
     juce::Value guiRefreshToggle;

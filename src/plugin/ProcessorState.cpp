@@ -123,10 +123,11 @@ void Vuvozir2AudioProcessor::publishStateTexts()
 
 void Vuvozir2AudioProcessor::loadStateFromXML (juce::XmlElement* xml, bool isHostRestore)
 {
-    applyLoad (xml, ++loadTickets, isHostRestore);
+    applyLoad (xml, ++loadTickets, isHostRestore, currentPresetPath);
 }
 
-void Vuvozir2AudioProcessor::applyLoad (const juce::XmlElement* xml, juce::uint32 ticket, bool isHostRestore)
+void Vuvozir2AudioProcessor::applyLoad (const juce::XmlElement* xml, juce::uint32 ticket, bool isHostRestore,
+                                        const juce::String& presetFile)
 {
     if (ticket >= lastAppliedTicket)
     {
@@ -141,7 +142,7 @@ void Vuvozir2AudioProcessor::applyLoad (const juce::XmlElement* xml, juce::uint3
                 const juce::SpinLock::ScopedLockType lock (publishedLock);
                 std::swap (stateBeforeLoad, before);
             }
-            applyState (*xml, isHostRestore);
+            applyState (*xml, isHostRestore, presetFile);
 
             // A change made just before the load belonged to the state it replaced: the loaded
             // one is not modified until it is changed itself.
@@ -167,7 +168,7 @@ void Vuvozir2AudioProcessor::applyLoad (const juce::XmlElement* xml, juce::uint3
     }
 }
 
-void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml, bool isHostRestore)
+void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml, bool isHostRestore, const juce::String& presetFile)
 {
     using namespace kw::uistate;
 
@@ -175,10 +176,11 @@ void Vuvozir2AudioProcessor::applyState (const juce::XmlElement& xml, bool isHos
     stateLoading.store (true);
 
     const auto name = xml.hasAttribute ("presetName") ? xml.getStringAttribute ("presetName") : juce::String ("Preset");
-    // A preset or a paste the user loads is a step of the undo history, its name with it; a
+    // A preset or a paste the user loads is a step of the undo history, its name and file with
+    // it (an undo that kept the loaded file would let Save write the older state over it); a
     // host's restore is the host's own.
     if (! isHostRestore && juce::MessageManager::existsAndIsCurrentThread())
-        setPresetAsEdit (name, currentPresetPath);
+        setPresetAsEdit (name, presetFile);
     else
         presetNameValue = name;
 
@@ -382,5 +384,5 @@ void Vuvozir2AudioProcessor::applyNewestWaitingRestore()
         }
     }
     if (ticket != 0)
-        applyLoad (state.get(), ticket, true);
+        applyLoad (state.get(), ticket, true, currentPresetPath);
 }

@@ -93,7 +93,7 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
 
         case applyQueuedStateTimer:
             stopTimer (applyQueuedStateTimer);
-            applyLoad (pendingStateXml.get(), pendingStateTicket, false);
+            applyLoad (pendingStateXml.get(), pendingStateTicket, false, pendingPresetFile.value_or (currentPresetPath));
             // The audio thread counts the delay of the fade back in; the timer only ends the
             // load for the window.
             requestPresetFade (fadeInLaterRequest);
@@ -212,9 +212,10 @@ void Vuvozir2AudioProcessor::requestPresetFade (int target)
     presetFadeRequest.store (target);
 }
 
-void Vuvozir2AudioProcessor::queueStateLoad (std::unique_ptr<juce::XmlElement> state)
+void Vuvozir2AudioProcessor::queueStateLoad (std::unique_ptr<juce::XmlElement> state, std::optional<juce::String> presetFile)
 {
     auto previous = std::exchange (pendingStateXml, std::move (state));
+    pendingPresetFile = std::move (presetFile);
     pendingStateTicket = ++loadTickets;
     statePending.store (true);
     requestPresetFade (0);

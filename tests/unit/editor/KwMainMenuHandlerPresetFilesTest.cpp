@@ -210,6 +210,31 @@ TEST_F (PresetFiles, ReloadedPresetRestoresTheWholeStateLikeAHostChunk)
     EXPECT_EQ (target.currentPresetPath, presets.getChildFile ("Warm.zip").getFullPathName());
 }
 
+// Undoing a load gives back the file with the state: Save after the undo must not write the
+// older state over the preset just loaded.
+TEST_F (PresetFiles, UndoingALoadGivesBackTheCurrentFile)
+{
+    auto& p = *processor;
+    p.presetLocationValue = presets.getFullPathName();
+    const auto first = presets.getChildFile ("A.zip").getFullPathName();
+    const auto second = presets.getChildFile ("B.zip").getFullPathName();
+    writeArchive (presets.getChildFile ("A.zip"), "A.xml", stateText ("A", 0.25f));
+    writeArchive (presets.getChildFile ("B.zip"), "B.xml", stateText ("B", 0.75f));
+
+    ASSERT_TRUE (handler.loadPresetWithFile (juce::File (first)));
+    finishLoad (p);
+    ASSERT_TRUE (handler.loadPresetWithFile (juce::File (second)));
+    finishLoad (p);
+    ASSERT_EQ (p.currentPresetPath, second);
+
+    p.undoManager.undo();
+    EXPECT_EQ (p.presetNameValue.toString(), "A");
+    EXPECT_EQ (p.currentPresetPath, first);
+    p.undoManager.redo();
+    EXPECT_EQ (p.presetNameValue.toString(), "B");
+    EXPECT_EQ (p.currentPresetPath, second);
+}
+
 TEST_F (PresetFiles, OnlyRealPresetsLoadOrBecomeCurrent)
 {
     auto& p = *processor;
@@ -247,8 +272,8 @@ TEST_F (PresetFiles, OnlyRealPresetsLoadOrBecomeCurrent)
 
     // The entry's name does not matter.
     handler.menuItemSelected (5);
-    EXPECT_EQ (p.currentPresetPath, presets.getChildFile ("e good.zip").getFullPathName());
     finishLoad (p);
+    EXPECT_EQ (p.currentPresetPath, presets.getChildFile ("e good.zip").getFullPathName());
     EXPECT_EQ (plain (p, "low_bandctrl_in"), 0.3f);
     EXPECT_EQ (p.presetNameValue.toString(), "Good");
     EXPECT_TRUE (handler.recordedNothing());
@@ -277,12 +302,12 @@ TEST_F (PresetFiles, ChoicesStepsAndDropsInsideTheBusyWindowLoadOnce)
     handler.releasePresetLoad();
     ASSERT_FALSE (handler.isPresetLoadBusy());
     handler.presetArrow (1);
-    EXPECT_EQ (p.currentPresetPath, presets.getChildFile ("B.zip").getFullPathName());
 
     // The guard holds for as long as the processor has the load pending.
     handler.releasePresetLoad();
     EXPECT_TRUE (handler.isPresetLoadBusy());
     finishLoad (p);
+    EXPECT_EQ (p.currentPresetPath, presets.getChildFile ("B.zip").getFullPathName());
     handler.releasePresetLoad();
     EXPECT_FALSE (handler.isPresetLoadBusy());
     EXPECT_EQ (p.presetNameValue.toString(), "B");
@@ -317,8 +342,8 @@ TEST_F (PresetFiles, DropsTakeTheFirstFileWhenItEndsInZipExactly)
 
     handler.presetFilesDropped ({ good.getFullPathName(), upper.getFullPathName() });
     EXPECT_TRUE (handler.isPresetLoadBusy());
-    EXPECT_EQ (processor->currentPresetPath, good.getFullPathName());
     finishLoad (*processor);
+    EXPECT_EQ (processor->currentPresetPath, good.getFullPathName());
     EXPECT_EQ (processor->presetNameValue.toString(), "Drop");
 }
 

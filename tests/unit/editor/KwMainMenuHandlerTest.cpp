@@ -133,7 +133,11 @@ TEST_F (PresetMenuFolder, EmptyOrMissingFolderSelectsNothing)
     EXPECT_EQ (step (true, root.getChildFile ("A.zip").getFullPathName()), 0);
     root.deleteRecursively();
     juce::PopupMenu menu;
-    EXPECT_TRUE (build (menu, {}).empty());
+    // Only the greyed lines that say the folder is not there.
+    const auto items = build (menu, {});
+    EXPECT_EQ (items.size(), 2u);
+    for (const auto& item : items)
+        EXPECT_EQ (item.id, KwMainMenuHandler::noPresetId) << item.text;
     EXPECT_EQ (step (false, "/x/A.zip"), 0);
 }
 

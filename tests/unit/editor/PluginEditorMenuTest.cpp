@@ -28,7 +28,7 @@ TEST_F (EditorMenus, ResizeChoicesSizeTheWindowAndDropsLoadPresets)
 
     editor().filesDropped ({ archive.getFullPathName() }, 10, 10);
     EXPECT_TRUE (processor->isStatePending());
-    EXPECT_EQ (processor->currentPresetPath, archive.getFullPathName());
     processor->timerCallback (Vuvozir2AudioProcessor::applyQueuedStateTimer);
     EXPECT_EQ (processor->presetNameValue.toString(), "Dropped");
+    EXPECT_EQ (processor->currentPresetPath, archive.getFullPathName());
 }

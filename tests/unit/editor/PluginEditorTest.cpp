@@ -453,9 +453,9 @@ TEST_F (PluginEditorTest, TakesDroppedZipArchivesOnlyWhileNoLoadRuns)
         EXPECT_EQ (editor->isInterestedInFileDrag (files), row.interested) << row.name;
         editor->filesDropped (files, 10, 10);
         EXPECT_EQ (processor->isStatePending(), row.queued) << row.name;
-        EXPECT_EQ (processor->currentPresetPath == files[0], row.queued) << row.name;
         if (row.queued)
             processor->timerCallback (Vuvozir2AudioProcessor::applyQueuedStateTimer);
+        EXPECT_EQ (processor->currentPresetPath == files[0], row.queued) << row.name;
         processor->timerCallback (Vuvozir2AudioProcessor::fadeInTimer);
     }
     EXPECT_FALSE (editor->isInterestedInFileDrag ({}));
