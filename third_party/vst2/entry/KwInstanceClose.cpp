@@ -312,6 +312,11 @@ bool runPostedMessagesHere (std::chrono::steady_clock::time_point until)
 // is ended here, before the statics go.
 void waitForHandedOverClosesAtExit()
 {
+    // Registered again after each close, it runs once: the newest registration, first.
+    static std::atomic<bool> ran { false };
+    if (ran.exchange (true))
+        return;
+
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::exitWaitMs);
     auto& closes = handedOverCloses();
     for (;;)
@@ -339,6 +344,8 @@ void waitForHandedOverClosesAtExit()
 // first. On the message thread, holding the closes' mutex.
 void waitAtExitAfterStaticsOfTheClose (HandedOverCloses& closes)
 {
+    // The wait ends its own hold of the owner, which hands the message thread to the parked one.
+    MessageThreadOwner::outliveExitHandlersRegisteredNext();
     closes.waitsAtExit = std::atexit (waitForHandedOverClosesAtExit) == 0 || closes.waitsAtExit;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace kwvst2
 {
@@ -49,6 +50,10 @@ public:
     bool takeOver()
     {
         std::unique_lock<std::mutex> hold (mutex);
+        // Exit has ended the parked thread: a thread started now would end at once and never
+        // answer.
+        if (quitting)
+            return false;
         if (! thread.joinable())
         {
             try
@@ -62,8 +67,8 @@ public:
         }
         requested = true;
         changed.notify_all();
-        changed.wait (hold, [this] { return ! requested; });
-        return true;
+        changed.wait (hold, [this] { return ! requested || quitting; });
+        return ! std::exchange (requested, false);
     }
 
 private:
@@ -101,6 +106,11 @@ void stopBeingTheMessageThread()
         ParkedMessageThread::get().takeOver();
 }
 } // namespace
+
+void MessageThreadOwner::outliveExitHandlersRegisteredNext()
+{
+    ParkedMessageThread::get();
+}
 
 MessageThreadOwner::Hold::Hold (int waitLimitMs) noexcept
 {

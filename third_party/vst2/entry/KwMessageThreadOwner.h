@@ -39,5 +39,9 @@ public:
         Hold (const Hold&) = delete;
         Hold& operator= (const Hold&) = delete;
     };
+
+    // Makes the parked thread's keeper now, so that it outlives an exit handler registered after
+    // this call: the process's statics and exit handlers end in the reverse order of their making.
+    static void outliveExitHandlersRegisteredNext();
 };
 } // namespace kwvst2
