@@ -24,8 +24,9 @@ class VuVOZIR2_MainEngine;
 // audio time at which the build is due. The processor's one timer sees that a build waits and
 // looks again at short intervals only then (runDueBuild); once the fade is over it builds and prepares the node on a worker thread, and stamps it with the change it
 // was built for. 30 ms of audio later the audio thread swaps it in at a block start, if it is
-// still the node for the latest change, and fades in. The audio thread never allocates, frees
-// or waits for a lock: it only try-locks for the swap.
+// still the node for the latest change, and fades in. In real time the audio thread never
+// allocates, frees or waits for a lock: it only try-locks for the swap (an offline render builds
+// on the render thread, below).
 //
 // A node that is ready before the audio thread takes its change up (a restore builds it before
 // it returns), or one built at once because the host renders offline, skips the message thread:

@@ -74,7 +74,6 @@ protected:
     std::array<std::atomic<bool>, 3> bandMuteFlags {};
     std::array<std::atomic<bool>, 3> bandSoloFlags {};
 
-protected:
     // Runs as a step ends (a new one begins, or one is undone or redone), after the values still
     // on their way have reached it: whatever else waits to be recorded goes in too.
     virtual void userEditEnding() {}

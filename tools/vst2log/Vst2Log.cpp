@@ -7,8 +7,8 @@
 //   VST2LOG_FILE    the log (appended; default /tmp/vst2log.txt)
 //
 // Each line: milliseconds since the library was loaded, thread id, "dispatch OPCODE" (with the
-// index for a few) and the call's duration in milliseconds. Process calls are counted, and only
-// those over 2 ms are written.
+// index for a few) and the call's duration in milliseconds. Process calls are written only when
+// they take over 2 ms.
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
 #include <atomic>
@@ -27,9 +27,10 @@ using Clock = std::chrono::steady_clock;
 const auto loadedAt = Clock::now();
 
 // One plug-in per loading of this library, so its functions are the same for every instance.
-AEffectDispatcherProc realDispatcher = nullptr;
-AEffectProcessProc realProcess = nullptr;
-AEffectProcessDoubleProc realProcessDouble = nullptr;
+// Written at each instance's creation while other instances call through them.
+std::atomic<AEffectDispatcherProc> realDispatcher { nullptr };
+std::atomic<AEffectProcessProc> realProcess { nullptr };
+std::atomic<AEffectProcessDoubleProc> realProcessDouble { nullptr };
 
 std::mutex logMutex;
 
@@ -59,7 +60,7 @@ VstIntPtr loggedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr va
 {
     const auto start = Clock::now();
     const auto startMs = std::chrono::duration<double, std::milli> (start - loadedAt).count();
-    const auto result = realDispatcher (effect, opcode, index, value, ptr, opt);
+    const auto result = realDispatcher.load() (effect, opcode, index, value, ptr, opt);
     writeLine ("dispatch", opcode, index, startMs, msSince (start));
     return result;
 }
@@ -75,12 +76,12 @@ void timedProcess (Proc proc, AEffect* effect, Sample** inputs, Sample** outputs
 
 void loggedProcess (AEffect* effect, float** inputs, float** outputs, int frames)
 {
-    timedProcess (realProcess, effect, inputs, outputs, frames);
+    timedProcess (realProcess.load(), effect, inputs, outputs, frames);
 }
 
 void loggedProcessDouble (AEffect* effect, double** inputs, double** outputs, int frames)
 {
-    timedProcess (realProcessDouble, effect, inputs, outputs, frames);
+    timedProcess (realProcessDouble.load(), effect, inputs, outputs, frames);
 }
 } // namespace
 

@@ -18,7 +18,8 @@ constexpr int threadEndMs = 20;
 // only busy (a restore, a paint) lets go within this; one that waits on the host costs it this once.
 constexpr int closeLockMs = 250;
 // Every close waits this long for another host thread's hold of the message thread (an idle
-// call, a window call, a creation); past it the close is posted to the message thread.
+// call, a creation, a window call; a window's first paint, done whole in effEditOpen, may last
+// longer); past it the close is posted to the message thread and the host goes on.
 constexpr int closeOwnerMs = closeLockMs;
 // A close posted to the message thread while calls are still inside the instance looks again
 // this much later: a call leaving never closes the instance itself.

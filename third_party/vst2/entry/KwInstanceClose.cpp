@@ -434,8 +434,8 @@ void releaseWhatHandedOverClosesKept()
     framework.reset();
 }
 
-// On a host thread holding the owner. Null, the instance is closed; otherwise its close is
-// posted to the message thread.
+// On a host thread holding the owner. Returns the framework's answer to the close, or 1 when the
+// close was posted to the message thread (to the host the instance is gone either way).
 Vst2::VstIntPtr closeInstance (PostedClose close)
 {
     auto* effect = close.effect;
