@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/KwWritablePages.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -15,7 +17,9 @@ public:
     {
         sampleRate = std::max (newSampleRate, 1000.0f);
         ringSize = (int) (sampleRate * 0.5f);
-        storage.allocate ((size_t) ringSize, true);
+        storage.allocate ((size_t) ringSize, false);
+        kw::mapPagesForWriting (storage.get(), (size_t) ringSize * sizeof (SampleType));
+        std::fill (storage.get(), storage.get() + ringSize, SampleType (0));
         writePosition = ringSize - 1;
         setDelayTime (delayTime);
     }

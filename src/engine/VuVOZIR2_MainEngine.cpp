@@ -3,6 +3,7 @@
 #include "KwTailLength.h"
 
 #include "dsp/KwGain.h"
+#include "dsp/KwWritablePages.h"
 #include "params/VuVOZIR2_ParamProfile.h"
 
 #include <cmath>
@@ -48,6 +49,13 @@ enum MasterStripSlot
     masterOutput,
 };
 const char* const masterStripWords[] = { "lim", "mute", "byp", "in", "pan", "out" };
+
+// A block made on a heap block holds its channels one after another.
+void mapBlockPages (const juce::dsp::AudioBlock<float>& block)
+{
+    if (block.getNumChannels() > 0)
+        kw::mapPagesForWriting (block.getChannelPointer (0), block.getNumChannels() * block.getNumSamples() * sizeof (float));
+}
 } // namespace
 
 // Where one ID goes: to a target, to one of the engine's own values, or nowhere.
@@ -385,6 +393,7 @@ void VuVOZIR2_MainEngine::prepareMainEngine (const juce::dsp::ProcessSpec& newSp
 
     unitScratch = juce::dsp::AudioBlock<float> (unitScratchData, (size_t) VuVOZIR2_FxUnitEng::numScratchChannels,
                                                 (size_t) maxBlock);
+    mapBlockPages (unitScratch);
     unitScratch.clear();
     masterUnit->prepare (spec, unitScratch);
     for (auto* band : bands)
@@ -393,6 +402,7 @@ void VuVOZIR2_MainEngine::prepareMainEngine (const juce::dsp::ProcessSpec& newSp
     sweepFeed.restartCount();
 
     modSignalBuffer = juce::dsp::AudioBlock<float> (modSignalData, (size_t) numModSignals, (size_t) maxBlock);
+    mapBlockPages (modSignalBuffer);
     modSignalBuffer.clear();
     // The storage moved, so every unit gets its view again.
     masterUnit->modSources = modSignalBuffer;
