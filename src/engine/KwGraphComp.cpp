@@ -2,6 +2,12 @@
 
 #include <cmath>
 
+int KwGraphComp::msUntilNextTick (juce::uint32 nowMs) noexcept
+{
+    const int wait = timerMs - (int) (nowMs % (juce::uint32) timerMs);
+    return wait < timerMs / 2 ? wait + timerMs : wait;
+}
+
 KwGraphComp::KwGraphComp()
 {
     // The display timer runs only while a thread analyses the display, that is while a
@@ -22,7 +28,8 @@ bool KwGraphComp::attachToThread (juce::TimeSliceThread& thread)
 
     analysisThread.store (&thread);
     thread.addTimeSliceClient (this);
-    startTimer (timerMs);
+    if (! ticksFromOwner)
+        startTimer (timerMs);
     if (onAnalysisChange != nullptr)
         onAnalysisChange (true);
     return true;
