@@ -8,6 +8,12 @@ int KwGraphComp::msUntilNextTick (juce::uint32 nowMs) noexcept
     return wait < timerMs / 2 ? wait + timerMs : wait;
 }
 
+bool KwGraphComp::isTickDue (juce::uint32 nowMs, juce::uint32 lastTickMs) noexcept
+{
+    return nowMs / (juce::uint32) timerMs != lastTickMs / (juce::uint32) timerMs
+           && nowMs - lastTickMs >= (juce::uint32) (timerMs / 2);
+}
+
 KwGraphComp::KwGraphComp()
 {
     // The display timer runs only while a thread analyses the display, that is while a

@@ -26,6 +26,10 @@ public:
     // marks, so one wake-up of the message thread serves them all; a tick that came late skips
     // the mark just ahead rather than come twice at once.
     static int msUntilNextTick (juce::uint32 nowMs) noexcept;
+    // Whether a run at `nowMs` of whoever ticks displays is a tick, given the last tick: the first
+    // run past a mark, at least half an interval after the last tick. Runs in between (a timer
+    // that also serves faster work) leave the displays alone, so they fall at their own rate.
+    static bool isTickDue (juce::uint32 nowMs, juce::uint32 lastTickMs) noexcept;
 
     KwGraphComp();
     // Must already be off every time-slice thread.

@@ -161,8 +161,8 @@ private:
     void readDryInput (int n);
     void pushOutputMeters();
     void showPeak (int meterIndex, const KwPeakFeed::Taken& taken);
-    // Timer 4, after the feeds: one display tick of every meter a window shows.
-    void tickShownMeters();
+    // Timer 4, after the feeds: one display tick of every meter a window shows, when one is due.
+    void tickShownMeters (juce::uint32 nowMs);
     // Timer 4: the engine's band peaks to the band meters, its modulation levels to ModSigState.
     void pullDisplayFeeds();
 
@@ -264,6 +264,11 @@ private:
     // the next tick forward (see wakeFromRest).
     std::atomic<bool> serviceResting { false };
     std::array<KwMeterLevel, numMeters> levelMeters;
+    // The meters' last display tick, while a window shows them; whether timer 4's next run was
+    // set for a display tick (else it polls a build and ticks only once a mark has passed).
+    juce::uint32 lastMeterTickMs = 0;
+    bool metersTicking = false;
+    bool nextServiceRunTicks = false;
     KwSweepTrace sweepTrace;
     VuVOZIR2_MainEngine::ModDepRecords modDepData;
     juce::StringArray muteSoloParamIds;

@@ -4,6 +4,7 @@
 
 #include "entry/KwQuietMessageLoop.h"
 
+#include <algorithm>
 #include <utility>
 
 void Vuvozir2AudioProcessor::pullDisplayFeeds()
@@ -46,8 +47,20 @@ void Vuvozir2AudioProcessor::showPeak (int meterIndex, const KwPeakFeed::Taken& 
         meter.copyPeakBlock (taken.peak, taken.numSamples);
 }
 
-void Vuvozir2AudioProcessor::tickShownMeters()
+void Vuvozir2AudioProcessor::tickShownMeters (juce::uint32 nowMs)
 {
+    const bool shown = std::any_of (levelMeters.begin(), levelMeters.end(),
+                                    [] (const auto& meter) { return meter.getAnalysisThread() != nullptr; });
+    if (! shown)
+    {
+        metersTicking = false;
+        return;
+    }
+    if (metersTicking && ! nextServiceRunTicks && ! KwGraphComp::isTickDue (nowMs, lastMeterTickMs))
+        return;
+
+    metersTicking = true;
+    lastMeterTickMs = nowMs;
     for (auto& meter : levelMeters)
         if (meter.getAnalysisThread() != nullptr)
             meter.tick();
@@ -70,7 +83,7 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
             publishStateTexts();
             syncStoreTree();
             pullDisplayFeeds();
-            tickShownMeters();
+            tickShownMeters (juce::Time::getMillisecondCounter());
             if (modifiedMarkerRequested.exchange (false))
                 startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
 
@@ -89,6 +102,7 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
                                  && now - preparedMs.load (std::memory_order_relaxed) >= (juce::uint32) restAfterMs;
             const bool windowOpen = getActiveEditor() != nullptr;
             serviceResting.store (resting && ! windowOpen, std::memory_order_relaxed);
+            nextServiceRunTicks = windowOpen && ! (buildWaiting && audioRunning);
             startTimer (outputMeterTimer, serviceIntervalMs (windowOpen, buildWaiting, audioRunning, resting, now));
             break;
         }

@@ -244,6 +244,25 @@ TEST_F (ProcessorTimers, LoadEndTogglesTheRefreshOnlyWhileAWindowIsOpen)
 // away; else at 20 Hz on the 50 ms marks while
 // audio runs, at 4 Hz on the 250 ms marks while it does not, and at 1 Hz on the whole seconds
 // once the instance rests (no audio and no preparation for a while).
+// A run of the service timer between two marks (it polls a unit's build faster) is no display
+// tick: the meters would fall three times as fast while a build waits.
+TEST (ProcessorServiceTimer, AMeterTickIsTheFirstRunPastAMarkHalfATickAfterTheLast)
+{
+    struct Row
+    {
+        juce::uint32 now, lastTick;
+        bool due;
+    };
+    const Row rows[] = {
+        { 1020, 1000, true },   { 1019, 1000, false }, // 1020 is a mark, 1019 is not
+        { 1030, 1020, false },  { 1049, 1020, false }, // no mark passed since the last tick
+        { 1050, 1040, false },  { 1055, 1040, true },  { 1110, 1040, true },
+        { 10, 0xfffffff0u, true }, // the counter wraps around between the two
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (KwGraphComp::isTickDue (row.now, row.lastTick), row.due) << row.now << " " << row.lastTick;
+}
+
 TEST (ProcessorServiceTimer, IntervalFollowsWhatIsPending)
 {
     struct Row
