@@ -2,6 +2,18 @@
 
 #include <cmath>
 
+int KwGraphComp::msUntilNextTick (juce::uint32 nowMs) noexcept
+{
+    const int wait = timerMs - (int) (nowMs % (juce::uint32) timerMs);
+    return wait < timerMs / 2 ? wait + timerMs : wait;
+}
+
+bool KwGraphComp::isTickDue (juce::uint32 nowMs, juce::uint32 lastTickMs) noexcept
+{
+    return nowMs / (juce::uint32) timerMs != lastTickMs / (juce::uint32) timerMs
+           && nowMs - lastTickMs >= (juce::uint32) (timerMs / 2);
+}
+
 KwGraphComp::KwGraphComp()
 {
     // The display timer runs only while a thread analyses the display, that is while a
@@ -22,7 +34,8 @@ bool KwGraphComp::attachToThread (juce::TimeSliceThread& thread)
 
     analysisThread.store (&thread);
     thread.addTimeSliceClient (this);
-    startTimer (timerMs);
+    if (! ticksFromOwner)
+        startTimer (timerMs);
     if (onAnalysisChange != nullptr)
         onAnalysisChange (true);
     return true;

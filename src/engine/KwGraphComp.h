@@ -21,6 +21,16 @@ public:
     // serves the display) starts over rather than grow.
     static constexpr int maxQueuedSamples = 16384;
 
+    // Milliseconds from `nowMs` until the next mark of the display interval on the millisecond
+    // counter, at least half an interval away. Every display of the process ticks on the same
+    // marks, so one wake-up of the message thread serves them all; a tick that came late skips
+    // the mark just ahead rather than come twice at once.
+    static int msUntilNextTick (juce::uint32 nowMs) noexcept;
+    // Whether a run at `nowMs` of whoever ticks displays is a tick, given the last tick: the first
+    // run past a mark, at least half an interval after the last tick. Runs in between (a timer
+    // that also serves faster work) leave the displays alone, so they fall at their own rate.
+    static bool isTickDue (juce::uint32 nowMs, juce::uint32 lastTickMs) noexcept;
+
     KwGraphComp();
     // Must already be off every time-slice thread.
     ~KwGraphComp() override;
@@ -50,6 +60,11 @@ public:
     void detachFromThread (juce::TimeSliceThread& thread);
     juce::TimeSliceThread* getAnalysisThread() const noexcept { return analysisThread.load(); }
 
+    // Message thread, before the first attach: the display's ticks come from whoever holds it
+    // rather than from a timer of its own, so that one timer can tick many displays at once.
+    void leaveTicksToOwner() noexcept { ticksFromOwner = true; }
+    bool areTicksLeftToOwner() const noexcept { return ticksFromOwner; }
+
     // Told on the attaching or detaching thread when a thread starts (true) or stops (false)
     // analysing this display, so that whoever feeds it can stop measuring for nobody.
     std::function<void (bool analysed)> onAnalysisChange;
@@ -69,4 +84,5 @@ protected:
     juce::AudioBuffer<float> displayBuffer { 1, initialCapacity };
     // Written on the message thread, read by the analysis thread inside its own slices.
     std::atomic<juce::TimeSliceThread*> analysisThread { nullptr };
+    bool ticksFromOwner = false;
 };

@@ -64,15 +64,6 @@ int KwMeterLevel::msUntilNextAnalysis (juce::uint32 now, juce::uint32 lastTick) 
     return wait < analysisLeadMs ? wait + timerMs : wait;
 }
 
-int KwMeterLevel::msUntilFeedDue (juce::uint32 now, juce::uint32 lastTick, int leadMs) noexcept
-{
-    const int sinceTick = (int) ((now - lastTick) % (juce::uint32) timerMs);
-    const int wait = timerMs - analysisLeadMs - leadMs - sinceTick;
-    // A tick that came late moves the next due point closer than a tick away: the feed that
-    // just ran already served it, and a second one so soon would wake for nothing.
-    return wait < timerMs / 2 ? wait + timerMs : wait;
-}
-
 int KwMeterLevel::useTimeSlice()
 {
     KwGraphComp::useTimeSlice();
@@ -83,16 +74,25 @@ int KwMeterLevel::useTimeSlice()
     if (auto* thread = getAnalysisThread())
         thread->notify();
 
-    return msUntilNextAnalysis (juce::Time::getMillisecondCounter(), lastTickMs.load (std::memory_order_relaxed));
+    if (areTicksLeftToOwner())
+        return ownerTickedSliceMs;
+    const juce::ScopedLock sl (dataLock);
+    return msUntilNextAnalysis (juce::Time::getMillisecondCounter(), lastTickMs);
 }
 
-void KwMeterLevel::timerCallback()
+void KwMeterLevel::tick()
 {
-    lastTickMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
-
     int lit = 0;
     {
         const juce::ScopedLock sl (dataLock);
+        lastTickMs = juce::Time::getMillisecondCounter();
+        // A thread that wakes late (the feed and the tick often come in one host idle call)
+        // would otherwise leave the level decayed by a tick, a segment low every other frame.
+        if (hasNewData)
+        {
+            process();
+            hasNewData = false;
+        }
         lit = segmentsForLevel (level, numSegments, redSegments, dbPerSegment);
         level = juce::jmax (0.0f, level * decayPerTick);
     }

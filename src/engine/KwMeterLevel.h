@@ -9,7 +9,10 @@
 //
 // The meter thread analyses once per tick, a little before it, so each tick shows what arrived
 // since the last one: waking it more often costs a context switch each time and shows nothing
-// new, and the blocks in between queue up in the display buffer rather than being lost.
+// new, and the blocks in between queue up in the display buffer rather than being lost. A tick
+// analyses what the thread has not yet seen itself. A level whose owner feeds and ticks it in
+// one timer (leaveTicksToOwner) is analysed by its ticks alone: the feed comes right before the
+// tick, so the thread would only wake to find nothing.
 class KwMeterLevel : public KwGraphComp
 {
 public:
@@ -40,7 +43,10 @@ public:
 
     void process() override;
     int useTimeSlice() override;
-    void timerCallback() override;
+    void timerCallback() override { tick(); }
+    // Message thread: one display tick. Whatever was handed over before it is analysed first,
+    // so the tick shows it whether or not the thread has come round to it.
+    void tick();
 
     // The segment count for a level: 14 at 0 dBFS, one per 3 dB, none below about -40.5 dBFS.
     static int segmentsForLevel (float level, int numSegments = 16, int redSegments = 2, float dbPerSegment = 3.0f);
@@ -50,12 +56,9 @@ public:
     // Milliseconds from now until the next analysis, given the time of the last tick (both on
     // the millisecond counter).
     static int msUntilNextAnalysis (juce::uint32 now, juce::uint32 lastTick) noexcept;
-    // Milliseconds from now until `leadMs` before the analysis of a coming tick, at least half a
-    // tick away: when whoever feeds the level once per tick hands its blocks over so that the
-    // tick shows them.
-    static int msUntilFeedDue (juce::uint32 now, juce::uint32 lastTick, int leadMs) noexcept;
-    // When the display timer last ticked, on the millisecond counter (0 before the first tick).
-    juce::uint32 getLastTickMs() const noexcept { return lastTickMs.load (std::memory_order_relaxed); }
+    // How long the thread leaves a level whose owner feeds and ticks it in one go: its ticks
+    // analyse what came, so the thread only looks in now and then (its own longest wait).
+    static constexpr int ownerTickedSliceMs = 500;
 
 protected:
     // A level nobody shows would have fallen to rest by the time a window shows it again.
@@ -66,6 +69,6 @@ private:
     int peakWindowLength = 256;
     float pendingPeak = 0.0f;
     float level = 0.0f;
-    std::atomic<juce::uint32> lastTickMs { 0 };
+    juce::uint32 lastTickMs = 0;
     juce::ListenerList<Face> faces;
 };

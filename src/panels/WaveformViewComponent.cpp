@@ -53,6 +53,8 @@ void WaveformViewComponent::timerCallback()
     process();
     if (! isFeedEnabled())
         stopTimer();
+    else
+        startTimer (KwGraphComp::msUntilNextTick (juce::Time::getMillisecondCounter()));
 }
 
 void WaveformViewComponent::drawWavePath (const float* points, int numPoints)

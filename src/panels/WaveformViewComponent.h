@@ -21,7 +21,8 @@ public:
     static constexpr int pointsPerSweep = KwSweepTrace::pointsPerSweep;
     static constexpr int minHandOver = KwSweepTrace::minHandOver;
     // Points come in batches at most every 16 (about 43 ms at 48 kHz): looking once per display
-    // tick shows each batch in a frame of its own and wakes the message thread no more often.
+    // tick, on the meters' marks, shows each batch in a frame of its own and wakes the message
+    // thread no more often.
     static constexpr int pollMs = KwGraphComp::timerMs;
 
     WaveformViewComponent();

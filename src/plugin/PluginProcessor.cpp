@@ -23,10 +23,12 @@ Vuvozir2AudioProcessor::Vuvozir2AudioProcessor()
     engine = std::make_unique<VuVOZIR2_MainEngine> (modDepData);
     sweepTrace.setFeed (&engine->getSweepFeed());
 
-    // The audio thread measures the peaks of a feed only while a window's meter analyses them.
+    // The audio thread measures the peaks of a feed only while a window's meter analyses them;
+    // the service timer ticks the meters right after feeding them.
     for (int i = 0; i < numMeters; ++i)
     {
         auto& feed = i < 2 ? outputPeakFeed : engine->getBandLevelFeed();
+        levelMeters[(size_t) i].leaveTicksToOwner();
         levelMeters[(size_t) i].onAnalysisChange = [&feed] (bool analysed) {
             if (analysed)
                 feed.addReader();

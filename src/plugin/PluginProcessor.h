@@ -49,16 +49,15 @@ public:
     static constexpr int fadeInDelayMs = 50;
     static constexpr int stateLoadEndDelayMs = 100;
     // Intervals of timer 4: while an effect unit waits for the build of a new type and audio
-    // runs, it looks at the unit's rate; with a window open its meters and displays are fed
-    // once per display tick, `meterFeedLeadMs` before the meter threads analyse what came (a
-    // feed between two analyses would show nothing sooner and wake the message thread for
-    // nothing), the first time `firstMeterFeedMs` after the window opens; while audio runs otherwise at 20 Hz, so that a type change from the
+    // runs, it looks at the unit's rate; with a window open it is the meters' display tick,
+    // feeding them and ticking all eight at once on the marks of the display interval (one
+    // wake-up per frame for every window of the process, and a tick never comes between a
+    // feed and its analysis), the first time `firstMeterFeedMs` after the window opens; while audio runs otherwise at 20 Hz, so that a type change from the
     // audio thread is seen before its 50 ms fade is over; with no audio at 4 Hz, and at 1 Hz
     // once neither audio nor a preparation has come for a while (an instance that sits in a
     // project). The slow ticks fall on the marks of the millisecond counter, so that the timers
     // of all instances in a process come due together and wake the message thread once.
     static constexpr int firstMeterFeedMs = 5;
-    static constexpr int meterFeedLeadMs = 2;
     static constexpr int unitBuildPollMs = 10;
     static constexpr int idleTickMs = 50;
     static constexpr int quietTickMs = 250;
@@ -68,9 +67,8 @@ public:
     static constexpr int audioRunningMs = 250;
 
     // The interval until timer 4's next run.
-    // `lastMeterTickMs`: when the meters' display timer last ticked.
     static int serviceIntervalMs (bool windowOpen, bool buildWaiting, bool audioRunning, bool resting,
-                                  juce::uint32 nowMs, juce::uint32 lastMeterTickMs = 0) noexcept;
+                                  juce::uint32 nowMs) noexcept;
     // Whether timer 4 runs at the resting tick.
     bool isResting() const noexcept { return serviceResting.load (std::memory_order_relaxed); }
 
@@ -165,6 +163,8 @@ private:
     void readDryInput (int n);
     void pushOutputMeters();
     void showPeak (int meterIndex, const KwPeakFeed::Taken& taken);
+    // Timer 4, after the feeds: one display tick of every meter a window shows, when one is due.
+    void tickShownMeters (juce::uint32 nowMs);
     // Timer 4: the engine's band peaks to the band meters, its modulation levels to ModSigState.
     void pullDisplayFeeds();
 
@@ -266,6 +266,11 @@ private:
     // the next tick forward (see wakeFromRest).
     std::atomic<bool> serviceResting { false };
     std::array<KwMeterLevel, numMeters> levelMeters;
+    // The meters' last display tick, while a window shows them; whether timer 4's next run was
+    // set for a display tick (else it polls a build and ticks only once a mark has passed).
+    juce::uint32 lastMeterTickMs = 0;
+    bool metersTicking = false;
+    bool nextServiceRunTicks = false;
     KwSweepTrace sweepTrace;
     VuVOZIR2_MainEngine::ModDepRecords modDepData;
     juce::StringArray muteSoloParamIds;

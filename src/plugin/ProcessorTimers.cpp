@@ -4,6 +4,7 @@
 
 #include "entry/KwQuietMessageLoop.h"
 
+#include <algorithm>
 #include <utility>
 
 void Vuvozir2AudioProcessor::pullDisplayFeeds()
@@ -46,6 +47,25 @@ void Vuvozir2AudioProcessor::showPeak (int meterIndex, const KwPeakFeed::Taken& 
         meter.copyPeakBlock (taken.peak, taken.numSamples);
 }
 
+void Vuvozir2AudioProcessor::tickShownMeters (juce::uint32 nowMs)
+{
+    const bool shown = std::any_of (levelMeters.begin(), levelMeters.end(),
+                                    [] (const auto& meter) { return meter.getAnalysisThread() != nullptr; });
+    if (! shown)
+    {
+        metersTicking = false;
+        return;
+    }
+    if (metersTicking && ! nextServiceRunTicks && ! KwGraphComp::isTickDue (nowMs, lastMeterTickMs))
+        return;
+
+    metersTicking = true;
+    lastMeterTickMs = nowMs;
+    for (auto& meter : levelMeters)
+        if (meter.getAnalysisThread() != nullptr)
+            meter.tick();
+}
+
 void Vuvozir2AudioProcessor::timerCallback (int timerId)
 {
     switch (timerId)
@@ -63,6 +83,7 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
             publishStateTexts();
             syncStoreTree();
             pullDisplayFeeds();
+            tickShownMeters (juce::Time::getMillisecondCounter());
             if (modifiedMarkerRequested.exchange (false))
                 startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
 
@@ -81,8 +102,8 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
                                  && now - preparedMs.load (std::memory_order_relaxed) >= (juce::uint32) restAfterMs;
             const bool windowOpen = getActiveEditor() != nullptr;
             serviceResting.store (resting && ! windowOpen, std::memory_order_relaxed);
-            startTimer (outputMeterTimer, serviceIntervalMs (windowOpen, buildWaiting, audioRunning, resting, now,
-                                                             levelMeters[0].getLastTickMs()));
+            nextServiceRunTicks = windowOpen && ! (buildWaiting && audioRunning);
+            startTimer (outputMeterTimer, serviceIntervalMs (windowOpen, buildWaiting, audioRunning, resting, now));
             break;
         }
 
@@ -118,12 +139,12 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
 }
 
 int Vuvozir2AudioProcessor::serviceIntervalMs (bool windowOpen, bool buildWaiting, bool audioRunning, bool resting,
-                                               juce::uint32 nowMs, juce::uint32 lastMeterTickMs) noexcept
+                                               juce::uint32 nowMs) noexcept
 {
     if (buildWaiting && audioRunning)
         return unitBuildPollMs;
     if (windowOpen)
-        return KwMeterLevel::msUntilFeedDue (nowMs, lastMeterTickMs, meterFeedLeadMs);
+        return KwMeterLevel::msUntilNextTick (nowMs);
     const int tick = audioRunning ? idleTickMs : (resting ? restTickMs : quietTickMs);
     return tick - (int) (nowMs % (juce::uint32) tick);
 }

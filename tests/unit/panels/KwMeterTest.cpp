@@ -145,6 +145,24 @@ TEST (KwMeter, AnalysesOncePerTickShortlyBeforeIt)
         EXPECT_EQ (KwMeter::msUntilNextAnalysis (tick + since, tick), wait) << since;
 }
 
+// A thread that wakes after the tick (both often wait for one host idle call) must not leave the
+// tick showing the level without the blocks handed over before it.
+TEST (KwMeter, ATickShowsTheBlocksHandedOverBeforeItWhetherOrNotTheThreadRan)
+{
+    KwMeter meter;
+    meter.useTimeSlice();
+    juce::TimeSliceThread thread ("Test meter analysis"); // never started: its slices never come
+    ASSERT_TRUE (meter.attachToThread (thread));
+    const std::vector<float> block (256, 1.0f);
+    meter.copySamples (block.data(), (int) block.size());
+    meter.timerCallback();
+    EXPECT_EQ (meter.getLitSegments(), 14);
+    meter.copySamples (block.data(), (int) block.size());
+    meter.timerCallback();
+    EXPECT_EQ (meter.getLitSegments(), 14) << "the new block holds the level against the decay";
+    meter.detachFromThread (thread);
+}
+
 TEST (KwMeter, DecaysByPoint91PerTickFromTheLevelBeforeTheTick)
 {
     KwMeter meter;

@@ -240,11 +240,29 @@ TEST_F (ProcessorTimers, LoadEndTogglesTheRefreshOnlyWhileAWindowIsOpen)
 
 //==============================================================================
 // The processor's one running timer: at the effect units' rate while a build waits and audio
-// runs; with a window once per display tick, a little before the meters' analysis of it (which
-// comes 20 ms after the meters' last tick): 18 ms after a tick, the first such point at least
-// half a tick away; else at 20 Hz on the 50 ms marks while
+// runs; with a window it is the display tick, on the 30 ms marks, the first at least half a tick
+// away; else at 20 Hz on the 50 ms marks while
 // audio runs, at 4 Hz on the 250 ms marks while it does not, and at 1 Hz on the whole seconds
 // once the instance rests (no audio and no preparation for a while).
+// A run of the service timer between two marks (it polls a unit's build faster) is no display
+// tick: the meters would fall three times as fast while a build waits.
+TEST (ProcessorServiceTimer, AMeterTickIsTheFirstRunPastAMarkHalfATickAfterTheLast)
+{
+    struct Row
+    {
+        juce::uint32 now, lastTick;
+        bool due;
+    };
+    const Row rows[] = {
+        { 1020, 1000, true },   { 1019, 1000, false }, // 1020 is a mark, 1019 is not
+        { 1030, 1020, false },  { 1049, 1020, false }, // no mark passed since the last tick
+        { 1050, 1040, false },  { 1055, 1040, true },  { 1110, 1040, true },
+        { 10, 0xfffffff0u, true }, // the counter wraps around between the two
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (KwGraphComp::isTickDue (row.now, row.lastTick), row.due) << row.now << " " << row.lastTick;
+}
+
 TEST (ProcessorServiceTimer, IntervalFollowsWhatIsPending)
 {
     struct Row
@@ -252,14 +270,13 @@ TEST (ProcessorServiceTimer, IntervalFollowsWhatIsPending)
         bool window, buildWaiting, audioRunning, resting;
         juce::uint32 now;
         int expected;
-        juce::uint32 lastMeterTick = 0;
     };
     const Row rows[] = {
-        { true, false, false, false, 1003, 15, 1000 }, { true, false, false, true, 1003, 15, 1000 },
-        { true, false, true, false, 1017, 31, 1000 },  { true, false, true, false, 1018, 30, 1000 },
-        { true, false, true, false, 1033, 15, 1000 },  { true, false, true, false, 1035, 43, 1000 },
-        { true, false, true, false, 3, 43, 0xfffffffeu },
-        { true, true, true, false, 1003, 10, 1000 },
+        { true, false, false, false, 1003, 17 }, { true, false, false, true, 1003, 17 }, // 1003 % 30 = 13
+        { true, false, true, false, 1005, 15 },  { true, false, true, false, 1006, 44 },
+        { true, false, true, false, 1020, 30 },  { true, false, true, false, 1019, 31 },
+        { true, false, true, false, 0xffffffffu, 15 }, // 4294967295 % 30 = 15
+        { true, true, true, false, 1003, 10 },
         { false, true, true, false, 1003, 10 },    { false, true, false, false, 1003, 247 }, // a build waits for audio that has stopped
         { false, false, true, false, 1000, 50 },   { false, false, true, false, 1049, 1 },   { false, false, true, false, 1020, 30 },
         { false, false, false, false, 1000, 250 }, { false, false, false, false, 1120, 130 },
@@ -268,8 +285,7 @@ TEST (ProcessorServiceTimer, IntervalFollowsWhatIsPending)
         { false, false, true, false, 0xffffffffu, 5 }, // 4294967295 % 50 = 45
     };
     for (const auto& row : rows)
-        EXPECT_EQ (Vuvozir2AudioProcessor::serviceIntervalMs (row.window, row.buildWaiting, row.audioRunning, row.resting, row.now,
-                                                                 row.lastMeterTick),
+        EXPECT_EQ (Vuvozir2AudioProcessor::serviceIntervalMs (row.window, row.buildWaiting, row.audioRunning, row.resting, row.now),
                    row.expected)
             << row.window << row.buildWaiting << row.audioRunning << row.resting << " " << row.now;
 }
@@ -289,12 +305,51 @@ TEST_F (ProcessorTimers, WithoutAWindowNoDisplayTicksAndTheServiceTimerIdles)
     p.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
     EXPECT_GE (p.getTimerInterval (Vuvozir2AudioProcessor::outputMeterTimer), 1);
     EXPECT_LT (p.getTimerInterval (Vuvozir2AudioProcessor::outputMeterTimer), KwGraphComp::timerMs * 3 / 2);
+    // The service tick is the meters' display tick: none of them wakes the message thread itself.
     for (int i = 0; i < Vuvozir2AudioProcessor::numMeters; ++i)
-        EXPECT_TRUE (p.getMeter (i).isTimerRunning()) << i;
+    {
+        EXPECT_NE (p.getMeter (i).getAnalysisThread(), nullptr) << i;
+        EXPECT_FALSE (p.getMeter (i).isTimerRunning()) << i;
+    }
 
     editor.reset();
     for (int i = 0; i < Vuvozir2AudioProcessor::numMeters; ++i)
         EXPECT_FALSE (p.getMeter (i).isTimerRunning()) << i;
+}
+
+namespace
+{
+struct LitRecorder : KwMeterLevel::Face
+{
+    void showLitSegments (int lit) override { shown.push_back (lit); }
+    void levelRests() override {}
+    std::vector<int> shown;
+};
+} // namespace
+
+// Steady audio shows as a steady meter, every tick: the tick comes with the feed of what played
+// before it, whenever the meter thread wakes, so no tick shows the level fallen for want of data.
+TEST_F (ProcessorTimers, WithAWindowEachServiceTickShowsTheBlocksPlayedBeforeIt)
+{
+    auto& p = *processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    LitRecorder left, right;
+    p.getMeter (0).addFace (left);
+    p.getMeter (1).addFace (right);
+
+    constexpr int ticks = 8;
+    for (int tick = 0; tick < ticks; ++tick)
+    {
+        run (3); // 30 ms
+        p.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
+    }
+    p.getMeter (0).removeFace (left);
+    p.getMeter (1).removeFace (right);
+
+    const std::vector<int> steady (ticks, KwMeterLevel::segmentsForLevel (1.0f));
+    EXPECT_EQ (left.shown, steady);
+    EXPECT_EQ (right.shown, steady);
 }
 
 TEST_F (ProcessorTimers, TheStoreTreeFollowsChangesOnTheServiceTickAlone)
