@@ -124,10 +124,17 @@ void Vuvozir2AudioProcessorEditor::installBaseLook (KwCLAF_Base& base)
     const auto white = theme->getColour (20);
     const auto accent = theme->getColour (19);
 
-    juce::LookAndFeel::setDefaultLookAndFeel (&base);
-    // Typefaces are cached process-wide by name: one resolved before the base look became the
-    // default would not be the embedded face.
-    juce::Typeface::clearTypefaceCache();
+    // Setting the default tells every window on the screen of a new look, other instances' ones
+    // too: each would lay itself out again and ask the X server about its window, which may be one
+    // whose host has already taken its parent away (a close still under way). Once the shared base
+    // is the default, a window that opens leaves them be.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() != &base)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&base);
+        // Typefaces are cached process-wide by name: one resolved before the base look became the
+        // default would not be the embedded face.
+        juce::Typeface::clearTypefaceCache();
+    }
 
     base.setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
     base.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x00000000));

@@ -23,8 +23,10 @@ OVERRUN_MS = 40.0
 class IdleBudgetTest(unittest.TestCase):
     def test_eight_windows_idled_on_one_thread_stay_within_the_budget(self):
         with orvik.Workdir() as work, orvik.WindowManager(work):
-            result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", "4", "--settle-ms", "1500",
-                                        "--raise-ms", "50", "--window-manager", timeout=300)
+            # A sanitizer build makes far fewer calls in the 4 seconds: it idles on until enough
+            # were timed.
+            result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", "4", "--settled-calls", "101",
+                                        "--settle-ms", "1500", "--raise-ms", "50", "--window-manager", timeout=300)
         print(result.stdout)
         self.assertIn("window manager yes", result.stdout)
         settled = re.search(r"^idle calls (\d+), .* longest ([\d.]+) ms, longest on the thread's own CPU ([\d.]+) ms",

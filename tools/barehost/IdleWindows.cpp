@@ -123,6 +123,9 @@ int idleWindows (const Library& library, const Options& options)
 {
     const int count = std::max (1, (int) options.number ("--windows", 8));
     const auto seconds = options.number ("--seconds", 5.0);
+    // Idled on past the seconds until this many calls of settled windows were timed: a slow build
+    // makes fewer calls in the same time, and a tally of a few says little.
+    const int settledCalls = (int) options.number ("--settled-calls", 0);
     const auto settleMs = options.number ("--settle-ms", 1500.0);
     const auto raiseMs = options.number ("--raise-ms", 50.0);
     const bool audio = ! options.has ("--no-audio");
@@ -184,9 +187,11 @@ int idleWindows (const Library& library, const Options& options)
         std::cout << "open " << millisecondsSince (start) << " ms\n";
     }
     const auto end = Clock::now() + std::chrono::microseconds ((long long) (seconds * 1.0e6));
+    // However slow the build, a run ends: the tally then says how many calls it got.
+    const auto latestEnd = end + std::chrono::minutes (2);
     auto nextRaise = Clock::now();
     size_t raised = 0;
-    while (Clock::now() < end)
+    while (Clock::now() < end || (settled.calls < settledCalls && Clock::now() < latestEnd))
     {
         for (auto& w : windows)
         {

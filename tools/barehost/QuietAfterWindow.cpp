@@ -14,9 +14,12 @@ namespace barehost
 {
 namespace
 {
-// Context switches (each a wake-up) of the plug-in's message thread: every thread of this process
-// that was not there before the plug-in came, but its timer thread. The message thread goes by its
-// own name only from when the quiet loop runs on it, so it is not looked for by name.
+// Wake-ups of the plug-in's message thread: every thread of this process that was not there before
+// the plug-in came, but its timer thread. The message thread goes by its own name only from when the
+// quiet loop runs on it, so it is not looked for by name. Only the switches a thread makes itself
+// count, each a sleep it wakes from; on a busy machine the kernel also takes the processor from a
+// thread that is running (the timer thread it just woke, another process), several times per
+// wake-up, and those say nothing of how often the thread wakes.
 long long messageThreadSwitches (const ThreadIds& before)
 {
     long long total = 0;
@@ -26,7 +29,7 @@ long long messageThreadSwitches (const ThreadIds& before)
             continue;
         std::ifstream status ("/proc/self/task/" + id + "/status");
         for (std::string line; std::getline (status, line);)
-            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0 || line.rfind ("nonvoluntary_ctxt_switches:", 0) == 0)
+            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
                 total += std::stoll (line.substr (line.find (':') + 1));
     }
     return total;

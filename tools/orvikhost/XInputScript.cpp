@@ -124,6 +124,19 @@ public:
         button (which, false);
     }
 
+    // The four events go to the server together, spaced by the server's own clock as a hand
+    // spaces them: however long the plug-in takes over the first click (a sanitizer build on a
+    // busy machine), the two stay within the double-click time.
+    void doubleClick (juce::Point<int> p)
+    {
+        constexpr unsigned long stepMs = 40;
+        moveTo (p);
+        for (int i = 0; i < 4; ++i)
+            XTestFakeButtonEvent (display, 1, i % 2 == 0 ? True : False, i == 0 ? 0 : stepMs);
+        XFlush (display);
+        settle (30);
+    }
+
     bool key (const juce::String& name)
     {
         return pressKey (display, name.toRawUTF8(), [] { settle (30); });
@@ -347,10 +360,7 @@ const Verb verbs[] = {
     { "rclick", [] (Session& s, const juce::String& arg) { return atPoint (arg, [&] (auto p) { s.pointer.click (p, 3); }); } },
     { "dblclick",
       [] (Session& s, const juce::String& arg) {
-          return atPoint (arg, [&] (auto p) {
-              s.pointer.click (p);
-              s.pointer.click (p);
-          });
+          return atPoint (arg, [&] (auto p) { s.pointer.doubleClick (p); });
       } },
     { "drag", drag },
     { "wheel", wheel },

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 namespace
@@ -33,6 +34,29 @@ protected:
         return ancestor.getLocalArea (c.getParentComponent(), c.getBounds());
     }
 };
+
+// Another instance's window opening leaves the windows on the screen as they are: one of them may
+// be a window whose host has already destroyed its parent, and asking the X server about it then
+// is an error that ends a GTK host.
+TEST_F (PluginEditorTest, AnotherWindowOpeningSendsNoLookChangeToTheWindowsOnTheScreen)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X server (xvfb-run)";
+
+    struct LookWatch : juce::Component
+    {
+        int changes = 0;
+        void lookAndFeelChanged() override { ++changes; }
+    };
+    LookWatch onScreen;
+    onScreen.setSize (20, 20);
+    onScreen.addToDesktop (0);
+    onScreen.changes = 0;
+
+    Vuvozir2AudioProcessor other;
+    const std::unique_ptr<juce::AudioProcessorEditor> otherEditor (other.createEditorIfNeeded());
+    EXPECT_EQ (onScreen.changes, 0);
+}
 
 struct AreaRow
 {

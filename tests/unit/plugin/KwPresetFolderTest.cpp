@@ -54,12 +54,16 @@ TEST_F (PresetFolderWalk, OtherFilesSortingFirstHideNoPresetAndOnlyPresetsAndFol
         int listed; // how many of the three
         bool stoppedEarly;
     };
+    // The rows about the count give the walk a time no machine takes, however slow (a sanitizer
+    // build on a busy machine reads the crowded folder in more than the usual 300 ms).
+    const int ampleMs = 10 * 60 * 1000;
+    const int usualCount = KwPresetFolder::Limits {}.maxEntries;
     const Row rows[] = {
-        { "the usual bounds", {}, 3, false },
+        { "the usual count", { usualCount, ampleMs }, 3, false },
         // Two folders and three presets: five entries, whatever else the folders hold.
-        { "a count of five", { 5, 10000 }, 3, false },
-        { "a count of four", { 4, 10000 }, 2, true },
-        { "no time", { 10000, 0 }, 0, true },
+        { "a count of five", { 5, ampleMs }, 3, false },
+        { "a count of four", { 4, ampleMs }, 2, true },
+        { "no time", { usualCount, 0 }, 0, true },
     };
     for (const auto& row : rows)
     {
