@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 packages=(
     build-essential cmake ninja-build pkg-config ccache python3
     juce-modules-source fst-dev
-    libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
+    libfreetype-dev libfontconfig1-dev libx11-dev libxcb1-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxext-dev libxcomposite-dev libxtst-dev libasound2-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth fonts-open-sans

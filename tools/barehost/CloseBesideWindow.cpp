@@ -97,9 +97,11 @@ int closeBesideWindow (const Library& library, const Options& options)
         });
         while (! closed.load())
             longestIdleMs = std::max (longestIdleMs, idleWindows ({ { b, &windowB } }, std::chrono::milliseconds (5)));
+        // As a host does: its window goes as soon as the close returns, whether or not the close
+        // was finished or posted to the plug-in's message thread, which runs in B's idle calls.
+        windowA.reset();
         longestIdleMs = std::max (longestIdleMs, idleWindows ({ { b, &windowB } }, std::chrono::milliseconds (50)));
         closer.join();
-        windowA.reset();
         longestCloseMs = std::max (longestCloseMs, closeMs);
         std::cout << "round " << round << ": close returned after " << closeMs << " ms\n";
     }

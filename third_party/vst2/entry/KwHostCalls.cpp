@@ -54,6 +54,7 @@ struct HostCalls::Slot
     std::atomic<Vst2::audioMasterCallback> host { nullptr };
     std::atomic<std::uint32_t> notices { 0 };
     std::atomic<bool> editorOpen { false };
+    std::atomic<std::uintptr_t> editorHostWindow { 0 };
     std::atomic<std::uint64_t> automation[noticeWords] {};
     AudioGate audioGate;
 };
@@ -151,6 +152,7 @@ HostCalls::Ticket HostCalls::ticketFor (Vst2::AEffect* effect, Slot* slot, Ticke
     ticket.slot = slot;
     ticket.how = route;
     ticket.window = slot != nullptr && slot->editorOpen.load();
+    ticket.parent = slot != nullptr ? slot->editorHostWindow.load() : 0;
     return ticket;
 }
 
@@ -181,6 +183,7 @@ bool HostCalls::Ticket::takeOver() noexcept
         return false;
     how = Route::now;
     window = slot->editorOpen.load();
+    parent = slot->editorHostWindow.load();
     return true;
 }
 
@@ -237,6 +240,7 @@ bool HostCalls::add (Vst2::AEffect* effect, Vst2::audioMasterCallback host) noex
             continue;
         slot.host.store (host);
         slot.editorOpen.store (false);
+        slot.editorHostWindow.store (0);
         dropNotices (slot);
         slot.audioGate.reset();
         setState (slot, stateOpen);
@@ -275,10 +279,13 @@ HostCalls::Ticket HostCalls::beginClose (Vst2::AEffect* effect, int waitLimitMs)
     }
 }
 
-void HostCalls::noteEditorOpen (Vst2::AEffect* effect, bool isOpen) noexcept
+void HostCalls::noteEditorOpen (Vst2::AEffect* effect, bool isOpen, std::uintptr_t hostWindow) noexcept
 {
     if (auto* slot = find (effect))
+    {
+        slot->editorHostWindow.store (isOpen ? hostWindow : 0);
         slot->editorOpen.store (isOpen);
+    }
 }
 
 bool HostCalls::isInsideHostCall() noexcept

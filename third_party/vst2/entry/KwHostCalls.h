@@ -69,6 +69,8 @@ public:
         Vst2::AEffect* effect() const noexcept { return instance; }
         // Whether the host left the instance's window open: the close must take it down.
         bool windowOpen() const noexcept { return window; }
+        // The host's window the instance's window was opened in (0: none, or not known).
+        std::uintptr_t hostWindow() const noexcept { return window ? parent : 0; }
         // After Route::now, once the instance is closed: its slot is free again.
         void finish() noexcept;
         // Route::handedOver: true once no call is inside any more, and the ticket is Route::now
@@ -81,6 +83,7 @@ public:
         Slot* slot = nullptr;
         Route how = Route::notOpen;
         bool window = false;
+        std::uintptr_t parent = 0;
     };
 
     // A host's call while it is inside the instance. False (and nothing may be touched) when the
@@ -121,8 +124,9 @@ public:
     // (a close from within a callback cannot wait for the call it came from).
     static Ticket beginClose (Vst2::AEffect* effect, int waitLimitMs) noexcept;
 
-    // Whether the instance's editor is open, as its window calls left it.
-    static void noteEditorOpen (Vst2::AEffect* effect, bool isOpen) noexcept;
+    // Whether the instance's editor is open, as its window calls left it, and in which of the
+    // host's windows.
+    static void noteEditorOpen (Vst2::AEffect* effect, bool isOpen, std::uintptr_t hostWindow = 0) noexcept;
 
     // True while the calling thread is inside any host call into any instance.
     static bool isInsideHostCall() noexcept;

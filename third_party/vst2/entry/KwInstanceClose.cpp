@@ -47,6 +47,7 @@
 #include "KwInstanceClose.h"
 #include "KwMessageThreadOwner.h"
 #include "KwThreadEnd.h"
+#include "KwWindowRescue.h"
 
 #include <algorithm>
 #include <atomic>
@@ -497,6 +498,7 @@ Vst2::VstIntPtr closeInstance (PostedClose close)
 // A close that cannot finish now: posted to the message thread, on a host thread.
 void postToMessageThread (PostedClose close)
 {
+    takeWindowsOutOf (close.ticket.hostWindow());
     const InstanceClose::FrameworkCountHold countHold;
     handOverClose (close);
 }

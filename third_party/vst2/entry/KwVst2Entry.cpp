@@ -149,7 +149,7 @@ Vst2::VstIntPtr messageThreadCall (Vst2::AEffect* effect, int opcode, int index,
         paintNewWindow();
     handMessagesBackToQuietLoop();
     if (opcode == Vst2::effEditOpen || opcode == Vst2::effEditClose)
-        HostCalls::noteEditorOpen (effect, opcode == Vst2::effEditOpen && result != 0);
+        HostCalls::noteEditorOpen (effect, opcode == Vst2::effEditOpen && result != 0, reinterpret_cast<std::uintptr_t> (ptr));
     return result;
 }
 

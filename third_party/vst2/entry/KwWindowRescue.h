@@ -1,0 +1,20 @@
+// Takes the plug-in's windows out of a host's window that may go before they do.
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Why: a close that cannot have the message thread at once is posted to it, and effClose returns
+// with the instance's window still open. The host then destroys its own window, and the X server
+// destroys every window inside it: the plug-in's, which the framework goes on painting until the
+// posted close runs. Each paint is then an X error on the plug-in's connection, and Xlib's error
+// handler is one per process, so a GTK host takes it for its own and ends.
+#pragma once
+
+#include <cstdint>
+
+namespace kwvst2
+{
+// On the closing host thread, before effClose returns, with the host's window still there (the
+// host destroys it only after the close). The windows inside it are unmapped and moved to the
+// root window over a connection of its own that reports its errors to this call alone: nothing
+// of the framework is touched, and the framework's close destroys them later as usual.
+void takeWindowsOutOf (std::uintptr_t hostWindow) noexcept;
+} // namespace kwvst2
