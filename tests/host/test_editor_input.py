@@ -107,16 +107,20 @@ class FinishedDragLeavesNothingTest(unittest.TestCase):
     STATUS_LINE = 24
     ROWS = (
         # A unit dropped on the third unit of its band; its picture hangs left of the pointer.
-        ("unit-reorder", "drag 258,128>258,340", (258, 340), (20, 290, 330, 480)),
+        ("unit-reorder", "drag 258,128>258,340", (258, 340), (20, 290, 330, 480), None),
         # The tile above "L2" dropped on unit 1's first slot; its picture is centred on the pointer,
         # which rests on the slot's hover outline, gone once the pointer moves: no area to compare
-        # with the pointer away.
-        ("modulation-drop", "wait 300; drag 940,382>24,219", (24, 219), None),
+        # with the pointer away. Where the picture lay, inside the outline, the hover changes nothing.
+        ("modulation-drop", "wait 300; drag 940,382>24,219", (24, 219), None, (16, 215, 31, 224)),
+        # The same in a window whose content is scaled down: there the repaint of the picture's
+        # small area was all that the window sent after the drop.
+        ("modulation-drop-scaled", "hostsize 1400,500; wait 1500; drag 972,285>289,163", (289, 163), None,
+         (281, 159, 296, 168)),
     )
 
     def test_no_picture_of_the_drag_stays(self):
         for manager in (False, True):
-            for name, drag, (rest_x, rest_y), off_hover in self.ROWS:
+            for name, drag, (rest_x, rest_y), off_hover, picture in self.ROWS:
                 with self.subTest(name, window_manager=manager), orvik.Workdir() as work:
                     held, repainted, away = work.path("held.png"), work.path("repainted.png"), work.path("away.png")
                     with orvik.WindowManager(work) if manager else contextlib.nullcontext():
@@ -133,6 +137,11 @@ class FinishedDragLeavesNothingTest(unittest.TestCase):
                     differing = [(x, y) for y in range(height - self.STATUS_LINE) for x in range(width)
                                  if max(abs(x - rest_x), abs(y - rest_y)) > self.HOVER_REACH and at_rest(x, y) != anew(x, y)]
                     self.assertEqual(differing[:20], [], f"{name}: the screen after the drag is not what the window paints")
+                    if picture is not None:
+                        left, top, right, bottom = picture
+                        differing = [(x, y) for y in range(top, bottom) for x in range(left, right)
+                                     if at_rest(x, y) != anew(x, y)]
+                        self.assertEqual(differing[:20], [], f"{name}: the drag's picture stays under the pointer")
                     if off_hover is None:
                         continue
                     left, top, right, bottom = off_hover
