@@ -10,13 +10,16 @@ import unittest
 import orvik
 
 # The entry's idle budget; one piece of work started inside it (a timer's callback, a posted message,
-# a paint of what changed) may end after it: a paint of a large uncovered area is one piece, 20 to
-# 30 ms on a machine busy with other builds. Measured on the calling thread's own CPU time, which a
-# busy machine stretches less than the wall's. Before the idle call kept to its budget, a window's
-# first paint took 180 to 850 ms here, and the messages its opening posted, run all in one call,
-# 55 to 60 ms.
+# a band of a window's paint or a tile of the main panel's) may end after it, by a few milliseconds
+# on a machine busy with other builds. Measured on the calling thread's own CPU time, which a busy
+# machine stretches less than the wall's. A paint of a whole uncovered window in one piece took 18
+# to 31 ms here, a window's first paint 180 to 850 ms, and the messages its opening posted, run all
+# in one call, 55 to 60 ms.
 IDLE_BUDGET_MS = 10.0
-OVERRUN_MS = 40.0
+OVERRUN_MS = 8.0
+# Right after a window opens, some pieces are larger and not split yet: the X server's events about
+# the new window, handled in one go, took 10 to 30 ms here.
+OPENING_OVERRUN_MS = 30.0
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
@@ -36,10 +39,10 @@ class IdleBudgetTest(unittest.TestCase):
         self.assertIsNotNone(settled, result.stdout)
         self.assertIsNotNone(first, result.stdout)
         self.assertGreater(int(settled.group(1)), 100)
-        limit = (IDLE_BUDGET_MS + OVERRUN_MS) * (10.0 if orvik.SANITIZED else 1.0)
-        self.assertLess(float(settled.group(3)), limit, result.stdout)
+        slower = 10.0 if orvik.SANITIZED else 1.0
+        self.assertLess(float(settled.group(3)), (IDLE_BUDGET_MS + OVERRUN_MS) * slower, result.stdout)
         # The windows open one after another; their first paints come in the calls that follow.
-        self.assertLess(float(first.group(3)), limit, result.stdout)
+        self.assertLess(float(first.group(3)), (IDLE_BUDGET_MS + OPENING_OVERRUN_MS) * slower, result.stdout)
 
 
 if __name__ == "__main__":

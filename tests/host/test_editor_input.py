@@ -96,29 +96,55 @@ class HostedEditorDragsTest(unittest.TestCase):
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
 class FinishedDragLeavesNothingTest(unittest.TestCase):
-    """The pointer rests where a drag ended: what the screen shows then must be what it shows
-    once the pointer has moved away (the window manager frames nothing that is looked at here)."""
+    """The pointer rests where a drag ended. What the screen shows then must be what the window
+    paints when all of it is painted anew (a window laid over it and taken away, the pointer not
+    moving), and, off the pointer's hover, what it shows once the pointer has moved away (the
+    window manager frames nothing that is looked at here)."""
     AWAY = "1400,900"
+    # The control under the resting pointer and the status line (the hovered control's tooltip)
+    # show the hover a new paint finds, which the screen at rest may not have shown yet.
+    HOVER_REACH = 24
+    STATUS_LINE = 24
     ROWS = (
         # A unit dropped on the third unit of its band; its picture hangs left of the pointer.
-        ("unit-reorder", "drag 258,128>258,340", (20, 290, 330, 480)),
-        # A modulation drop is not compared here: its pointer rests on the slot it dropped on, whose
-        # hover outline goes when the pointer moves away, so the two pictures differ either way.
+        ("unit-reorder", "drag 258,128>258,340", (258, 340), (20, 290, 330, 480), None),
+        # The tile above "L2" dropped on unit 1's first slot; its picture is centred on the pointer,
+        # which rests on the slot's hover outline, gone once the pointer moves: no area to compare
+        # with the pointer away. Where the picture lay, inside the outline, the hover changes nothing.
+        ("modulation-drop", "wait 300; drag 940,382>24,219", (24, 219), None, (16, 215, 31, 224)),
+        # The same in a window whose content is scaled down: there the repaint of the picture's
+        # small area was all that the window sent after the drop.
+        ("modulation-drop-scaled", "hostsize 1400,500; wait 1500; drag 972,285>289,163", (289, 163), None,
+         (281, 159, 296, 168)),
     )
 
     def test_no_picture_of_the_drag_stays(self):
         for manager in (False, True):
-            for name, drag, (left, top, right, bottom) in self.ROWS:
+            for name, drag, (rest_x, rest_y), off_hover, picture in self.ROWS:
                 with self.subTest(name, window_manager=manager), orvik.Workdir() as work:
-                    held, away = work.path("held.png"), work.path("away.png")
+                    held, repainted, away = work.path("held.png"), work.path("repainted.png"), work.path("away.png")
                     with orvik.WindowManager(work) if manager else contextlib.nullcontext():
                         result = run_input(f"wait {2500 if manager else 300}; {drag}; wait 1500; shot {held}; "
+                                           f"cover; wait 1500; shot {repainted}; "
                                            f"move {self.AWAY}; wait 2500; shot {away}", "1")
                     self.assertEqual(result.returncode, 0, result.stderr[-2000:])
                     suffix = "-wm" if manager else ""
                     keep_picture(held, f"drag-{name}-held{suffix}")
+                    keep_picture(repainted, f"drag-{name}-repainted{suffix}")
                     keep_picture(away, f"drag-{name}-pointer-away{suffix}")
-                    _, _, at_rest = orvik.read_png(held)
+                    width, height, at_rest = orvik.read_png(held)
+                    _, _, anew = orvik.read_png(repainted)
+                    differing = [(x, y) for y in range(height - self.STATUS_LINE) for x in range(width)
+                                 if max(abs(x - rest_x), abs(y - rest_y)) > self.HOVER_REACH and at_rest(x, y) != anew(x, y)]
+                    self.assertEqual(differing[:20], [], f"{name}: the screen after the drag is not what the window paints")
+                    if picture is not None:
+                        left, top, right, bottom = picture
+                        differing = [(x, y) for y in range(top, bottom) for x in range(left, right)
+                                     if at_rest(x, y) != anew(x, y)]
+                        self.assertEqual(differing[:20], [], f"{name}: the drag's picture stays under the pointer")
+                    if off_hover is None:
+                        continue
+                    left, top, right, bottom = off_hover
                     _, _, settled = orvik.read_png(away)
                     differing = [(x, y) for y in range(top, bottom) for x in range(left, right)
                                  if at_rest(x, y) != settled(x, y)]

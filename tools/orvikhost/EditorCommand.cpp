@@ -61,6 +61,17 @@ bool isAllBlack (const juce::Image& image)
                 return false;
     return true;
 }
+bool isSamePicture (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (pa.getPixelColour (x, y) != pb.getPixelColour (x, y))
+                return false;
+    return true;
+}
 } // namespace
 
 void tolerateOwnWindowsXErrors()
@@ -78,6 +89,17 @@ bool saveWindowScreenshot (juce::Component& window, const juce::File& file)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         image = captureWindow (window);
+    }
+    // Inside the host's idle calls a large area is painted a band at a time, over a few calls:
+    // the picture is taken once it holds still (or after two seconds, for a window that animates).
+    for (int attempt = 0; attempt < 20 && image.isValid(); ++attempt)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        auto next = captureWindow (window);
+        const bool still = next.isValid() && isSamePicture (image, next);
+        image = next;
+        if (still)
+            break;
     }
     if (! image.isValid())
         return false;

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 
 #include <iostream>
 
@@ -297,6 +298,28 @@ void showHostWindow (Session& session, bool shown)
     settle (30);
 }
 
+// Another program's window laid over the host's and taken away again: the plug-in is asked to
+// paint all of its window anew, with the pointer left where it was. The pointer passes through the
+// cover, so the plug-in sees no leave or enter and its hover stays as it was.
+void coverHostWindow (Session& session)
+{
+    auto* display = session.display;
+    const auto area = session.editor.getScreenBounds();
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel (display, DefaultScreen (display));
+    const auto cover = XCreateWindow (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                      (unsigned) area.getWidth(), (unsigned) area.getHeight(), 0, CopyFromParent,
+                                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XShapeCombineRectangles (display, cover, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    XMapRaised (display, cover);
+    XSync (display, False);
+    settle (100);
+    XDestroyWindow (display, cover);
+    XSync (display, False);
+    settle (30);
+}
+
 void printHostAndWindows (Session& session)
 {
     XSync (session.display, False);
@@ -376,6 +399,7 @@ const Verb verbs[] = {
     { "hide", [] (Session& s, const juce::String& arg) { return alone (arg, [&] { showHostWindow (s, false); }); } },
     { "show", [] (Session& s, const juce::String& arg) { return alone (arg, [&] { showHostWindow (s, true); }); } },
     { "windows", [] (Session& s, const juce::String& arg) { return alone (arg, [&] { printHostAndWindows (s); }); } },
+    { "cover", [] (Session& s, const juce::String& arg) { return alone (arg, [&] { coverHostWindow (s); }); } },
     { "key",
       [] (Session& s, const juce::String& arg) { return arg.isNotEmpty() && s.pointer.key (arg) ? Outcome::done : Outcome::unreadable; } },
     { "wait",
