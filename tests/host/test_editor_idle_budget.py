@@ -12,11 +12,12 @@ import orvik
 # The entry's idle budget; one piece of work started inside it (a timer's callback, a posted message,
 # a band of a window's paint or a tile of the main panel's) may end after it, by a few milliseconds
 # on a machine busy with other builds. Measured on the calling thread's own CPU time, which a busy
-# machine stretches less than the wall's. A paint of a whole uncovered window in one piece took 18
-# to 31 ms here, a window's first paint 180 to 850 ms, and the messages its opening posted, run all
-# in one call, 55 to 60 ms.
+# machine stretches less than the wall's. A paint of a whole uncovered window in one piece took 15
+# to 31 ms here (20 ms on a quiet machine), a window's first paint 180 to 850 ms, and the messages
+# its opening posted, run all in one call, 55 to 60 ms; with the paint in bands the longest call was
+# 9 to 12 ms on a quiet machine, once 16.
 IDLE_BUDGET_MS = 10.0
-OVERRUN_MS = 8.0
+OVERRUN_MS = 10.0
 # Right after a window opens, some pieces are larger and not split yet: the X server's events about
 # the new window, handled in one go, took 10 to 30 ms here.
 OPENING_OVERRUN_MS = 30.0
