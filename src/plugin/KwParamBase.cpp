@@ -15,6 +15,19 @@ namespace
 {
 // The names the store gives a parameter's child in its tree and that child's properties.
 const juce::Identifier storeChildType { "PARAM" }, storeIdProperty { "id" }, storeValueProperty { "value" };
+
+// The store's child for a parameter, with the value it would copy in. The framework's arrays
+// make room for eight properties at their first allocation, and a removal is the one way to
+// bring one down to what it holds: built with a third property and rid of it, the child's
+// property array takes 48 bytes instead of 192, and the larger block goes back to the allocator
+// for the next child. 613 children, about 21 pages less for each new instance to touch.
+juce::ValueTree makeStoreChild (const juce::String& id, float value)
+{
+    static const juce::Identifier spare { "kwSpare" };
+    juce::ValueTree child { storeChildType, { { storeIdProperty, id }, { storeValueProperty, value }, { spare, {} } } };
+    child.removeProperty (spare, nullptr);
+    return child;
+}
 } // namespace
 
 KwParamBase::KwParamBase()
@@ -86,10 +99,7 @@ void KwParamBase::makeMyParamState()
         // The child the store would make for the parameter, with the value it would copy in.
         // Handed over whole, the tree is only looked through: appended one by one, every
         // child and every value would first go round the store's listeners.
-        root.appendChild ({ storeChildType,
-                            { { storeIdProperty, id },
-                              { storeValueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()) } } },
-                          nullptr);
+        root.appendChild (makeStoreChild (id, parameter->convertFrom0to1 (parameter->getDefaultValue())), nullptr);
     }
 
     valueTreeState->state = root;

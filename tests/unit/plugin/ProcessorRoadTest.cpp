@@ -110,13 +110,16 @@ TEST (ProcessorParameters, StateTreeStartsWithTheUiStrings)
     EXPECT_EQ (p.getViewPos (1), 0.0);
     EXPECT_EQ (ui.getProperty ("lockStates").toString(), "0_0_0_0");
 
-    // Every parameter has its child, holding the value the store keeps for it.
+    // Every parameter has its child, holding the value the store keeps for it and nothing else
+    // (the undo history and any copy of the tree carry whatever a child holds).
     EXPECT_EQ (state.getNumChildren(), 1 + VuVOZIR2_ParamProfile::numParams);
     for (auto* parameter : p.getParameters())
     {
         const auto& id = dynamic_cast<juce::AudioProcessorParameterWithID&> (*parameter).paramID;
         const auto child = state.getChildWithProperty ("id", id);
         ASSERT_TRUE (child.hasType ("PARAM")) << id;
+        ASSERT_EQ (child.getNumProperties(), 2) << id;
+        EXPECT_EQ (child.getPropertyName (0).toString() + " " + child.getPropertyName (1).toString(), "id value") << id;
         EXPECT_EQ ((float) child.getProperty ("value"), p.getValueTreeState()->getRawParameterValue (id)->load()) << id;
     }
 
