@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -79,4 +80,38 @@ TEST (TimerThread, KeepsItsPeriodWhileOtherTimersComeAndGo)
     // One second at 20 calls a second; a loaded machine delays calls rather than adds them.
     EXPECT_GE (steady.calls, 12);
     EXPECT_LE (steady.calls, 21);
+}
+
+TEST (TimerThread, ARoundOfDueTimersCostsTheThreadTwoSleeps)
+{
+    // Eight instances' service ticks fall due together: the thread sleeps until they are due and
+    // while their round runs on the message thread, and no more (before, it woke from the second
+    // sleep into a lock the message thread still held, and slept again).
+    struct BusyTimer : juce::Timer
+    {
+        void timerCallback() override
+        {
+            ++calls;
+            const auto until = Clock::now() + std::chrono::microseconds (100);
+            while (Clock::now() < until)
+            {
+            }
+        }
+        int calls = 0;
+    };
+    std::array<BusyTimer, 8> timers;
+    for (auto& timer : timers)
+        timer.startTimer (25);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    const auto before = timerThreadSleeps();
+    const auto callsBefore = timers.front().calls;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+    const auto rounds = timers.front().calls - callsBefore;
+    const auto sleeps = timerThreadSleeps() - before;
+    for (auto& timer : timers)
+        timer.stopTimer();
+
+    ASSERT_GE (rounds, 20);
+    EXPECT_LE (sleeps, 2 * rounds + rounds / 10) << rounds << " rounds";
 }
