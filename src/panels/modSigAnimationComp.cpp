@@ -15,6 +15,8 @@ modSigAnimationComp::modSigAnimationComp (ModSigState& state) : modSigState (sta
     // LFO resting at exactly 0 while a macro turns). Listening to the values instead would bring
     // one message per source after the tick, and with them paints of their own.
     modSigState.addTickListener (*this);
+    // Every paint fills the whole strip, so a bar's repaint needs nothing behind it painted.
+    setOpaque (true);
 }
 
 modSigAnimationComp::~modSigAnimationComp()
