@@ -71,9 +71,10 @@ void TooltipComponent::showTip (const juce::String& tip)
 
 void TooltipComponent::paint (juce::Graphics& g)
 {
-    // Painted for anything but a text of its own (the window shown again, uncovered, resized):
-    // the pointer may have left the control meanwhile without an event to say so.
-    if (! ownRepaint && getText().isNotEmpty())
+    // Painted for anything but a text of its own (the window shown, shown again, uncovered,
+    // resized): the pointer may have left the control meanwhile, or rest where the window came
+    // up, without an event to say so.
+    if (! ownRepaint)
         triggerAsyncUpdate();
     ownRepaint = false;
     juce::Label::paint (g);
