@@ -56,6 +56,7 @@ Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (Vuvozir2AudioProcess
     tooltipLabel.setJustificationType (juce::Justification::centredLeft);
     tooltipLabel.setColour (juce::Label::backgroundColourId, theme->getColour (0));
     tooltipLabel.setColour (juce::Label::textColourId, juce::Colour (0xffaaaaaa));
+    tooltipLabel.watch (*this);
 
     const auto size = sizeAtScale (processorRef.windowScaleFactor);
     setWindowSize (size.getWidth(), size.getHeight());
@@ -72,6 +73,7 @@ Vuvozir2AudioProcessorEditor::~Vuvozir2AudioProcessorEditor()
     // Windows opened over this one go first, while everything they were opened over is still
     // there: none of them may outlive the window, its looks or its peer.
     closeOpenWindows();
+    tooltipLabel.stopWatching();
     stopTimer (sizePersistenceTimer);
     guiRefreshValue.removeListener (this);
     processorRef.getEngine().setModDisplaysOpen (false);

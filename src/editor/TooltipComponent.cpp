@@ -11,21 +11,73 @@ bool isMouse (const juce::MouseInputSource& source)
 TooltipComponent::TooltipComponent()
 {
     setName ("tooltip");
-    // A touch or a pen has no hover: there is nothing to follow.
-    if (isMouse (juce::Desktop::getInstance().getMainMouseSource()))
-        startTimer (pollIntervalMs);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 TooltipComponent::~TooltipComponent()
 {
-    stopTimer();
+    stopWatching();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
 }
 
-void TooltipComponent::timerCallback()
+void TooltipComponent::watch (juce::Component& window)
+{
+    stopWatching();
+    watched = &window;
+    window.addMouseListener (&pointerWatch, true);
+}
+
+void TooltipComponent::stopWatching()
+{
+    if (auto* window = watched.getComponent())
+        window->removeMouseListener (&pointerWatch);
+    watched = nullptr;
+}
+
+void TooltipComponent::pointerSeen (const juce::MouseEvent& e)
+{
+    // A touch or a pen has no hover: there is nothing to follow. The event says where the
+    // pointer is, and the mouse source which component it is over now (for an exit, the one it
+    // went to).
+    if (! isMouse (e.source))
+        return;
+    lastPointer = e.eventComponent != nullptr ? e.eventComponent->localPointToGlobal (e.position) : e.position;
+    showTip (getTipAt (e.source.getComponentUnderMouse(), lastPointer));
+}
+
+void TooltipComponent::globalFocusChanged (juce::Component*)
 {
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
-    auto* under = isMouse (source) ? source.getComponentUnderMouse() : nullptr;
-    setText (under != nullptr ? getTipAt (under, source.getScreenPosition()) : juce::String(), juce::dontSendNotification);
+    if (isMouse (source) && watched != nullptr)
+        showTip (getTipAt (source.getComponentUnderMouse(), lastPointer));
+}
+
+void TooltipComponent::handleAsyncUpdate()
+{
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    if (! isMouse (source))
+        return;
+    lastPointer = source.getScreenPosition();
+    showTip (getTipAt (source.getComponentUnderMouse(), lastPointer));
+}
+
+void TooltipComponent::showTip (const juce::String& tip)
+{
+    if (tip == getText())
+        return;
+    ownRepaint = true;
+    setText (tip, juce::dontSendNotification);
+}
+
+void TooltipComponent::paint (juce::Graphics& g)
+{
+    // Painted for anything but a text of its own (the window shown, shown again, uncovered,
+    // resized): the pointer may have left the control meanwhile, or rest where the window came
+    // up, without an event to say so.
+    if (! ownRepaint)
+        triggerAsyncUpdate();
+    ownRepaint = false;
+    juce::Label::paint (g);
 }
 
 juce::String TooltipComponent::getTipAt (juce::Component* lastUnderMouse, juce::Point<float> pointerOnScreen)
@@ -41,7 +93,7 @@ juce::String TooltipComponent::getTipAt (juce::Component* lastUnderMouse, juce::
 
 void TooltipComponent::clearTip()
 {
-    setText ({}, juce::dontSendNotification);
+    showTip ({});
 }
 
 juce::String TooltipComponent::getTipFor (juce::Component* component)

@@ -25,8 +25,11 @@ int sourceColourIndex (int source)
 
 VuVOZIR2_ModUnit_MainPanel::VuVOZIR2_ModUnit_MainPanel (juce::AudioProcessorValueTreeState& apvts,
                                                         KwSweepTrace& sweepTrace, ModSigState& modSigState)
-    : waveformView (sweepTrace), dispPanel (waveformView), levelBars (modSigState)
+    : waveformView (sweepTrace), dispPanel (waveformView), levelBars (modSigState), levelState (modSigState)
 {
+    waveformView.leaveTicksToOwner();
+    levelState.addTickListener (*this);
+
     for (int k = 0; k < numButtons; ++k)
         buttonColours[(size_t) k] = theme->getColour (sourceColourIndex (k));
 
@@ -99,7 +102,14 @@ VuVOZIR2_ModUnit_MainPanel::VuVOZIR2_ModUnit_MainPanel (juce::AudioProcessorValu
 
 VuVOZIR2_ModUnit_MainPanel::~VuVOZIR2_ModUnit_MainPanel()
 {
+    levelState.removeTickListener (*this);
     displaySelector.onValueChange = nullptr;
+}
+
+void VuVOZIR2_ModUnit_MainPanel::modDisplayTick()
+{
+    if (waveformView.isFeedEnabled())
+        waveformView.process();
 }
 
 void VuVOZIR2_ModUnit_MainPanel::setAttachments (juce::AudioProcessorValueTreeState& apvts)

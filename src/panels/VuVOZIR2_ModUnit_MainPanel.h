@@ -21,7 +21,8 @@
 // drag items and level bars above them, the settings of the chosen LFO or envelope follower, and
 // below them either the sweep of the chosen source or the four macro knobs. "mod_wndwsel" (0-5)
 // follows the chosen source; 6 flips the macro display; "macrodisp_onoff" follows the toggle.
-class VuVOZIR2_ModUnit_MainPanel : public VuVOZIR2_GuiBase
+class VuVOZIR2_ModUnit_MainPanel : public VuVOZIR2_GuiBase,
+                                   private ModSigState::TickListener
 {
 public:
     static constexpr int numLfos = 4;
@@ -63,6 +64,8 @@ private:
     void showSource (int k);
     void displaySelectorChanged();
     bool isLoadingState() const;
+    // The sweep looks for points at the processor's display tick, with the bars and the meters.
+    void modDisplayTick() override;
 
     juce::SharedResourcePointer<KwCLAF_SectionLabel> sectionLabelLook;
     juce::SharedResourcePointer<KwCLAF_ModSelButton> modSelLook;
@@ -89,6 +92,7 @@ private:
     std::array<juce::Colour, numButtons> buttonColours;
     juce::OwnedArray<DraggableItemBase> dragItems;
     modSigAnimationComp levelBars;
+    ModSigState& levelState;
 
     // The processor's state-loading flag, when the store belongs to this plug-in's processor.
     juce::Value stateLoading;

@@ -30,8 +30,14 @@ void WaveformViewComponent::setFeedEnabled (bool enabled) noexcept
     trace.setFeedEnabled (enabled);
 
     // Nothing arrives while the feed is off, so the sweep only looks while it is on.
-    if (enabled)
+    if (enabled && ! ticksFromOwner)
         startTimer (pollMs);
+}
+
+void WaveformViewComponent::leaveTicksToOwner() noexcept
+{
+    ticksFromOwner = true;
+    stopTimer();
 }
 
 void WaveformViewComponent::setSweepColour (juce::Colour colour)
@@ -51,7 +57,7 @@ void WaveformViewComponent::process()
 void WaveformViewComponent::timerCallback()
 {
     process();
-    if (! isFeedEnabled())
+    if (! isFeedEnabled() || ticksFromOwner)
         stopTimer();
     else
         startTimer (KwGraphComp::msUntilNextTick (juce::Time::getMillisecondCounter()));

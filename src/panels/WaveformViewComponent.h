@@ -33,6 +33,9 @@ public:
     // The sweep only looks for points while the feed is on.
     void setFeedEnabled (bool enabled) noexcept;
     bool isFeedEnabled() const noexcept { return trace.isFeedEnabled(); }
+    // From now on whoever holds the sweep has it look for points (`process`) at the display
+    // ticks, together with the other displays, rather than on a timer of its own.
+    void leaveTicksToOwner() noexcept;
 
     // Takes effect at once, for the line drawn so far too.
     void setSweepColour (juce::Colour colour);
@@ -81,4 +84,5 @@ private:
     float marginX = 0.0f, marginY = 0.0f;
     bool pathReady = false;
     juce::Rectangle<int> lastRepaintArea;
+    bool ticksFromOwner = false;
 };

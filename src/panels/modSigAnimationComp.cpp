@@ -11,21 +11,17 @@ modSigAnimationComp::modSigAnimationComp (ModSigState& state) : modSigState (sta
         barColours[(size_t) i] = sourceColour.brighter (0.65f);
     }
 
-    // Every entry is listened to: any source may move while the others stand still (an LFO
-    // resting at exactly 0 while a macro turns), and a value that did not change sends nothing.
-    for (auto& level : levels)
-        level.addListener (this);
+    // Every entry is read at each tick: any source may move while the others stand still (an
+    // LFO resting at exactly 0 while a macro turns). Listening to the values instead would bring
+    // one message per source after the tick, and with them paints of their own.
+    modSigState.addTickListener (*this);
+    // Every paint fills the whole strip, so a bar's repaint needs nothing behind it painted.
+    setOpaque (true);
 }
 
 modSigAnimationComp::~modSigAnimationComp()
 {
-    for (auto& level : levels)
-        level.removeListener (this);
-}
-
-void modSigAnimationComp::valueChanged (juce::Value&)
-{
-    updateDisp();
+    modSigState.removeTickListener (*this);
 }
 
 void modSigAnimationComp::resized()
@@ -59,7 +55,7 @@ float modSigAnimationComp::barWidthFor (int i) const
 void modSigAnimationComp::updateDisp()
 {
     // Ten rectangles: built right here on the message thread, where the levels are read too.
-    // Each of the ten sources notifies on its own, so most calls find nothing new to show.
+    // Most ticks find nothing new to show: the levels come every 40 ms of audio.
     const bool rebuildAll = barPaths.size() != (size_t) numBars;
     if (rebuildAll)
         barPaths.assign ((size_t) numBars, {});

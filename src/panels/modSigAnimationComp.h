@@ -7,9 +7,11 @@
 #include <vector>
 
 // The ten level bars over the modulation drag items: each fills its cell from the left by its
-// source's current level. A publication of new levels repaints only the bars whose edge moved
-// far enough to change a pixel, and of each only the strip between its old and its new edge.
-class modSigAnimationComp : public VuVOZIR2_GuiBase
+// source's current level. They take the levels at each display tick of their state, with the
+// other displays; new levels repaint only the bars whose edge moved far enough to change a
+// pixel, and of each only the strip between its old and its new edge.
+class modSigAnimationComp : public VuVOZIR2_GuiBase,
+                            private ModSigState::TickListener
 {
 public:
     static constexpr int numBars = ModSigState::numSignals;
@@ -19,7 +21,6 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void valueChanged (juce::Value&) override;
 
     // Rebuilds the bars from the current levels and repaints what they changed.
     void updateDisp();
@@ -28,6 +29,8 @@ public:
     juce::Rectangle<int> getLastRepaintArea() const noexcept { return lastRepaintArea; }
 
 private:
+    void modDisplayTick() override { updateDisp(); }
+
     // A bar's edge is drawn anti-aliased in 256 steps per pixel: a smaller move changes nothing.
     static constexpr float visibleEdgeMove = 1.0f / 256.0f;
 

@@ -163,8 +163,9 @@ private:
     void readDryInput (int n);
     void pushOutputMeters();
     void showPeak (int meterIndex, const KwPeakFeed::Taken& taken);
-    // Timer 4, after the feeds: one display tick of every meter a window shows, when one is due.
-    void tickShownMeters (juce::uint32 nowMs);
+    // Timer 4, after the feeds: one display tick, when one is due, of every meter a window shows
+    // and then of the modulation section's displays (ModSigState's tick).
+    void tickShownDisplays (juce::uint32 nowMs);
     // Timer 4: the engine's band peaks to the band meters, its modulation levels to ModSigState.
     void pullDisplayFeeds();
 

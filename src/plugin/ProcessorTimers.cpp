@@ -47,10 +47,11 @@ void Vuvozir2AudioProcessor::showPeak (int meterIndex, const KwPeakFeed::Taken& 
         meter.copyPeakBlock (taken.peak, taken.numSamples);
 }
 
-void Vuvozir2AudioProcessor::tickShownMeters (juce::uint32 nowMs)
+void Vuvozir2AudioProcessor::tickShownDisplays (juce::uint32 nowMs)
 {
     const bool shown = std::any_of (levelMeters.begin(), levelMeters.end(),
-                                    [] (const auto& meter) { return meter.getAnalysisThread() != nullptr; });
+                                    [] (const auto& meter) { return meter.getAnalysisThread() != nullptr; })
+                       || modSigState.isTickHeard();
     if (! shown)
     {
         metersTicking = false;
@@ -64,6 +65,8 @@ void Vuvozir2AudioProcessor::tickShownMeters (juce::uint32 nowMs)
     for (auto& meter : levelMeters)
         if (meter.getAnalysisThread() != nullptr)
             meter.tick();
+    // The modulation section's sweep and bars in the same round: each frame one paint.
+    modSigState.tick();
 }
 
 void Vuvozir2AudioProcessor::timerCallback (int timerId)
@@ -83,7 +86,7 @@ void Vuvozir2AudioProcessor::timerCallback (int timerId)
             publishStateTexts();
             syncStoreTree();
             pullDisplayFeeds();
-            tickShownMeters (juce::Time::getMillisecondCounter());
+            tickShownDisplays (juce::Time::getMillisecondCounter());
             if (modifiedMarkerRequested.exchange (false))
                 startTimer (modifiedMarkerTimer, modifiedMarkerDelayMs);
 

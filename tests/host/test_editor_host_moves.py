@@ -16,6 +16,8 @@ BAR_ROW, FIRST_BAR_X, BAR_PITCH = 371, 905, 22.9
 # The status line: from the info icon's right to 0.7 of the width, in the bottom strip.
 STATUS_LINE = (30, 653, 835, 665)
 OUTSIDE_THE_WINDOW = "1400,900"
+# The empty well below the low band's units: no control, no tip.
+NO_TIP = "140,520"
 # The framework's corner resizer: the window's bottom right 18 x 18 pixels.
 CORNER_RESIZER = "1142,662"
 
@@ -77,6 +79,25 @@ class HostMovesTest(unittest.TestCase):
             self.assertEqual((width, height), (575, 335))
             self.assertEqual(stored_size(home),
                              {"window_width": "575", "window_height": "335", "window_scalefactor": "0.5"})
+
+    def test_status_line_follows_the_pointer(self):
+        # The line follows the window's mouse events: over a control its tip, over a part of the
+        # window without one or off the window nothing, and the tip again once back.
+        cases = (
+            ("resting on Save", f"move {SAVE}; wait 800", True),
+            ("on to a place without a tip", f"move {SAVE}; wait 300; move {NO_TIP}; wait 800", False),
+            ("off the window", f"move {SAVE}; wait 300; move {OUTSIDE_THE_WINDOW}; wait 800", False),
+            ("back on Save", f"move {SAVE}; wait 300; move {OUTSIDE_THE_WINDOW}; wait 300; move {SAVE}; wait 800",
+             True),
+        )
+        for name, script, shows in cases:
+            with self.subTest(name), orvik.Workdir() as work:
+                _, shot = self.run_window(work, script)
+                keep_picture(shot, "hosted-status-line-" + name.replace(" ", "-"))
+                _, _, pixel = orvik.read_png(shot)
+                left, top, right, bottom = STATUS_LINE
+                text = [(x, y) for y in range(top, bottom) for x in range(left, right) if max(pixel(x, y)) > 0x60]
+                self.assertEqual(bool(text), shows, f"{name}: {len(text)} lit pixels on the status line")
 
     def test_status_line_is_empty_when_the_window_is_shown_again(self):
         with orvik.Workdir() as work:

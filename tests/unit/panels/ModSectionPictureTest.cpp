@@ -25,6 +25,7 @@ TEST_F (ModSectionPictures, SectionWithItsTabsAndMacroKnobs)
     auto& levels = processor->getModSigState();
     for (int i = 9; i >= 0; --i)
         levels.values[(size_t) i] = 0.1 * (i + 1);
+    levels.tick();
     std::vector<float> wave (1024);
     for (size_t i = 0; i < wave.size(); ++i)
         wave[i] = 0.5f + 0.45f * std::sin ((float) i * 0.02f);

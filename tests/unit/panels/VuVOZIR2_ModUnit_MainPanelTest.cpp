@@ -273,3 +273,38 @@ TEST_F (ModSectionTest, MacroKnobsBindTheirOwnParameterAndNeverSnap)
     runMessageLoop();
     EXPECT_DOUBLE_EQ (macro.getKnob (0).getValue(), 0.25);
 }
+
+// The sweep and the bars move in the processor's display tick itself, the round that ticks the
+// meters: nothing of theirs is left to a timer or a message of its own, whose paint would come
+// in a frame apart from the meters'.
+TEST_F (ModSectionTest, SweepAndBarsMoveInTheProcessorsDisplayTick)
+{
+    auto& sweep = section->getWaveform();
+    sweep.setFeedEnabled (true);
+    EXPECT_FALSE (sweep.isTimerRunning());
+
+    constexpr int blockSize = 512;
+    processor->prepareToPlay (44100.0, blockSize);
+    modtest::hostSets (*processor, "macro1", 0.5f);
+    juce::AudioBuffer<float> buffer (3, blockSize);
+    juce::MidiBuffer midi;
+    const int before = sweep.getSweepIndex();
+    // 40 ms of audio bring new levels, 2048 samples a batch of 16 points.
+    for (int block = 0; block < 8; ++block)
+    {
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+    }
+
+    // Past the next mark, so that the service run is a display tick.
+    std::this_thread::sleep_for (std::chrono::milliseconds (KwGraphComp::timerMs + 1));
+    processor->timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
+    EXPECT_NE (sweep.getSweepIndex(), before);
+    EXPECT_FALSE (sweep.getLastRepaintArea().isEmpty());
+    // Macro 1's bar (the seventh cell) shows its level.
+    auto& bars = section->getLevelBars();
+    const auto cellWidth = (bars.getWidth() - 9) / 10;
+    EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f),
+                                    { { 6 * (cellWidth + 1) + 1, bars.getHeight() / 2,
+                                        juce::Colour (0xfffdede4).brighter (0.65f) } }));
+}

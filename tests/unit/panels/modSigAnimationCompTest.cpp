@@ -11,11 +11,13 @@ const juce::Colour lfoBar = juce::Colour (0xff00a3a7).brighter (0.65f);
 const juce::Colour envBar = juce::Colour (0xffe62f8b).brighter (0.65f);
 const juce::Colour macroBar = juce::Colour (0xfffdede4).brighter (0.65f);
 
-// Publishes levels as the processor does: entries 9 down to 1, entry 0 last.
+// Publishes levels as the processor does: entries 9 down to 1, entry 0 last, then the display
+// tick.
 void publish (ModSigState& state, const std::array<double, 10>& levels)
 {
     for (int i = 9; i >= 0; --i)
         state.values[(size_t) i] = levels[(size_t) i];
+    state.tick();
 }
 } // namespace
 
@@ -41,7 +43,7 @@ TEST (modSigAnimationComp, BarsFillTheirCellsByLevelAndStayUntilTheNextLevels)
 
     // Entry 0 unchanged while another source moves: that bar follows all the same.
     state.values[3] = 1.0;
-    runMessageLoop();
+    state.tick();
     EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f), { { 36, 3, lfoBar }, { 42, 3, lfoBar } }));
 
     // A new size rebuilds from the current levels at once.
@@ -59,10 +61,11 @@ TEST (modSigAnimationComp, FollowsTheProcessorsPublications)
     modSigAnimationComp bars (processor.getModSigState());
     bars.setSize (109, 6);
 
-    // The processor writes the engine's levels on its message-thread timer; the bars take each
-    // publication once it has been delivered.
-    publish (processor.getModSigState(), { 0.7, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
-    runMessageLoop();
+    // The processor writes the engine's levels on its message-thread timer; the bars take them
+    // at its next display tick.
+    for (int i = 9; i >= 0; --i)
+        processor.getModSigState().values[(size_t) i] = i == 0 ? 0.7 : 0.0;
+    processor.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
     EXPECT_TRUE (kwtest::pixelsAre (kwtest::render (bars, 1.0f), { { 6, 3, lfoBar }, { 7, 3, ground } }));
 }
 

@@ -1,0 +1,7 @@
+#include "ModSigState.h"
+
+void ModSigState::tick()
+{
+    for (auto* listener : tickListeners)
+        listener->modDisplayTick();
+}
