@@ -25,6 +25,31 @@ void repaintUnder (juce::Component& window)
         repaintUnder (window.getScreenBounds(), own);
 }
 
+// While a drag's picture, or the copy that fades it out, lies on the desktop above the pointer,
+// the framework's pointer names no component of the window below (the picture's own window is
+// the one under it), and once they are gone no event says otherwise while the pointer rests: the
+// control there showed no hover and the status line no tip until the pointer moved. A move where
+// the pointer rests, once nothing of the drag is left above it, finds that control again.
+void hoverWhatThePointerRestsOn()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const auto source = desktop.getMainMouseSource();
+    if (! source.isMouse() || source.isDragging() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        return;
+    const auto raw = source.getRawScreenPosition();
+    auto* under = desktop.findComponentAt ((raw / desktop.getGlobalScaleFactor()).roundToInt());
+    if (auto* peer = under != nullptr ? under->getPeer() : nullptr)
+        peer->handleMouseEvent (source.getType(), peer->globalToLocal (raw), juce::ModifierKeys::currentModifiers,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+}
+
+// After the picture or its copy has left the desktop (it is still there while it is deleted).
+void hoverOnceGone()
+{
+    juce::MessageManager::callAsync (hoverWhatThePointerRestsOn);
+}
+
 class UncoverListener : public juce::ComponentListener
 {
 public:
@@ -72,6 +97,7 @@ public:
     {
         places.erase (&copy);
         UncoverListener::componentBeingDeleted (copy);
+        hoverOnceGone();
     }
 
 private:
@@ -99,6 +125,12 @@ public:
             if (auto* copy = desktop.getComponent (count - 1);
                 copy != &picture && copy->getScreenBounds() == picture.getScreenBounds())
                 copyListener().follow (*copy);
+    }
+
+    void componentBeingDeleted (juce::Component& picture) override
+    {
+        UncoverListener::componentBeingDeleted (picture);
+        hoverOnceGone();
     }
 };
 

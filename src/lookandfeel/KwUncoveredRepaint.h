@@ -18,6 +18,8 @@ void whenClosed (juce::Component& window);
 // Runs `startDrag` (the framework's startDragging with its picture on the desktop, so that it
 // may be dragged over other windows). The picture, and the copy of it that the framework fades
 // out or slides back after the drop, leave nothing of themselves where they stood: the drop
-// comes with the pointer held still, and nothing else makes the window below repaint.
+// comes with the pointer held still, and nothing else makes the window below repaint. Once they
+// are gone, the control under the resting pointer is hovered (its look, its tip in the status
+// line) as a move of the pointer would hover it.
 void dragWithoutTrace (const std::function<void()>& startDrag);
 } // namespace KwUncoveredRepaint

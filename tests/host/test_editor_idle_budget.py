@@ -18,9 +18,11 @@ import orvik
 # 9 to 12 ms on a quiet machine, once 16.
 IDLE_BUDGET_MS = 10.0
 OVERRUN_MS = 10.0
-# Right after a window opens, some pieces are larger and not split yet: the X server's events about
-# the new window, handled in one go, took 10 to 30 ms here.
-OPENING_OVERRUN_MS = 30.0
+# Right after a window opens the X server's events about it (mapping, uncovering, the window
+# manager's moves) come all together; handled after a round of messages that had taken the call's
+# time, they made calls of 25 to 30 ms before the paint was split, 11 to 18 ms after it. Handled
+# first in the next call, they keep the window's first calls at 10 to 12 ms, as later ones.
+OPENING_OVERRUN_MS = OVERRUN_MS
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")

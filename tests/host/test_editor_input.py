@@ -118,6 +118,26 @@ class FinishedDragLeavesNothingTest(unittest.TestCase):
          (281, 159, 296, 168)),
     )
 
+    def test_the_control_under_the_resting_pointer_is_hovered_at_once(self):
+        # After the drop, with the pointer still, the window must show what a tiny move of the
+        # pointer over the same control shows: that control's hover and its tip in the status line,
+        # nothing of the dragged thing's.
+        for manager in (False, True):
+            for name, drag, (rest_x, rest_y), _, _ in self.ROWS:
+                with self.subTest(name, window_manager=manager), orvik.Workdir() as work:
+                    held, nudged = work.path("held.png"), work.path("nudged.png")
+                    with orvik.WindowManager(work) if manager else contextlib.nullcontext():
+                        result = run_input(f"wait {2500 if manager else 300}; {drag}; wait 1500; shot {held}; "
+                                           f"move {rest_x + 1},{rest_y}; wait 1500; shot {nudged}", "1")
+                    self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+                    suffix = "-wm" if manager else ""
+                    keep_picture(held, f"drag-{name}-hover-held{suffix}")
+                    keep_picture(nudged, f"drag-{name}-hover-nudged{suffix}")
+                    width, height, at_rest = orvik.read_png(held)
+                    _, _, moved = orvik.read_png(nudged)
+                    differing = [(x, y) for y in range(height) for x in range(width) if at_rest(x, y) != moved(x, y)]
+                    self.assertEqual(differing[:20], [], f"{name}: the hover after the drop is not the control's")
+
     def test_no_picture_of_the_drag_stays(self):
         for manager in (False, True):
             for name, drag, (rest_x, rest_y), off_hover, picture in self.ROWS:
