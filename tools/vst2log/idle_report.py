@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Tallies the editor calls in a vst2log log: every idle call of the windows, apart from each
+window's first seconds after its opening, as over 2, 10 and 50 ms, the longest on the wall and on
+the calling thread's own CPU; the opening seconds apart; and which threads made the calls. Lines
+"MARK name" written into the log between calls split the settled calls into phases.
+
+    idle_report.py LOG [--settle-ms 1500]
+"""
+import argparse
+import collections
+import re
+
+EDIT_OPEN, EDIT_CLOSE, EDIT_IDLE = 14, 15, 19
+LINE = re.compile(r"^([\d.]+) tid (\d+) fx (\S+) dispatch (\d+) (-?\d+) took ([\d.]+) cpu ([\d.]+)")
+
+
+class Tally:
+    def __init__(self):
+        self.walls, self.cpus = [], []
+
+    def add(self, wall, cpu):
+        self.walls.append(wall)
+        self.cpus.append(cpu)
+
+    def line(self, name):
+        if not self.walls:
+            return f"{name}: no idle calls"
+        over = [sum(1 for w in self.walls if w > limit) for limit in (2.0, 10.0, 50.0)]
+        return (f"{name}: idle calls {len(self.walls)}, over 2 ms {over[0]}, over 10 ms {over[1]}, over 50 ms "
+                f"{over[2]}, longest {max(self.walls):.1f} ms, longest on the thread's own CPU "
+                f"{max(self.cpus):.1f} ms")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("log")
+    parser.add_argument("--settle-ms", type=float, default=1500.0)
+    args = parser.parse_args()
+
+    opened = {}
+    phase = "before any mark"
+    phases = collections.OrderedDict()
+    first = Tally()
+    opens = []
+    threads = collections.Counter()
+    for text in open(args.log, encoding="utf-8", errors="replace"):
+        if text.startswith("MARK "):
+            phase = text[5:].strip()
+            continue
+        m = LINE.match(text)
+        if not m:
+            continue
+        start, tid, fx, opcode = float(m.group(1)), m.group(2), m.group(3), int(m.group(4))
+        wall, cpu = float(m.group(6)), float(m.group(7))
+        if opcode == EDIT_OPEN:
+            opened[fx] = start + wall
+            opens.append(wall)
+        if opcode in (EDIT_OPEN, EDIT_CLOSE, EDIT_IDLE):
+            threads[(opcode, tid)] += 1
+        if opcode != EDIT_IDLE or fx not in opened:
+            continue
+        if start - opened[fx] < args.settle_ms:
+            first.add(wall, cpu)
+        else:
+            phases.setdefault(phase, Tally()).add(wall, cpu)
+
+    names = {EDIT_OPEN: "effEditOpen", EDIT_CLOSE: "effEditClose", EDIT_IDLE: "effEditIdle"}
+    for (opcode, tid), count in sorted(threads.items()):
+        print(f"{names[opcode]} on thread {tid}: {count}")
+    if opens:
+        print(f"windows opened {len(opens)}, effEditOpen longest {max(opens):.1f} ms")
+    settled = Tally()
+    for name, tally in phases.items():
+        print(tally.line(f"settled, {name}"))
+        for w, c in zip(tally.walls, tally.cpus):
+            settled.add(w, c)
+    print(settled.line("settled, all"))
+    print(first.line(f"first {args.settle_ms:g} ms of each window"))
+
+
+if __name__ == "__main__":
+    main()
