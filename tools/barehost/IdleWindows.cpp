@@ -2,6 +2,11 @@
 // open window in turn while audio runs, its own windows overlapping and raised one after another
 // (as a user clicks through them), each editor embedded in a child of the host's window. Every
 // idle call of one window is time every other window waits: prints how long they took.
+// With --open-every-ms the windows open one after another while the open ones are idled, each
+// mapped over the others when it opens, as a user opens them from a mixer; --round-ms is the
+// pause between two rounds of idle calls (Ardour 7 idles all its plug-in windows about every
+// 45 ms, so more work waits for each round); --settle-after-any-open counts a call as one of the
+// first after an opening while any window opened less than --settle-ms ago, not only its own.
 #include "BareHost.h"
 
 #include "../common/XErrorPolicy.h"
@@ -128,6 +133,9 @@ int idleWindows (const Library& library, const Options& options)
     const int settledCalls = (int) options.number ("--settled-calls", 0);
     const auto settleMs = options.number ("--settle-ms", 1500.0);
     const auto raiseMs = options.number ("--raise-ms", 50.0);
+    const auto roundMs = options.number ("--round-ms", 10.0);
+    const auto openEveryMs = options.number ("--open-every-ms", 0.0);
+    const bool settleAfterAnyOpen = options.has ("--settle-after-any-open");
     const bool audio = ! options.has ("--no-audio");
 
     orvikhost::installXErrorPolicy();
@@ -149,10 +157,11 @@ int idleWindows (const Library& library, const Options& options)
         w.socket = XCreateSimpleWindow (display, w.frame, 0, hostStripHeight, editorWidth, editorHeight, 0, 0, 0);
         XSelectInput (display, w.frame, ExposureMask | StructureNotifyMask);
         XMapWindow (display, w.socket);
-        XMapWindow (display, w.frame);
+        if (openEveryMs <= 0.0)
+            XMapWindow (display, w.frame);
     }
     XSync (display, False);
-    if (options.has ("--window-manager"))
+    if (options.has ("--window-manager") && openEveryMs <= 0.0)
         for (const auto& w : windows)
             if (! awaitViewable (display, w.frame))
             {
@@ -179,28 +188,58 @@ int idleWindows (const Library& library, const Options& options)
     // The host's window thread: it opens every window, then idles each in turn about every 10 ms,
     // takes its own X events, and raises its next window now and then.
     Tally settled, first;
-    for (auto& w : windows)
+    size_t opened = 0;
+    Clock::time_point lastOpenedAt;
+    auto openNext = [&]
     {
+        auto& w = windows[opened++];
+        if (openEveryMs > 0.0)
+        {
+            // The host maps its new window (the window manager puts it over the others) and opens
+            // the editor in it at once, as the window thread does not wait for the map.
+            XMapRaised (display, w.frame);
+            XFlush (display);
+        }
         const auto start = Clock::now();
         dispatch (w.effect, effEditOpen, 0, 0, (void*) w.socket);
-        w.openedAt = Clock::now();
+        w.openedAt = lastOpenedAt = Clock::now();
         std::cout << "open " << millisecondsSince (start) << " ms\n";
-    }
-    const auto end = Clock::now() + std::chrono::microseconds ((long long) (seconds * 1.0e6));
+    };
+    if (openEveryMs <= 0.0)
+        while (opened < windows.size())
+            openNext();
+    else
+        openNext();
+    auto nextOpen = Clock::now() + std::chrono::microseconds ((long long) (openEveryMs * 1000.0));
+    // The seconds count from the last window's opening.
+    auto end = Clock::now() + std::chrono::microseconds ((long long) (seconds * 1.0e6));
     // However slow the build, a run ends: the tally then says how many calls it got.
-    const auto latestEnd = end + std::chrono::minutes (2);
+    auto latestEnd = end + std::chrono::minutes (2);
     auto nextRaise = Clock::now();
     size_t raised = 0;
-    while (Clock::now() < end || (settled.calls < settledCalls && Clock::now() < latestEnd))
+    while (opened < windows.size() || Clock::now() < end
+           || (settled.calls < settledCalls && Clock::now() < latestEnd))
     {
+        if (opened < windows.size() && Clock::now() >= nextOpen)
+        {
+            openNext();
+            nextOpen = Clock::now() + std::chrono::microseconds ((long long) (openEveryMs * 1000.0));
+            end = Clock::now() + std::chrono::microseconds ((long long) (seconds * 1.0e6));
+            latestEnd = end + std::chrono::minutes (2);
+        }
         for (auto& w : windows)
         {
+            if (w.openedAt == Clock::time_point())
+                continue;
             const auto start = Clock::now();
             const auto cpuStart = threadCpuMs();
             dispatch (w.effect, effEditIdle);
             const auto cpuMs = threadCpuMs() - cpuStart;
             const auto ms = millisecondsSince (start);
-            (std::chrono::duration<double, std::milli> (start - w.openedAt).count() < settleMs ? first : settled)
+            // The windows share one message loop: a new window's first work comes in whichever
+            // window's call runs next, which with --settle-after-any-open counts as an opening's.
+            const auto openedAt = settleAfterAnyOpen ? lastOpenedAt : w.openedAt;
+            (std::chrono::duration<double, std::milli> (start - openedAt).count() < settleMs ? first : settled)
                 .add (ms, cpuMs);
             while (XPending (display) > 0)
             {
@@ -210,11 +249,11 @@ int idleWindows (const Library& library, const Options& options)
         }
         if (raiseMs > 0.0 && Clock::now() >= nextRaise)
         {
-            XRaiseWindow (display, windows[raised++ % windows.size()].frame);
+            XRaiseWindow (display, windows[raised++ % opened].frame);
             XFlush (display);
             nextRaise = Clock::now() + std::chrono::microseconds ((long long) (raiseMs * 1000.0));
         }
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        std::this_thread::sleep_for (std::chrono::microseconds ((long long) (roundMs * 1000.0)));
     }
 
     for (auto& w : windows)

@@ -9,9 +9,10 @@
 //   VST2LOG_FILE    the log (appended; default /tmp/vst2log.txt)
 //
 // Each line: milliseconds since the library was loaded, thread id, the instance, "dispatch OPCODE
-// INDEX", the call's duration in milliseconds and the calling thread's own CPU time in it (what
-// is left of the wall time was other threads' or processes'). Process calls are written only when
-// they take over 2 ms.
+// INDEX", the call's duration in milliseconds, the calling thread's own CPU time in it, and how
+// often the thread gave up its core inside the call by waiting ("waits": on a lock, the X server,
+// a sleep) and had it taken by the scheduler ("preempted"); what is left of the wall time beside
+// the thread's own CPU was spent in these. Process calls are written only when they take over 2 ms.
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
 #include <atomic>
@@ -22,6 +23,7 @@
 #include <string>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -50,21 +52,36 @@ FILE* logFile()
 
 double msSince (Clock::time_point t) { return std::chrono::duration<double, std::milli> (Clock::now() - t).count(); }
 
-double threadCpuMs()
+// The calling thread's own CPU time and its context switches so far.
+struct ThreadUsage
 {
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return 1.0e3 * (double) t.tv_sec + 1.0e-6 * (double) t.tv_nsec;
-}
+    double cpuMs = 0.0;
+    long waits = 0, preempted = 0;
+
+    static ThreadUsage now()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return { 1.0e3 * (double) t.tv_sec + 1.0e-6 * (double) t.tv_nsec, usage.ru_nvcsw, usage.ru_nivcsw };
+    }
+
+    ThreadUsage since (const ThreadUsage& start) const
+    {
+        return { cpuMs - start.cpuMs, waits - start.waits, preempted - start.preempted };
+    }
+};
 
 void writeLine (const char* what, const AEffect* effect, int opcode, int index, double startMs, double durationMs,
-                double cpuMs)
+                const ThreadUsage& used)
 {
     const std::lock_guard<std::mutex> lock (logMutex);
     if (auto* file = logFile())
     {
-        std::fprintf (file, "%.3f tid %ld fx %p %s %d %d took %.3f cpu %.3f\n", startMs, (long) syscall (SYS_gettid),
-                      (const void*) effect, what, opcode, index, durationMs, cpuMs);
+        std::fprintf (file, "%.3f tid %ld fx %p %s %d %d took %.3f cpu %.3f waits %ld preempted %ld\n", startMs,
+                      (long) syscall (SYS_gettid), (const void*) effect, what, opcode, index, durationMs, used.cpuMs,
+                      used.waits, used.preempted);
         std::fflush (file);
     }
 }
@@ -72,11 +89,11 @@ void writeLine (const char* what, const AEffect* effect, int opcode, int index, 
 VstIntPtr loggedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr, float opt)
 {
     const auto start = Clock::now();
-    const auto cpuStart = threadCpuMs();
+    const auto usageStart = ThreadUsage::now();
     const auto startMs = std::chrono::duration<double, std::milli> (start - loadedAt).count();
     const auto result = realDispatcher.load() (effect, opcode, index, value, ptr, opt);
-    const auto cpuMs = threadCpuMs() - cpuStart;
-    writeLine ("dispatch", effect, opcode, index, startMs, msSince (start), cpuMs);
+    const auto used = ThreadUsage::now().since (usageStart);
+    writeLine ("dispatch", effect, opcode, index, startMs, msSince (start), used);
     return result;
 }
 
@@ -84,11 +101,11 @@ template <typename Sample, typename Proc>
 void timedProcess (Proc proc, AEffect* effect, Sample** inputs, Sample** outputs, int frames)
 {
     const auto start = Clock::now();
-    const auto cpuStart = threadCpuMs();
+    const auto usageStart = ThreadUsage::now();
     proc (effect, inputs, outputs, frames);
     if (const auto took = msSince (start); took > 2.0)
         writeLine ("process", effect, frames, 0, std::chrono::duration<double, std::milli> (start - loadedAt).count(),
-                   took, threadCpuMs() - cpuStart);
+                   took, ThreadUsage::now().since (usageStart));
 }
 
 // The plug-in's path, from the file beside this library or else the environment.
@@ -128,7 +145,7 @@ extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audi
     void* library = ! path.empty() ? dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (library == nullptr)
     {
-        writeLine (path.empty() ? "no VST2LOG_PLUGIN" : "cannot load VST2LOG_PLUGIN", nullptr, 0, 0, 0.0, 0.0, 0.0);
+        writeLine (path.empty() ? "no VST2LOG_PLUGIN" : "cannot load VST2LOG_PLUGIN", nullptr, 0, 0, 0.0, 0.0, {});
         return nullptr;
     }
     // Older plug-ins (Dragonfly's among them) export only the old name.
@@ -137,10 +154,10 @@ extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audi
         entrySymbol = dlsym (library, "main");
     auto entry = reinterpret_cast<AEffect* (*) (audioMasterCallback)> (entrySymbol);
     const auto start = Clock::now();
-    const auto cpuStart = threadCpuMs();
+    const auto usageStart = ThreadUsage::now();
     auto* effect = entry != nullptr ? entry (audioMaster) : nullptr;
     writeLine ("create", effect, 0, 0, std::chrono::duration<double, std::milli> (start - loadedAt).count(),
-               msSince (start), threadCpuMs() - cpuStart);
+               msSince (start), ThreadUsage::now().since (usageStart));
     if (effect == nullptr)
         return nullptr;
 
