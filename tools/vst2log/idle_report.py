@@ -82,9 +82,12 @@ def main():
     settled = Tally()
     for name, tally in phases.items():
         print(tally.line(f"settled, {name}"))
+        # A screenshot holds the X server: the calls that wait on it then are not the plug-in's.
+        if name.startswith("screenshot"):
+            continue
         for w, c, (waits, preempted) in zip(tally.walls, tally.cpus, tally.switches):
             settled.add(w, c, waits, preempted)
-    print(settled.line("settled, all"))
+    print(settled.line("settled, all but the screenshot's"))
     print(first.line(f"first {args.settle_ms:g} ms of each window"))
 
 
