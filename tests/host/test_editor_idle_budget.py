@@ -65,6 +65,21 @@ class IdleBudgetTest(unittest.TestCase):
         # The windows open one after another; their first paints come in the calls that follow.
         self.assertLess(float(first.group(3)), (IDLE_BUDGET_MS + OPENING_OVERRUN_MS) * slower, result.stdout)
 
+    def test_other_windows_moving_cost_the_idle_calls_no_waits_on_the_x_server(self):
+        # Ten moves of a small window beside the eight before each round of idle calls, as other
+        # windows on the screen move and restack. Asking the X server about each window's ancestry
+        # for every such move cost 35 waits an idle call here (each an answer of the X server,
+        # some dozens a move), against under one without.
+        with orvik.Workdir() as work, orvik.WindowManager(work):
+            result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", "2", "--settle-ms", "1500",
+                                        "--raise-ms", "0", "--other-window-moves", "10", "--window-manager",
+                                        timeout=300)
+        print(result.stdout)
+        settled = re.search(r"^idle calls (\d+), .* waits (\d+)$", result.stdout, re.M)
+        self.assertIsNotNone(settled, result.stdout)
+        self.assertGreater(int(settled.group(1)), 50)
+        self.assertLess(int(settled.group(2)) / int(settled.group(1)), 4.0, result.stdout)
+
 
 if __name__ == "__main__":
     unittest.main()

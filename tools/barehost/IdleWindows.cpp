@@ -7,11 +7,15 @@
 // pause between two rounds of idle calls (Ardour 7 idles all its plug-in windows about every
 // 45 ms, so more work waits for each round); --settle-after-any-open counts a call as one of the
 // first after an opening while any window opened less than --settle-ms ago, not only its own.
+// --other-window-moves N moves a small window of the host's own, beside the others, N times before
+// each round, as other windows on the screen move and restack: each move is a ConfigureNotify that
+// every X client watching the root's children hears of.
 #include "BareHost.h"
 
 #include "../common/XErrorPolicy.h"
 
 #include <X11/Xlib.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <ctime>
@@ -107,14 +111,25 @@ double threadCpuMs()
     return 1.0e3 * (double) t.tv_sec + 1.0e-6 * (double) t.tv_nsec;
 }
 
+// How often the calling thread has given up its core by waiting (for the X server's answer among
+// others): time a call waits is not the thread's own CPU time, however long.
+long threadWaits()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 struct Tally
 {
     int calls = 0, over2 = 0, over10 = 0, over50 = 0;
     double longestMs = 0.0, longestCpuMs = 0.0;
+    long waits = 0;
 
-    void add (double ms, double cpuMs)
+    void add (double ms, double cpuMs, long waitsInCall)
     {
         ++calls;
+        waits += waitsInCall;
         over2 += ms > 2.0 ? 1 : 0;
         over10 += ms > 10.0 ? 1 : 0;
         over50 += ms > 50.0 ? 1 : 0;
@@ -136,6 +151,7 @@ int idleWindows (const Library& library, const Options& options)
     const auto roundMs = options.number ("--round-ms", 10.0);
     const auto openEveryMs = options.number ("--open-every-ms", 0.0);
     const bool settleAfterAnyOpen = options.has ("--settle-after-any-open");
+    const int otherWindowMoves = (int) options.number ("--other-window-moves", 0);
     const bool audio = ! options.has ("--no-audio");
 
     orvikhost::installXErrorPolicy();
@@ -168,6 +184,20 @@ int idleWindows (const Library& library, const Options& options)
                 std::cerr << "no window manager came\n";
                 return 1;
             }
+    // Below and right of the plug-in windows, past the window manager (override-redirect), so that
+    // its moves uncover nothing of them.
+    ::Window other = 0;
+    if (otherWindowMoves > 0)
+    {
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0x808080;
+        other = XCreateWindow (display, DefaultRootWindow (display), DisplayWidth (display, DefaultScreen (display)) - 60,
+                               DisplayHeight (display, DefaultScreen (display)) - 60, 40, 40, 0, CopyFromParent,
+                               InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapWindow (display, other);
+        XSync (display, False);
+    }
     XWindowAttributes root {};
     XGetWindowAttributes (display, DefaultRootWindow (display), &root);
     std::cout << "window manager " << ((root.all_event_masks & SubstructureRedirectMask) != 0 ? "yes" : "no") << "\n";
@@ -227,20 +257,29 @@ int idleWindows (const Library& library, const Options& options)
             end = Clock::now() + std::chrono::microseconds ((long long) (seconds * 1.0e6));
             latestEnd = end + std::chrono::minutes (2);
         }
+        if (other != 0)
+        {
+            for (int i = 0; i < otherWindowMoves; ++i)
+                XMoveWindow (display, other, DisplayWidth (display, DefaultScreen (display)) - 60 - (i % 2),
+                             DisplayHeight (display, DefaultScreen (display)) - 60);
+            XSync (display, False);
+        }
         for (auto& w : windows)
         {
             if (w.openedAt == Clock::time_point())
                 continue;
             const auto start = Clock::now();
             const auto cpuStart = threadCpuMs();
+            const auto waitsStart = threadWaits();
             dispatch (w.effect, effEditIdle);
             const auto cpuMs = threadCpuMs() - cpuStart;
+            const auto waits = threadWaits() - waitsStart;
             const auto ms = millisecondsSince (start);
             // The windows share one message loop: a new window's first work comes in whichever
             // window's call runs next, which with --settle-after-any-open counts as an opening's.
             const auto openedAt = settleAfterAnyOpen ? lastOpenedAt : w.openedAt;
             (std::chrono::duration<double, std::milli> (start - openedAt).count() < settleMs ? first : settled)
-                .add (ms, cpuMs);
+                .add (ms, cpuMs, waits);
             while (XPending (display) > 0)
             {
                 XEvent event;
@@ -263,11 +302,13 @@ int idleWindows (const Library& library, const Options& options)
         close (w.effect);
     for (auto& w : windows)
         XDestroyWindow (display, w.frame);
+    if (other != 0)
+        XDestroyWindow (display, other);
     XCloseDisplay (display);
 
     std::cout << "idle calls " << settled.calls << ", over 2 ms " << settled.over2 << ", over 10 ms " << settled.over10
               << ", over 50 ms " << settled.over50 << ", longest " << settled.longestMs << " ms, longest on the thread's own CPU "
-              << settled.longestCpuMs << " ms\n";
+              << settled.longestCpuMs << " ms, waits " << settled.waits << "\n";
     std::cout << "first " << settleMs << " ms of each window: idle calls " << first.calls << ", longest "
               << first.longestMs << " ms, longest on the thread's own CPU " << first.longestCpuMs << " ms\n";
     return 0;
