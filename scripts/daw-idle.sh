@@ -60,6 +60,17 @@ make_home() {
 EOF
 }
 
+# The first window whose name matches, looked for every 0.2 s at most TRIES times; empty if none came.
+await_window() {
+    local pattern="$1" tries="$2" w=""
+    for _ in $(seq "$tries"); do
+        w=$(xdotool search --name "$pattern" 2>/dev/null | head -1 || true)
+        [ -n "$w" ] && break
+        sleep 0.2
+    done
+    echo "$w"
+}
+
 # Runs inside xvfb-run: openbox, Ardour on the session, the mixer, the eight windows, the transport.
 run_gui() {
     local work="$1" seconds="$2"
@@ -68,12 +79,8 @@ run_gui() {
     local wm=$!
     ardour -n -a "$work/session/daw-idle.ardour" > "$work/ardour.out" 2>&1 &
     local daw=$!
-    local main=""
-    for _ in $(seq 600); do
-        main=$(xdotool search --name "^daw-idle - Ardour" 2>/dev/null | head -1 || true)
-        [ -n "$main" ] && break
-        sleep 0.2
-    done
+    local main
+    main=$(await_window "^daw-idle - Ardour" 600)
     [ -n "$main" ] || { echo "daw-idle: Ardour's window did not come" >&2; import -window root "$work/no-window.png"; kill "$daw" "$wm"; return 1; }
     sleep 3
     # Positions inside Ardour's main window at the size it first had here (1348 x 713): the Mix
@@ -86,12 +93,8 @@ run_gui() {
     sleep 3
     for i in 1 2 3 4 5 6 7 8; do
         xdotool mousemove $((mx + 329 + (i - 1) * 110)) $((my + 195)) click --repeat 2 --delay 80 1
-        local w=""
-        for _ in $(seq 100); do
-            w=$(xdotool search --name "^Tone $i: " 2>/dev/null | head -1 || true)
-            [ -n "$w" ] && break
-            sleep 0.2
-        done
+        local w
+        w=$(await_window "^Tone $i: " 100)
         [ -n "$w" ] || { echo "daw-idle: window $i did not open" >&2; import -window root "$work/window-$i.png"; break; }
         sleep 1
         # Below the strips' plug-in row, overlapping one another as eight windows on one screen do.
