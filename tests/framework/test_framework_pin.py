@@ -21,7 +21,7 @@ PLACES = (
     ("third_party/vst2/entry/KwVst2Entry.cpp", "KwVst2Entry.cpp is made for JUCE 7.0.5"),
     ("third_party/juce-events/juce_events.cpp", "changed copies of JUCE 7.0.5's juce_events.cpp and juce_Timer.cpp"),
     ("third_party/juce-gui-basics/juce_gui_basics.cpp",
-     "changed copies of JUCE 7.0.5's juce_gui_basics.cpp and juce_linux_Windowing.cpp"),
+     "changed copies of JUCE 7.0.5's juce_gui_basics.cpp, juce_linux_Windowing.cpp and juce_linux_XWindowSystem.cpp"),
     ("src/plugin/KwParamBase.cpp", "KwParamBase.cpp reaches JUCE 7.0.5's AudioProcessorValueTreeState"),
     ("third_party/vst2/entry/KwQuietMessageLoop.cpp", "KwQuietMessageLoop.cpp is made for JUCE 7.0.5"),
     ("third_party/vst2/entry/KwInstanceClose.cpp", "KwInstanceClose.cpp is made for JUCE 7.0.5"),
@@ -35,6 +35,7 @@ COPIES = (
     ("juce_events/native/juce_linux_Messaging.cpp", "juce_linux_Messaging.cpp", "juce-events"),
     ("juce_gui_basics/juce_gui_basics.cpp", "juce_gui_basics.cpp", "juce-gui-basics"),
     ("juce_gui_basics/native/juce_linux_Windowing.cpp", "juce_linux_Windowing.cpp", "juce-gui-basics"),
+    ("juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp", "juce_linux_XWindowSystem.cpp", "juce-gui-basics"),
 )
 
 

@@ -2,7 +2,10 @@
 turn: every idle call of one window is time all the others wait. Eight windows open under a window
 manager, each embedded in a host window, overlapping and raised one after another while audio
 runs, so that whole windows are uncovered and painted again. No idle call may run on past its
-budget by more than one piece of work, the calls right after each window's opening included."""
+budget by more than one piece of work, the calls right after each window's opening included. Also
+in the order Ardour 7 makes the calls: the windows opened one after another, a second apart, each
+over the others while the open ones are idled, and a round of idle calls only about every 45 ms,
+so that more work waits for each call."""
 import os
 import re
 import unittest
@@ -25,14 +28,31 @@ OVERRUN_MS = 10.0
 OPENING_OVERRUN_MS = OVERRUN_MS
 
 
+# (name, the host's order): all windows opened before the first idle call and idled every 10 ms;
+# Ardour's, as its plug-in windows' thread was logged making the calls. There a window opens while
+# the others have long settled, and its first work comes in whichever window's call runs next:
+# the calls after any window's opening are the opening's.
+ORDERS = [
+    ("all open, a round every 10 ms", []),
+    ("opened a second apart, a round every 45 ms",
+     ["--open-every-ms", "1000", "--round-ms", "45", "--settle-after-any-open"]),
+]
+
+
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
 class IdleBudgetTest(unittest.TestCase):
     def test_eight_windows_idled_on_one_thread_stay_within_the_budget(self):
+        for name, order in ORDERS:
+            with self.subTest(order=name):
+                self.check_order(order)
+
+    def check_order(self, order):
         with orvik.Workdir() as work, orvik.WindowManager(work):
             # A sanitizer build makes far fewer calls in the 4 seconds: it idles on until enough
             # were timed.
             result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", "4", "--settled-calls", "101",
-                                        "--settle-ms", "1500", "--raise-ms", "50", "--window-manager", timeout=300)
+                                        "--settle-ms", "1500", "--raise-ms", "50", "--window-manager", *order,
+                                        timeout=300)
         print(result.stdout)
         self.assertIn("window manager yes", result.stdout)
         settled = re.search(r"^idle calls (\d+), .* longest ([\d.]+) ms, longest on the thread's own CPU ([\d.]+) ms",
@@ -46,6 +66,21 @@ class IdleBudgetTest(unittest.TestCase):
         self.assertLess(float(settled.group(3)), (IDLE_BUDGET_MS + OVERRUN_MS) * slower, result.stdout)
         # The windows open one after another; their first paints come in the calls that follow.
         self.assertLess(float(first.group(3)), (IDLE_BUDGET_MS + OPENING_OVERRUN_MS) * slower, result.stdout)
+
+    def test_other_windows_moving_cost_the_idle_calls_no_waits_on_the_x_server(self):
+        # Ten moves of a small window beside the eight before each round of idle calls, as other
+        # windows on the screen move and restack. Asking the X server about each window's ancestry
+        # for every such move cost 35 waits an idle call here (each an answer of the X server,
+        # some dozens a move), against under one without.
+        with orvik.Workdir() as work, orvik.WindowManager(work):
+            result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", "2", "--settle-ms", "1500",
+                                        "--raise-ms", "0", "--other-window-moves", "10", "--window-manager",
+                                        timeout=300)
+        print(result.stdout)
+        settled = re.search(r"^idle calls (\d+), .* waits (\d+)$", result.stdout, re.M)
+        self.assertIsNotNone(settled, result.stdout)
+        self.assertGreater(int(settled.group(1)), 50)
+        self.assertLess(int(settled.group(2)) / int(settled.group(1)), 4.0, result.stdout)
 
 
 if __name__ == "__main__":

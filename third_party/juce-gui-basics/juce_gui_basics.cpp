@@ -24,8 +24,9 @@
 */
 
 // KW-ORVIK2: the framework's juce_gui_basics module, compiled from here so that its Linux window
-// peer is our copy (see juce_linux_Windowing.cpp beside this file). Everything else is the
-// framework's own file, included in the framework's order.
+// peer and X window system are our copies (see juce_linux_Windowing.cpp and
+// juce_linux_XWindowSystem.cpp beside this file). Everything else is the framework's own file,
+// included in the framework's order.
 
 #ifdef JUCE_GUI_BASICS_H_INCLUDED
  /* When you add this cpp file to your project, you mustn't include it in a file where you've
@@ -49,11 +50,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// This file and juce_linux_Windowing.cpp are JUCE 7.0.5's with the changes kept beside them as
-// patches (tests/framework checks that nothing else differs); another release's files may differ
-// anywhere.
+// This file, juce_linux_Windowing.cpp and juce_linux_XWindowSystem.cpp are JUCE 7.0.5's with the
+// changes kept beside them as patches (tests/framework checks that nothing else differs); another
+// release's files may differ anywhere.
 #if JUCE_MAJOR_VERSION != 7 || JUCE_MINOR_VERSION != 0 || JUCE_BUILDNUMBER != 5
- #error "third_party/juce-gui-basics holds changed copies of JUCE 7.0.5's juce_gui_basics.cpp and juce_linux_Windowing.cpp. For this JUCE release, make them again from its own files with the changes in the .patch files beside them."
+ #error "third_party/juce-gui-basics holds changed copies of JUCE 7.0.5's juce_gui_basics.cpp, juce_linux_Windowing.cpp and juce_linux_XWindowSystem.cpp. For this JUCE release, make them again from its own files with the changes in the .patch files beside them."
 #endif
 
 #include <cctype>
@@ -341,7 +342,7 @@ namespace juce
 
  #include <juce_gui_basics/native/x11/juce_linux_ScopedWindowAssociation.h>
  #include "juce_linux_Windowing.cpp"
- #include <juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp>
+ #include "juce_linux_XWindowSystem.cpp"
 
  JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 

@@ -79,7 +79,7 @@ const std::vector<Command>& commands()
         { "offline-render", "[--level offline|realtime] [--case restore|automate] [--state FILE] [--type 17] [--seconds 2] [--block 512]",
           "a render at full speed right after a restore, or with the master unit's type automated, beside the same render paced at real time; levels per 250 ms",
           offlineRender },
-        { "idle-windows", "[--windows 8] [--seconds 5] [--settled-calls 0] [--settle-ms 1500] [--raise-ms 50] [--no-audio] [--window-manager]",
+        { "idle-windows", "[--windows 8] [--seconds 5] [--settled-calls 0] [--settle-ms 1500] [--raise-ms 50] [--round-ms 10] [--open-every-ms 0] [--settle-after-any-open] [--other-window-moves 0] [--no-audio] [--window-manager]",
           "one host thread idles several embedded, overlapping windows in turn while audio runs and raises one after another; prints the idle calls' times",
           idleWindows },
     };

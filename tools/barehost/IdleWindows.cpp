@@ -2,11 +2,20 @@
 // open window in turn while audio runs, its own windows overlapping and raised one after another
 // (as a user clicks through them), each editor embedded in a child of the host's window. Every
 // idle call of one window is time every other window waits: prints how long they took.
+// With --open-every-ms the windows open one after another while the open ones are idled, each
+// mapped over the others when it opens, as a user opens them from a mixer; --round-ms is the
+// pause between two rounds of idle calls (Ardour 7 idles all its plug-in windows about every
+// 45 ms, so more work waits for each round); --settle-after-any-open counts a call as one of the
+// first after an opening while any window opened less than --settle-ms ago, not only its own.
+// --other-window-moves N moves a small window of the host's own, beside the others, N times before
+// each round, as other windows on the screen move and restack: each move is a ConfigureNotify that
+// every X client watching the root's children hears of.
 #include "BareHost.h"
 
 #include "../common/XErrorPolicy.h"
 
 #include <X11/Xlib.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <ctime>
@@ -102,14 +111,25 @@ double threadCpuMs()
     return 1.0e3 * (double) t.tv_sec + 1.0e-6 * (double) t.tv_nsec;
 }
 
+// How often the calling thread has given up its core by waiting (for the X server's answer among
+// others): time a call waits is not the thread's own CPU time, however long.
+long threadWaits()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 struct Tally
 {
     int calls = 0, over2 = 0, over10 = 0, over50 = 0;
     double longestMs = 0.0, longestCpuMs = 0.0;
+    long waits = 0;
 
-    void add (double ms, double cpuMs)
+    void add (double ms, double cpuMs, long waitsInCall)
     {
         ++calls;
+        waits += waitsInCall;
         over2 += ms > 2.0 ? 1 : 0;
         over10 += ms > 10.0 ? 1 : 0;
         over50 += ms > 50.0 ? 1 : 0;
@@ -128,6 +148,10 @@ int idleWindows (const Library& library, const Options& options)
     const int settledCalls = (int) options.number ("--settled-calls", 0);
     const auto settleMs = options.number ("--settle-ms", 1500.0);
     const auto raiseMs = options.number ("--raise-ms", 50.0);
+    const auto roundMs = options.number ("--round-ms", 10.0);
+    const auto openEveryMs = options.number ("--open-every-ms", 0.0);
+    const bool settleAfterAnyOpen = options.has ("--settle-after-any-open");
+    const int otherWindowMoves = (int) options.number ("--other-window-moves", 0);
     const bool audio = ! options.has ("--no-audio");
 
     orvikhost::installXErrorPolicy();
@@ -149,16 +173,31 @@ int idleWindows (const Library& library, const Options& options)
         w.socket = XCreateSimpleWindow (display, w.frame, 0, hostStripHeight, editorWidth, editorHeight, 0, 0, 0);
         XSelectInput (display, w.frame, ExposureMask | StructureNotifyMask);
         XMapWindow (display, w.socket);
-        XMapWindow (display, w.frame);
+        if (openEveryMs <= 0.0)
+            XMapWindow (display, w.frame);
     }
     XSync (display, False);
-    if (options.has ("--window-manager"))
+    if (options.has ("--window-manager") && openEveryMs <= 0.0)
         for (const auto& w : windows)
             if (! awaitViewable (display, w.frame))
             {
                 std::cerr << "no window manager came\n";
                 return 1;
             }
+    // Below and right of the plug-in windows, past the window manager (override-redirect), so that
+    // its moves uncover nothing of them.
+    ::Window other = 0;
+    if (otherWindowMoves > 0)
+    {
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0x808080;
+        other = XCreateWindow (display, DefaultRootWindow (display), DisplayWidth (display, DefaultScreen (display)) - 60,
+                               DisplayHeight (display, DefaultScreen (display)) - 60, 40, 40, 0, CopyFromParent,
+                               InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapWindow (display, other);
+        XSync (display, False);
+    }
     XWindowAttributes root {};
     XGetWindowAttributes (display, DefaultRootWindow (display), &root);
     std::cout << "window manager " << ((root.all_event_masks & SubstructureRedirectMask) != 0 ? "yes" : "no") << "\n";
@@ -179,29 +218,68 @@ int idleWindows (const Library& library, const Options& options)
     // The host's window thread: it opens every window, then idles each in turn about every 10 ms,
     // takes its own X events, and raises its next window now and then.
     Tally settled, first;
-    for (auto& w : windows)
+    size_t opened = 0;
+    Clock::time_point lastOpenedAt;
+    auto openNext = [&]
     {
+        auto& w = windows[opened++];
+        if (openEveryMs > 0.0)
+        {
+            // The host maps its new window (the window manager puts it over the others) and opens
+            // the editor in it at once, as the window thread does not wait for the map.
+            XMapRaised (display, w.frame);
+            XFlush (display);
+        }
         const auto start = Clock::now();
         dispatch (w.effect, effEditOpen, 0, 0, (void*) w.socket);
-        w.openedAt = Clock::now();
+        w.openedAt = lastOpenedAt = Clock::now();
         std::cout << "open " << millisecondsSince (start) << " ms\n";
-    }
-    const auto end = Clock::now() + std::chrono::microseconds ((long long) (seconds * 1.0e6));
+    };
+    if (openEveryMs <= 0.0)
+        while (opened < windows.size())
+            openNext();
+    else
+        openNext();
+    auto nextOpen = Clock::now() + std::chrono::microseconds ((long long) (openEveryMs * 1000.0));
+    // The seconds count from the last window's opening.
+    auto end = Clock::now() + std::chrono::microseconds ((long long) (seconds * 1.0e6));
     // However slow the build, a run ends: the tally then says how many calls it got.
-    const auto latestEnd = end + std::chrono::minutes (2);
+    auto latestEnd = end + std::chrono::minutes (2);
     auto nextRaise = Clock::now();
     size_t raised = 0;
-    while (Clock::now() < end || (settled.calls < settledCalls && Clock::now() < latestEnd))
+    while (opened < windows.size() || Clock::now() < end
+           || (settled.calls < settledCalls && Clock::now() < latestEnd))
     {
+        if (opened < windows.size() && Clock::now() >= nextOpen)
+        {
+            openNext();
+            nextOpen = Clock::now() + std::chrono::microseconds ((long long) (openEveryMs * 1000.0));
+            end = Clock::now() + std::chrono::microseconds ((long long) (seconds * 1.0e6));
+            latestEnd = end + std::chrono::minutes (2);
+        }
+        if (other != 0)
+        {
+            for (int i = 0; i < otherWindowMoves; ++i)
+                XMoveWindow (display, other, DisplayWidth (display, DefaultScreen (display)) - 60 - (i % 2),
+                             DisplayHeight (display, DefaultScreen (display)) - 60);
+            XSync (display, False);
+        }
         for (auto& w : windows)
         {
+            if (w.openedAt == Clock::time_point())
+                continue;
             const auto start = Clock::now();
             const auto cpuStart = threadCpuMs();
+            const auto waitsStart = threadWaits();
             dispatch (w.effect, effEditIdle);
             const auto cpuMs = threadCpuMs() - cpuStart;
+            const auto waits = threadWaits() - waitsStart;
             const auto ms = millisecondsSince (start);
-            (std::chrono::duration<double, std::milli> (start - w.openedAt).count() < settleMs ? first : settled)
-                .add (ms, cpuMs);
+            // The windows share one message loop: a new window's first work comes in whichever
+            // window's call runs next, which with --settle-after-any-open counts as an opening's.
+            const auto openedAt = settleAfterAnyOpen ? lastOpenedAt : w.openedAt;
+            (std::chrono::duration<double, std::milli> (start - openedAt).count() < settleMs ? first : settled)
+                .add (ms, cpuMs, waits);
             while (XPending (display) > 0)
             {
                 XEvent event;
@@ -210,11 +288,11 @@ int idleWindows (const Library& library, const Options& options)
         }
         if (raiseMs > 0.0 && Clock::now() >= nextRaise)
         {
-            XRaiseWindow (display, windows[raised++ % windows.size()].frame);
+            XRaiseWindow (display, windows[raised++ % opened].frame);
             XFlush (display);
             nextRaise = Clock::now() + std::chrono::microseconds ((long long) (raiseMs * 1000.0));
         }
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        std::this_thread::sleep_for (std::chrono::microseconds ((long long) (roundMs * 1000.0)));
     }
 
     for (auto& w : windows)
@@ -224,11 +302,13 @@ int idleWindows (const Library& library, const Options& options)
         close (w.effect);
     for (auto& w : windows)
         XDestroyWindow (display, w.frame);
+    if (other != 0)
+        XDestroyWindow (display, other);
     XCloseDisplay (display);
 
     std::cout << "idle calls " << settled.calls << ", over 2 ms " << settled.over2 << ", over 10 ms " << settled.over10
               << ", over 50 ms " << settled.over50 << ", longest " << settled.longestMs << " ms, longest on the thread's own CPU "
-              << settled.longestCpuMs << " ms\n";
+              << settled.longestCpuMs << " ms, waits " << settled.waits << "\n";
     std::cout << "first " << settleMs << " ms of each window: idle calls " << first.calls << ", longest "
               << first.longestMs << " ms, longest on the thread's own CPU " << first.longestCpuMs << " ms\n";
     return 0;

@@ -3,12 +3,16 @@
 // from inside (a DAW) shows which of its threads makes which call and how long each one takes.
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-//   VST2LOG_PLUGIN  the plug-in to load (a VST2 .so)
+//   VST2LOG_PLUGIN  the plug-in to load (a VST2 .so), unless a file named as this library with
+//                   ".target" added holds its path: then copies of this library under other names
+//                   each load their own plug-in in one host
 //   VST2LOG_FILE    the log (appended; default /tmp/vst2log.txt)
 //
-// Each line: milliseconds since the library was loaded, thread id, "dispatch OPCODE" (with the
-// index for a few) and the call's duration in milliseconds. Process calls are written only when
-// they take over 2 ms.
+// Each line: milliseconds since the library was loaded, thread id, the instance, "dispatch OPCODE
+// INDEX", the call's duration in milliseconds, the calling thread's own CPU time in it, and how
+// often the thread gave up its core inside the call by waiting ("waits": on a lock, the X server,
+// a sleep) and had it taken by the scheduler ("preempted"); what is left of the wall time beside
+// the thread's own CPU was spent in these. Process calls are written only when they take over 2 ms.
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
 #include <atomic>
@@ -16,9 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -45,13 +52,36 @@ FILE* logFile()
 
 double msSince (Clock::time_point t) { return std::chrono::duration<double, std::milli> (Clock::now() - t).count(); }
 
-void writeLine (const char* what, int opcode, int index, double startMs, double durationMs)
+// The calling thread's own CPU time and its context switches so far.
+struct ThreadUsage
+{
+    double cpuMs = 0.0;
+    long waits = 0, preempted = 0;
+
+    static ThreadUsage now()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return { 1.0e3 * (double) t.tv_sec + 1.0e-6 * (double) t.tv_nsec, usage.ru_nvcsw, usage.ru_nivcsw };
+    }
+
+    ThreadUsage since (const ThreadUsage& start) const
+    {
+        return { cpuMs - start.cpuMs, waits - start.waits, preempted - start.preempted };
+    }
+};
+
+void writeLine (const char* what, const AEffect* effect, int opcode, int index, double startMs, double durationMs,
+                const ThreadUsage& used)
 {
     const std::lock_guard<std::mutex> lock (logMutex);
     if (auto* file = logFile())
     {
-        std::fprintf (file, "%.3f tid %ld %s %d %d took %.3f\n", startMs, (long) syscall (SYS_gettid), what, opcode,
-                      index, durationMs);
+        std::fprintf (file, "%.3f tid %ld fx %p %s %d %d took %.3f cpu %.3f waits %ld preempted %ld\n", startMs,
+                      (long) syscall (SYS_gettid), (const void*) effect, what, opcode, index, durationMs, used.cpuMs,
+                      used.waits, used.preempted);
         std::fflush (file);
     }
 }
@@ -59,9 +89,11 @@ void writeLine (const char* what, int opcode, int index, double startMs, double 
 VstIntPtr loggedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr, float opt)
 {
     const auto start = Clock::now();
+    const auto usageStart = ThreadUsage::now();
     const auto startMs = std::chrono::duration<double, std::milli> (start - loadedAt).count();
     const auto result = realDispatcher.load() (effect, opcode, index, value, ptr, opt);
-    writeLine ("dispatch", opcode, index, startMs, msSince (start));
+    const auto used = ThreadUsage::now().since (usageStart);
+    writeLine ("dispatch", effect, opcode, index, startMs, msSince (start), used);
     return result;
 }
 
@@ -69,9 +101,31 @@ template <typename Sample, typename Proc>
 void timedProcess (Proc proc, AEffect* effect, Sample** inputs, Sample** outputs, int frames)
 {
     const auto start = Clock::now();
+    const auto usageStart = ThreadUsage::now();
     proc (effect, inputs, outputs, frames);
     if (const auto took = msSince (start); took > 2.0)
-        writeLine ("process", frames, 0, std::chrono::duration<double, std::milli> (start - loadedAt).count(), took);
+        writeLine ("process", effect, frames, 0, std::chrono::duration<double, std::milli> (start - loadedAt).count(),
+                   took, ThreadUsage::now().since (usageStart));
+}
+
+// The plug-in's path, from the file beside this library or else the environment.
+std::string pluginPath()
+{
+    Dl_info self {};
+    if (dladdr ((const void*) &pluginPath, &self) != 0 && self.dli_fname != nullptr)
+        if (auto* file = std::fopen ((std::string (self.dli_fname) + ".target").c_str(), "r"))
+        {
+            char line[4096] {};
+            const bool read = std::fgets (line, sizeof (line), file) != nullptr;
+            std::fclose (file);
+            std::string path (read ? line : "");
+            while (! path.empty() && (path.back() == '\n' || path.back() == ' '))
+                path.pop_back();
+            if (! path.empty())
+                return path;
+        }
+    const char* path = std::getenv ("VST2LOG_PLUGIN");
+    return path != nullptr ? path : "";
 }
 
 void loggedProcess (AEffect* effect, float** inputs, float** outputs, int frames)
@@ -87,17 +141,23 @@ void loggedProcessDouble (AEffect* effect, double** inputs, double** outputs, in
 
 extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audioMasterCallback audioMaster)
 {
-    const char* path = std::getenv ("VST2LOG_PLUGIN");
-    void* library = path != nullptr ? dlopen (path, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    const auto path = pluginPath();
+    void* library = ! path.empty() ? dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (library == nullptr)
     {
-        writeLine (path == nullptr ? "no VST2LOG_PLUGIN" : "cannot load VST2LOG_PLUGIN", 0, 0, 0.0, 0.0);
+        writeLine (path.empty() ? "no VST2LOG_PLUGIN" : "cannot load VST2LOG_PLUGIN", nullptr, 0, 0, 0.0, 0.0, {});
         return nullptr;
     }
-    auto entry = reinterpret_cast<AEffect* (*) (audioMasterCallback)> (dlsym (library, "VSTPluginMain"));
+    // Older plug-ins (Dragonfly's among them) export only the old name.
+    void* entrySymbol = dlsym (library, "VSTPluginMain");
+    if (entrySymbol == nullptr)
+        entrySymbol = dlsym (library, "main");
+    auto entry = reinterpret_cast<AEffect* (*) (audioMasterCallback)> (entrySymbol);
     const auto start = Clock::now();
+    const auto usageStart = ThreadUsage::now();
     auto* effect = entry != nullptr ? entry (audioMaster) : nullptr;
-    writeLine ("create", 0, 0, std::chrono::duration<double, std::milli> (start - loadedAt).count(), msSince (start));
+    writeLine ("create", effect, 0, 0, std::chrono::duration<double, std::milli> (start - loadedAt).count(),
+               msSince (start), ThreadUsage::now().since (usageStart));
     if (effect == nullptr)
         return nullptr;
 
