@@ -31,6 +31,14 @@ public:
     // that also serves faster work) leave the displays alone, so they fall at their own rate.
     static bool isTickDue (juce::uint32 nowMs, juce::uint32 lastTickMs) noexcept;
 
+protected:
+    // The one law of the display's wake-ups: from a point `sinceMarkMs` after a mark of the
+    // display interval, the milliseconds until `aheadMs` before the next mark; a point nearer than
+    // `atLeastMs` has already been served, and the one an interval later is meant.
+    static int msUntilBeforeNextMark (int sinceMarkMs, int aheadMs, int atLeastMs) noexcept;
+
+public:
+
     KwGraphComp();
     // Must already be off every time-slice thread.
     ~KwGraphComp() override;
