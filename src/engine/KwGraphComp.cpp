@@ -146,13 +146,18 @@ void KwGraphComp::copySamples (float** channels, int numSamples, int numChannels
     hasNewData = true;
 }
 
-int KwGraphComp::useTimeSlice()
+void KwGraphComp::analyseWhatCame()
 {
-    const juce::ScopedLock sl (dataLock);
     if (hasNewData)
     {
         process();
         hasNewData = false;
     }
+}
+
+int KwGraphComp::useTimeSlice()
+{
+    const juce::ScopedLock sl (dataLock);
+    analyseWhatCame();
     return timeSliceMs;
 }

@@ -38,7 +38,6 @@ protected:
     static int msUntilBeforeNextMark (int sinceMarkMs, int aheadMs, int atLeastMs) noexcept;
 
 public:
-
     KwGraphComp();
     // Must already be off every time-slice thread.
     ~KwGraphComp() override;
@@ -84,6 +83,8 @@ protected:
     void ensureCapacity (int numSamples);
     // Under dataLock: where a copy of that many samples goes.
     int queuePosition (int numSamples) const noexcept;
+    // Under dataLock: analyses what was copied in since the last analysis, if anything was.
+    void analyseWhatCame();
 
     juce::CriticalSection dataLock;
     bool hasNewData = true;

@@ -87,11 +87,7 @@ void KwMeterLevel::tick()
         lastTickMs = juce::Time::getMillisecondCounter();
         // A thread that wakes late (the feed and the tick often come in one host idle call)
         // would otherwise leave the level decayed by a tick, a segment low every other frame.
-        if (hasNewData)
-        {
-            process();
-            hasNewData = false;
-        }
+        analyseWhatCame();
         lit = segmentsForLevel (level, numSegments, redSegments, dbPerSegment);
         level = juce::jmax (0.0f, level * decayPerTick);
     }
