@@ -510,10 +510,11 @@ void closeEditorLeftOpen (Vst2::AEffect* effect);
 // that goes on at once: while it is open the framework's own message thread stays stopped, so a
 // host with no other window to idle would leave the posted close waiting until the process ends.
 // Only the window is touched, holding the owner; the calls inside go on. Without the owner in
-// time the window is taken out of the host's and waits for the close.
+// time, or from a host callback (the window's own code may be on this thread's stack), the window
+// is taken out of the host's and waits for the close.
 void postHandedOver (HostCalls::Ticket ticket)
 {
-    if (ticket.windowOpen())
+    if (ticket.windowOpen() && ! HostCalls::isInsideHostCall())
     {
         const MessageThreadOwner::Hold owner (limits::closeOwnerMs);
         if (owner)
