@@ -2,10 +2,15 @@
 
 #include <cmath>
 
+int KwGraphComp::msUntilBeforeNextMark (int sinceMarkMs, int aheadMs, int atLeastMs) noexcept
+{
+    const int wait = timerMs - aheadMs - sinceMarkMs;
+    return wait < atLeastMs ? wait + timerMs : wait;
+}
+
 int KwGraphComp::msUntilNextTick (juce::uint32 nowMs) noexcept
 {
-    const int wait = timerMs - (int) (nowMs % (juce::uint32) timerMs);
-    return wait < timerMs / 2 ? wait + timerMs : wait;
+    return msUntilBeforeNextMark ((int) (nowMs % (juce::uint32) timerMs), 0, timerMs / 2);
 }
 
 bool KwGraphComp::isTickDue (juce::uint32 nowMs, juce::uint32 lastTickMs) noexcept
@@ -141,13 +146,18 @@ void KwGraphComp::copySamples (float** channels, int numSamples, int numChannels
     hasNewData = true;
 }
 
-int KwGraphComp::useTimeSlice()
+void KwGraphComp::analyseWhatCame()
 {
-    const juce::ScopedLock sl (dataLock);
     if (hasNewData)
     {
         process();
         hasNewData = false;
     }
+}
+
+int KwGraphComp::useTimeSlice()
+{
+    const juce::ScopedLock sl (dataLock);
+    analyseWhatCame();
     return timeSliceMs;
 }

@@ -31,6 +31,13 @@ public:
     // that also serves faster work) leave the displays alone, so they fall at their own rate.
     static bool isTickDue (juce::uint32 nowMs, juce::uint32 lastTickMs) noexcept;
 
+protected:
+    // The one law of the display's wake-ups: from a point `sinceMarkMs` after a mark of the
+    // display interval, the milliseconds until `aheadMs` before the next mark; a point nearer than
+    // `atLeastMs` has already been served, and the one an interval later is meant.
+    static int msUntilBeforeNextMark (int sinceMarkMs, int aheadMs, int atLeastMs) noexcept;
+
+public:
     KwGraphComp();
     // Must already be off every time-slice thread.
     ~KwGraphComp() override;
@@ -76,6 +83,8 @@ protected:
     void ensureCapacity (int numSamples);
     // Under dataLock: where a copy of that many samples goes.
     int queuePosition (int numSamples) const noexcept;
+    // Under dataLock: analyses what was copied in since the last analysis, if anything was.
+    void analyseWhatCame();
 
     juce::CriticalSection dataLock;
     bool hasNewData = true;

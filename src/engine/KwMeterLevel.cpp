@@ -58,10 +58,9 @@ float KwMeterLevel::getLevel() const
 
 int KwMeterLevel::msUntilNextAnalysis (juce::uint32 now, juce::uint32 lastTick) noexcept
 {
-    const int sinceTick = (int) ((now - lastTick) % (juce::uint32) timerMs);
-    const int wait = timerMs - analysisLeadMs - sinceTick;
-    // A wake-up that came late, or a tick that did, already served this tick.
-    return wait < analysisLeadMs ? wait + timerMs : wait;
+    // The meter's own ticks are its marks. A wake-up that came late, or a tick that did, already
+    // served this tick.
+    return msUntilBeforeNextMark ((int) ((now - lastTick) % (juce::uint32) timerMs), analysisLeadMs, analysisLeadMs);
 }
 
 int KwMeterLevel::useTimeSlice()
@@ -88,11 +87,7 @@ void KwMeterLevel::tick()
         lastTickMs = juce::Time::getMillisecondCounter();
         // A thread that wakes late (the feed and the tick often come in one host idle call)
         // would otherwise leave the level decayed by a tick, a segment low every other frame.
-        if (hasNewData)
-        {
-            process();
-            hasNewData = false;
-        }
+        analyseWhatCame();
         lit = segmentsForLevel (level, numSegments, redSegments, dbPerSegment);
         level = juce::jmax (0.0f, level * decayPerTick);
     }

@@ -219,10 +219,7 @@ bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket)
     if (node == nullptr)
         return false;
 
-    // The previous staged node is never the active one, so freeing it here is safe.
-    stagedNode = std::move (node);
-    readyFxType.store (-1);
-    stagedTicket.store (ticket);
+    stageNode (std::move (node), ticket, -1);
 
     if (ticket >= 0)
     {
@@ -232,6 +229,21 @@ bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket)
     }
 
     return true;
+}
+
+void VuVOZIR2_FxUnitEng::stageNode (std::unique_ptr<KwFxUnitProcBase> node, std::int64_t ticket, int readyType) noexcept
+{
+    // The staged slot never holds the active node, so the one it held is freed here; the audio
+    // thread reads the slot only under the lock.
+    stagedNode = std::move (node);
+    stagedTicket.store (ticket);
+    readyFxType.store (readyType);
+}
+
+void VuVOZIR2_FxUnitEng::buildFailed (std::int64_t ticket) noexcept
+{
+    failedTicket.store (ticket);
+    inputChanges.fetch_add (1, std::memory_order_release);
 }
 
 bool VuVOZIR2_FxUnitEng::prepareFxEngine (int fxType)
@@ -261,10 +273,7 @@ bool VuVOZIR2_FxUnitEng::buildRequestedType()
     if (node == nullptr)
         return false;
 
-    // The staged slot never holds the active node; the audio thread reads it only under the lock.
-    stagedNode = std::move (node);
-    stagedTicket.store (-1);
-    readyFxType.store (requested);
+    stageNode (std::move (node), -1, requested);
     inputChanges.fetch_add (1, std::memory_order_release);
     return true;
 }
@@ -300,10 +309,7 @@ void VuVOZIR2_FxUnitEng::runDueBuild()
     }
 
     if (! built)
-    {
-        failedTicket.store (ticket);
-        inputChanges.fetch_add (1, std::memory_order_release);
-    }
+        buildFailed (ticket);
 }
 
 //==============================================================================
@@ -513,8 +519,7 @@ void VuVOZIR2_FxUnitEng::buildWhileOffline (std::int64_t ticket) noexcept
 
     if (! buildStaged (ticketType (ticket), ticket))
     {
-        failedTicket.store (ticket);
-        inputChanges.fetch_add (1, std::memory_order_release);
+        buildFailed (ticket);
         return;
     }
 

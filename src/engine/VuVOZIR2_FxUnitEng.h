@@ -235,6 +235,11 @@ private:
     void retargetOnOff (bool on) noexcept;
     std::unique_ptr<KwFxUnitProcBase> buildNode (int fxType) const;
     bool buildStaged (int fxType, std::int64_t ticket);
+    // Under unitLock: a built node into the staged slot, marked with what it was built for (a
+    // change's ticket, or a type no block has taken up yet; -1 for the other).
+    void stageNode (std::unique_ptr<KwFxUnitProcBase> node, std::int64_t ticket, int readyType) noexcept;
+    // A change whose node could not be built: the audio thread brings the current one back.
+    void buildFailed (std::int64_t ticket) noexcept;
 
     static int ticketType (std::int64_t ticket) noexcept { return (int) (ticket & 63); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/KwDryMix.h"
 #include "dsp/KwRealtime.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -33,12 +34,6 @@ public:
     void process (juce::dsp::AudioBlock<float>& output, const juce::AudioBuffer<float>& dry, int numChannels,
                   int numSamples) noexcept KW_NONBLOCKING;
 
-    // Audio thread: out = out x wetGain x (1 - w) + dry x w, sample by sample, for the channels and
-    // samples given.
-    static void crossfade (juce::dsp::AudioBlock<float>& output, const juce::AudioBuffer<float>& dry,
-                           int numChannels, int numSamples, const float* dryWeights, float wetGain) noexcept
-        KW_NONBLOCKING;
-
 private:
     enum Restart
     {
@@ -51,8 +46,9 @@ private:
     // and the output faded in when audio ran before.
     std::atomic<int> restart { settle };
     std::atomic<bool> audioRan { false };
-    // Gain of the output after a switch-on (0 to 1) and weight of the dry input (1 bypassed).
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> onGain { 1.0f }, dryWeight { 0.0f };
-    juce::HeapBlock<float> gains, weights;
+    // Gain of the output after a switch-on (0 to 1), and the dry input's weight (1 bypassed).
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> onGain { 1.0f };
+    KwDryMix dryMix;
+    juce::HeapBlock<float> gains;
     int capacity = 0;
 };

@@ -4,6 +4,7 @@
 #include "KwParamBase.h"
 #include "KwParameter.h"
 #include "KwSwitchFade.h"
+#include "dsp/KwDryMix.h"
 #include "dsp/KwRealtime.h"
 #include "PluginSettingState.h"
 #include "ModSigState.h"
@@ -218,8 +219,7 @@ private:
     // The input as it came in, so the dry signal can arrive as late as the processed one.
     kw::kwdsp::KwDelayRing dryDelay;
     // Weight of the dry signal in the output: 1 bypassed, 0 processed; a switch fades over 10 ms.
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassMix { 0.0f };
-    juce::HeapBlock<float> bypassWeights;
+    KwDryMix bypassMix;
     bool bypassSettleNext = true;
     // The host's switch-on and bypass; whether the block in flight is one of the host's bypass.
     KwSwitchFade switchFade;

@@ -77,9 +77,8 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     // Room for the longest lag the road can have at this rate: the limiter's look-ahead.
     dryDelay.prepare (mainBusChannels, maxBlockSize, engine->getLimiter().getLatencySamples());
-    bypassWeights.allocate ((size_t) maxBlockSize, true);
-    bypassMix.reset ((int) std::floor (bypassFadeSeconds * sampleRate));
-    bypassMix.setCurrentAndTargetValue (masterBypassed.load() ? 1.0f : 0.0f);
+    bypassMix.prepare ((int) std::floor (bypassFadeSeconds * sampleRate), maxBlockSize);
+    bypassMix.jumpTo (masterBypassed.load());
     bypassSettleNext = true;
 
     presetFadeGain.reset ((int) std::floor ((float) sampleRate * 0.1f));
@@ -245,26 +244,14 @@ bool Vuvozir2AudioProcessor::mixDryOutput (juce::dsp::AudioBlock<float>& mainBlo
 {
     // The first block after a preparation has no output before it to fade from.
     if (bypassSettleNext)
-        bypassMix.setCurrentAndTargetValue (bypassed ? 1.0f : 0.0f);
+        bypassMix.jumpTo (bypassed);
     bypassSettleNext = false;
-    bypassMix.setTargetValue (bypassed ? 1.0f : 0.0f);
-    const bool fading = bypassMix.isSmoothing();
-    if (! bypassed && ! fading)
+    bypassMix.moveTo (bypassed);
+    if (! bypassMix.needsDry())
         return true;
 
-    const int outs = juce::jmin ((int) mainBlock.getNumChannels(), dryBuffer.getNumChannels());
     readDryInput (n);
-
-    if (! fading)
-    {
-        for (int ch = 0; ch < outs; ++ch)
-            juce::FloatVectorOperations::copy (mainBlock.getChannelPointer ((size_t) ch), dryBuffer.getReadPointer (ch), n);
-        return false;
-    }
-
-    for (int i = 0; i < n; ++i)
-        bypassWeights[i] = bypassMix.getNextValue();
-    KwSwitchFade::crossfade (mainBlock, dryBuffer, outs, n, bypassWeights.get(), outputTrim);
+    bypassMix.apply (mainBlock, dryBuffer, (int) mainBlock.getNumChannels(), n, outputTrim);
     return false;
 }
 

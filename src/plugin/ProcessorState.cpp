@@ -145,9 +145,11 @@ void Vuvozir2AudioProcessor::applyLoad (const juce::XmlElement* xml, juce::uint3
             applyState (*xml, isHostRestore, presetFile);
 
             // A change made just before the load belonged to the state it replaced: the loaded
-            // one is not modified until it is changed itself.
+            // one is not modified until it is changed itself, and its first change records a "*"
+            // of its own.
             stopTimer (modifiedMarkerTimer);
             modifiedMarkerRequested.store (false);
+            recordedMarker = {};
         }
 
         stateLoading.store (false);

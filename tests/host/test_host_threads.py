@@ -61,6 +61,16 @@ class CloseDuringProcessTest(unittest.TestCase):
         for close_ms in re.findall(r"close returned after ([\d.]+) ms", result.stdout):
             self.assertLess(float(close_ms), 3400.0, "the close waited for the held process call")
 
+    @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+    def test_a_close_with_its_window_open_is_done_without_another_window(self):
+        # The same close with the instance's editor left open, and no other window for the host to
+        # idle: an open editor keeps the framework's own message thread stopped, so the close must
+        # not be left to a message thread that never runs.
+        result = orvik.run_barehost("close-during-process", "--window", "--rounds", "1", "--hold-ms", "3500",
+                                    check=False, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("instances deleted on the audio thread: 0 of 1\n", result.stdout)
+
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
 class ClosesBesideWindowsTest(unittest.TestCase):

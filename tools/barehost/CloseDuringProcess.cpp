@@ -2,9 +2,13 @@
 // (the host's transport lock held by its GUI for seconds): the close stops waiting and returns,
 // and the instance is deleted later. The audio thread must never be the one to delete it, nor to
 // wait or lock for it: the plug-in names the thread that deleted each instance.
+// With --window the instance's editor is open in a window of the host's when the GUI thread
+// closes it; the host destroys that window right after the close and has no other window to idle.
 #include "BareHost.h"
+#include "HostWindow.h"
 
 #include <iostream>
+#include <memory>
 #include <thread>
 
 namespace barehost
@@ -13,11 +17,24 @@ int closeDuringProcess (const Library& library, const Options& options)
 {
     const int rounds = (int) options.number ("--rounds", 2);
     const int holdMs = (int) options.number ("--hold-ms", 3500);
+    const bool withWindow = options.has ("--window");
     int onAudioThread = 0;
 
     for (int round = 0; round < rounds; ++round)
     {
-        auto* effect = library.create();
+        std::unique_ptr<HostWindow> window;
+        AEffect* effect = nullptr;
+        if (withWindow)
+        {
+            window = std::make_unique<HostWindow> (1150, 670);
+            effect = createWithEditor (library, *window);
+            if (effect != nullptr)
+                window->idle (effect, std::chrono::milliseconds (200));
+        }
+        else
+        {
+            effect = library.create();
+        }
         if (effect == nullptr)
         {
             std::cerr << "round " << round << ": no instance\n";
@@ -57,6 +74,7 @@ int closeDuringProcess (const Library& library, const Options& options)
         const auto start = Clock::now();
         dispatch (effect, effClose);
         const double closeMs = millisecondsSince (start);
+        window.reset();
 
         // The held call returns, and the audio thread goes on calling: the deletion comes meanwhile.
         std::thread::id deleter;

@@ -45,25 +45,12 @@ struct GuiThread
 
 GuiThread gui;
 
-AEffect* openEditor (const Library& library, HostWindow& window)
-{
-    auto* effect = library.create();
-    if (effect != nullptr)
-        gui.call (effect, effEditOpen, (void*) window.id());
-    return effect;
-}
-
 int manyInstances (const Library& library, const Options& options)
 {
     const int threads = (int) options.number ("--threads", 4);
     const int instances = (int) options.number ("--instances", 16);
     HostWindow first (1150, 670), second (1150, 670);
-    if (! first.isOpen())
-    {
-        std::cerr << "no X display\n";
-        return 1;
-    }
-    auto* a = openEditor (library, first);
+    auto* a = createWithEditor (library, first);
     if (a == nullptr)
         return 1;
 
@@ -88,7 +75,7 @@ int manyInstances (const Library& library, const Options& options)
         });
 
     gui.idle ({ { a, &first } }, std::chrono::milliseconds (40));
-    auto* b = openEditor (library, second);
+    auto* b = createWithEditor (library, second);
     if (b == nullptr)
     {
         std::cerr << "the second window's instance could not be made\n";
@@ -115,12 +102,7 @@ int afterWindow (const Library& library, const Options& options)
 {
     const int rounds = (int) options.number ("--rounds", 4);
     HostWindow windowB (1150, 670);
-    if (! windowB.isOpen())
-    {
-        std::cerr << "no X display\n";
-        return 1;
-    }
-    auto* b = openEditor (library, windowB);
+    auto* b = createWithEditor (library, windowB);
     if (b == nullptr)
         return 1;
     gui.idle ({ { b, &windowB } }, std::chrono::milliseconds (200));
@@ -139,7 +121,7 @@ int afterWindow (const Library& library, const Options& options)
     for (int round = 0; round < rounds; ++round)
     {
         auto windowA = std::make_unique<HostWindow> (1150, 670);
-        auto* a = openEditor (library, *windowA);
+        auto* a = createWithEditor (library, *windowA);
         auto* c = library.create();
         auto* d = library.create();
         if (a == nullptr || c == nullptr || d == nullptr)

@@ -559,6 +559,9 @@ TEST_F (PresetFiles, PresetsBehindAFolderOfOtherFilesAreListedAndStepped)
         writeArchive (presets.getChildFile ("b/" + name + ".zip"), name + ".kwpreset", stateText (name, 0.3f));
     p.presetLocationValue = presets.getFullPathName();
     p.currentPresetPath.clear();
+    // The usual count, and a time no machine takes, however slow (a sanitizer build on a busy
+    // machine reads the crowded folder in more than the usual 300 ms).
+    handler.presetWalkLimits.maxMilliseconds = 10 * 60 * 1000;
 
     const auto menu = handler.createPresetMenu();
     juce::StringArray texts;

@@ -412,6 +412,10 @@ TEST_F (UnitPresetMenu, PresetsBehindAFolderOfOtherFilesAreListed)
     for (const auto* name : { "b/One.kworvx", "b/Three.kworvx", "b/Two.kworvx" })
         expected.add (write (name).getFullPathName());
 
+    // The usual count, and a time no machine takes, however slow (a sanitizer build on a busy
+    // machine reads the crowded folder in more than the usual 300 ms).
+    panel.presetWalkLimits.maxMilliseconds = 10 * 60 * 1000;
+
     std::vector<MenuEntry> entries;
     flatten (panel.buildPresetMenu(), 0, entries);
     EXPECT_EQ (panel.unitPresetFiles, expected);

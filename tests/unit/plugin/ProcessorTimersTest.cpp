@@ -185,6 +185,36 @@ TEST_F (ProcessorTimers, ModifiedMarkerFollowsChangesOnce)
     }
 }
 
+// A "*" recorded with an edit's values but not yet shown when a host's restore comes belongs to the
+// state the restore replaced: the next edit records its own, and undoing that edit takes it back.
+TEST_F (ProcessorTimers, AMarkerOutdatedByARestoreLeavesTheNextEditItsOwn)
+{
+    auto& p = *processor;
+    const auto edit = [&] (float lowIn) {
+        p.beginUserEdit();
+        set (p, "low_bandctrl_in", lowIn);
+        // The service tick takes the values into the history, and the "*" with them.
+        p.timerCallback (Vuvozir2AudioProcessor::outputMeterTimer);
+        ASSERT_TRUE (p.isTimerRunning (Vuvozir2AudioProcessor::modifiedMarkerTimer));
+    };
+
+    edit (0.3f);
+    const auto restored = stateWith ("Preset", 0.5f);
+    p.loadStateFromXML (restored.get(), true);
+    ASSERT_EQ (p.presetNameValue.toString(), "Preset");
+
+    edit (0.7f);
+    p.timerCallback (Vuvozir2AudioProcessor::modifiedMarkerTimer);
+    ASSERT_EQ (p.presetNameValue.toString(), "Preset*");
+
+    p.undoUserEdit (false);
+    EXPECT_EQ (plain (p, "low_bandctrl_in"), 0.5f);
+    EXPECT_EQ (p.presetNameValue.toString(), "Preset");
+    p.undoUserEdit (true);
+    EXPECT_EQ (plain (p, "low_bandctrl_in"), 0.7f);
+    EXPECT_EQ (p.presetNameValue.toString(), "Preset*");
+}
+
 TEST_F (ProcessorTimers, SettingAParameterToTheValueItHoldsTellsNobody)
 {
     auto& p = *processor;

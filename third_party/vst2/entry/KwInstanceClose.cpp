@@ -15,7 +15,8 @@
 //    then the instance closes: as the message thread when the framework's own is stopped (a
 //    window open: only the owner runs messages then), or else under the message manager's lock.
 //  - posted to the message thread, and effClose returns: calls are still inside when the close's
-//    wait ends (handed over), or the owner or the message manager's lock cannot be had in time.
+//    wait ends (handed over; a window the host left open is taken down first, holding the
+//    owner), or the owner or the message manager's lock cannot be had in time.
 //    The message thread closes the instance once the calls inside have left, looking again at
 //    short intervals meanwhile. A call leaving never closes: it may be a process call on the
 //    audio thread, which must not free, lock or wait.
@@ -503,6 +504,30 @@ void postToMessageThread (PostedClose close)
     handOverClose (close);
 }
 
+void closeEditorLeftOpen (Vst2::AEffect* effect);
+
+// Calls are still inside the instance. A window the host left open comes down first, as in a close
+// that goes on at once: while it is open the framework's own message thread stays stopped, so a
+// host with no other window to idle would leave the posted close waiting until the process ends.
+// Only the window is touched, holding the owner; the calls inside go on. Without the owner in
+// time, or from a host callback (the window's own code may be on this thread's stack), the window
+// is taken out of the host's and waits for the close.
+void postHandedOver (HostCalls::Ticket ticket)
+{
+    if (ticket.windowOpen() && ! HostCalls::isInsideHostCall())
+    {
+        const MessageThreadOwner::Hold owner (limits::closeOwnerMs);
+        if (owner)
+        {
+            closeEditorLeftOpen (ticket.effect());
+            const InstanceClose::FrameworkCountHold countHold;
+            handOverClose ({ ticket.effect(), ticket });
+            return;
+        }
+    }
+    postToMessageThread ({ ticket.effect(), ticket });
+}
+
 // A host that closes an instance whose window it left open, from another thread than the one that
 // ran the window: while a window is open the plug-in's messages run only inside the host's window
 // calls, so the close could never have the message thread's lock, and the window would stay. The
@@ -549,7 +574,7 @@ Vst2::VstIntPtr InstanceClose::guardedClose (Vst2::AEffect* effect)
         case HostCalls::Ticket::Route::now:
             return closeNow (ticket);
         case HostCalls::Ticket::Route::handedOver:
-            postToMessageThread ({ effect, ticket });
+            postHandedOver (ticket);
             return 1;
         case HostCalls::Ticket::Route::notOpen:
             break;
