@@ -31,6 +31,7 @@ PLACES = (
 # The framework's files that third_party holds changed copies of, and the folder of each copy.
 COPIES = (
     ("juce_events/juce_events.cpp", "juce_events.cpp", "juce-events"),
+    ("juce_events/messages/juce_MessageManager.cpp", "juce_MessageManager.cpp", "juce-events"),
     ("juce_events/timers/juce_Timer.cpp", "juce_Timer.cpp", "juce-events"),
     ("juce_events/native/juce_linux_Messaging.cpp", "juce_linux_Messaging.cpp", "juce-events"),
     ("juce_gui_basics/juce_gui_basics.cpp", "juce_gui_basics.cpp", "juce-gui-basics"),

@@ -2,7 +2,8 @@
 a close while another thread is inside the instance, idle calls while a worker restores state
 over and over, what the host is told around a restore and from which thread, two instances that
 share the message thread, nothing said to a host after its close, which thread deletes an
-instance, and the plug-in's threads once its window has closed."""
+instance, the plug-in's threads once its window has closed, and the parked message thread while
+a window is idled."""
 import os
 import re
 import unittest
@@ -111,6 +112,18 @@ class QuietAfterWindowTest(unittest.TestCase):
         self.assertIsNotNone(found, result.stdout)
         self.assertLess(float(found.group(1)), 150.0)
         self.assertIn("last close", result.stdout)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class ParkedMessageThreadTest(unittest.TestCase):
+    def test_idle_calls_with_a_window_open_leave_the_parked_thread_asleep(self):
+        # Each idle call hands the message thread back to the parked thread as it ends; that thread
+        # runs nothing, and waking it for the hand-over cost every call a round trip between threads.
+        result = orvik.run_host("idle", "--count", "1", "--seconds", "2", "--editor", "--threads", timeout=120)
+        switches = [int(n) for n in re.findall(r"KW parked: cpu [\d.]+ s, voluntary switches (\d+)", result.stdout)]
+        # Once after the window's first idle calls, once after two seconds more of them.
+        self.assertEqual(len(switches), 2, result.stdout)
+        self.assertLessEqual(switches[1] - switches[0], 1, result.stdout)
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")

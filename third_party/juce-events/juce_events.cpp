@@ -20,10 +20,10 @@
   ==============================================================================
 */
 
-// KW-ORVIK2: the framework's juce_events module, compiled from here so that its timer thread and
-// its Linux message queue are our copies (see juce_Timer.cpp and juce_linux_Messaging.cpp beside
-// this file). Everything else is the framework's own file,
-// included in the framework's order.
+// KW-ORVIK2: the framework's juce_events module, compiled from here so that its message manager,
+// its timer thread and its Linux message queue are our copies (see juce_MessageManager.cpp,
+// juce_Timer.cpp and juce_linux_Messaging.cpp beside this file). Everything else is the
+// framework's own file, included in the framework's order.
 
 #ifdef JUCE_EVENTS_H_INCLUDED
  /* When you add this cpp file to your project, you mustn't include it in a file where you've
@@ -68,7 +68,7 @@
 #include <juce_events/messages/juce_ApplicationBase.cpp>
 #include <juce_events/messages/juce_DeletedAtShutdown.cpp>
 #include <juce_events/messages/juce_MessageListener.cpp>
-#include <juce_events/messages/juce_MessageManager.cpp>
+#include "juce_MessageManager.cpp"
 #include <juce_events/broadcasters/juce_ActionBroadcaster.cpp>
 #include <juce_events/broadcasters/juce_AsyncUpdater.cpp>
 #include <juce_events/broadcasters/juce_ChangeBroadcaster.cpp>

@@ -1,5 +1,7 @@
 #include "KwMessageThreadOwner.h"
 
+#include "KwMessageThreadHandOver.h"
+
 #include <juce_events/juce_events.h>
 
 #include <chrono>
@@ -7,7 +9,6 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <utility>
 
 namespace kwvst2
 {
@@ -24,7 +25,8 @@ __attribute__ ((tls_model ("initial-exec"))) thread_local int holdDepth = 0;
 
 // The message thread between holds while the framework's own is stopped. Started at the first
 // hold that ends with a window open, so that a session without windows never has it; the
-// library's unloading ends it.
+// library's unloading ends it. It is woken only to start and to end: the holder names it the
+// message thread by its id.
 class ParkedMessageThread
 {
 public:
@@ -45,15 +47,29 @@ public:
             thread.join();
     }
 
-    // On the owner's thread: returns once the parked thread is the message thread. False when it
-    // could not be started (the caller then stays the message thread).
-    bool takeOver()
+    // On the owner's thread: makes the parked thread the message thread. False when it could not
+    // be started (the caller then stays the message thread).
+    bool takeOver (juce::MessageManager& manager)
+    {
+        const auto parked = parkedId();
+        if (parked == nullptr)
+            return false;
+        const MessageThreadHandOver::Scope toParked (parked);
+        manager.setCurrentThreadAsMessageThread();
+        return true;
+    }
+
+private:
+    ParkedMessageThread() = default;
+
+    // The parked thread's id once it runs, null when it cannot run.
+    MessageThreadHandOver::ThreadId parkedId()
     {
         std::unique_lock<std::mutex> hold (mutex);
-        // Exit has ended the parked thread: a thread started now would end at once and never
-        // answer.
+        // Exit has ended the parked thread: a thread started now would end at once, and its id
+        // could become a host thread's.
         if (quitting)
-            return false;
+            return nullptr;
         if (! thread.joinable())
         {
             try
@@ -62,38 +78,26 @@ public:
             }
             catch (const std::system_error&)
             {
-                return false;
+                return nullptr;
             }
         }
-        requested = true;
-        changed.notify_all();
-        changed.wait (hold, [this] { return ! requested || quitting; });
-        return ! std::exchange (requested, false);
+        changed.wait (hold, [this] { return id != nullptr || quitting; });
+        return quitting ? nullptr : id;
     }
-
-private:
-    ParkedMessageThread() = default;
 
     void run()
     {
         juce::Thread::setCurrentThreadName ("KW parked");
         std::unique_lock<std::mutex> hold (mutex);
-        for (;;)
-        {
-            changed.wait (hold, [this] { return requested || quitting; });
-            if (quitting)
-                return;
-            // The requester holds the owner: the message manager lives while it does.
-            if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
-                manager->setCurrentThreadAsMessageThread();
-            requested = false;
-            changed.notify_all();
-        }
+        id = juce::Thread::getCurrentThreadId();
+        changed.notify_all();
+        // Lives, running nothing, as long as its id may be the message thread's.
+        changed.wait (hold, [this] { return quitting; });
     }
 
     std::mutex mutex;
     std::condition_variable changed;
-    bool requested = false;
+    MessageThreadHandOver::ThreadId id = nullptr;
     bool quitting = false;
     std::thread thread;
 };
@@ -103,7 +107,7 @@ void stopBeingTheMessageThread()
 {
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
     if (manager != nullptr && manager->isThisTheMessageThread())
-        ParkedMessageThread::get().takeOver();
+        ParkedMessageThread::get().takeOver (*manager);
 }
 } // namespace
 
