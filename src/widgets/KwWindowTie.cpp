@@ -2,6 +2,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "KwWindowTie.h"
 
+#include "KwXWindowTree.h"
 #include "lookandfeel/KwUncoveredRepaint.h"
 
 namespace
@@ -28,43 +29,25 @@ XWindow nativeWindowOf (const juce::Component& component)
 
 // The host's top-level window around the plug-in's own window: the highest ancestor that a window
 // manager manages (it carries WM_STATE), or, with no window manager, the ancestor just below the
-// root. The walk starts at a window of the plug-in's own; each parent named by the server is
-// asked in turn at once, while the plug-in's window (its descendant) still exists.
+// root. An ancestor gone during the walk (its window manager dropped the frame) ends it: none is
+// found, and the window is tied again when the host shows its window again.
 XWindow hostTopLevelOf (::Display* display, XWindow own)
 {
-    auto* x = juce::X11Symbols::getInstance();
-    const auto wmState = x->xInternAtom (display, "WM_STATE", False);
+    const auto wmState = juce::X11Symbols::getInstance()->xInternAtom (display, "WM_STATE", False);
 
-    XWindow managed = 0, belowRoot = 0;
+    XWindow managed = 0;
     for (XWindow current = own; current != 0;)
     {
-        XWindow root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (x->xQueryTree (display, current, &root, &parent, &children, &count) == 0)
-            break;
-        if (children != nullptr)
-            x->xFree (children);
-
-        if (current != own)
-        {
-            int numProperties = 0;
-            if (auto* properties = x->xListProperties (display, current, &numProperties))
-            {
-                for (int i = 0; i < numProperties; ++i)
-                    if (properties[i] == wmState)
-                        managed = current;
-                x->xFree (properties);
-            }
-        }
-
+        unsigned long parent = 0, root = 0;
+        if (! KwXWindowTree::parentOf (display, current, parent, root))
+            return 0;
+        if (current != own && KwXWindowTree::hasProperty (display, current, wmState))
+            managed = current;
         if (parent == 0 || parent == root)
-        {
-            belowRoot = current;
-            break;
-        }
+            return managed != 0 ? managed : current;
         current = parent;
     }
-    return managed != 0 ? managed : belowRoot;
+    return 0;
 }
 } // namespace
 

@@ -16,10 +16,9 @@
 // The tie follows the host by looking at the plug-in's own X window a few times a second while
 // the tied window exists: a host hides its top-level window without telling the plug-in. Those
 // looks ask about the plug-in's own window only. The host's windows are asked about only when a
-// window is tied (walking up to the top-level), and only while the plug-in's window lies inside
-// them: a host cannot destroy them without destroying it, so no request of the plug-in's X
-// connection names a window that is gone (an X error there would end a GTK host). Message thread
-// only.
+// window is tied (walking up to the top-level), through KwXWindowTree: a window manager destroys
+// its frame around the host's window whenever the host hides it, so an ancestor may be gone by
+// the time it is asked about. Message thread only.
 class KwWindowTie : private juce::Timer
 {
 public:

@@ -129,6 +129,18 @@ class OwnWindowsTest(unittest.TestCase):
         self.assertEqual(menus(back), [], "the menu closed, it does not come back with the window")
         self.assertTrue(shown(back), "the alert comes back with the window")
 
+    def test_a_host_hiding_and_showing_its_window_over_and_over_meets_no_x_error(self):
+        # Each time the host hides its window, the window manager takes it out of its frame and
+        # destroys the frame; each show makes a new one. The plug-in's alert and menu follow the
+        # host's window by asking about its ancestors, some of which are gone by then.
+        flicker = "; ".join(["hide; wait 8; show; wait 8"] * 150)
+        with orvik.Workdir() as work, orvik.WindowManager(work):
+            stdout = self.run_window(work, f"wait 2500; click {MENU}; wait 1500; click {OPEN_PRESET_FOLDER}; wait 2000; "
+                                           f"click {MENU}; wait 1500; {flicker}; wait 1500; windows",
+                                     settings={"presetLocation": work.path("missing")})
+        (_, _, windows), = listings(stdout)
+        self.assertTrue([w for w in windows if w[1] and w[5][2] > 1 and not w[4]], "the alert is back with the window")
+
     def test_a_closed_window_leaves_no_picture_of_itself(self):
         # Without a compositor the screen keeps a closed window's picture until the window below
         # repaints. The pointer rests where the closing key or click left it: the picture taken

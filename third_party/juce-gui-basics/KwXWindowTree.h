@@ -1,0 +1,20 @@
+#pragma once
+
+struct _XDisplay;
+
+// Questions to the X server about windows that are not the plug-in's own: the host's, and the
+// frames a window manager puts around them. Any of those can be gone by the time the question
+// arrives, even while the plug-in's window lies inside: a window manager that stops managing a
+// window (the host hides it) moves it out of its frame and destroys the frame. Asked through Xlib,
+// such a question ends in an X error on the plug-in's connection, and the one error handler of the
+// process is the host's (a GTK host ends on it). Asked here, the answer "gone" comes back to the
+// caller instead. Callers hold the framework's X lock, as for any request on its connection.
+class KwXWindowTree
+{
+public:
+    // The window's parent and root; false when the window is gone.
+    static bool parentOf (_XDisplay* display, unsigned long window, unsigned long& parent, unsigned long& root) noexcept;
+
+    // Whether the window carries the property; false when it does not, or is gone.
+    static bool hasProperty (_XDisplay* display, unsigned long window, unsigned long property) noexcept;
+};
