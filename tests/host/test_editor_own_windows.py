@@ -139,7 +139,8 @@ class OwnWindowsTest(unittest.TestCase):
                                            f"click {MENU}; wait 1500; {flicker}; wait 1500; windows",
                                      settings={"presetLocation": work.path("missing")})
         (_, _, windows), = listings(stdout)
-        self.assertTrue([w for w in windows if w[1] and w[5][2] > 1 and not w[4]], "the alert is back with the window")
+        # Framed and shown: the host's window and the alert, back with it.
+        self.assertEqual(len([w for w in windows if w[1] and w[5][2] > 1 and not w[4]]), 2, windows)
 
     def test_a_closed_window_leaves_no_picture_of_itself(self):
         # Without a compositor the screen keeps a closed window's picture until the window below
