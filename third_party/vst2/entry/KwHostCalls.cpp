@@ -222,6 +222,11 @@ AudioGate& HostCalls::Inside::audioGate() const noexcept
     return slot->audioGate;
 }
 
+bool HostCalls::Inside::closeBegun() const noexcept
+{
+    return slot != nullptr && ! isOpen (*slot);
+}
+
 void HostCalls::setParameterReader (ParameterReader reader) noexcept
 {
     parameterReader.store (reader);

@@ -103,6 +103,9 @@ public:
         explicit operator bool() const noexcept { return slot != nullptr; }
         // The instance's gate between its audio callback and its re-prepares.
         AudioGate& audioGate() const noexcept;
+        // Whether the instance's close has begun since this call came in (the close waits for
+        // the call, or has handed itself over to end once the call has left).
+        bool closeBegun() const noexcept;
 
     private:
         Vst2::AEffect* effect;

@@ -133,8 +133,8 @@ void handMessagesBackToQuietLoop()
 }
 
 // A call in which the framework makes this thread the process's message thread, holding it.
-Vst2::VstIntPtr messageThreadCall (Vst2::AEffect* effect, int opcode, int index, Vst2::VstIntPtr value, void* ptr,
-                                   float opt)
+Vst2::VstIntPtr messageThreadCall (const HostCalls::Inside& inside, Vst2::AEffect* effect, int opcode, int index,
+                                   Vst2::VstIntPtr value, void* ptr, float opt)
 {
     // An idle call that waits longer than its budget is better skipped: the next one comes soon.
     const MessageThreadOwner::Hold owner (opcode == Vst2::effEditIdle ? limits::editIdleBudgetMs
@@ -146,7 +146,24 @@ Vst2::VstIntPtr messageThreadCall (Vst2::AEffect* effect, int opcode, int index,
     const auto result = opcode == Vst2::effEditIdle ? boundedEditIdle()
                                                     : frameworkDispatcher.load() (effect, opcode, index, value, ptr, opt);
     if (opcode == Vst2::effEditOpen && result != 0)
+    {
+        // Noted before the look below: a close that begins after it finds the window open and
+        // takes it down itself.
+        HostCalls::noteEditorOpen (effect, true, reinterpret_cast<std::uintptr_t> (ptr));
+        if (inside.closeBegun())
+        {
+            // The host closed the instance while its window was being opened, and no window call
+            // will come for it again: the window would stay in the host's window, and the close,
+            // which runs only once no window keeps the framework's message thread stopped, would
+            // wait for the process's end, after the host had destroyed its window and the
+            // plug-in's with it. The window goes now, while the host's still holds it.
+            frameworkDispatcher.load() (effect, Vst2::effEditClose, 0, 0, nullptr, 0.0f);
+            HostCalls::noteEditorOpen (effect, false);
+            handMessagesBackToQuietLoop();
+            return 0;
+        }
         paintNewWindow();
+    }
     handMessagesBackToQuietLoop();
     if (opcode == Vst2::effEditOpen || opcode == Vst2::effEditClose)
         HostCalls::noteEditorOpen (effect, opcode == Vst2::effEditOpen && result != 0, reinterpret_cast<std::uintptr_t> (ptr));
@@ -166,7 +183,7 @@ Vst2::VstIntPtr guardedDispatcher (Vst2::AEffect* effect, int opcode, int index,
     if (! inside)
         return 0;
     if (runsMessagesOnHostThread (opcode, index, value))
-        return messageThreadCall (effect, opcode, index, value, ptr, opt);
+        return messageThreadCall (inside, effect, opcode, index, value, ptr, opt);
     return inside.audioGate().dispatch (frameworkDispatcher.load(), effect, opcode, index, value, ptr, opt);
 }
 
