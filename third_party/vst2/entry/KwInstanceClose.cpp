@@ -504,7 +504,20 @@ void postToMessageThread (PostedClose close)
     handOverClose (close);
 }
 
-void closeEditorLeftOpen (Vst2::AEffect* effect);
+// A host that closes an instance whose window it left open, from another thread than the one that
+// ran the window: while a window is open the plug-in's messages run only inside the host's window
+// calls, so the close could never have the message thread's lock, and the window would stay. The
+// window goes first, on this thread, as the framework lets any host thread run its window calls;
+// the caller holds the message thread, so no other host thread runs the plug-in's messages
+// meanwhile.
+void closeEditorLeftOpen (Vst2::AEffect* effect)
+{
+    InstanceClose::endMessageThreadPromptly();
+    const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenEventLoop;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    frameworkDispatcher.load() (effect, Vst2::effEditClose, 0, 0, nullptr, 0.0f);
+    HostCalls::noteEditorOpen (effect, false);
+}
 
 // Calls are still inside the instance. A window the host left open comes down first, as in a close
 // that goes on at once: while it is open the framework's own message thread stays stopped, so a
@@ -526,21 +539,6 @@ void postHandedOver (HostCalls::Ticket ticket)
         }
     }
     postToMessageThread ({ ticket.effect(), ticket });
-}
-
-// A host that closes an instance whose window it left open, from another thread than the one that
-// ran the window: while a window is open the plug-in's messages run only inside the host's window
-// calls, so the close could never have the message thread's lock, and the window would stay. The
-// window goes first, on this thread, as the framework lets any host thread run its window calls;
-// the caller holds the message thread, so no other host thread runs the plug-in's messages
-// meanwhile.
-void closeEditorLeftOpen (Vst2::AEffect* effect)
-{
-    InstanceClose::endMessageThreadPromptly();
-    const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenEventLoop;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    frameworkDispatcher.load() (effect, Vst2::effEditClose, 0, 0, nullptr, 0.0f);
-    HostCalls::noteEditorOpen (effect, false);
 }
 } // namespace
 
