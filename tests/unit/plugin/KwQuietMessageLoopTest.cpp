@@ -1,4 +1,4 @@
-#include "entry/KwQuietMessageLoop.h"
+#include "PluginMessageThread.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -6,34 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-namespace juce
-{
-// The framework's step of its Linux message loop, as its plug-in message thread runs it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
-namespace
-{
-// Stands in for the framework's plug-in message thread: named as the wrapper names it, it makes
-// itself the message thread and runs the framework's loop, which the quiet loop takes over.
-class PluginMessageThread : public juce::Thread
-{
-public:
-    PluginMessageThread() : juce::Thread (KwQuietMessageLoop::wrapperThreadName) {}
-
-    void run() override
-    {
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-        ready.signal();
-        while (! threadShouldExit())
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-    }
-
-    juce::WaitableEvent ready;
-};
-} // namespace
 
 // Each test runs in a process of its own, so the message thread can change hands here.
 TEST (KwQuietMessageLoop, RunsMessagesQueuedBehindItsEntryWithoutAWakeUpOfTheirOwn)

@@ -8,6 +8,7 @@
 
 #if JUCE_LINUX || JUCE_BSD
  #include <juce_events/native/juce_linux_EventLoopInternal.h>
+ #include "../../juce-events/KwBufferedInput.h"
 
  #include <poll.h>
  #include <sys/eventfd.h>
@@ -162,9 +163,15 @@ void KwQuietMessageLoop::run()
         if (descriptorsChanged.fd >= 0)
             watched.push_back ({ descriptorsChanged.fd, POLLIN, 0 });
 
-        if (! shouldLeave() && poll (watched.data(), (nfds_t) watched.size(), longestSleepMs) > 0)
+        // A reader that holds input already (see KwBufferedInput) is run without sleeping.
+        const auto holding = juce::KwBufferedInput::descriptorsHoldingInput();
+        for (const auto fd : holding)
+            if (! shouldLeave())
+                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+
+        if (! shouldLeave() && poll (watched.data(), (nfds_t) watched.size(), holding.empty() ? longestSleepMs : 0) > 0)
             for (size_t i = 0; i < numRegistered && ! shouldLeave(); ++i)
-                if (watched[i].revents != 0)
+                if (watched[i].revents != 0 && std::find (holding.begin(), holding.end(), watched[i].fd) == holding.end())
                     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (watched[i].fd);
         waker.drain();
         descriptorsChanged.drain();
