@@ -5,6 +5,10 @@ import unittest
 
 import orvik
 
+# A sanitizer build paints a whole window in many more idle calls; under a loaded suite its first
+# paint was not done 0.2 s after the window opened.
+SLOWER = 10.0 if orvik.SANITIZED else 1.0
+
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
 class EditorTest(unittest.TestCase):
@@ -17,7 +21,7 @@ class EditorTest(unittest.TestCase):
         with orvik.Workdir() as work:
             shot = work.path("editor.png")
             env = dict(os.environ, HOME=work.path(""))
-            result = subprocess.run([orvik.HOST, "editor", orvik.PLUGIN, "--seconds", "0.2", "--screenshot", shot],
+            result = subprocess.run([orvik.HOST, "editor", orvik.PLUGIN, "--seconds", str(0.2 * SLOWER), "--screenshot", shot],
                                     capture_output=True, text=True, timeout=120, env=env)
             self.assertEqual(result.returncode, 0, result.stderr)
             width, height, pixel = orvik.read_png(shot)
@@ -36,7 +40,8 @@ class EditorTest(unittest.TestCase):
         with orvik.Workdir() as work:
             shot = work.path("editor.png")
             env = dict(os.environ, HOME=work.path(""))
-            result = subprocess.run([orvik.HOST, "editor", orvik.PLUGIN, "--seconds", str(seconds), *args, "--screenshot", shot],
+            result = subprocess.run([orvik.HOST, "editor", orvik.PLUGIN, "--seconds", str(seconds * SLOWER), *args,
+                                     "--screenshot", shot],
                                     capture_output=True, text=True, timeout=120, env=env)
             self.assertEqual(result.returncode, 0, result.stderr)
             return orvik.read_png(shot)[2]
