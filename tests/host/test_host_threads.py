@@ -115,6 +115,19 @@ class QuietAfterWindowTest(unittest.TestCase):
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class TimerThreadBesideIdleCallsTest(unittest.TestCase):
+    def test_idle_calls_run_the_timers_and_leave_the_timer_thread_asleep(self):
+        # With a window open the plug-in's messages run only inside the idle calls: the timer
+        # thread woke for each due timer to post it, and again once the call had run it (about
+        # 180 wake-ups a second here), where the idle calls can run the due timers themselves.
+        result = orvik.run_barehost("timer-wakes", "--seconds", "2", timeout=120)
+        found = re.search(r"wake-ups per second of the plug-in's timer thread while its window is idled ([\d.]+)",
+                          result.stdout)
+        self.assertIsNotNone(found, result.stdout)
+        self.assertLess(float(found.group(1)), 40.0, result.stdout)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
 class ParkedMessageThreadTest(unittest.TestCase):
     def test_idle_calls_with_a_window_open_leave_the_parked_thread_asleep(self):
         # Each idle call hands the message thread back to the parked thread as it ends; that thread

@@ -21,6 +21,7 @@ int plainWindow (const Library&, const Options&);
 int threadNames (const Library&, const Options&);
 int offlineRender (const Library&, const Options&);
 int idleWindows (const Library&, const Options&);
+int timerWakes (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -40,6 +41,9 @@ const std::vector<Command>& commands()
         { "settings-swap", "[--creations 20] [--limit-s 20] [--file PATH]",
           "creates instances while a thread swaps the settings file by rename between a good and a looping text",
           settingsSwap },
+        { "timer-wakes", "[--seconds 2]",
+          "a window idled about every 10 ms: wake-ups of the plug-in's timer thread",
+          timerWakes },
         { "quiet-after-window", "[--seconds 0.3]",
           "window opened and closed, the content-scale call, then nothing: wake-ups of the plug-in's message thread, and the last instance's close",
           quietAfterWindow },

@@ -43,6 +43,7 @@ Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster);
 #include "KwHostCalls.h"
 #include "KwInstanceClose.h"
 #include "KwMessageDeadline.h"
+#include "../../juce-events/KwHostIdleTimers.h"
 #include "KwMessageThreadOwner.h"
 #include "KwQuietMessageLoop.h"
 #undef pluginEntryPoint
@@ -75,6 +76,7 @@ Vst2::VstIntPtr boundedEditIdle()
     // paint) ends with the call too, and goes on in the next one.
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::editIdleBudgetMs);
     const MessageDeadline::Scope deadline (giveUpAt);
+    juce::KwHostIdleTimers::runDueTimers();
     while (juce::dispatchNextMessageOnSystemQueue (true) && std::chrono::steady_clock::now() < giveUpAt)
     {
     }
