@@ -347,6 +347,15 @@ std::string threadName (const std::string& id)
     std::getline (std::ifstream ("/proc/self/task/" + id + "/comm"), name);
     return name;
 }
+
+long long voluntarySwitches (const std::string& id)
+{
+    std::ifstream status ("/proc/self/task/" + id + "/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+            return std::stoll (line.substr (line.find (':') + 1));
+    return 0;
+}
 } // namespace barehost
 
 // The plug-in looks for this in the process that loads it.

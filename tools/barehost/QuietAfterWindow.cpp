@@ -16,22 +16,13 @@ namespace
 {
 // Wake-ups of the plug-in's message thread: every thread of this process that was not there before
 // the plug-in came, but its timer thread. The message thread goes by its own name only from when the
-// quiet loop runs on it, so it is not looked for by name. Only the switches a thread makes itself
-// count, each a sleep it wakes from; on a busy machine the kernel also takes the processor from a
-// thread that is running (the timer thread it just woke, another process), several times per
-// wake-up, and those say nothing of how often the thread wakes.
+// quiet loop runs on it, so it is not looked for by name.
 long long messageThreadSwitches (const ThreadIds& before)
 {
     long long total = 0;
     for (const auto& id : threadIds())
-    {
-        if (before.count (id) != 0 || threadName (id) == "KW timers")
-            continue;
-        std::ifstream status ("/proc/self/task/" + id + "/status");
-        for (std::string line; std::getline (status, line);)
-            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stoll (line.substr (line.find (':') + 1));
-    }
+        if (before.count (id) == 0 && threadName (id) != "KW timers")
+            total += voluntarySwitches (id);
     return total;
 }
 } // namespace

@@ -3,26 +3,18 @@
 #include "BareHost.h"
 #include "HostWindow.h"
 
-#include <fstream>
 #include <iostream>
 
 namespace barehost
 {
 namespace
 {
-// The sleeps the timer thread woke from (the switches it made itself).
 long long timerThreadSwitches()
 {
     long long total = 0;
     for (const auto& id : threadIds())
-    {
-        if (threadName (id) != "KW timers")
-            continue;
-        std::ifstream status ("/proc/self/task/" + id + "/status");
-        for (std::string line; std::getline (status, line);)
-            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stoll (line.substr (line.find (':') + 1));
-    }
+        if (threadName (id) == "KW timers")
+            total += voluntarySwitches (id);
     return total;
 }
 } // namespace
