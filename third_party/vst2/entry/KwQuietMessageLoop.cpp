@@ -164,14 +164,13 @@ void KwQuietMessageLoop::run()
             watched.push_back ({ descriptorsChanged.fd, POLLIN, 0 });
 
         // A reader that holds input already (see KwBufferedInput) is run without sleeping.
-        const auto holding = juce::KwBufferedInput::descriptorsHoldingInput();
-        for (const auto fd : holding)
-            if (! shouldLeave())
-                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+        const auto holding = juce::KwBufferedInput::descriptorHoldingInput();
+        if (holding >= 0 && ! shouldLeave())
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (holding);
 
-        if (! shouldLeave() && poll (watched.data(), (nfds_t) watched.size(), holding.empty() ? longestSleepMs : 0) > 0)
+        if (! shouldLeave() && poll (watched.data(), (nfds_t) watched.size(), holding >= 0 ? 0 : longestSleepMs) > 0)
             for (size_t i = 0; i < numRegistered && ! shouldLeave(); ++i)
-                if (watched[i].revents != 0 && std::find (holding.begin(), holding.end(), watched[i].fd) == holding.end())
+                if (watched[i].revents != 0 && watched[i].fd != holding)
                     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (watched[i].fd);
         waker.drain();
         descriptorsChanged.drain();

@@ -167,8 +167,9 @@ Vst2::VstIntPtr messageThreadCall (const HostCalls::Inside& inside, Vst2::AEffec
         paintNewWindow();
     }
     handMessagesBackToQuietLoop();
-    if (opcode == Vst2::effEditOpen || opcode == Vst2::effEditClose)
-        HostCalls::noteEditorOpen (effect, opcode == Vst2::effEditOpen && result != 0, reinterpret_cast<std::uintptr_t> (ptr));
+    // An open window was noted above.
+    if (opcode == Vst2::effEditClose || (opcode == Vst2::effEditOpen && result == 0))
+        HostCalls::noteEditorOpen (effect, false);
     return result;
 }
 
