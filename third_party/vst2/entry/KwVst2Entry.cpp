@@ -76,10 +76,24 @@ Vst2::VstIntPtr boundedEditIdle()
     // paint) ends with the call too, and goes on in the next one.
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::editIdleBudgetMs);
     const MessageDeadline::Scope deadline (giveUpAt);
-    juce::KwHostIdleTimers::runDueTimers();
+    // The due timers and the messages each run at least one piece of work even past the call's
+    // time: when the timers took it all, the messages go first in the next call, so that a call
+    // runs on past its time by one piece at most and neither side waits for good.
+    static bool messagesFirst = false;
+    if (! std::exchange (messagesFirst, false))
+    {
+        juce::KwHostIdleTimers::runDueTimers();
+        if (MessageDeadline::passed())
+        {
+            messagesFirst = true;
+            return 0;
+        }
+    }
     while (juce::dispatchNextMessageOnSystemQueue (true) && std::chrono::steady_clock::now() < giveUpAt)
     {
     }
+    if (! MessageDeadline::passed())
+        juce::KwHostIdleTimers::runDueTimers();
     return 0;
 }
 
