@@ -2,6 +2,8 @@
 
 #include "entry/KwMessageDeadline.h"
 
+#include <algorithm>
+
 KwTiledPaintCache::KwTiledPaintCache (juce::Component& componentToCache) : owner (componentToCache) {}
 
 void KwTiledPaintCache::paint (juce::Graphics& g)
@@ -47,7 +49,22 @@ void KwTiledPaintCache::paint (juce::Graphics& g)
     {
         const juce::Graphics::ScopedSaveState state (g);
         g.setOpacity (1.0f);
-        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale), false);
+        // At one image pixel to a screen pixel, only the part the clip can show: the renderer
+        // clips an image through an edge table of the image's whole height, which for a meter's
+        // few pixels cost more than the meter's own paint. (Scaled, a part would be resampled
+        // differently at its edges.)
+        const auto shown = (g.getClipBounds().getIntersection (bounds).toFloat() * scale)
+                               .getSmallestIntegerContainer()
+                               .getIntersection (image.getBounds());
+        if (scale == 1.0f)
+        {
+            if (! shown.isEmpty())
+                g.drawImageAt (image.getClippedImage (shown), shown.getX(), shown.getY());
+        }
+        else
+        {
+            g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale), false);
+        }
     }
 
     leftOver.consolidate();
