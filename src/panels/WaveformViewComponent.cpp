@@ -75,7 +75,7 @@ void WaveformViewComponent::showGrowth (int firstChanged)
 {
     // The line only grows at its end, so unless it starts over only the strip around the new
     // points changes: the old end (where the line had its cap) up to the new one.
-    rebuildPath();
+    pathChanged();
     if (firstChanged < 0)
     {
         lastRepaintArea = getLocalBounds();
@@ -114,10 +114,20 @@ juce::Path WaveformViewComponent::pathThrough (int first, int last) const
     return path.createPathWithRoundedCorners (8.0f);
 }
 
-void WaveformViewComponent::rebuildPath()
+void WaveformViewComponent::pathChanged() noexcept
 {
-    sweepPath = pathThrough (0, (int) trace.getPoints().size() - 1);
+    pathStale = true;
     pathReady = true;
+}
+
+const juce::Path& WaveformViewComponent::getSweepPath() const
+{
+    if (pathStale)
+    {
+        sweepPath = pathThrough (0, (int) trace.getPoints().size() - 1);
+        pathStale = false;
+    }
+    return sweepPath;
 }
 
 void WaveformViewComponent::rebuildGradient()
@@ -138,7 +148,7 @@ void WaveformViewComponent::resized()
     marginX = marginY = 0.05f * h;
     strokeWidth = juce::jlimit (1.0f, 4.5f, 0.035f * plotArea.getHeight());
     rebuildGradient();
-    rebuildPath();
+    pathChanged();
 }
 
 void WaveformViewComponent::paint (juce::Graphics& g)
@@ -160,7 +170,7 @@ void WaveformViewComponent::paint (juce::Graphics& g)
     const int last = (int) trace.getPoints().size() - 1;
     if (last < 1 || step <= 0.0f || (clip.getX() <= 0 && clip.getRight() >= getWidth()))
     {
-        g.strokePath (sweepPath, stroke);
+        g.strokePath (getSweepPath(), stroke);
         return;
     }
 

@@ -41,7 +41,7 @@ public:
     void setSweepColour (juce::Colour colour);
     juce::Colour getSweepColour() const noexcept { return sweepColour; }
 
-    // Appends points to the sweep and rebuilds its path (message thread).
+    // Appends points to the sweep and repaints where it grew (message thread).
     void drawWavePath (const float* points, int numPoints);
 
     // Takes the points waiting in the feed and shows them.
@@ -56,14 +56,16 @@ public:
 
     // What is drawn: the points of the current sweep and its path.
     int getSweepIndex() const noexcept { return (int) trace.getPoints().size(); }
-    const juce::Path& getSweepPath() const noexcept { return sweepPath; }
+    const juce::Path& getSweepPath() const;
     juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
     float getStrokeWidth() const noexcept { return strokeWidth; }
 
 private:
-    // Rebuilds the path and repaints what changed from `firstChanged` on (-1: everything).
+    // Repaints what changed from `firstChanged` on (-1: everything).
     void showGrowth (int firstChanged);
-    void rebuildPath();
+    // The whole line is built only when a paint or a caller needs all of it: a frame's paint
+    // mostly strokes the strip where the line grew.
+    void pathChanged() noexcept;
     // The rounded line through points first to last of the sweep.
     juce::Path pathThrough (int first, int last) const;
     float pointX (int index) const noexcept;
@@ -77,7 +79,8 @@ private:
     KwSweepTrace& trace;
     juce::Rectangle<float> plotArea;
     float xStep = 1.0f / (float) pointsPerSweep;
-    juce::Path sweepPath;
+    mutable juce::Path sweepPath;
+    mutable bool pathStale = true;
     float strokeWidth = 1.0f;
     juce::ColourGradient sweepGradient;
     juce::Colour sweepColour;

@@ -44,6 +44,8 @@ KwParamBase::KwParamBase()
         { "bandViewPos3", "0.f" },
         { "lockStates", "0_0_0_0" },
     } };
+    for (size_t i = 0; i < uiStateDefaults.size(); ++i)
+        uiStateIds[i] = std::get<0> (uiStateDefaults[i]);
 }
 
 KwParamBase::~KwParamBase()
@@ -198,7 +200,8 @@ juce::ValueTree KwParamBase::getUiStateTree() const
 {
     if (valueTreeState == nullptr)
         return {};
-    return valueTreeState->state.getChildWithName ("uistate");
+    static const juce::Identifier uiStateName ("uistate");
+    return valueTreeState->state.getChildWithName (uiStateName);
 }
 
 juce::String KwParamBase::getUiStateText (const juce::String& stem, int band) const

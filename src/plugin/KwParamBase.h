@@ -67,6 +67,9 @@ public:
     juce::ValueTree getUiStateTree() const;
 
     std::array<std::tuple<juce::String, juce::String>, numUiStates> uiStateDefaults;
+    // The same names as identifiers: the state texts are read at every display tick, and a name
+    // given as text is looked up in the framework's string pool at each use.
+    std::array<juce::Identifier, numUiStates> uiStateIds;
 
 protected:
     // The last mute and solo seen of the low, mid and high band. Atomic because host

@@ -76,7 +76,7 @@ Vuvozir2AudioProcessor::StateTexts Vuvozir2AudioProcessor::readStateTexts() cons
 
     const auto uiState = getUiStateTree();
     for (size_t i = 0; i < uiStateDefaults.size(); ++i)
-        texts.uiTexts[i] = uiState.getProperty (std::get<0> (uiStateDefaults[i])).toString();
+        texts.uiTexts[i] = uiState.getProperty (uiStateIds[i]).toString();
     return texts;
 }
 
