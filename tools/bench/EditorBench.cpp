@@ -4,6 +4,7 @@
 // shown window (bench.sh starts Xvfb when there is none).
 #include "editor/KwDesignSize.h"
 #include "plugin/PluginProcessor.h"
+#include "../common/ThreadUse.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,29 +29,17 @@ double thisThreadCpuSeconds()
     return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
 }
 
-// CPU time (from the scheduler, in nanoseconds) and wake-ups of every thread of this process
-// with the given name.
-struct ThreadUse
+// CPU time and wake-ups of every thread of this process with the given name.
+orvikhost::ThreadUse namedThreadsUse (const juce::String& name)
 {
-    double cpuSeconds = 0.0;
-    double wakeUps = 0.0;
-};
-
-ThreadUse namedThreadsUse (const juce::String& name)
-{
-    ThreadUse use;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*",
-                                                            juce::File::findDirectories))
+    orvikhost::ThreadUse use;
+    for (const auto& task : orvikhost::threadsOf (0))
     {
-        const auto dir = entry.getFile();
-        if (dir.getChildFile ("comm").loadFileAsString().trim() != name)
-            continue;
-        use.cpuSeconds += 1.0e-9 * dir.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
-        juce::StringArray lines;
-        lines.addLines (dir.getChildFile ("status").loadFileAsString());
-        for (const auto& line : lines)
-            if (line.startsWith ("voluntary_ctxt_switches:"))
-                use.wakeUps += line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
+        if (const auto thread = orvikhost::readThreadUse (task); thread.name == name)
+        {
+            use.cpuSeconds += thread.cpuSeconds;
+            use.wakeUps += thread.wakeUps;
+        }
     }
     return use;
 }

@@ -3,6 +3,7 @@
 // time and wake-ups while instances sit in a project, and the time of creating, closing the
 // window of and deleting an instance.
 #include "HostCommands.h"
+#include "../common/ThreadUse.h"
 #include "../common/Timing.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,12 +40,10 @@ struct Usage
 
 double processCpuSeconds (int pid)
 {
-    // Fields 14 and 15 of /proc/PID/stat, after the command name in parentheses.
-    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
-    if (fields.size() < 14)
-        return 0.0;
-    return (double) (fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) / (double) sysconf (_SC_CLK_TCK);
+    double seconds = 0.0;
+    for (const auto& task : threadsOf (pid))
+        seconds += readThreadUse (task).cpuSeconds;
+    return seconds;
 }
 
 Usage readUsage (int otherPid)
@@ -106,24 +105,11 @@ Share measureMessageLoop (double seconds, int otherPid)
 // Per thread of this process: name, CPU seconds and voluntary switches, to see who wakes.
 void printThreads()
 {
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    for (const auto& task : threadsOf (0))
     {
-        const auto status = juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString());
-        juce::String name, switches;
-        for (const auto& line : status)
-        {
-            if (line.startsWith ("Name:"))
-                name = line.fromFirstOccurrenceOf (":", false, false).trim();
-            if (line.startsWith ("voluntary_ctxt_switches:"))
-                switches = line.fromFirstOccurrenceOf (":", false, false).trim();
-        }
-        const auto stat = task.getChildFile ("stat").loadFileAsString();
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
-        const double cpu = fields.size() >= 14 ? (double) (fields[11].getLargeIntValue() + fields[12].getLargeIntValue())
-                                                     / (double) sysconf (_SC_CLK_TCK)
-                                               : 0.0;
-        std::cout << "  thread " << task.getFileName() << " " << name << ": cpu " << cpu << " s, voluntary switches "
-                  << switches << "\n";
+        const auto use = readThreadUse (task);
+        std::cout << "  thread " << task.getFileName() << " " << use.name << ": cpu " << use.cpuSeconds
+                  << " s, voluntary switches " << use.wakeUps << "\n";
     }
 }
 
