@@ -38,6 +38,7 @@ bool KwXWindowTree::parentOf (_XDisplay* display, unsigned long window, unsigned
     {
         xcb_generic_error_t* error = nullptr;
         auto* tree = xcb_query_tree_reply (connection, xcb_query_tree (connection, (xcb_window_t) window), &error);
+        questionAsked = true;
         std::free (error);
         if (tree == nullptr)
             return false;
@@ -67,6 +68,7 @@ bool KwXWindowTree::hasProperty (_XDisplay* display, unsigned long window, unsig
     {
         xcb_generic_error_t* error = nullptr;
         auto* list = xcb_list_properties_reply (connection, xcb_list_properties (connection, (xcb_window_t) window), &error);
+        questionAsked = true;
         std::free (error);
         if (list == nullptr)
             return false;

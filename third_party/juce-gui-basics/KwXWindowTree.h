@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 struct _XDisplay;
 
 // Questions to the X server about windows that are not the plug-in's own: the host's, and the
@@ -17,4 +19,12 @@ public:
 
     // Whether the window carries the property; false when it does not, or is gone.
     static bool hasProperty (_XDisplay* display, unsigned long window, unsigned long property) noexcept;
+
+    // Whether a question went through XCB since this was last asked. Waiting for its answer, XCB
+    // keeps the events that came before it in a queue of its own, which Xlib looks into only when
+    // it reads the connection; Xlib's own questions move such events into Xlib's queue at once.
+    static bool takeQuestionAsked() noexcept { return questionAsked.exchange (false); }
+
+private:
+    static inline std::atomic<bool> questionAsked { false };
 };
