@@ -1,4 +1,5 @@
 #include "BareHost.h"
+#include "../common/ThreadUse.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -350,11 +351,7 @@ std::string threadName (const std::string& id)
 
 long long voluntarySwitches (const std::string& id)
 {
-    std::ifstream status ("/proc/self/task/" + id + "/status");
-    for (std::string line; std::getline (status, line);)
-        if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
-            return std::stoll (line.substr (line.find (':') + 1));
-    return 0;
+    return (long long) orvikhost::readThreadUse ("/proc/self/task/" + id).wakeUps;
 }
 } // namespace barehost
 

@@ -132,9 +132,7 @@ double residentMegabytes();
 using ThreadIds = std::set<std::string>;
 ThreadIds threadIds();
 std::string threadName (const std::string& id);
-// The sleeps a thread woke from: the switches it made itself. On a busy machine the kernel also
-// takes the processor from a running thread, several times per wake-up, which says nothing of how
-// often the thread wakes.
+// The sleeps a thread woke from (see ThreadUse.h).
 long long voluntarySwitches (const std::string& id);
 
 

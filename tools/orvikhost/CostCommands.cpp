@@ -108,7 +108,7 @@ void printThreads()
     for (const auto& task : threadsOf (0))
     {
         const auto use = readThreadUse (task);
-        std::cout << "  thread " << task.getFileName() << " " << use.name << ": cpu " << use.cpuSeconds
+        std::cout << "  thread " << std::filesystem::path (task).filename().string() << " " << use.name << ": cpu " << use.cpuSeconds
                   << " s, voluntary switches " << use.wakeUps << "\n";
     }
 }
