@@ -38,6 +38,8 @@ struct Usage
     Clock::time_point when = Clock::now();
 };
 
+// The other process's time as the sum of its living threads': a thread that ends during the
+// measure takes its time with it. The X server's threads live as long as the server.
 double processCpuSeconds (int pid)
 {
     double seconds = 0.0;
