@@ -173,8 +173,11 @@ void KwParamBase::undoUserEdit (bool redo)
     if (valueTreeState != nullptr)
         flushStoreTree();
     userEditEnding();
-    if (redo ? undoManager.canRedo() : undoManager.canUndo())
-        redo ? undoManager.redo() : undoManager.undo();
+    if (! (redo ? undoManager.canRedo() : undoManager.canUndo()))
+        return;
+    historyThread.store (juce::Thread::getCurrentThreadId());
+    redo ? undoManager.redo() : undoManager.undo();
+    historyThread.store (nullptr);
 }
 
 void KwParamBase::setValueToValueTree (int paramIndex, float plainValue)

@@ -51,6 +51,10 @@ public:
     static void beginUserEdit (juce::AudioProcessorValueTreeState& store);
     // Steps back or forward through the history once every value has reached it.
     void undoUserEdit (bool redo);
+    // Any thread: whether the calling thread is stepping through the undo history. The values it
+    // sets now are a step's, whole: a rule that answers one value by writing others must leave
+    // them be, or it would write over what the step brings back.
+    bool isSteppingHistory() const noexcept { return historyThread.load() == juce::Thread::getCurrentThreadId(); }
     // While held, the tick leaves the values on their way to the tree waiting, so that an edit
     // whose values arrive over several messages (a unit preset load) stays one step however the
     // tick falls between them; the release takes them in. A new step or an undo still does.
@@ -104,6 +108,7 @@ private:
     // sync after the last change picks it up.
     bool storeSyncAgain = false;
     int storeSyncHolds = 0;
+    std::atomic<juce::Thread::ThreadID> historyThread { nullptr };
 
     juce::String getUiStateText (const juce::String& stem, int band) const;
 };

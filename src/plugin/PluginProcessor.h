@@ -180,6 +180,8 @@ private:
     static int soloIndex (int band);
     static bool isMuteOrSoloIndex (int paramIndex);
     void applyMuteSoloSwitch (int band, bool isSolo, bool on);
+    // A switch that a step of the undo history sets: its flag follows, the rule writes nothing.
+    void followMuteSoloSwitch (int band, bool isSolo, bool on);
     void writeBackMute (int band, bool on);
     void writeBackSolo (int band, bool on);
     void requestModifiedMarker();
@@ -276,9 +278,15 @@ private:
     VuVOZIR2_MainEngine::ModDepRecords modDepData;
     juce::StringArray muteSoloParamIds;
     // Mute and solo changes waiting for the thread that applies the switch rule (in the order
-    // of muteSoloParamIds), and whether a thread is applying it.
+    // of muteSoloParamIds), each marked by where it came from, and whether a thread is applying
+    // the rule. An edit's change runs the rule; one of an undo or redo only moves the flags.
     static constexpr int numMuteSoloSwitches = 6;
-    std::array<std::atomic<bool>, numMuteSoloSwitches> pendingSwitches {};
+    enum SwitchChange : std::uint8_t
+    {
+        switchEdited = 1,
+        switchFromHistory = 2,
+    };
+    std::array<std::atomic<std::uint8_t>, numMuteSoloSwitches> pendingSwitches {};
     std::atomic<bool> muteSoloBusy { false };
     ModSigState modSigState;
     std::uint32_t modLevelSerialSeen = 0;

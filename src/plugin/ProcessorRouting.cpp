@@ -174,20 +174,28 @@ void Vuvozir2AudioProcessor::parameterValueSet (int paramIndex)
 // it gets there.
 void Vuvozir2AudioProcessor::handleMuteSoloChange (int switchIndex)
 {
-    pendingSwitches[(size_t) switchIndex].store (true);
+    pendingSwitches[(size_t) switchIndex].fetch_or (isSteppingHistory() ? switchFromHistory : switchEdited);
 
     while (! muteSoloBusy.exchange (true))
     {
         for (int i = 0; i < numMuteSoloSwitches; ++i)
-            if (pendingSwitches[(size_t) i].exchange (false))
+        {
+            // An undo brings back every switch the rule wrote with the press it takes back, each
+            // to its value before the press: run again, the rule would answer the first one
+            // restored by writing over the others. An edit that meets it still runs the rule.
+            const auto change = pendingSwitches[(size_t) i].exchange (0);
+            if ((change & switchEdited) != 0)
                 applyMuteSoloSwitch (i / 2, i % 2 == 1, isSwitchOn (i));
+            else if ((change & switchFromHistory) != 0)
+                followMuteSoloSwitch (i / 2, i % 2 == 1, isSwitchOn (i));
+        }
 
         for (int band = 0; band < 3; ++band)
             engine->setBandMute (band, bandMuteFlags[(size_t) band].load());
 
         muteSoloBusy.store (false);
 
-        if (std::none_of (pendingSwitches.begin(), pendingSwitches.end(), [] (const auto& p) { return p.load(); }))
+        if (std::none_of (pendingSwitches.begin(), pendingSwitches.end(), [] (const auto& p) { return p.load() != 0; }))
             break;
     }
 }
@@ -230,6 +238,11 @@ void Vuvozir2AudioProcessor::applyMuteSoloSwitch (int band, bool isSolo, bool on
     for (int other = 0; other < 3; ++other)
         if (other != band)
             writeBackMute (other, on);
+}
+
+void Vuvozir2AudioProcessor::followMuteSoloSwitch (int band, bool isSolo, bool on)
+{
+    (isSolo ? bandSoloFlags : bandMuteFlags)[(size_t) band].store (on);
 }
 
 // A write-back sets the flag first, so the nested parameterChanged finds nothing left to do.

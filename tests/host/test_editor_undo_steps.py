@@ -9,12 +9,16 @@ import orvik
 from test_editor_close import write_settings
 from test_editor_window import keep_picture
 
-UNDO = "943,13"
+UNDO, REDO = "943,13", "1003,13"
 MENU, INITIALIZE, NEXT_PRESET = "373,13", "460,94", "715,13"
 # The low band's first unit: its Menu button and the first preset of its menu.
 UNIT_MENU, FIRST_UNIT_PRESET = "75,129", "118,174"
 LOW1 = orvik.unit_row(0, 0)
 LOW_MUTE = orvik.strip_row(0) + orvik.STRIP_MUTE
+MID_SOLO = orvik.strip_row(1) + orvik.STRIP_SOLO
+# The band strips' M and S switches of the default window.
+LOW_MUTE_SWITCH, MID_SOLO_SWITCH = "156,40", "476,40"
+SWITCHES = [f"{band}_bandctrl_{switch}" for band in ("low", "mid", "high") for switch in ("mute", "solo")]
 
 
 def state_of(path):
@@ -86,6 +90,30 @@ class OneUndoOneGestureTest(unittest.TestCase):
                          ("Base*", 1, 0), "the unit preset was loaded")
         self.assertAlmostEqual(float(loaded["low_unit1_knob1"]), 0.9, places=5)
         self.assert_same_state(before, after)
+
+    def test_undo_and_redo_give_back_the_switches_the_mute_and_solo_rule_wrote(self):
+        # Soloing mid mutes low and high; un-soloing it clears both mutes, the one set by hand
+        # before included. Each press is one step, and stepping back and forth through the three
+        # (twice) lands on the state saved after each press, written by nothing but the history.
+        with orvik.Workdir() as work:
+            pressed = [work.path(f"pressed{i}.bin") for i in range(4)]
+            stepped = [work.path(f"stepped{i}.bin") for i in range(12)]
+            presses = [f"save {pressed[0]}",
+                       f"click {LOW_MUTE_SWITCH}; until {LOW_MUTE}=1; wait 1000; save {pressed[1]}",
+                       f"click {MID_SOLO_SWITCH}; until {MID_SOLO}=1; wait 1000; save {pressed[2]}",
+                       f"click {MID_SOLO_SWITCH}; until {MID_SOLO}=0; wait 1000; save {pressed[3]}"]
+            buttons = [UNDO] * 3 + [REDO] * 3
+            steps = [f"click {button}; wait 1000; save {path}" for button, path in zip(buttons * 2, stepped)]
+            self.run_steps(work, "wait 500; " + "; ".join(presses + steps), {})
+            pressed, stepped = [state_of(p) for p in pressed], [state_of(p) for p in stepped]
+        switches = [[float(state[key]) for key in SWITCHES] for state in pressed]
+        self.assertEqual(switches, [[0, 0, 0, 0, 0, 0], [1, 0, 0, 0, 0, 0], [1, 0, 0, 1, 1, 0], [0, 0, 0, 0, 0, 0]],
+                         "the presses and the rule")
+        expected = [2, 1, 0, 1, 2, 3] * 2
+        for i, (state, press) in enumerate(zip(stepped, expected)):
+            with self.subTest(step=("undo", "redo")[i // 3 % 2] + f" {i % 3 + 1}, round {i // 6 + 1}"):
+                self.assertEqual([float(state[key]) for key in SWITCHES], switches[press])
+                self.assert_same_state(pressed[press], state)
 
     def test_one_undo_takes_back_initialize_with_the_preset_name(self):
         with orvik.Workdir() as work:
