@@ -1,6 +1,6 @@
 #include "KwTiledPaintCache.h"
 
-#include "entry/KwMessageDeadline.h"
+#include "KwMessageDeadline.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "KwMessageThreadGate.h"
 
-#include "entry/KwEntryLimits.h"
+#include "KwEntryLimits.h"
 #include "entry/KwQuietMessageLoop.h"
 
 #include <deque>

@@ -8,7 +8,7 @@
 
 #if JUCE_LINUX || JUCE_BSD
  #include <juce_events/native/juce_linux_EventLoopInternal.h>
- #include "../../juce-events/KwBufferedInput.h"
+ #include "KwBufferedInput.h"
 
  #include <poll.h>
  #include <sys/eventfd.h>

@@ -43,7 +43,7 @@ Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster);
 #include "KwHostCalls.h"
 #include "KwInstanceClose.h"
 #include "KwMessageDeadline.h"
-#include "../../juce-events/KwHostIdleTimers.h"
+#include "KwHostIdleTimers.h"
 #include "KwMessageThreadOwner.h"
 #include "KwQuietMessageLoop.h"
 #undef pluginEntryPoint
