@@ -8,6 +8,12 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+namespace
+{
+// Gates whose instance has its window open: the message thread runs only in the host's calls.
+std::atomic<int> gatesWithMessageThreadInHostCalls { 0 };
+} // namespace
+
 class KwMessageThreadGate::Job : public juce::ReferenceCountedObject
 {
 public:
@@ -143,7 +149,14 @@ KwMessageThreadGate::KwMessageThreadGate()
 
 KwMessageThreadGate::~KwMessageThreadGate()
 {
+    setMessageThreadRunsInHostCalls (false);
     close();
+}
+
+void KwMessageThreadGate::setMessageThreadRunsInHostCalls (bool runsInHostCalls)
+{
+    if (messageThreadRunsInHostCalls.exchange (runsInHostCalls) != runsInHostCalls)
+        gatesWithMessageThreadInHostCalls.fetch_add (runsInHostCalls ? 1 : -1);
 }
 
 bool KwMessageThreadGate::run (std::function<void()> work, IfGivenUp ifGivenUp)
@@ -246,7 +259,7 @@ void KwMessageThreadGate::close()
 // another limit.
 bool KwMessageThreadGate::postsWithoutWaiting() const
 {
-    return ! isMessageThread() && (isMessageThreadBehind() || messageThreadRunsInHostCalls.load());
+    return ! isMessageThread() && (isMessageThreadBehind() || gatesWithMessageThreadInHostCalls.load() > 0);
 }
 
 bool KwMessageThreadGate::isMessageThreadBehind() const

@@ -78,8 +78,11 @@ public:
     // Linux the framework's wrapper hands it to the host's GUI thread while a window is open,
     // and runs our messages in the host's idle calls). A host that makes one call to a plug-in
     // at a time, as the framework's own hosting does, cannot make that idle call while its
-    // other thread waits here: callers then post their work without waiting at all.
-    void setMessageThreadRunsInHostCalls (bool runsInHostCalls) { messageThreadRunsInHostCalls.store (runsInHostCalls); }
+    // other thread waits here: callers then post their work without waiting at all. The message
+    // thread is one for the whole process: while any gate has this set (any instance's window
+    // is open), every gate's callers post without waiting, those of instances without a window
+    // too. Set and cleared on the message thread.
+    void setMessageThreadRunsInHostCalls (bool runsInHostCalls);
 
 private:
     struct Shared;
@@ -88,6 +91,7 @@ private:
     std::shared_ptr<Shared> shared;
     // The entry's limit for a host thread's work on the message thread, unless a test sets another.
     std::atomic<int> waitLimitMs;
+    // Whether this gate counts in the process's number of gates that have it set.
     std::atomic<bool> messageThreadRunsInHostCalls { false };
 
     void postWithoutWaiting (std::function<void()> work, IfGivenUp ifGivenUp);

@@ -262,6 +262,16 @@ VstIntPtr setChunk (AEffect* effect, const std::vector<char>& chunk)
     return dispatch (effect, effSetChunk, 0, (VstIntPtr) copy.size(), copy.data());
 }
 
+std::string withValue (std::string text, const std::string& attribute, const std::string& value)
+{
+    const auto key = " " + attribute + "=\"";
+    const auto start = text.find (key);
+    if (start == std::string::npos)
+        return text;
+    const auto valueStart = start + key.size();
+    return text.replace (valueStart, text.find ('"', valueStart) - valueStart, value);
+}
+
 std::vector<char> chunkFromText (const std::string& text)
 {
     std::vector<char> chunk (8 + text.size() + 1, 0);

@@ -116,6 +116,8 @@ VstIntPtr setChunk (AEffect* effect, const std::vector<char>& chunk);
 // The framework's chunk envelope around an XML text, and the text out of one.
 std::vector<char> chunkFromText (const std::string& text);
 std::string textFromChunk (const std::vector<char>& chunk);
+// A state text with one attribute's value replaced; as it was when it has no such attribute.
+std::string withValue (std::string text, const std::string& attribute, const std::string& value);
 
 // The host's index of a parameter by the name the plug-in gives it, -1 when none has it.
 int findParameter (AEffect* effect, const std::string& name);

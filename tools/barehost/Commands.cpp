@@ -22,6 +22,7 @@ int threadNames (const Library&, const Options&);
 int offlineRender (const Library&, const Options&);
 int idleWindows (const Library&, const Options&);
 int timerWakes (const Library&, const Options&);
+int restoreBesideWindow (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -86,6 +87,9 @@ const std::vector<Command>& commands()
         { "idle-windows", "[--windows 8] [--seconds 5] [--settled-calls 0] [--settle-ms 1500] [--raise-ms 50] [--round-ms 10] [--open-every-ms 0] [--settle-after-any-open] [--other-window-moves 0] [--no-audio] [--window-manager]",
           "one host thread idles several embedded, overlapping windows in turn while audio runs and raises one after another; prints the idle calls' times",
           idleWindows },
+        { "restore-beside-window", "[--rounds 3]",
+          "another instance's window open, a worker restores an instance without one while the GUI thread waits for it; how long the restore took, and whether the next save answers with it",
+          restoreBesideWindow },
     };
     return table;
 }

@@ -28,17 +28,6 @@ int automatesOfRestore (AEffect* effect, const std::vector<char>& chunk)
     hostCallsFor (effect, 300);
     return hostLog().automate.load() - before;
 }
-
-// A state text with one attribute's value replaced.
-std::string withValue (std::string text, const std::string& attribute, const std::string& value)
-{
-    const auto key = " " + attribute + "=\"";
-    const auto start = text.find (key);
-    if (start == std::string::npos)
-        return text;
-    const auto valueStart = start + key.size();
-    return text.replace (valueStart, text.find ('"', valueStart) - valueStart, value);
-}
 } // namespace
 
 int restoreAnnouncements (const Library& library, const Options&)

@@ -1,0 +1,30 @@
+"""What a process and an X server share with the plug-in's windows, made through the bare VST2
+entry: the one message thread of the process, which runs only inside the host's calls while any
+window of the plug-in is open; the host's window, which may hold windows of the host's own beside
+the plug-in's; and the X server, which another client may hold for itself."""
+import os
+import re
+import unittest
+
+import orvik
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class RestoreBesideAnotherWindowTest(unittest.TestCase):
+    def test_a_restore_of_an_instance_without_a_window_does_not_wait_for_the_host(self):
+        # Another instance's window is open, so the message thread runs only in the host's idle
+        # calls, and the host's GUI thread waits for the worker that restores: the restore waited
+        # 500 ms for a message thread that could not run, each round.
+        result = orvik.run_barehost("restore-beside-window", "--rounds", "3", timeout=120)
+        print(result.stdout)
+        found = re.search(r"longest restore ([\d.]+) ms, saves answering with it (\d+) of 3, applied (\d+) of 3",
+                          result.stdout)
+        self.assertIsNotNone(found, result.stdout)
+        self.assertLess(float(found.group(1)), 250.0 if orvik.SANITIZED else 50.0, result.stdout)
+        # Nothing is lost: a save right after answers with the restore, and the idle calls apply it.
+        self.assertEqual(found.group(2), "3", result.stdout)
+        self.assertEqual(found.group(3), "3", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
