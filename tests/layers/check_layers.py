@@ -4,7 +4,10 @@
 The folders of src/ form a stack: each may include its own files and those of the folders
 listed before it, unless NARROWER says it may include fewer. A folder that is not listed fails
 too, so a new folder is given its place before it is used. Below the whole stack lies
-third_party/ (the VST2 entry, the framework's changed files): it includes nothing of src/.
+third_party/ (the VST2 entry, the framework's changed files): it includes nothing of src/. Its
+folders use only their own files and those of seam/, the headers that the entry and the
+framework's changed copies share, which uses none of theirs. The copies are compiled from an
+overlay of the framework's module folder, so they reach seam/ through the include path only.
 Usage: check_layers.py SRC_DIR [THIRD_PARTY_DIR]"""
 import os
 import re
@@ -21,6 +24,14 @@ NARROWER = {
     "lookandfeel": {"resources"},
     "widgets": {"resources", "lookandfeel"},
 }
+# The folders of third_party/ and the ones each may use besides itself.
+THIRD_PARTY = {
+    "seam": set(),
+    "vst2": {"seam"},
+    "juce-events": {"seam"},
+    "juce-gui-basics": {"seam"},
+}
+SHARED = "seam"
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 # Below the stack, an include in angle brackets that names a file of src/ counts too.
 ANY_INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')
@@ -42,20 +53,48 @@ def target_of(src, including_file, text):
     return None
 
 
+def third_party_target(third_party, including_file, text):
+    """The file under third_party an include names: beside the includer, then through the include
+    path that both sides have (the shared folder), or None."""
+    for candidate in (os.path.join(os.path.dirname(including_file), text), os.path.join(third_party, SHARED, text)):
+        candidate = os.path.normpath(candidate)
+        if os.path.isfile(candidate) and os.path.commonpath([candidate, third_party]) == third_party:
+            return candidate
+    return None
+
+
 def third_party_faults(src, third_party):
-    """Includes under third_party/ that reach a file of src/."""
+    """Includes under third_party/ that reach a file of src/, or a folder of third_party/ that the
+    includer's may not use, or the shared folder by a relative path."""
     faults = []
+    for folder in sorted(os.listdir(third_party)):
+        if os.path.isdir(os.path.join(third_party, folder)) and folder not in THIRD_PARTY:
+            faults.append("third_party/%s/ has no place below the stack (tests: check_layers.py THIRD_PARTY)" % folder)
     for dirpath, _, names in os.walk(third_party):
         for name in sorted(names):
             if not name.endswith((".h", ".cpp")):
                 continue
             path = os.path.join(dirpath, name)
+            where = os.path.relpath(path, os.path.dirname(third_party))
+            folder = os.path.relpath(path, third_party).split(os.sep)[0]
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     m = ANY_INCLUDE.match(line)
-                    if m and target_of(src, path, m.group(1)):
-                        faults.append("%s:%d includes \"%s\": third_party/ may not use src/"
-                                      % (os.path.relpath(path, os.path.dirname(third_party)), number, m.group(1)))
+                    if not m:
+                        continue
+                    if target_of(src, path, m.group(1)):
+                        faults.append("%s:%d includes \"%s\": third_party/ may not use src/" % (where, number, m.group(1)))
+                        continue
+                    target = third_party_target(third_party, path, m.group(1))
+                    if not target:
+                        continue
+                    used = os.path.relpath(target, third_party).split(os.sep)[0]
+                    if used != folder and used not in THIRD_PARTY.get(folder, set()):
+                        faults.append("%s:%d includes \"%s\": third_party/%s may not use third_party/%s"
+                                      % (where, number, m.group(1), folder, used))
+                    elif used == SHARED and folder != SHARED and ".." in m.group(1).split("/"):
+                        faults.append("%s:%d includes \"%s\": the shared headers are reached through the include path"
+                                      % (where, number, m.group(1)))
     return faults
 
 
