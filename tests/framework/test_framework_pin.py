@@ -46,6 +46,7 @@ def places():
         ("src/plugin/KwParamBase.cpp", ["KwParamBase.cpp reaches JUCE 7.0.5's AudioProcessorValueTreeState"]),
         ("third_party/vst2/entry/KwQuietMessageLoop.cpp", ["KwQuietMessageLoop.cpp is made for JUCE 7.0.5"]),
         ("third_party/vst2/entry/KwInstanceClose.cpp", ["KwInstanceClose.cpp is made for JUCE 7.0.5"]),
+        ("third_party/vst2/entry/KwBecomeMessageThread.cpp", ["KwBecomeMessageThread.cpp is made for JUCE 7.0.5"]),
         ("src/editor/KwWindowManagerAtoms.cpp", ["KwWindowManagerAtoms.cpp renews JUCE 7.0.5's XWindowSystem atoms"]),
     ]
     modules = {}

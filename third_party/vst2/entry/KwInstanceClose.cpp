@@ -45,6 +45,7 @@
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
 
+#include "KwBecomeMessageThread.h"
 #include "KwInstanceClose.h"
 #include "KwMessageThreadOwner.h"
 #include "KwThreadEnd.h"
@@ -299,8 +300,7 @@ bool runPostedMessagesHere (std::chrono::steady_clock::time_point until)
     if (! owner)
         return false;
 
-    const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenEventLoop;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    const BecomeMessageThread messageThreadHere;
     const auto sliceEnd = std::min (until, std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::postedCloseLookAgainMs));
     while (juce::dispatchNextMessageOnSystemQueue (true) && std::chrono::steady_clock::now() < sliceEnd)
     {
@@ -468,8 +468,7 @@ Vst2::VstIntPtr closeInstance (PostedClose close)
                 // A window is open somewhere: the plug-in's messages run only in the host's calls
                 // that hold the owner, and this thread holds it. It is the message thread for the
                 // close, as a window call would be; the owner hands that on as its hold ends.
-                const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenEventLoop;
-                manager->setCurrentThreadAsMessageThread();
+                const BecomeMessageThread messageThreadHere;
                 result = closeThroughFramework (effect);
             }
             else
@@ -513,8 +512,7 @@ void postToMessageThread (PostedClose close)
 void closeEditorLeftOpen (Vst2::AEffect* effect)
 {
     InstanceClose::endMessageThreadPromptly();
-    const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenEventLoop;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    const BecomeMessageThread messageThreadHere;
     frameworkDispatcher.load() (effect, Vst2::effEditClose, 0, 0, nullptr, 0.0f);
     HostCalls::noteEditorOpen (effect, false);
 }

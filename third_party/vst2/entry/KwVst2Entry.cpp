@@ -39,6 +39,7 @@ Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster);
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>
 
 #include "KwAudioGate.h"
+#include "KwBecomeMessageThread.h"
 #include "KwEntryLimits.h"
 #include "KwHostCalls.h"
 #include "KwInstanceClose.h"
@@ -69,8 +70,7 @@ std::atomic<Vst2::AEffectProcessDoubleProc> frameworkProcessDoubleReplacing { nu
 Vst2::VstIntPtr boundedEditIdle()
 {
     // As the framework's idle: the host's GUI thread is the message thread while a window is open.
-    const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenEventLoop;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    const BecomeMessageThread messageThreadHere;
 
     // A message that can stop early (the round of posted messages, the timers' round, a window's
     // paint) ends with the call too, and goes on in the next one.
