@@ -396,10 +396,16 @@ void KwMainMenuHandler::savePreset (const int& mode)
 
     const auto start = pluginProcessor.lastSaveFolder.isNotEmpty() ? pluginProcessor.lastSaveFolder
                                                                  : pluginProcessor.presetLocationValue.toString();
-    // A chooser started in a missing folder opens its parent with the folder's name to save
-    // under, which puts the first preset beside the folder the menu lists.
-    PluginSettingState::createIfDefaultPresetFolder (start);
-    launchSaveChooser (absoluteFile (start).value_or (juce::File()));
+    if (start.isEmpty())
+    {
+        launchSaveChooser ({});
+        return;
+    }
+    const auto where = PluginSettingState::makeSaveFolder (start, PluginSettingState::getDefaultPresetFolder());
+    launchSaveChooser (where.folder);
+    // Said over the chooser, which opens where it does because of it.
+    if (where.unmade.isNotEmpty())
+        showAlert (PluginSettingState::unmadeFolderMessage (where.unmade));
 }
 
 void KwMainMenuHandler::saveAsChosen (const juce::File& chosen)

@@ -146,19 +146,17 @@ void KwFxUnitMenuHandler::presetSaveHandler (const int&, juce::Component* parent
         showProblem (folderNotFound, parent);
         return;
     }
-    // A chooser started in a missing folder would offer to save beside it, where no menu looks.
-    PluginSettingState::createIfDefaultPresetFolder (start);
+    const auto where = PluginSettingState::makeSaveFolder (start, PluginSettingState::getDefaultFxUnitPresetFolder());
     // The name offered is the last preset's, else the unit's type.
     const int type = ownerPanel.getPresetValues().fxIndex;
     const auto name = unitPresetName.toString().isNotEmpty() ? unitPresetName.toString()
                       : type > 0                             ? juce::String (FxUnitHandler::menuText (type))
                                                              : juce::String ("Unit Preset");
-    const auto startFolder = juce::File::isAbsolutePath (start) ? juce::File (start) : juce::File();
     // The chooser's own overwrite warning would ask about the name as typed, not the file that
     // is written once the extension is added, so the question is asked afterwards instead.
     juce::Component::SafePointer<juce::Component> owner (&ownerPanel);
     unitPresetChooser.tieWindow = KwWindowTie::makerFor (ownerPanel);
-    unitPresetChooser.launch ("save preset as...", KwPresetFolder::saveChooserStart (startFolder, name),
+    unitPresetChooser.launch ("save preset as...", KwPresetFolder::saveChooserStart (where.folder, name),
                               "*" + presetExtension,
                               juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                               [this, owner, parent] (const juce::File& chosen)
@@ -166,6 +164,9 @@ void KwFxUnitMenuHandler::presetSaveHandler (const int&, juce::Component* parent
                                   if (owner != nullptr && chosen != juce::File())
                                       presetSaveFileChosen (chosen, parent);
                               });
+    // Said over the chooser, which opens where it does because of it.
+    if (where.unmade.isNotEmpty())
+        showProblem (PluginSettingState::unmadeFolderMessage (where.unmade), parent);
 }
 
 void KwFxUnitMenuHandler::presetSaveFileChosen (const juce::File& chosen, juce::Component* parent)

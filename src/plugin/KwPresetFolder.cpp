@@ -134,8 +134,15 @@ juce::String KwPresetFolder::legalFileName (const juce::String& name)
 
 juce::File KwPresetFolder::saveChooserStart (const juce::File& folder, const juce::String& name)
 {
+    // A chooser takes a start that is no folder for a file to save under: a missing folder's own
+    // name would be offered as the preset's. It starts in the nearest folder that is there.
+    auto existing = folder;
+    while (existing != juce::File() && ! existing.isDirectory() && existing.getParentDirectory() != existing)
+        existing = existing.getParentDirectory();
+    if (! existing.isDirectory())
+        return folder;
     const auto legal = legalFileName (name);
-    return folder.isDirectory() && legal.isNotEmpty() ? folder.getChildFile (legal) : folder;
+    return legal.isNotEmpty() ? existing.getChildFile (legal) : existing;
 }
 
 bool KwPresetFolder::isRegularFile (const juce::File& file)

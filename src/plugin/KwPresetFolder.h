@@ -74,7 +74,8 @@ public:
     static juce::String legalFileName (const juce::String& name);
 
     // Where a save chooser starts: `name`, made legal, offered inside `folder`, so that Return
-    // alone saves there; the folder itself when it is missing or no name remains.
+    // alone saves there; the folder itself when no name remains. For a missing folder, the
+    // nearest folder above it that exists stands in.
     static juce::File saveChooserStart (const juce::File& folder, const juce::String& name);
 
     static bool isRegularFile (const juce::File& file);

@@ -81,6 +81,27 @@ bool PluginSettingState::createIfDefaultPresetFolder (const juce::String& locati
     return folder.createDirectory().wasOk() && folder.isDirectory();
 }
 
+namespace
+{
+bool makeFolder (const juce::File& folder)
+{
+    return folder.isDirectory() || (folder.createDirectory().wasOk() && folder.isDirectory());
+}
+} // namespace
+
+PluginSettingState::SaveFolder PluginSettingState::makeSaveFolder (const juce::String& location, const juce::File& fallback)
+{
+    if (juce::File::isAbsolutePath (location) && makeFolder (juce::File (location)))
+        return { juce::File (location), {} };
+    makeFolder (fallback);
+    return { fallback, location };
+}
+
+juce::String PluginSettingState::unmadeFolderMessage (const juce::String& unmade)
+{
+    return "The preset folder cannot be made:\n" + unmade + "\nSave in the default folder instead.";
+}
+
 float PluginSettingState::clampScale (double scale)
 {
     // A text that is not a number reads as 0, and so does "nan", which would pass any clamp.

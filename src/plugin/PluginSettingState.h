@@ -29,8 +29,23 @@ public:
     static juce::File getDefaultFxUnitPresetFolder();
     // A fresh install has neither default folder: one comes into being the first time a save or
     // "Open Preset Folder" needs it, so the first preset lands where the menus look. A folder the
-    // user chose and then removed is never made again. True when `location` names a folder now.
+    // user chose and then removed is made again only to save into (see makeSaveFolder). True when
+    // `location` names a folder now.
     static bool createIfDefaultPresetFolder (const juce::String& location);
+
+    // The folder a save chooser opens in for the preset folder at `location` (not empty): the
+    // folder itself, made with the folders above it when it is missing, as the default folder is;
+    // a chooser started in a missing folder would open its parent and offer the folder's name as
+    // the preset's. One that cannot be made, or a path that names no folder here, gives
+    // `fallback`, made likewise, and is named in `unmade` for the user to be told.
+    struct SaveFolder
+    {
+        juce::File folder;
+        juce::String unmade;
+    };
+    static SaveFolder makeSaveFolder (const juce::String& location, const juce::File& fallback);
+    // What the user is told of a folder makeSaveFolder could not make.
+    static juce::String unmadeFolderMessage (const juce::String& unmade);
 
     // Reads the settings file once and takes every key into its member; keys the file lacks
     // keep their defaults and nothing is written. A file that cannot be read is renamed with

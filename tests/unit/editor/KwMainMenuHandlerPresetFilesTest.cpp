@@ -384,7 +384,7 @@ TEST_F (PresetFiles, ArrowsStepPastFilesThatDoNotLoad)
     EXPECT_EQ (p.currentPresetPath, presets.getChildFile ("A.zip").getFullPathName());
 }
 
-TEST_F (PresetFiles, FreshInstallMakesTheDefaultFolderOnFirstNeedButNeverAChosenOne)
+TEST_F (PresetFiles, FreshInstallMakesTheDefaultFolderOnFirstNeedAndAChosenOneOnlyToSaveIn)
 {
     auto& p = *processor;
     const auto defaultFolder = PluginSettingState::getDefaultPresetFolder();
@@ -407,14 +407,30 @@ TEST_F (PresetFiles, FreshInstallMakesTheDefaultFolderOnFirstNeedButNeverAChosen
     EXPECT_EQ (handler.opened, std::vector<juce::String> { defaultFolder.getFullPathName() });
     EXPECT_TRUE (handler.alerts.empty());
 
-    // A folder the user chose and then removed stays removed.
+    // A folder the user chose and then removed is not made again to be opened, only to be saved
+    // into: the chooser opens in it, not in its parent with its name as the preset's.
     const auto chosen = home.get().getChildFile ("My Presets");
     p.presetLocationValue = chosen.getFullPathName();
     handler.menuItemSelected (KwMainMenuHandler::openPresetFolderId);
     EXPECT_EQ (handler.alerts, std::vector<juce::String> { "Presets folder not found!\n" + chosen.getFullPathName() });
+    EXPECT_FALSE (chosen.exists());
     p.lastSaveFolder.clear();
     handler.menuItemSelected (KwMainMenuHandler::saveAsId);
-    EXPECT_FALSE (chosen.exists());
+    EXPECT_TRUE (chosen.isDirectory());
+    ASSERT_EQ (handler.saveChooserStarts.size(), 2u);
+    EXPECT_EQ (handler.saveChooserStarts[1], chosen);
+
+    // One that cannot be made (a file stands where a folder above it would be) is named, and
+    // the chooser starts in the default folder.
+    handler.alerts.clear();
+    home.get().getChildFile ("A File").replaceWithText ("x");
+    const auto blocked = home.get().getChildFile ("A File").getChildFile ("Presets");
+    p.presetLocationValue = blocked.getFullPathName();
+    handler.menuItemSelected (KwMainMenuHandler::saveAsId);
+    EXPECT_EQ (handler.alerts, std::vector<juce::String> { PluginSettingState::unmadeFolderMessage (blocked.getFullPathName()) });
+    ASSERT_EQ (handler.saveChooserStarts.size(), 3u);
+    EXPECT_EQ (handler.saveChooserStarts[2], defaultFolder);
+    EXPECT_TRUE (defaultFolder.isDirectory());
 }
 
 TEST_F (PresetFiles, ReadOnlyArchiveIsNeitherSavedOverNorAskedAbout)

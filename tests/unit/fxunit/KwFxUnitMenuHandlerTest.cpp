@@ -234,7 +234,7 @@ TEST_F (UnitPresetMenu, FolderWarningsAndTheChosenFolderReachTheProcessor)
     juce::PopupMenu::dismissAllActiveMenus();
     settle (50);
 }
-TEST_F (UnitPresetMenu, FreshInstallMakesTheDefaultFolderOnFirstNeedButNeverAChosenOne)
+TEST_F (UnitPresetMenu, FreshInstallMakesTheDefaultFolderOnFirstNeedAndAChosenOneOnlyToSaveIn)
 {
     const auto defaultFolder = PluginSettingState::getDefaultFxUnitPresetFolder();
     ASSERT_TRUE (defaultFolder.isAChildOf (home.get()));
@@ -256,16 +256,33 @@ TEST_F (UnitPresetMenu, FreshInstallMakesTheDefaultFolderOnFirstNeedButNeverACho
     EXPECT_TRUE (defaultFolder.isDirectory());
     EXPECT_FALSE (problems.contains ("Preset folder not found"));
 
-    // A folder the user chose and then removed stays removed.
+    // A folder the user chose and then removed is not made again to be opened, only to be saved
+    // into, and what is saved there is in the menu.
     problems.clear();
     const auto chosen = home.get().getChildFile ("My Unit Presets");
     panel.presetFolder = chosen.getFullPathName();
     panel.lastSaveFolder.clear();
     panel.presetMenuHandler (KwFxUnitMenuHandler::openFolderId, &panel);
-    panel.presetMenuHandler (KwFxUnitMenuHandler::saveAsId, &panel);
-    panel.unitPresetChooser.close();
     EXPECT_EQ (problems, juce::StringArray ("Preset folder not found"));
     EXPECT_FALSE (chosen.exists());
+    panel.presetMenuHandler (KwFxUnitMenuHandler::saveAsId, &panel);
+    EXPECT_TRUE (chosen.isDirectory());
+    EXPECT_TRUE (panel.unitPresetChooser.isOpen());
+    panel.unitPresetChooser.close();
+    EXPECT_EQ (problems, juce::StringArray ("Preset folder not found"));
+
+    // One that cannot be made (a file stands where a folder above it would be) is named, and
+    // the chooser starts in the default folder.
+    home.get().getChildFile ("A File").replaceWithText ("x");
+    const auto blocked = home.get().getChildFile ("A File").getChildFile ("Unit Presets");
+    panel.presetFolder = blocked.getFullPathName();
+    defaultFolder.deleteRecursively();
+    panel.presetMenuHandler (KwFxUnitMenuHandler::saveAsId, &panel);
+    EXPECT_TRUE (panel.unitPresetChooser.isOpen());
+    panel.unitPresetChooser.close();
+    EXPECT_EQ (problems, juce::StringArray (juce::String ("Preset folder not found"),
+                                            PluginSettingState::unmadeFolderMessage (blocked.getFullPathName())));
+    EXPECT_TRUE (defaultFolder.isDirectory());
 }
 
 TEST_F (UnitPresetMenu, ReadOnlyPresetIsNeitherSavedOverNorAskedAbout)
