@@ -26,5 +26,20 @@ class RestoreBesideAnotherWindowTest(unittest.TestCase):
         self.assertEqual(found.group(3), "3", result.stdout)
 
 
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class WindowRescueTest(unittest.TestCase):
+    def test_a_window_of_the_hosts_beside_the_plugins_stays_where_it_was(self):
+        # A close that cannot have the message thread in time takes the plug-in's open window out
+        # of the host's, which the host destroys next: every child of the host's window went with
+        # it, the host's own strip beside the plug-in's view unmapped and moved under the root.
+        result = orvik.run_barehost("window-rescue", timeout=120)
+        print(result.stdout)
+        self.assertIn("windows in the host's window before the close 2;", result.stdout)
+        self.assertIn("host's strip mapped yes, in the host's window yes", result.stdout)
+        # The plug-in's own window is out of the host's, and the instance is deleted later.
+        self.assertIn("plug-in windows left in the host's window 0", result.stdout)
+        self.assertIn("instance deleted yes", result.stdout)
+
+
 if __name__ == "__main__":
     unittest.main()

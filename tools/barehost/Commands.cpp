@@ -23,6 +23,7 @@ int offlineRender (const Library&, const Options&);
 int idleWindows (const Library&, const Options&);
 int timerWakes (const Library&, const Options&);
 int restoreBesideWindow (const Library&, const Options&);
+int windowRescue (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -90,6 +91,9 @@ const std::vector<Command>& commands()
         { "restore-beside-window", "[--rounds 3]",
           "another instance's window open, a worker restores an instance without one while the GUI thread waits for it; how long the restore took, and whether the next save answers with it",
           restoreBesideWindow },
+        { "window-rescue", "[--hold-ms 800]",
+          "effClose with the window open while another host thread's creation holds the message thread; whether a window of the host's own beside the plug-in's stays in the host's window, mapped",
+          windowRescue },
     };
     return table;
 }

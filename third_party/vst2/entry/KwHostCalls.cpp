@@ -55,6 +55,7 @@ struct HostCalls::Slot
     std::atomic<std::uint32_t> notices { 0 };
     std::atomic<bool> editorOpen { false };
     std::atomic<std::uintptr_t> editorHostWindow { 0 };
+    std::atomic<std::uintptr_t> editorOwnWindow { 0 };
     std::atomic<std::uint64_t> automation[noticeWords] {};
     AudioGate audioGate;
 };
@@ -153,6 +154,7 @@ HostCalls::Ticket HostCalls::ticketFor (Vst2::AEffect* effect, Slot* slot, Ticke
     ticket.how = route;
     ticket.window = slot != nullptr && slot->editorOpen.load();
     ticket.parent = slot != nullptr ? slot->editorHostWindow.load() : 0;
+    ticket.own = slot != nullptr ? slot->editorOwnWindow.load() : 0;
     return ticket;
 }
 
@@ -184,6 +186,7 @@ bool HostCalls::Ticket::takeOver() noexcept
     how = Route::now;
     window = slot->editorOpen.load();
     parent = slot->editorHostWindow.load();
+    own = slot->editorOwnWindow.load();
     return true;
 }
 
@@ -246,6 +249,7 @@ bool HostCalls::add (Vst2::AEffect* effect, Vst2::audioMasterCallback host) noex
         slot.host.store (host);
         slot.editorOpen.store (false);
         slot.editorHostWindow.store (0);
+        slot.editorOwnWindow.store (0);
         dropNotices (slot);
         slot.audioGate.reset();
         setState (slot, stateOpen);
@@ -284,11 +288,13 @@ HostCalls::Ticket HostCalls::beginClose (Vst2::AEffect* effect, int waitLimitMs)
     }
 }
 
-void HostCalls::noteEditorOpen (Vst2::AEffect* effect, bool isOpen, std::uintptr_t hostWindow) noexcept
+void HostCalls::noteEditorOpen (Vst2::AEffect* effect, bool isOpen, std::uintptr_t hostWindow,
+                                std::uintptr_t ownWindow) noexcept
 {
     if (auto* slot = find (effect))
     {
         slot->editorHostWindow.store (isOpen ? hostWindow : 0);
+        slot->editorOwnWindow.store (isOpen ? ownWindow : 0);
         slot->editorOpen.store (isOpen);
     }
 }

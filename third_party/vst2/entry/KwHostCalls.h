@@ -71,6 +71,8 @@ public:
         bool windowOpen() const noexcept { return window; }
         // The host's window the instance's window was opened in (0: none, or not known).
         std::uintptr_t hostWindow() const noexcept { return window ? parent : 0; }
+        // The plug-in's own window the framework made inside it (0: none, or not known).
+        std::uintptr_t ownWindow() const noexcept { return window ? own : 0; }
         // After Route::now, once the instance is closed: its slot is free again.
         void finish() noexcept;
         // Route::handedOver: true once no call is inside any more, and the ticket is Route::now
@@ -84,6 +86,7 @@ public:
         Route how = Route::notOpen;
         bool window = false;
         std::uintptr_t parent = 0;
+        std::uintptr_t own = 0;
     };
 
     // A host's call while it is inside the instance. False (and nothing may be touched) when the
@@ -127,9 +130,10 @@ public:
     // (a close from within a callback cannot wait for the call it came from).
     static Ticket beginClose (Vst2::AEffect* effect, int waitLimitMs) noexcept;
 
-    // Whether the instance's editor is open, as its window calls left it, and in which of the
-    // host's windows.
-    static void noteEditorOpen (Vst2::AEffect* effect, bool isOpen, std::uintptr_t hostWindow = 0) noexcept;
+    // Whether the instance's editor is open, as its window calls left it, in which of the host's
+    // windows, and which window of the plug-in's holds it there.
+    static void noteEditorOpen (Vst2::AEffect* effect, bool isOpen, std::uintptr_t hostWindow = 0,
+                                std::uintptr_t ownWindow = 0) noexcept;
 
     // True while the calling thread is inside any host call into any instance.
     static bool isInsideHostCall() noexcept;

@@ -498,7 +498,7 @@ Vst2::VstIntPtr closeInstance (PostedClose close)
 // A close that cannot finish now: posted to the message thread, on a host thread.
 void postToMessageThread (PostedClose close)
 {
-    takeWindowsOutOf (close.ticket.hostWindow());
+    takeWindowOutOf (close.ticket.hostWindow(), close.ticket.ownWindow());
     const InstanceClose::FrameworkCountHold countHold;
     handOverClose (close);
 }

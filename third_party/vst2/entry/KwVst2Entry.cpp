@@ -97,28 +97,26 @@ Vst2::VstIntPtr boundedEditIdle()
     return 0;
 }
 
+// The peer of the window just made: the newest that holds an editor (the editor may have made
+// windows of its own since). On the message thread, in the window call that opened it.
+juce::ComponentPeer* newEditorPeer()
+{
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
+            for (auto* child : peer->getComponent().getChildren())
+                if (dynamic_cast<juce::AudioProcessorEditor*> (child) != nullptr)
+                    return peer;
+    return nullptr;
+}
+
 // A new window's first paint is its costliest (every panel drawn for the first time), which idle
 // calls could only split into many slices: it is done here, in the open call, which a host waits
 // for anyway. What the host's window manager uncovers later is then sent from what is painted.
-void paintNewWindow()
+// Another instance's window waits for its idle call.
+void paintNewWindow (juce::ComponentPeer* peer)
 {
-    // The window just made is the newest that holds an editor (the editor may have made windows of
-    // its own since); another instance's window waits for its idle call.
-    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-    {
-        auto* peer = juce::ComponentPeer::getPeer (i);
-        if (peer == nullptr)
-            continue;
-        auto& window = peer->getComponent();
-        for (auto* child : window.getChildren())
-        {
-            if (dynamic_cast<juce::AudioProcessorEditor*> (child) != nullptr)
-            {
-                peer->performAnyPendingRepaintsNow();
-                return;
-            }
-        }
-    }
+    if (peer != nullptr)
+        peer->performAnyPendingRepaintsNow();
 }
 
 // The calls in which the framework stops its message thread and runs the plug-in's messages on the
@@ -164,8 +162,11 @@ Vst2::VstIntPtr messageThreadCall (const HostCalls::Inside& inside, Vst2::AEffec
     if (opcode == Vst2::effEditOpen && result != 0)
     {
         // Noted before the look below: a close that begins after it finds the window open and
-        // takes it down itself.
-        HostCalls::noteEditorOpen (effect, true, reinterpret_cast<std::uintptr_t> (ptr));
+        // takes it down itself. The framework made the window that holds the editor right in the
+        // host's: a close that must leave it there takes out that window alone.
+        auto* peer = newEditorPeer();
+        HostCalls::noteEditorOpen (effect, true, reinterpret_cast<std::uintptr_t> (ptr),
+                                   peer != nullptr ? reinterpret_cast<std::uintptr_t> (peer->getNativeHandle()) : 0);
         if (inside.closeBegun())
         {
             // The host closed the instance while its window was being opened, and no window call
@@ -178,7 +179,7 @@ Vst2::VstIntPtr messageThreadCall (const HostCalls::Inside& inside, Vst2::AEffec
             handMessagesBackToQuietLoop();
             return 0;
         }
-        paintNewWindow();
+        paintNewWindow (peer);
     }
     handMessagesBackToQuietLoop();
     // An open window was noted above.

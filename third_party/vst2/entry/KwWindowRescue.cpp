@@ -3,7 +3,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <vector>
 
 namespace kwvst2
 {
@@ -18,26 +17,23 @@ bool succeeded (xcb_connection_t* connection, xcb_void_cookie_t cookie) noexcept
 }
 } // namespace
 
-void takeWindowsOutOf (std::uintptr_t hostWindow) noexcept
+void takeWindowOutOf (std::uintptr_t hostWindow, std::uintptr_t ownWindow) noexcept
 {
-    if (hostWindow == 0 || hostWindow > UINT32_MAX)
+    if (hostWindow == 0 || hostWindow > UINT32_MAX || ownWindow == 0 || ownWindow > UINT32_MAX)
         return;
 
     auto* connection = xcb_connect (nullptr, nullptr);
     if (xcb_connection_has_error (connection) == 0)
     {
+        // Only while it is still in the host's window: the host's own windows there stay.
         xcb_generic_error_t* error = nullptr;
-        auto* tree = xcb_query_tree_reply (connection, xcb_query_tree (connection, (xcb_window_t) hostWindow), &error);
+        const auto window = (xcb_window_t) ownWindow;
+        auto* tree = xcb_query_tree_reply (connection, xcb_query_tree (connection, window), &error);
         std::free (error);
-        if (tree != nullptr)
-        {
-            const auto* children = xcb_query_tree_children (tree);
-            const std::vector<xcb_window_t> windows (children, children + xcb_query_tree_children_length (tree));
-            for (const auto window : windows)
-                if (succeeded (connection, xcb_unmap_window_checked (connection, window)))
-                    succeeded (connection, xcb_reparent_window_checked (connection, window, tree->root, 0, 0));
-            std::free (tree);
-        }
+        if (tree != nullptr && tree->parent == (xcb_window_t) hostWindow
+            && succeeded (connection, xcb_unmap_window_checked (connection, window)))
+            succeeded (connection, xcb_reparent_window_checked (connection, window, tree->root, 0, 0));
+        std::free (tree);
     }
     xcb_disconnect (connection);
 }
