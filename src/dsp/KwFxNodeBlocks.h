@@ -89,6 +89,15 @@ inline bool advanceRamp (BlockRamp& ramp, float& value) noexcept
     return moving;
 }
 
+// On a node's first block a ramp stands at its target at once: the node starts at its knobs
+// rather than gliding there over a number of blocks that nobody heard, which would make its
+// first seconds depend on the host's block size.
+inline void startAtTargetOnFirstBlock (BlockRamp& ramp, bool firstBlock) noexcept
+{
+    if (firstBlock)
+        ramp.setCurrentAndTargetValue (ramp.getTargetValue());
+}
+
 // Every channel times the ramp's value, one step per sample.
 inline void applyRampPerSample (BlockRamp& ramp, juce::dsp::AudioBlock<float>& block, int numChannels,
                                 int numSamples) noexcept
@@ -349,12 +358,11 @@ inline void startWriteGainDip (BlockRamp& writeGain) noexcept
 inline void takeDelayTimes (KwFxUnitProcBase& node, TimeGlide& glide, BlockRamp& writeGain, float& leftTarget,
                             float& rightTarget, float left, float right) noexcept
 {
-    if (left != leftTarget || right != rightTarget)
-    {
-        leftTarget = left;
-        rightTarget = right;
+    // The first block's times are where the line starts, not a change.
+    if ((left != leftTarget || right != rightTarget) && ! node.firstBlock)
         startWriteGainDip (writeGain);
-    }
+    leftTarget = left;
+    rightTarget = right;
 
     if (node.firstBlock)
         glide.jumpTo (*node.smoother, left, right);
@@ -386,6 +394,8 @@ inline void setLoopFilterTargets (BlockRamp& hpPosition, BlockRamp& lpPosition, 
 inline void advanceLoopFilters (KwFxUnitProcBase& node, BlockRamp& hpPosition, BlockRamp& lpPosition) noexcept
 {
     float position = 0.0f;
+    startAtTargetOnFirstBlock (hpPosition, node.firstBlock);
+    startAtTargetOnFirstBlock (lpPosition, node.firstBlock);
 
     if (advanceRamp (hpPosition, position) || node.firstBlock)
         setCutoffFromPosition (*node.hpFilter, position, node.hpFreqMin, node.hpFreqMax);

@@ -20,10 +20,12 @@ inline float limit (float v, float lo, float hi) noexcept
 }
 
 // The value a block-rate ramp hands on this block: one step further while it moves, its
-// target on the node's first block. Returns false when neither holds; the consumer then
+// target on the node's first block, where it stands from then on. Returns false when neither holds; the consumer then
 // keeps whatever it derived from the ramp before.
 inline bool advanceOrFirst (BlockRamp& ramp, bool firstBlock, float& value) noexcept
 {
+    kw::fxnode::startAtTargetOnFirstBlock (ramp, firstBlock);
+
     if (ramp.isSmoothing())
     {
         value = ramp.getNextValue();

@@ -100,6 +100,28 @@ void Kw3BandEQ::reset()
         filter.reset();
 }
 
+void Kw3BandEQ::jumpToSettings() noexcept
+{
+    const std::array<float, numBands> freqValues { values->lowFreq.load(), values->midFreq.load(),
+                                                   values->highFreq.load() };
+    const std::array<float, numBands> gainValues { values->lowGain.load(), values->midGain.load(),
+                                                   values->highGain.load() };
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        freqRamps[(size_t) band].setCurrentAndTargetValue (freqValues[(size_t) band]);
+        gainRamps[(size_t) band].setCurrentAndTargetValue (gainValues[(size_t) band]);
+        writeCoefficients (band, freqValues[(size_t) band], gainValues[(size_t) band]);
+    }
+
+    const bool on = values->on.load();
+    onOffGain.setCurrentAndTargetValue (on ? 1.0f : 0.0f);
+    // Settled off, the filters stand still and start from zero when switched on again.
+    if (active && ! on)
+        reset();
+    active = on;
+}
+
 float Kw3BandEQ::bandFrequency (int band, float plainValue) const noexcept
 {
     const auto& range = freqRanges[(size_t) juce::jlimit (0, numBands - 1, band)];

@@ -44,6 +44,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
+    // Audio thread, before a block: every band and the switch stand at the record's values at
+    // once, without a glide or a crossfade.
+    void jumpToSettings() noexcept;
 
     // Frequency of a band from its plain value, for the prepared sample rate.
     float bandFrequency (int band, float plainValue) const noexcept;

@@ -55,6 +55,18 @@ void KwLimiterSwitch::process (const juce::dsp::AudioBlock<float>& block, bool o
     limiter.feed (block);
 }
 
+void KwLimiterSwitch::jumpTo (bool on) noexcept
+{
+    mix.setCurrentAndTargetValue (on ? 1.0f : 0.0f);
+
+    if (on && ! running)
+        limiter.primeDetector();
+    else if (! on && running)
+        limiter.reset();
+
+    running = on;
+}
+
 void KwLimiterSwitch::crossfade (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto numChannels = juce::jmin (block.getNumChannels(), (size_t) unlimited.getNumChannels());

@@ -18,6 +18,8 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec, bool on);
     // Audio thread: the block in place, with the switch as it stands for this block.
     void process (const juce::dsp::AudioBlock<float>& block, bool on) noexcept;
+    // Audio thread, before a block: the switch stands where it is set at once, without a crossfade.
+    void jumpTo (bool on) noexcept;
 
     // How late the last block came out against its input: by the look-ahead times the weight
     // (0 not at all, 1 fully); per sample in weights while a switch fades, else null.

@@ -164,6 +164,16 @@ void KwMod2_EnvEngine::updateFilterFrequencies() noexcept
         lowPass.setFrequency (lowPassFrequency (lowPassCoefValue, glidingLowPassBottom, lowPass.sampleRate));
 }
 
+void KwMod2_EnvEngine::jumpToSettings() noexcept
+{
+    // The coefficients follow in the block, from the values as a glide would have ended.
+    highPassValue.setCurrentAndTargetValue (settings->hp.load());
+    lowPassValue.setCurrentAndTargetValue (settings->lp.load());
+    delayTimeRamp.setCurrentAndTargetValue (delayTime (settings->delay.load()));
+    gainRamp.setCurrentAndTargetValue (gainFactor (settings->gain.load()));
+    amountRamp.setCurrentAndTargetValue (settings->amp.load());
+}
+
 void KwMod2_EnvEngine::restart() noexcept
 {
     reset();

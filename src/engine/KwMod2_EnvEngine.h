@@ -35,6 +35,9 @@ public:
     // delay ring at zero. The main engine calls it when the follower is read again after
     // blocks in which nothing read it.
     void restart() noexcept;
+    // Audio thread, before a block: the filters, the delay, the gain and the amount stand at
+    // their settings at once, without a glide.
+    void jumpToSettings() noexcept;
     void parameterChanged (const juce::String&, float) override {}
 
     //==============================================================================

@@ -16,6 +16,15 @@ void KwMod2_MacroEngine::initialize()
         ramp.setCurrentAndTargetValue (0.0f);
 }
 
+void KwMod2_MacroEngine::jumpToSettings() noexcept
+{
+    if (values == nullptr)
+        return;
+
+    for (int k = 0; k < numMacros; ++k)
+        ramps[(size_t) k].setCurrentAndTargetValue ((*values)[(size_t) k].load());
+}
+
 void KwMod2_MacroEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;

@@ -30,6 +30,8 @@ public:
     void processBlock (juce::dsp::AudioBlock<float>& out, float ppq, bool isPlaying, int numSamples) override;
 
     void initialize() override;
+    // Audio thread, before a block: every channel stands at its knob at once, without a glide.
+    void jumpToSettings() noexcept;
     void parameterChanged (const juce::String&, float) override {}
 
 private:

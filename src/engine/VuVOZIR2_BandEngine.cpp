@@ -201,6 +201,15 @@ void VuVOZIR2_BandEngine::reset()
         unit->reset();
 }
 
+void VuVOZIR2_BandEngine::jumpToSettingsNextBlock() noexcept
+{
+    jumpNext = true;
+    // The strip's ramps move here: a fold of the last block's passes would not see them.
+    foldedLast = false;
+    for (auto* unit : units)
+        unit->jumpToSettingsNextBlock();
+}
+
 //==============================================================================
 void VuVOZIR2_BandEngine::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
@@ -245,6 +254,10 @@ void VuVOZIR2_BandEngine::startBlock() noexcept
     panGainL.setTargetValue (panL);
     panGainR.setTargetValue (panR);
     muteGain.setTargetValue (effectiveMute.load() ? 0.0f : 1.0f);
+
+    if (std::exchange (jumpNext, false))
+        for (auto* ramp : { &inGain, &outGain, &panGainL, &panGainR, &muteGain, &widthSide, &widthMid })
+            ramp->setCurrentAndTargetValue (ramp->getTargetValue());
 
     // 2. A new unit order applies from this block on.
     takePendingFxOrder();

@@ -60,6 +60,9 @@ public:
     const kw::kwdsp::SeriesMix* foldBlock (int n) noexcept;
     // Audio thread: clears the bypass copy and the units' signal state.
     void reset() override;
+    // Audio thread, before a block: the strip's ramps and its units start the next block at
+    // their settings (see VuVOZIR2_MainEngine::jumpToSettings).
+    void jumpToSettingsNextBlock() noexcept;
 
     // Any thread: strip values of this band, then every unit gets its chance at the ID.
     void parameterChanged (const juce::String& parameterID, float plainValue);
@@ -139,6 +142,7 @@ private:
     std::atomic<bool> fxOrderPending { false };
 
     bool prepared = false;
+    bool jumpNext = false;
     VuVOZIR2_MainEngine& mainEngine;
 
     // What foldBlock did for a block it left to process(): the strip's targets and the order

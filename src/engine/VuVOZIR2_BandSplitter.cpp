@@ -109,6 +109,13 @@ void VuVOZIR2_BandSplitter::reset() noexcept
     xoverLowComp.reset();
 }
 
+void VuVOZIR2_BandSplitter::jumpTo (float lowMidFreq, float midHighFreq) noexcept
+{
+    xoverLowMid.jumpTo (lowMidFreq);
+    xoverMidHigh.jumpTo (midHighFreq);
+    xoverLowComp.jumpTo (midHighFreq);
+}
+
 void VuVOZIR2_BandSplitter::process (const juce::dsp::AudioBlock<float>& mainBlock, juce::AudioBuffer<float>& lowBand,
                                      juce::AudioBuffer<float>& midBand, juce::AudioBuffer<float>& highBand,
                                      float lowMidFreq, float midHighFreq, int numSamples)

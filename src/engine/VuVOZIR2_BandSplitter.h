@@ -91,6 +91,13 @@ public:
             updateCoefficients (freqRamp.getNextValue());
     }
 
+    // The frequency taken at once, without a glide: a block that starts where nothing was heard.
+    void jumpTo (float freq) noexcept
+    {
+        freqRamp.setCurrentAndTargetValue (limitFrequency (freq));
+        updateCoefficients (freqRamp.getCurrentValue());
+    }
+
     Section loadSection (int channel) const noexcept
     {
         const auto& s = state[(size_t) channel];
@@ -189,6 +196,8 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     // The three filters' recursions start from silence; off the audio thread, never during a block.
     void reset() noexcept;
+    // Audio thread, before a block: the filters stand at these frequencies at once.
+    void jumpTo (float lowMidFreq, float midHighFreq) noexcept;
 
     // Fills low, mid and high (channels 0..C-1, n samples) from the main block.
     // Audio thread; n must not exceed the prepared maximum block size.

@@ -17,6 +17,7 @@
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -293,9 +294,15 @@ void VuVOZIR2_FxUnitEng::runDueBuild()
 
     const auto ticket = buildTicket.load();
 
+    // Raised before the claim, so that a block that waits for due builds never sees neither.
+    buildRunning.store (true);
+
     // A newer change moved the deadline: wait for it instead.
     if (! buildDueSample.compare_exchange_strong (due, -1))
+    {
+        buildRunning.store (false);
         return;
+    }
 
     bool built = false;
 
@@ -310,6 +317,7 @@ void VuVOZIR2_FxUnitEng::runDueBuild()
 
     if (! built)
         buildFailed (ticket);
+    buildRunning.store (false);
 }
 
 //==============================================================================
@@ -414,9 +422,10 @@ void VuVOZIR2_FxUnitEng::retargetOnOff (bool on) noexcept
 }
 
 //==============================================================================
-void VuVOZIR2_FxUnitEng::trySwap() noexcept
+void VuVOZIR2_FxUnitEng::trySwap (bool evenBeforeItsTime) noexcept
 {
-    if (! swapPending.load() || samplesProcessed.load() < swapDueSample.load() || buildDueSample.load() >= 0)
+    if (! swapPending.load() || (! evenBeforeItsTime && samplesProcessed.load() < swapDueSample.load())
+        || buildDueSample.load() >= 0)
         return;
 
     // The worker holds the lock for a whole build; rather than wait, try again next block.
@@ -589,6 +598,15 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
     if (on != lastUnitOn)
         retargetOnOff (on);
 
+    // A block that starts where nothing was heard has nothing to fade or glide from.
+    const bool jumping = std::exchange (jumpNext, false);
+
+    if (jumping)
+    {
+        onGain.setCurrentAndTargetValue (onGain.getTargetValue());
+        offGain.setCurrentAndTargetValue (offGain.getTargetValue());
+    }
+
     // 2. A unit that is off and settled passes the input on unprocessed.
     if (on || onGain.isSmoothing())
     {
@@ -597,6 +615,12 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
 
         if (requested != acknowledgedFxType.load (std::memory_order_relaxed))
             startTypeChange (requested);
+
+        if (jumping)
+        {
+            trySwap (true);
+            activeNode->firstBlock = true;
+        }
 
         // 4. Mix targets; a modulated mix follows the previous block's offsets.
         auto m = plainMix();
@@ -613,6 +637,12 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
             lastMix = m;
             dryGain.setTargetValue (std::pow (1.0f - m, mixLawExponent));
             wetGain.setTargetValue (std::pow (m, mixLawExponent));
+        }
+
+        if (jumping)
+        {
+            dryGain.setCurrentAndTargetValue (dryGain.getTargetValue());
+            wetGain.setCurrentAndTargetValue (wetGain.getTargetValue());
         }
 
         // 5. Dry copies: one for the mix, one for the on/off crossfade while it runs. The empty
@@ -669,7 +699,10 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
         mixAndFade (block, empty ? block : mixCopy, empty ? block : fadeCopy, activeFxType.load() == 0, fading, n);
     }
 
-    // 12. Output fade around a type change, on both paths.
+    // 12. Output fade around a type change, on both paths; with no fade-out to wait for, none.
+    if (jumping && typeFadeGain.getTargetValue() == 1.0f)
+        typeFadeGain.setCurrentAndTargetValue (1.0f);
+
     if (typeFadeGain.isSmoothing() || typeFadeGain.getTargetValue() != 1.0f)
         block.multiplyBy (typeFadeGain);
 
@@ -710,7 +743,7 @@ bool VuVOZIR2_FxUnitEng::takeFixedPassAfresh (int n, FixedPass& pass) noexcept
     // up, no switch or type fade gliding, and, while on, the empty node at a mix that neither
     // moves nor is modulated (a node that runs, a type change or a tempo hand-over wait for
     // the full road).
-    if (! prepared || swapPending.load())
+    if (! prepared || swapPending.load() || jumpNext)
         return false;
 
     const auto failed = failedTicket.load();

@@ -65,6 +65,14 @@ public:
     void prepare (const juce::dsp::ProcessSpec& newSpec, const juce::dsp::AudioBlock<float>& sharedScratch);
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
+    // Audio thread, before a block: the next block starts the unit's ramps (on/off, dry/wet,
+    // the type fade once no fade-out is needed) and its node's at their settings, and puts a node
+    // that is ready for the unit's type in at once (see VuVOZIR2_MainEngine::jumpToSettings).
+    void jumpToSettingsNextBlock() noexcept
+    {
+        jumpNext = true;
+        passCached = false;
+    }
     // Message thread: builds a node once its change is due. Nothing to do (one atomic read)
     // while no change waits, which isBuildDue tells.
     void runDueBuild();
@@ -193,6 +201,12 @@ public:
     int getActiveFxType() const noexcept { return activeFxType.load(); }
     int getCurrentFxType() const noexcept { return currentFxType.load(); }
     bool isBuildDue() const noexcept { return buildDueSample.load() >= 0; }
+    // A build whose fade-out is over in audio, waiting for the message thread or under way there.
+    bool isBuildDueNow() const noexcept
+    {
+        const auto due = buildDueSample.load();
+        return (due >= 0 && samplesProcessed.load (std::memory_order_acquire) >= due) || buildRunning.load();
+    }
     // A type change of a unit that is on, somewhere between its request and its swap; while one
     // waits for audio, the message thread must look again soon after audio starts.
     bool isTypeChangeWaiting() const noexcept;
@@ -222,7 +236,9 @@ private:
         samplesProcessed.store (samplesProcessed.load (std::memory_order_relaxed) + numSamples,
                                 std::memory_order_release);
     }
-    void trySwap() noexcept;
+    // At the block start, the staged node for the latest change once its time has come; at once
+    // when the block jumps to its settings.
+    void trySwap (bool evenBeforeItsTime = false) noexcept;
     void mixAndFade (juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& dry,
                      const juce::dsp::AudioBlock<float>& unprocessed, bool withLevel, bool fading, int n) noexcept;
     void checkFailedBuild() noexcept;
@@ -282,6 +298,8 @@ private:
     std::atomic<std::int64_t> buildTicket { 0 };
     // Audio time (samples) from which the latest change may be built; -1 when none is waiting.
     std::atomic<std::int64_t> buildDueSample { -1 };
+    // From the message thread's claim of a due build until its node is staged (or failed).
+    std::atomic<bool> buildRunning { false };
     // The change the staged node was built for (-1: none), and the audio time of its swap.
     std::atomic<std::int64_t> stagedTicket { -1 };
     std::atomic<std::int64_t> swapDueSample { 0 };
@@ -301,6 +319,7 @@ private:
     int lastModSamples = 0;
     float lastMix = std::numeric_limits<float>::quiet_NaN();
     bool activeNodeIsEmpty = true;
+    bool jumpNext = false;
     ModSlots latchedSlots {};
 
     std::unique_ptr<KwFxUnitProcBase> activeNode;

@@ -3,11 +3,13 @@
 #include "KwTailLength.h"
 
 #include "dsp/KwGain.h"
+#include "dsp/KwRealtime.h"
 #include "dsp/KwWritablePages.h"
 #include "params/VuVOZIR2_ParamProfile.h"
 
 #include <cmath>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace
@@ -448,6 +450,8 @@ bool VuVOZIR2_MainEngine::runDueUnitBuilds()
         for (int unit = 0; unit < numUnitsPerBand; ++unit)
             serve (band->getUnit (unit));
     serve (*masterUnit);
+    unitBuildRounds.fetch_add (1);
+    unitBuildsRan.signal();
     return waiting;
 }
 
@@ -514,6 +518,12 @@ void VuVOZIR2_MainEngine::processChunk (juce::dsp::AudioBlock<float>& mainBlock,
     const auto [panL, panR] = VuVOZIR2_BandEngine::panGains (masterPanValue.load());
     masterPanGainL.setTargetValue (panL);
     masterPanGainR.setTargetValue (panR);
+
+    if (jumpPending)
+        takeJump();
+
+    if (renderingFast && ! renderingOffline)
+        waitForDueUnitBuilds();
 
     // 2. Transport and tempo.
     const auto transport = readTransport();
@@ -588,6 +598,72 @@ void VuVOZIR2_MainEngine::processChunk (juce::dsp::AudioBlock<float>& mainBlock,
     // 15. Band meters; 16. 17. modulation levels.
     publishBandDisplay (numChannels, n);
     publishModLevels (n);
+}
+
+void VuVOZIR2_MainEngine::takeJump() noexcept
+{
+    jumpPending = false;
+
+    for (auto* ramp : { &masterInGain, &masterOutGain, &masterPanGainL, &masterPanGainR })
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+
+    bandSplitter.jumpTo (lowMidFreq.load(), midHighFreq.load());
+    equaliser.jumpToSettings();
+    for (auto* env : envEngines)
+        env->jumpToSettings();
+    macroEngine->jumpToSettings();
+    limiterSwitch.jumpTo (limiterOn.load());
+    for (auto* band : bands)
+        band->jumpToSettingsNextBlock();
+    masterUnit->jumpToSettingsNextBlock();
+
+    if (! std::exchange (afreshPending, false))
+        return;
+
+    // What the road holds belongs to the signal of before; a fresh instance holds nothing, and
+    // its LFOs start at their start.
+    bandSplitter.reset();
+    for (auto* band : bands)
+        band->reset();
+    masterUnit->reset();
+    equaliser.reset();
+    limiter.reset();
+    reset();
+    for (auto* lfo : lfoEngines)
+        lfo->reset();
+    for (auto* env : envEngines)
+        env->restart();
+}
+
+void VuVOZIR2_MainEngine::waitForDueUnitBuilds() noexcept
+{
+    const auto anyDue = [this] {
+        for (auto* band : bands)
+            for (int unit = 0; unit < numUnitsPerBand; ++unit)
+                if (band->getUnit (unit).isBuildDueNow())
+                    return true;
+        return masterUnit->isBuildDueNow();
+    };
+
+    // A message thread that did not come round in the last wait is not waited for again until it has.
+    if (unitBuildRounds.load() == waitRanOutAtRound || ! anyDue())
+        return;
+
+    // Not real time: the host renders faster than the audio lasts.
+#if KW_REALTIME_SANITIZER
+    const __rtsan::ScopedDisabler fastRender;
+#endif
+
+    const auto start = juce::Time::getMillisecondCounter();
+    for (auto waited = 0u; anyDue(); waited = juce::Time::getMillisecondCounter() - start)
+    {
+        if (waited >= (juce::uint32) fastRenderBuildWaitMs)
+        {
+            waitRanOutAtRound = unitBuildRounds.load();
+            return;
+        }
+        unitBuildsRan.wait ((int) juce::jmin ((juce::uint32) fastRenderBuildWaitMs - waited, 10u));
+    }
 }
 
 VuVOZIR2_MainEngine::Transport VuVOZIR2_MainEngine::readTransport()

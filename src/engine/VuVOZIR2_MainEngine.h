@@ -57,6 +57,18 @@ public:
     // signal's road starts from silence, as after a pause the signal no longer joins on to what
     // they hold. Allocates nothing; the settings, ramps and modulation sources stay.
     void startClean();
+    // Audio thread, before a block, for a block that starts where nothing was heard (the
+    // instance's first, or the first after a load made while the host called no process): that
+    // block starts every ramp of the road (crossover, equaliser, strips, units and their
+    // nodes, limiter switch, envelope followers, macros) at the value its setting asks for,
+    // where it would otherwise glide there from where it stood, and puts a new effect type's
+    // node in at once when it is ready. Afresh, the road's filters, delay lines and limiter and
+    // the LFOs start over as well, as in an instance restored before any audio.
+    void jumpToSettings (bool afresh) noexcept
+    {
+        jumpPending = true;
+        afreshPending = afreshPending || afresh;
+    }
     // Audio thread: mainBlock in place (the input on entry, the output on return).
     void processMainEngine (juce::dsp::AudioBlock<float>& mainBlock, juce::dsp::AudioBlock<float>& sideChainBlock,
                             int numSamples);
@@ -79,6 +91,13 @@ public:
     // is built as the block takes it up (see VuVOZIR2_FxUnitEng).
     void setRenderingOffline (bool offline) noexcept { renderingOffline = offline; }
     bool isRenderingOffline() const noexcept { return renderingOffline; }
+    // Audio thread, before each block: whether the blocks come faster than they last while the
+    // host does not say it renders offline. A type change's build is then waited for once its
+    // fade-out is over (see waitForDueUnitBuilds).
+    void setRenderingFast (bool fast) noexcept { renderingFast = fast; }
+    // How long a block of such a render waits at most for the message thread's builds. A wait
+    // that ran out is not made again until the message thread has looked for builds since.
+    static constexpr int fastRenderBuildWaitMs = 1000;
 
     // Band hand-overs from the processor: the mute that results from the mute and solo
     // switches, and a new unit order (a permutation of 0 to 4) taken at the band's next block.
@@ -159,6 +178,13 @@ private:
 
     void createParamMap();
     void processChunk (juce::dsp::AudioBlock<float>& mainBlock, juce::dsp::AudioBlock<float>& sideChainBlock, int n);
+    void takeJump() noexcept;
+    // Audio thread, in a render faster than real time that the host does not call offline: a
+    // type change's node is built by the message thread once its fade-out is over in audio,
+    // which such a render reaches long before the message thread's next look. The block waits
+    // for those builds (fastRenderBuildWaitMs at most), so that a unit is silent for as much
+    // audio as in playback; nothing is allocated on this thread.
+    void waitForDueUnitBuilds() noexcept;
     Transport readTransport();
     void renderModulation (juce::dsp::AudioBlock<float>& mainBlock, juce::dsp::AudioBlock<float>& sideChainBlock,
                            const Transport& transport, int n);
@@ -206,6 +232,12 @@ private:
     std::unique_ptr<VuVOZIR2_FxUnitEng> masterUnit;
     // Audio thread only.
     bool renderingOffline = false;
+    bool renderingFast = false;
+    bool jumpPending = false, afreshPending = false;
+    std::uint32_t waitRanOutAtRound = ~0u;
+    // Signalled by the message thread after it looked for due builds, and the count of its looks.
+    juce::WaitableEvent unitBuildsRan;
+    std::atomic<std::uint32_t> unitBuildRounds { 0 };
 
     Kw3BandEQ::Values eqValues;
     Kw3BandEQ equaliser { eqValues };

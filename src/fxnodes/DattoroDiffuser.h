@@ -22,7 +22,13 @@ public:
     void reset() override;
 
     // Target of the pre-delay ramp: knob position 0 to 1.
-    void setPreDelayPosition (float position) noexcept { preDelayRamp.setTargetValue (position); }
+    // At once: the node's first block, which starts at its knobs.
+    void setPreDelayPosition (float position, bool atOnce = false) noexcept
+    {
+        preDelayRamp.setTargetValue (position);
+        if (atOnce)
+            preDelayRamp.setCurrentAndTargetValue (position);
+    }
     int getPreDelaySamples() const noexcept { return preDelaySamples; }
 
     // Pre-delay in samples for a knob position: up to a quarter second at 44.1 kHz, the same

@@ -27,9 +27,20 @@ public:
     // before the tank takes it. The same samples as input.process() and then process().
     void processWithInput (const juce::dsp::ProcessContextReplacing<float>& context, DattoroDiffuser& input);
 
-    void setDecay (float decay) noexcept { decayRamp.setTargetValue (decay); }
+    // At once: the node's first block, which starts at its knobs.
+    void setDecay (float decay, bool atOnce = false) noexcept
+    {
+        decayRamp.setTargetValue (decay);
+        if (atOnce)
+            decayRamp.setCurrentAndTargetValue (decay);
+    }
     // Damping position: 1 leaves the top open (15 kHz), 0 damps down to 200 Hz.
-    void setDampingPosition (float position) noexcept { dampingRamp.setTargetValue (position); }
+    void setDampingPosition (float position, bool atOnce = false) noexcept
+    {
+        dampingRamp.setTargetValue (position);
+        if (atOnce)
+            dampingRamp.setCurrentAndTargetValue (position);
+    }
 
     // Largest magnitude that entered or circulated in the tank during the last process call.
     float getLastPeak() const noexcept { return lastPeak; }

@@ -90,6 +90,7 @@ void KwFxNode_Chorus::processBlock (const juce::dsp::ProcessContextReplacing<flo
         kwnode::setCutoffAt (*lpFilter, position, lpFreqMin, lpFreqMax);
 
     const auto wasFirstBlock = firstBlock;
+    kw::fxnode::startAtTargetOnFirstBlock (widthRamp, firstBlock);
     firstBlock = false;
     block.multiplyBy (0.25f);
 

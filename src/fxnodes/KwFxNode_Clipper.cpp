@@ -81,6 +81,7 @@ void KwFxNode_Clipper::processBlock (const juce::dsp::ProcessContextReplacing<fl
     levelRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * levelPos - 12.0f));
 
     advanceLoopFilters (*this, hpPosRamp, lpPosRamp);
+    kw::fxnode::startAtTargetOnFirstBlock (gainRamp, firstBlock);
     firstBlock = false;
 
     const auto gain = gainRamp.getNextValue();

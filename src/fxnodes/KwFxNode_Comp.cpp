@@ -60,6 +60,7 @@ void KwFxNode_Comp::processBlock (const juce::dsp::ProcessContextReplacing<float
 
     thresholdRamp.setTargetValue (control (1, 0.0f, 1.0f));
 
+    kw::fxnode::startAtTargetOnFirstBlock (thresholdRamp, firstBlock);
     if (thresholdRamp.isSmoothing() || firstBlock)
         threshold = juce::Decibels::decibelsToGain (thresholdDb (thresholdRamp.getNextValue()));
 
@@ -77,11 +78,13 @@ void KwFxNode_Comp::processBlock (const juce::dsp::ProcessContextReplacing<float
 
     attackRamp.setTargetValue (control (2, 0.00001f, 0.999999f));
 
+    kw::fxnode::startAtTargetOnFirstBlock (attackRamp, firstBlock);
     if (attackRamp.isSmoothing() || firstBlock)
         attackCoef = coefficient (attackSeconds (attackRamp.getNextValue()));
 
     releaseRamp.setTargetValue (control (3, 0.0001f, 0.99999f));
 
+    kw::fxnode::startAtTargetOnFirstBlock (releaseRamp, firstBlock);
     if (releaseRamp.isSmoothing() || firstBlock)
     {
         const auto release = releaseSeconds (releaseRamp.getNextValue());

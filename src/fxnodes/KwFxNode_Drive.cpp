@@ -81,6 +81,7 @@ void KwFxNode_Drive::processBlock (const juce::dsp::ProcessContextReplacing<floa
     levelRamp.setTargetValue (juce::Decibels::decibelsToGain (levelDb));
 
     advanceLoopFilters (*this, hpPosRamp, lpPosRamp);
+    kw::fxnode::startAtTargetOnFirstBlock (driveRamp, firstBlock);
     firstBlock = false;
 
     constexpr auto pi = juce::MathConstants<float>::pi;

@@ -92,6 +92,10 @@ void KwFxNode_Flanger::processBlock (const juce::dsp::ProcessContextReplacing<fl
     else
         delayRamp.setTargetValue (0.1f + 0.899999f * kwnode::limit (paramData.knob (4), 0.0f, 1.0f));
 
+    kw::fxnode::startAtTargetOnFirstBlock (feedbackRamp, firstBlock);
+    kw::fxnode::startAtTargetOnFirstBlock (signRamp, firstBlock);
+    kw::fxnode::startAtTargetOnFirstBlock (depthRamp, firstBlock);
+    kw::fxnode::startAtTargetOnFirstBlock (delayRamp, firstBlock);
     firstBlock = false;
     block.multiplyBy (0.25f);
 

@@ -73,16 +73,19 @@ void KwFxNode_Gate::processBlock (const juce::dsp::ProcessContextReplacing<float
 
     thresholdRamp.setTargetValue (control (1, 0.0f, 1.0f));
 
+    kw::fxnode::startAtTargetOnFirstBlock (thresholdRamp, firstBlock);
     if (thresholdRamp.isSmoothing() || firstBlock)
         threshold = juce::Decibels::decibelsToGain (thresholdDb (thresholdRamp.getNextValue()));
 
     attackRamp.setTargetValue (control (2, 0.0f, 1.0f));
 
+    kw::fxnode::startAtTargetOnFirstBlock (attackRamp, firstBlock);
     if (attackRamp.isSmoothing() || firstBlock)
         attackStepSize = (float) (1.0 / ((double) attackSeconds (attackRamp.getNextValue()) * fs));
 
     releaseRamp.setTargetValue (control (3, 0.0f, 1.0f));
 
+    kw::fxnode::startAtTargetOnFirstBlock (releaseRamp, firstBlock);
     if (releaseRamp.isSmoothing() || firstBlock)
     {
         const auto releaseSamples = (double) releaseSeconds (releaseRamp.getNextValue()) * fs;

@@ -75,6 +75,8 @@ void KwFxNode_MTapDelay::processBlock (const juce::dsp::ProcessContextReplacing<
                                        : paramData.knob (4);
     setLoopFilterTargets (hpPosition, lpPosition, position, paramData.button (4) > 0.5f);
     advanceLoopFilters (*this, hpPosition, lpPosition);
+    kw::fxnode::startAtTargetOnFirstBlock (feedback, firstBlock);
+    kw::fxnode::startAtTargetOnFirstBlock (spacing, firstBlock);
     firstBlock = false;
 
     io.multiplyBy (0.25f);

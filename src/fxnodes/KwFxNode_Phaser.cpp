@@ -127,6 +127,8 @@ void KwFxNode_Phaser::processBlock (const juce::dsp::ProcessContextReplacing<flo
     if (kwnode::advanceOrFirst (lpRamp, firstBlock, value))
         kwnode::setCutoffAt (*lpFilter, value, lpFreqMin, lpFreqMax);
 
+    kw::fxnode::startAtTargetOnFirstBlock (feedbackRamp, firstBlock);
+    kw::fxnode::startAtTargetOnFirstBlock (widthRamp, firstBlock);
     firstBlock = false;
     block.multiplyBy (0.25f);
 

@@ -72,6 +72,7 @@ void KwFxNode_PingPongDelay::processBlock (const juce::dsp::ProcessContextReplac
 
     setLoopFilterTargets (hpPosition, lpPosition, position, paramData.button (4) != 0.0f);
     advanceLoopFilters (*this, hpPosition, lpPosition);
+    kw::fxnode::startAtTargetOnFirstBlock (feedback, firstBlock);
     firstBlock = false;
 
     io.multiplyBy (0.25f);

@@ -99,6 +99,8 @@ void KwFxNode_RevDelay::processBlock (const juce::dsp::ProcessContextReplacing<f
 
     setLoopFilterTargets (hpPosition, lpPosition, filterPosition, paramData.button (4) != 0.0f);
     advanceLoopFilters (*this, hpPosition, lpPosition);
+    kw::fxnode::startAtTargetOnFirstBlock (feedback, firstBlock);
+    kw::fxnode::startAtTargetOnFirstBlock (crossFeedback, firstBlock);
     firstBlock = false;
 
     io.multiplyBy (0.25f);

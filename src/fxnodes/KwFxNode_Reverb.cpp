@@ -115,9 +115,10 @@ void KwFxNode_Reverb::processBlock (const juce::dsp::ProcessContextReplacing<flo
 
     const KnobControls control (paramData, modActive, modSignals, numSamples);
 
-    diffuser.setPreDelayPosition (control (1, 0.0001f, 0.9999f));
-    tank.setDecay (decayFor (control (2, 0.0001f, 0.9999f)));
-    tank.setDampingPosition (dampingFor (control (3, 0.0001f, 0.9999f)));
+    diffuser.setPreDelayPosition (control (1, 0.0001f, 0.9999f), firstBlock);
+    tank.setDecay (decayFor (control (2, 0.0001f, 0.9999f)), firstBlock);
+    tank.setDampingPosition (dampingFor (control (3, 0.0001f, 0.9999f)), firstBlock);
+    firstBlock = false;
     // Its power only when the knob moved: per block it is much of a small block's cost.
     if (const auto position = control (4, 0.0001f, 0.9999f); position != gainPosition)
     {

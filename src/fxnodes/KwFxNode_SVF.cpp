@@ -111,6 +111,9 @@ void KwFxNode_SVF::processBlock (const juce::dsp::ProcessContextReplacing<float>
 
     resoRamp.setTargetValue (controls.value (3, 0.0001f, 0.9999f));
     typeRamp.setTargetValue (controls.value (1, 0.0001f, 0.9999f));
+    kw::fxnode::startAtTargetOnFirstBlock (resoRamp, firstBlock);
+    kw::fxnode::startAtTargetOnFirstBlock (typeRamp, firstBlock);
+    firstBlock = false;
 
     block.multiplyBy (0.25f);
 

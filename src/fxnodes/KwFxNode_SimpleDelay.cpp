@@ -69,6 +69,8 @@ void KwFxNode_SimpleDelay::processBlock (const juce::dsp::ProcessContextReplacin
     const auto position = knobPlusBlockMax (paramData.knob (4), modActive[3], modSignals.getChannelPointer (3), n);
     setLoopFilterTargets (hpPosition, lpPosition, position, paramData.button (4) != 0.0f);
     advanceLoopFilters (*this, hpPosition, lpPosition);
+    kw::fxnode::startAtTargetOnFirstBlock (feedback, firstBlock);
+    kw::fxnode::startAtTargetOnFirstBlock (crossFeedback, firstBlock);
     firstBlock = false;
 
     io.multiplyBy (0.25f);

@@ -203,6 +203,7 @@ void KwFxNode_TrePan::processBlock (const juce::dsp::ProcessContextReplacing<flo
     if (kwnode::advanceOrFirst (lpRamp, firstBlock, position))
         kwnode::setCutoffAt (*lpFilter, position, lpFreqMin, lpFreqMax);
 
+    kw::fxnode::startAtTargetOnFirstBlock (widthRamp, firstBlock);
     firstBlock = false;
     block.multiplyBy (0.25f);
 

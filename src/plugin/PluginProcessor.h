@@ -3,6 +3,7 @@
 #include "KwMessageThreadGate.h"
 #include "KwParamBase.h"
 #include "KwParameter.h"
+#include "KwRenderPace.h"
 #include "KwSwitchFade.h"
 #include "dsp/KwDryMix.h"
 #include "dsp/KwRealtime.h"
@@ -211,6 +212,10 @@ private:
     void applyNewestWaitingRestore();
     void applyState (const juce::XmlElement& xml, bool isHostRestore, const juce::String& presetFile);
     void requestPresetFade (int target);
+    // Any thread: the count of blocks processed so far while the host calls no process (none
+    // yet, or none for longer than audio counts as running and than four of its last block);
+    // -1 while audio runs.
+    std::int64_t blocksIfAudioAtRest() const noexcept;
 
     double currentSampleRate = 0.0;
     int maxBlockSize = 10;
@@ -233,6 +238,16 @@ private:
     // Asks the audio thread to fade back in once fadeInDelayMs of audio have passed.
     static constexpr int fadeInLaterRequest = 2;
     std::atomic<int> presetFadeRequest { noFadeRequest };
+    // The next block starts every ramp at its setting: the instance's first block, and the first
+    // after a switch-on that started the road clean. Audio thread (and prepareToPlay, which never
+    // runs beside it).
+    bool jumpAtNextBlock = true;
+    // A load applied while the host called no process: the count of blocks processed when it
+    // began. The next block applies it whole if that is still the count (-1: none waits).
+    std::atomic<std::int64_t> restingLoadBlocks { -1 };
+    // When the last block started and how long its audio lasts, in the pace's nanoseconds.
+    std::atomic<std::int64_t> lastBlockStartNs { 0 }, lastBlockAudioNs { 0 };
+    KwRenderPace renderPace;
     // Audio thread: samples left until that fade-in starts (0: none waiting), and the delay
     // in samples at the prepared rate.
     int fadeInCountdown = 0;

@@ -55,6 +55,8 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     {
         engine->startClean();
         dryDelay.clear();
+        // Nothing joins on to what was heard before: a glide from there would be heard alone.
+        jumpAtNextBlock = true;
     }
 
     if (sampleRate == currentSampleRate && maximumExpectedSamplesPerBlock <= maxBlockSize)
@@ -113,7 +115,15 @@ void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const juce::ScopedNoDenormals noDenormals;
     const int total = buffer.getNumSamples();
 
+    // The render's pace, from the clock (no system call): see KwRenderPace.
+    const auto startNs = KwRenderPace::now();
+    const auto rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
+    const auto fast = renderPace.noteBlockStart (startNs, lastBlockAudioNs.load (std::memory_order_relaxed),
+                                                 (std::int64_t) ((double) maxBlockSize * 1.0e9 / rate));
+    lastBlockAudioNs.store ((std::int64_t) ((double) total * 1.0e9 / rate), std::memory_order_relaxed);
+    lastBlockStartNs.store (startNs, std::memory_order_relaxed);
     engine->setRenderingOffline (isNonRealtime());
+    engine->setRenderingFast (fast);
 
     const int fadeRequest = presetFadeRequest.exchange (noFadeRequest);
     if (fadeRequest == fadeInLaterRequest)
@@ -122,6 +132,23 @@ void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     {
         fadeInCountdown = 0;
         presetFadeGain.setTargetValue ((float) fadeRequest);
+    }
+
+    // A load made while no block came is applied whole: none of the state before it has been
+    // heard since, so nothing fades or glides from it.
+    bool afresh = false;
+    if (restingLoadBlocks.load (std::memory_order_relaxed) >= 0)
+        afresh = restingLoadBlocks.exchange (-1) == (std::int64_t) blocksProcessed.load (std::memory_order_relaxed);
+    if (jumpAtNextBlock || afresh)
+    {
+        jumpAtNextBlock = false;
+        engine->jumpToSettings (afresh);
+    }
+    if (afresh)
+    {
+        fadeInCountdown = 0;
+        presetFadeGain.setCurrentAndTargetValue (1.0f);
+        dryDelay.clear();
     }
 
     // A host that sends more than it announced gets its block processed in prepared-size pieces.
@@ -142,6 +169,17 @@ void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     }
 
     blocksProcessed.store (blocksProcessed.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+std::int64_t Vuvozir2AudioProcessor::blocksIfAudioAtRest() const noexcept
+{
+    const auto blocks = (std::int64_t) blocksProcessed.load();
+    if (blocks == 0)
+        return 0;
+
+    const auto since = KwRenderPace::now() - lastBlockStartNs.load (std::memory_order_relaxed);
+    const auto quiet = juce::jmax ((std::int64_t) audioRunningMs * 1000000, 4 * lastBlockAudioNs.load (std::memory_order_relaxed));
+    return since > quiet ? blocks : -1;
 }
 
 void Vuvozir2AudioProcessor::checkLatency()

@@ -135,6 +135,9 @@ void Vuvozir2AudioProcessor::applyLoad (const juce::XmlElement* xml, juce::uint3
 
         if (xml != nullptr && xml->hasTagName (stateTag))
         {
+            // Taken before the first value moves: a block that runs meanwhile hears the load.
+            const auto restingBlocks = blocksIfAudioAtRest();
+
             // A host saving meanwhile from its own thread gets the whole state from before the
             // load, not one half applied.
             auto before = std::make_shared<const StateSnapshot> (StateSnapshot { readStateTexts(), readParameterValues() });
@@ -143,6 +146,8 @@ void Vuvozir2AudioProcessor::applyLoad (const juce::XmlElement* xml, juce::uint3
                 std::swap (stateBeforeLoad, before);
             }
             applyState (*xml, isHostRestore, presetFile);
+            if (restingBlocks >= 0)
+                restingLoadBlocks.store (restingBlocks);
 
             // A change made just before the load belonged to the state it replaced: the loaded
             // one is not modified until it is changed itself, and its first change records a "*"

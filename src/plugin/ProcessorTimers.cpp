@@ -242,7 +242,11 @@ void Vuvozir2AudioProcessor::queueStateLoad (std::unique_ptr<juce::XmlElement> s
     pendingPresetFile = std::move (presetFile);
     pendingStateTicket = ++loadTickets;
     statePending.store (true);
-    requestPresetFade (0);
+    // While the host calls no process (none yet, or a transport stopped in a host that then
+    // sends no blocks) there is no sound to fade: the load, applied on the timer while no block
+    // comes, is taken whole by the next block.
+    if (blocksIfAudioAtRest() < 0)
+        requestPresetFade (0);
     startTimer (applyQueuedStateTimer, applyQueuedStateDelayMs);
     previous.reset();
 }

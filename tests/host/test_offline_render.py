@@ -26,6 +26,15 @@ def render(level, case, *extra):
     return float(found["difference"].group(1)), zeros, found["finite"].group(1), out
 
 
+def difference_and_silence(*args):
+    out = orvik.run_barehost("offline-render", *args, timeout=300).stdout
+    difference = re.search(r"largest difference ([\d.]+) dB", out)
+    silence = re.search(r"longest silence (\d+) samples", out)
+    if difference is None or "finite yes" not in out:
+        raise AssertionError(out)
+    return float(difference.group(1)), int(silence.group(1)) if silence else None, out
+
+
 class OfflineRenderTest(unittest.TestCase):
     def test_a_render_right_after_a_restore_sounds_as_playback_does(self):
         # The demo state changes nine units' types, the master unit's among them: every band
@@ -44,6 +53,30 @@ class OfflineRenderTest(unittest.TestCase):
         self.assertEqual(finite, "yes", out)
         self.assertLess(difference, 0.5, out)
         self.assertLess(zeros, 0.05, out)
+
+    def test_a_restore_before_any_audio_sounds_the_same_in_any_block_size(self):
+        # The crossovers, the units' nodes (the compressors' thresholds, the delays' feedback,
+        # the reverb's decay) step their glides once per block: from the defaults to the restored
+        # values they took seconds of 4096-sample blocks. Nobody heard the defaults.
+        difference, _, out = difference_and_silence("--case", "blocks", "--blocks", "32,512,4096", "--seconds", "3",
+                                                    "--state", DEMO_STATE)
+        self.assertLess(difference, 0.5, out)
+
+    def test_a_restore_while_the_host_calls_no_process_is_applied_whole(self):
+        # Played a second, then no process call for 400 ms (a stopped transport in Qtractor), then
+        # the host's restore, then a render: as an instance restored before any audio, without the
+        # old state fading out or a silent gap before the new one.
+        difference, silence, out = difference_and_silence("--case", "stopped-load", "--level", "unknown",
+                                                          "--seconds", "1", "--state", DEMO_STATE)
+        self.assertLess(difference, 0.5, out)
+        self.assertEqual(silence, 0, out)
+
+    def test_a_type_automated_at_full_speed_sounds_as_paced_when_the_host_does_not_say_offline(self):
+        # Ardour answers the process-level question with 0 while it exports: the render's own
+        # pace tells that it is not real time. The master unit's type changes every half second.
+        difference, _, out = difference_and_silence("--case", "automate", "--level", "unknown", "--every", "0.5",
+                                                    "--types", "17,6,12,19,10,3,22,13", "--seconds", "4")
+        self.assertLess(difference, 1.0, out)
 
 
 if __name__ == "__main__":

@@ -40,28 +40,58 @@ struct Render
     std::vector<double> windowDb; // level of each 250 ms window, both channels
     long long zerosAfterFirstWindow = 0;
     long long samplesAfterFirstWindow = 0;
+    long long longestZeroRun = 0; // samples of both channels at exactly 0, from the start
     bool finite = true;
+};
+
+struct Automation
+{
+    double at = 0;   // set on the render thread before the block that starts at this time ...
+    float value = 0; // ... to this value
 };
 
 struct Plan
 {
-    std::vector<char> chunk;  // restored right after creation when not empty
-    int automatedIndex = -1;  // parameter set on the render thread ...
-    float automatedValue = 0; // ... to this value ...
-    double automateAt = 0;    // ... before the block that starts at this time
+    std::vector<char> chunk; // restored right after creation when not empty
+    int automatedIndex = -1; // the parameter the render automates
+    std::vector<Automation> automation;
     double seconds = 2;
     int blockSize = 512;
     double rate = 48000;
+    // Before the render: this long played at real time from a state of its own (none when
+    // empty), then this long without a process call, and then the chunk restored.
+    double playFirstSeconds = 0;
+    std::vector<char> playedChunk;
+    int stoppedMs = 0;
+};
+
+// The test signal: tones for every band and a little noise, the same in every render.
+struct Signal
+{
+    std::uint32_t noise = 1;
+
+    void fill (std::vector<float>* in, long long position, int n, double rate)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = (double) (position + i) / rate;
+            noise = noise * 1664525u + 1013904223u;
+            const auto hiss = 0.05f * ((float) (noise >> 8) / 8388608.0f - 1.0f);
+            const auto tone = (float) (0.3 * std::sin (2.0 * M_PI * 110.0 * t) + 0.15 * std::sin (2.0 * M_PI * 1250.0 * t)
+                                       + 0.1 * std::sin (2.0 * M_PI * 6100.0 * t));
+            in[0][(size_t) i] = tone + hiss;
+            in[1][(size_t) i] = tone - hiss;
+        }
+    }
 };
 
 Render render (const Library& library, const Plan& plan, bool paced)
 {
     Render result;
+    setStreamFormat (plan.rate, plan.blockSize);
     auto* effect = library.create();
     if (effect == nullptr)
         return result;
-    if (! plan.chunk.empty())
-        setChunk (effect, plan.chunk);
 
     const auto total = (long long) (plan.seconds * plan.rate);
     const auto window = (long long) (windowSeconds * plan.rate);
@@ -73,30 +103,39 @@ Render render (const Library& library, const Plan& plan, bool paced)
     float* inPointers[numInputs] = { in[0].data(), in[1].data(), in[2].data() };
     float* outPointers[2] = { out[0].data(), out[1].data() };
 
+    if (plan.playFirstSeconds > 0)
+    {
+        // As a host that plays, stops and then calls no process while it is stopped (Qtractor).
+        if (! plan.playedChunk.empty())
+            setChunk (effect, plan.playedChunk);
+        Signal played;
+        const auto playedTotal = (long long) (plan.playFirstSeconds * plan.rate);
+        const auto playStart = Clock::now();
+        for (long long position = 0; position < playedTotal; position += plan.blockSize)
+        {
+            const int n = (int) std::min<long long> (plan.blockSize, playedTotal - position);
+            played.fill (in, position, n, plan.rate);
+            effect->processReplacing (effect, inPointers, outPointers, n);
+            std::this_thread::sleep_until (playStart + std::chrono::duration_cast<Clock::duration> (
+                                                           std::chrono::duration<double> ((double) (position + n) / plan.rate)));
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (plan.stoppedMs));
+    }
+    if (! plan.chunk.empty())
+        setChunk (effect, plan.chunk);
+
     double energy = 0;
-    bool automated = false;
-    std::uint32_t noise = 1;
+    size_t nextEvent = 0;
+    Signal signal;
+    long long zeroRun = 0;
     const auto start = Clock::now();
 
     for (long long position = 0; position < total; position += plan.blockSize)
     {
         const int n = (int) std::min<long long> (plan.blockSize, total - position);
-        if (! automated && plan.automatedIndex >= 0 && (double) position >= plan.automateAt * plan.rate)
-        {
-            automated = true;
-            effect->setParameter (effect, plan.automatedIndex, plan.automatedValue);
-        }
-        for (int i = 0; i < n; ++i)
-        {
-            // Tones for every band and a little noise, the same in every render.
-            const double t = (double) (position + i) / plan.rate;
-            noise = noise * 1664525u + 1013904223u;
-            const auto hiss = 0.05f * ((float) (noise >> 8) / 8388608.0f - 1.0f);
-            const auto tone = (float) (0.3 * std::sin (2.0 * M_PI * 110.0 * t) + 0.15 * std::sin (2.0 * M_PI * 1250.0 * t)
-                                       + 0.1 * std::sin (2.0 * M_PI * 6100.0 * t));
-            in[0][(size_t) i] = tone + hiss;
-            in[1][(size_t) i] = tone - hiss;
-        }
+        while (nextEvent < plan.automation.size() && (double) position >= plan.automation[nextEvent].at * plan.rate)
+            effect->setParameter (effect, plan.automatedIndex, plan.automation[nextEvent++].value);
+        signal.fill (in, position, n, plan.rate);
         effect->processReplacing (effect, inPointers, outPointers, n);
 
         for (int i = 0; i < n; ++i)
@@ -107,6 +146,8 @@ Render render (const Library& library, const Plan& plan, bool paced)
                 const auto x = channel[(size_t) i];
                 result.finite = result.finite && std::isfinite (x);
                 energy += (double) x * x;
+                zeroRun = x == 0.0f ? zeroRun + 1 : 0;
+                result.longestZeroRun = std::max (result.longestZeroRun, zeroRun / 2);
                 if (index >= window)
                 {
                     ++result.samplesAfterFirstWindow;
@@ -136,36 +177,74 @@ void printLevels (const char* label, const Render& render)
         std::cout << " " << std::fixed << std::setprecision (2) << db;
     std::cout << "\n";
 }
+
+double largestDifference (const Render& a, const Render& b)
+{
+    double worst = 0;
+    for (size_t w = 0; w < a.windowDb.size() && w < b.windowDb.size(); ++w)
+        worst = std::max (worst, std::abs (a.windowDb[w] - b.windowDb[w]));
+    return worst;
+}
+
+void printSummary (const Render& fast, const Render& reference)
+{
+    printLevels ("levels full speed:", fast);
+    printLevels ("levels reference:", reference);
+    std::cout << "largest difference " << std::fixed << std::setprecision (2) << largestDifference (fast, reference)
+              << " dB\n";
+    std::cout << "zero samples after the first window " << fast.zerosAfterFirstWindow << " of "
+              << fast.samplesAfterFirstWindow << "\n";
+    std::cout << "longest silence " << fast.longestZeroRun << " samples\n";
+    std::cout << "finite " << (fast.finite && reference.finite ? "yes" : "no") << "\n";
+}
+
+std::vector<int> numberList (const std::string& text)
+{
+    std::vector<int> numbers;
+    size_t at = 0;
+    while (at < text.size())
+    {
+        const auto end = text.find (',', at);
+        numbers.push_back (std::atoi (text.substr (at, end == std::string::npos ? std::string::npos : end - at).c_str()));
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return numbers;
+}
 } // namespace
 
 int offlineRender (const Library& library, const Options& options)
 {
     const auto level = options.get ("--level", "offline");
     const auto what = options.get ("--case", "restore");
-    if ((level != "offline" && level != "realtime") || (what != "restore" && what != "automate"))
+    if ((level != "offline" && level != "realtime" && level != "unknown")
+        || (what != "restore" && what != "automate" && what != "blocks" && what != "stopped-load"))
     {
-        std::cerr << "--level is offline or realtime, --case restore or automate\n";
+        std::cerr << "--level is offline, realtime or unknown, --case restore, automate, blocks or stopped-load\n";
         return 2;
     }
-    setProcessLevel (level == "offline" ? kVstProcessLevelOffline : kVstProcessLevelRealtime);
+    setProcessLevel (level == "offline" ? kVstProcessLevelOffline
+                                        : (level == "realtime" ? kVstProcessLevelRealtime : kVstProcessLevelUnknown));
 
     Plan plan;
     plan.seconds = options.number ("--seconds", 2.0);
     plan.blockSize = (int) options.number ("--block", 512);
-    setStreamFormat (plan.rate, plan.blockSize);
 
-    if (what == "restore")
+    if (what != "automate")
     {
-        plan.chunk = chunkOfBank (options.get ("--state", "docs/demo-state.fxb"));
+        const auto path = options.get ("--state", "docs/demo-state.fxb");
+        plan.chunk = chunkOfBank (path);
         if (plan.chunk.empty())
         {
-            std::cerr << "no bank chunk in " << options.get ("--state", "docs/demo-state.fxb") << "\n";
+            std::cerr << "no bank chunk in " << path << "\n";
             return 2;
         }
     }
     else
     {
-        // The master unit turns into an overdrive half a second in: every band passes through it.
+        // The master unit's type is automated: every band passes through it. Once, half a second
+        // in, to an overdrive; or every --every seconds through the types of --types.
         auto* probe = library.create (false);
         plan.automatedIndex = probe != nullptr ? findParameter (probe, "Master FX FxType") : -1;
         if (probe != nullptr)
@@ -175,22 +254,54 @@ int offlineRender (const Library& library, const Options& options)
             std::cerr << "no parameter Master FX FxType\n";
             return 1;
         }
-        plan.automatedValue = (float) options.number ("--type", 17) / 22.0f;
-        plan.automateAt = 0.5;
+        const auto every = options.number ("--every", 0.0);
+        const auto types = numberList (options.get ("--types", std::to_string ((int) options.number ("--type", 17))));
+        if (every <= 0.0)
+            plan.automation.push_back ({ 0.5, (float) types.front() / 22.0f });
+        else
+            for (int k = 1; k * every < plan.seconds; ++k)
+                plan.automation.push_back ({ k * every, (float) types[(size_t) (k - 1) % types.size()] / 22.0f });
+    }
+
+    if (what == "blocks")
+    {
+        // The same restore rendered in blocks of several sizes, all at full speed.
+        std::vector<Render> renders;
+        for (const auto size : numberList (options.get ("--blocks", "32,512,4096")))
+        {
+            plan.blockSize = size;
+            renders.push_back (render (library, plan, false));
+            printLevels (("levels in blocks of " + std::to_string (size) + ":").c_str(), renders.back());
+        }
+        double worst = 0;
+        bool finite = true;
+        for (const auto& other : renders)
+        {
+            worst = std::max (worst, largestDifference (other, renders.front()));
+            finite = finite && other.finite;
+        }
+        std::cout << "largest difference " << std::fixed << std::setprecision (2) << worst << " dB\n";
+        std::cout << "finite " << (finite ? "yes" : "no") << "\n";
+        return 0;
+    }
+
+    if (what == "stopped-load")
+    {
+        // Played from another state, stopped, restored while no process call comes, rendered;
+        // beside a fresh instance restored before any audio.
+        const auto fresh = render (library, plan, false);
+        plan.playFirstSeconds = options.number ("--play", 1.0);
+        plan.stoppedMs = (int) options.number ("--stopped-ms", 400);
+        if (options.has ("--from"))
+            plan.playedChunk = chunkOfBank (options.get ("--from", ""));
+        const auto stopped = render (library, plan, false);
+        printSummary (stopped, fresh);
+        return 0;
     }
 
     const auto fast = render (library, plan, false);
     const auto paced = render (library, plan, true);
-    printLevels ("levels full speed:", fast);
-    printLevels ("levels paced:", paced);
-
-    double worst = 0;
-    for (size_t w = 0; w < fast.windowDb.size() && w < paced.windowDb.size(); ++w)
-        worst = std::max (worst, std::abs (fast.windowDb[w] - paced.windowDb[w]));
-    std::cout << "largest difference " << std::fixed << std::setprecision (2) << worst << " dB\n";
-    std::cout << "zero samples after the first window " << fast.zerosAfterFirstWindow << " of "
-              << fast.samplesAfterFirstWindow << "\n";
-    std::cout << "finite " << (fast.finite && paced.finite ? "yes" : "no") << "\n";
+    printSummary (fast, paced);
     return 0;
 }
 } // namespace barehost

@@ -203,6 +203,8 @@ struct ReferenceEngine
     {
         juce::AudioBuffer<float> out;
         out.makeCopyOf (input);
+        // The processor's first block starts every ramp at its setting.
+        ref.getEngine().jumpToSettings (false);
         for (int pos = 0; pos < input.getNumSamples(); pos += block)
         {
             const int n = std::min (block, input.getNumSamples() - pos);

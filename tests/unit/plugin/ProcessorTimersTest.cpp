@@ -18,6 +18,9 @@ protected:
         // With the master bypass on, the output is the input times the preset fade alone.
         set (*processor, "master_bandctrl_byp", 1.0f);
         processor->stopTimer (Vuvozir2AudioProcessor::modifiedMarkerTimer);
+        // Audio runs: loads fade on its time (a load before any audio is taken whole).
+        run (1);
+        out.clear();
     }
 
     // Processes n blocks of a constant 1.0 and appends the left output to `out`.
@@ -111,6 +114,24 @@ TEST_F (ProcessorTimers, FadeBackInAfterALoadCountsAudioNotTheMessageThread)
     EXPECT_NEAR (*std::min_element (out.begin(), out.end()), 0.2f, 1.0e-3f);
     EXPECT_EQ (out.back(), 1.0f);
     EXPECT_LE (largestStep(), 1.5f / fadeSteps) << "the output never steps";
+}
+
+TEST_F (ProcessorTimers, ALoadWhileNoBlockComesIsTakenWholeByTheNextBlock)
+{
+    // A host that calls no process while its transport is stopped: nothing of the state before
+    // the load is heard after it, so nothing fades.
+    auto& p = *processor;
+    run (3);
+    std::this_thread::sleep_for (std::chrono::milliseconds (Vuvozir2AudioProcessor::audioRunningMs + 50));
+    p.queueStateLoad (stateWith ("Stopped", 0.2f));
+    p.timerCallback (Vuvozir2AudioProcessor::applyQueuedStateTimer);
+    EXPECT_EQ (plain (p, "low_bandctrl_in"), 0.2f);
+    EXPECT_EQ (p.presetNameValue.toString(), "Stopped");
+
+    out.clear();
+    run (20);
+    for (const float v : out)
+        ASSERT_EQ (v, 1.0f) << "no fade around a load made while no block came";
 }
 
 TEST_F (ProcessorTimers, TwoLoadsInQuickSuccessionApplyOnlyTheLast)
