@@ -1,7 +1,8 @@
 """What a process and an X server share with the plug-in's windows, made through the bare VST2
 entry: the one message thread of the process, which runs only inside the host's calls while any
 window of the plug-in is open; the host's window, which may hold windows of the host's own beside
-the plug-in's; and the X server, which another client may hold for itself."""
+the plug-in's; the X server, which another client may hold for itself; and the process, which goes
+on after the library is unloaded and exits the usual way."""
 import os
 import re
 import unittest
@@ -39,6 +40,32 @@ class WindowRescueTest(unittest.TestCase):
         # The plug-in's own window is out of the host's, and the instance is deleted later.
         self.assertIn("plug-in windows left in the host's window 0", result.stdout)
         self.assertIn("instance deleted yes", result.stdout)
+
+
+# (name, options, whether the library can go at the unload): a handed-over close keeps the library
+# loaded for good, since the host may unload it as soon as effClose returns.
+UNLOAD_ORDERS = [
+    ("no window", [], True),
+    ("window opened, idled and closed", ["--window"], True),
+    ("close handed over", ["--handed-over"], False),
+    ("window, close handed over", ["--window", "--handed-over"], False),
+]
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class UnloadAtExitTest(unittest.TestCase):
+    def test_the_process_exits_cleanly_after_the_library_is_unloaded(self):
+        # A DAW's quit: every instance closed, the library unloaded, then the usual exit, which
+        # meets whatever the plug-in left (a thread, a handler, an exit hook into unloaded code).
+        for name, options, unloads in UNLOAD_ORDERS:
+            with self.subTest(order=name):
+                result = orvik.run_barehost("unload-at-exit", *options, timeout=120, check=False)
+                print(result.stdout)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr[-3000:])
+                self.assertIn("exiting", result.stdout)
+                if unloads:
+                    # Nothing of the plug-in runs once its code is gone.
+                    self.assertIn("library unloaded yes; threads left 0\n", result.stdout)
 
 
 if __name__ == "__main__":

@@ -196,9 +196,9 @@ bool Options::has (const std::string& name) const
     return values.count (name) > 0;
 }
 
-Library::Library (const std::string& path)
+Library::Library (const std::string& pathIn) : path (pathIn)
 {
-    auto* handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
     {
         loadError = dlerror();
@@ -210,6 +210,17 @@ Library::Library (const std::string& path)
     entry = reinterpret_cast<AEffect* (*) (audioMasterCallback)> (symbol);
     if (entry == nullptr)
         loadError = "no VST2 entry in " + path;
+}
+
+bool Library::unload() const
+{
+    if (handle == nullptr || dlclose (handle) != 0)
+        return false;
+    auto* still = dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (still == nullptr)
+        return true;
+    dlclose (still);
+    return false;
 }
 
 AEffect* Library::create (bool switchOn) const

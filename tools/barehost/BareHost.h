@@ -88,6 +88,9 @@ public:
     explicit Library (const std::string& path);
     ~Library() = default; // kept loaded for the process, as DAWs keep what they scanned
     bool isLoaded() const { return entry != nullptr; }
+    // Unloads the library, as a host does once its last instance is closed: no instance may be
+    // left. True when the library is gone from the process (the plug-in may keep itself loaded).
+    bool unload() const;
     const std::string& error() const { return loadError; }
 
     // effOpen, the stream's rate and block size; switched on when asked. Null when the entry
@@ -101,6 +104,8 @@ public:
     Entry entryPoint() const { return entry; }
 
 private:
+    std::string path;
+    void* handle = nullptr;
     Entry entry = nullptr;
     std::string loadError;
 };

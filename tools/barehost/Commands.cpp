@@ -24,6 +24,7 @@ int idleWindows (const Library&, const Options&);
 int timerWakes (const Library&, const Options&);
 int restoreBesideWindow (const Library&, const Options&);
 int windowRescue (const Library&, const Options&);
+int unloadAtExit (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -94,6 +95,9 @@ const std::vector<Command>& commands()
         { "window-rescue", "[--hold-ms 800]",
           "effClose with the window open while another host thread's creation holds the message thread; whether a window of the host's own beside the plug-in's stays in the host's window, mapped",
           windowRescue },
+        { "unload-at-exit", "[--window] [--handed-over]",
+          "an instance made (its window opened and idled) and closed (handed over), the library unloaded, then the usual exit: the threads the plug-in left, and whether the process ends cleanly",
+          unloadAtExit },
     };
     return table;
 }

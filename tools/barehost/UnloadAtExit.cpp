@@ -1,0 +1,111 @@
+// A DAW's quit: its last instances closed, it unloads the library and exits the usual way (its
+// own exit handlers and statics go then). Whatever the plug-in leaves behind at the unload (a
+// thread still running, a handler the process or the X library calls later, an X connection, an
+// exit handler) is met after its code is gone. With --window the instance's editor was open and
+// idled; with --handed-over its close was handed to the message thread (a process call held in
+// the host's callback), after which the plug-in keeps itself loaded for good.
+#include "BareHost.h"
+#include "HostWindow.h"
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+namespace barehost
+{
+namespace
+{
+// Threads that are not in the given set, by the names the kernel keeps.
+std::vector<std::string> threadsBeside (const ThreadIds& hostThreads)
+{
+    std::vector<std::string> names;
+    for (const auto& id : threadIds())
+        if (hostThreads.count (id) == 0)
+            names.push_back (threadName (id));
+    return names;
+}
+
+// A close of an instance whose process call waits in the host's callback: handed over.
+void closeDuringProcess (AEffect* effect)
+{
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        std::vector<std::vector<float>> in ((size_t) effect->numInputs, std::vector<float> (512, 0.1f));
+        std::vector<std::vector<float>> out ((size_t) effect->numOutputs, std::vector<float> (512, 0.0f));
+        std::vector<float*> inputs, outputs;
+        for (auto& channel : in)
+            inputs.push_back (channel.data());
+        for (auto& channel : out)
+            outputs.push_back (channel.data());
+        while (! stop.load())
+        {
+            effect->processReplacing (effect, inputs.data(), outputs.data(), 512);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+    holdNextTimeQuery (3000);
+    if (waitUntilTimeQueryHeld (5000))
+    {
+        dispatch (effect, effClose);
+        releaseTimeQuery();
+        waitUntilTimeQueryAnswered();
+    }
+    else
+    {
+        dispatch (effect, effClose);
+    }
+    stop.store (true);
+    audio.join();
+}
+} // namespace
+
+int unloadAtExit (const Library& library, const Options& options)
+{
+    const bool withWindow = options.has ("--window");
+    const bool handedOver = options.has ("--handed-over");
+    const auto hostThreads = threadIds();
+
+    {
+        std::unique_ptr<HostWindow> window;
+        AEffect* effect = nullptr;
+        if (withWindow)
+        {
+            window = std::make_unique<HostWindow> (1150, 670);
+            effect = createWithEditor (library, *window);
+            if (effect != nullptr)
+            {
+                window->idle (effect, std::chrono::milliseconds (300));
+                dispatch (effect, effEditClose);
+            }
+        }
+        else
+        {
+            effect = library.create();
+        }
+        if (effect == nullptr)
+        {
+            std::cerr << "no instance\n";
+            return 1;
+        }
+        if (handedOver)
+            closeDuringProcess (effect);
+        else
+            close (effect);
+        // A handed-over close runs on the plug-in's own message thread meanwhile.
+        std::thread::id deleter;
+        const auto giveUpAt = Clock::now() + std::chrono::seconds (5);
+        while (! takeDeletion (effect, deleter) && Clock::now() < giveUpAt)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    const bool unloaded = library.unload();
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    const auto left = threadsBeside (hostThreads);
+    std::cout << "library unloaded " << (unloaded ? "yes" : "no (kept loaded)") << "; threads left " << left.size() << "\n";
+    for (const auto& name : left)
+        std::cout << "thread \"" << name << "\"\n";
+    std::cout << "exiting\n" << std::flush;
+    return 0;
+}
+} // namespace barehost
