@@ -20,6 +20,30 @@ public:
     // Whether the window carries the property; false when it does not, or is gone.
     static bool hasProperty (_XDisplay* display, unsigned long window, unsigned long property) noexcept;
 
+    // Questions whose answers an idle call of the host waits for only within its time (see
+    // KwMessageDeadline.h), at least a couple of milliseconds, and not at all while an earlier such
+    // question is still unanswered: while another client holds the X server (XGrabServer, as a
+    // screenshot of the whole screen does) it answers no one else, and an idle call that asked
+    // through Xlib waited for the whole grab, 260 to 640 ms, every other window of the host with
+    // it. Outside an idle call they wait for the answer, as Xlib does.
+    enum class Answer
+    {
+        given,
+        gone,      // the window is gone (or the question failed)
+        notInTime, // the caller goes on with what it knew before
+    };
+
+    // The window's place in its parent, its size, and its origin on the root window.
+    struct Geometry
+    {
+        int x = 0, y = 0, rootX = 0, rootY = 0;
+        unsigned int width = 0, height = 0;
+    };
+    static Answer geometryOf (_XDisplay* display, unsigned long window, Geometry& geometry) noexcept;
+
+    // The pointer's place on the root window.
+    static Answer pointerOn (_XDisplay* display, unsigned long root, int& x, int& y) noexcept;
+
     // Whether a question went through XCB since this was last asked. Waiting for its answer, XCB
     // keeps the events that came before it in a queue of its own, which Xlib looks into only when
     // it reads the connection; Xlib's own questions move such events into Xlib's queue at once.

@@ -10,6 +10,9 @@
 // --other-window-moves N moves a small window of the host's own, beside the others, N times before
 // each round, as other windows on the screen move and restack: each move is a ConfigureNotify that
 // every X client watching the root's children hears of.
+// --server-grab-ms N has another X client hold the X server (XGrabServer on a connection of its
+// own) for N ms, again and again with as long a pause, as a screenshot of the whole screen does: the
+// server then reads and answers no one else.
 #include "BareHost.h"
 
 #include "../common/XErrorPolicy.h"
@@ -120,6 +123,50 @@ long threadWaits()
     return usage.ru_nvcsw;
 }
 
+// Another client of the X server that grabs it for a while, lets go for as long, and so on.
+class ServerGrabber
+{
+public:
+    explicit ServerGrabber (int holdMs) : hold (std::chrono::milliseconds (holdMs))
+    {
+        display = XOpenDisplay (nullptr);
+        if (display != nullptr)
+            thread = std::thread ([this] { run(); });
+    }
+
+    ~ServerGrabber()
+    {
+        stop.store (true);
+        if (thread.joinable())
+            thread.join();
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    int grabs() const { return count.load(); }
+
+private:
+    void run()
+    {
+        while (! stop.load())
+        {
+            XGrabServer (display);
+            XSync (display, False);
+            count.fetch_add (1);
+            std::this_thread::sleep_for (hold);
+            XUngrabServer (display);
+            XSync (display, False);
+            std::this_thread::sleep_for (hold);
+        }
+    }
+
+    Display* display = nullptr;
+    const std::chrono::milliseconds hold;
+    std::atomic<bool> stop { false };
+    std::atomic<int> count { 0 };
+    std::thread thread;
+};
+
 struct Tally
 {
     int calls = 0, over2 = 0, over10 = 0, over50 = 0;
@@ -153,6 +200,7 @@ int idleWindows (const Library& library, const Options& options)
     const bool settleAfterAnyOpen = options.has ("--settle-after-any-open");
     const int otherWindowMoves = (int) options.number ("--other-window-moves", 0);
     const bool audio = ! options.has ("--no-audio");
+    const int serverGrabMs = (int) options.number ("--server-grab-ms", 0);
 
     orvikhost::installXErrorPolicy();
     auto* display = XOpenDisplay (nullptr);
@@ -214,6 +262,10 @@ int idleWindows (const Library& library, const Options& options)
     std::unique_ptr<HostAudio> hostAudio;
     if (audio)
         hostAudio = std::make_unique<HostAudio> (windows);
+    // From the first opening on, the windows' first paints included.
+    std::unique_ptr<ServerGrabber> grabber;
+    if (serverGrabMs > 0)
+        grabber = std::make_unique<ServerGrabber> (serverGrabMs);
 
     // The host's window thread: it opens every window, then idles each in turn about every 10 ms,
     // takes its own X events, and raises its next window now and then.
@@ -295,6 +347,8 @@ int idleWindows (const Library& library, const Options& options)
         std::this_thread::sleep_for (std::chrono::microseconds ((long long) (roundMs * 1000.0)));
     }
 
+    const int grabs = grabber != nullptr ? grabber->grabs() : 0;
+    grabber.reset();
     for (auto& w : windows)
         dispatch (w.effect, effEditClose);
     hostAudio.reset();
@@ -311,6 +365,8 @@ int idleWindows (const Library& library, const Options& options)
               << settled.longestCpuMs << " ms, waits " << settled.waits << "\n";
     std::cout << "first " << settleMs << " ms of each window: idle calls " << first.calls << ", longest "
               << first.longestMs << " ms, longest on the thread's own CPU " << first.longestCpuMs << " ms\n";
+    if (serverGrabMs > 0)
+        std::cout << "server grabs " << grabs << "\n";
     return 0;
 }
 } // namespace barehost
