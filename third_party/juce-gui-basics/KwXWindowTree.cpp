@@ -36,8 +36,14 @@ xcb_connection_t* xcbConnectionOf (::Display* display) noexcept
     return getConnection != nullptr && display != nullptr ? getConnection (display) : nullptr;
 }
 
-// The sequence number of a bounded question the server has not answered yet. Asked and looked at
-// only on the message thread.
+// Whether the calling thread runs an idle call's messages: only there is a question bounded, and
+// the question left unanswered below is kept and looked at.
+bool inIdleCall() noexcept
+{
+    return kwvst2::MessageDeadline::inIdleCall() && juce::MessageManager::existsAndIsCurrentThread();
+}
+
+// The sequence number of a bounded question the server has not answered yet.
 bool anyUnanswered = false;
 unsigned int unanswered = 0;
 
@@ -60,7 +66,7 @@ bool serverAnswersAgain (xcb_connection_t* connection) noexcept
 // while the server has not read what was sent before (a question's write would wait too).
 bool mayAsk (xcb_connection_t* connection) noexcept
 {
-    return ! kwvst2::MessageDeadline::inIdleCall()
+    return ! inIdleCall()
         || (serverAnswersAgain (connection) && KwXConnectionRoom::serverHasReadAll (xcb_get_file_descriptor (connection)));
 }
 
@@ -70,7 +76,7 @@ bool mayAsk (xcb_connection_t* connection) noexcept
 void* boundedReply (xcb_connection_t* connection, unsigned int sequence, xcb_generic_error_t** error, bool& inTime) noexcept
 {
     inTime = true;
-    if (! kwvst2::MessageDeadline::inIdleCall())
+    if (! inIdleCall())
         return xcb_wait_for_reply (connection, sequence, error);
 
     xcb_flush (connection);
@@ -114,12 +120,14 @@ KwXWindowTree::Answer KwXWindowTree::geometryOf (_XDisplay* display, unsigned lo
 
     // Both asked at once: one wait for both answers. The origin on the root is asked of the
     // window's own root, which its geometry's answer names; the screen's root is the same one.
+    // Even a question not asked reads the connection for the one left unanswered, which may move
+    // events into XCB's queue.
+    questionAsked = true;
     if (! mayAsk (connection))
         return Answer::notInTime;
     const auto* screen = xcb_setup_roots_iterator (xcb_get_setup (connection)).data;
     const auto geometryCookie = xcb_get_geometry (connection, (xcb_drawable_t) window);
     const auto originCookie = xcb_translate_coordinates (connection, (xcb_window_t) window, screen->root, 0, 0);
-    questionAsked = true;
 
     bool inTime = true;
     xcb_generic_error_t* error = nullptr;
@@ -163,10 +171,10 @@ KwXWindowTree::Answer KwXWindowTree::pointerOn (_XDisplay* display, unsigned lon
                    : Answer::gone;
     }
 
+    questionAsked = true;
     if (! mayAsk (connection))
         return Answer::notInTime;
     const auto cookie = xcb_query_pointer (connection, (xcb_window_t) root);
-    questionAsked = true;
     bool inTime = true;
     xcb_generic_error_t* error = nullptr;
     auto* place = static_cast<xcb_query_pointer_reply_t*> (boundedReply (connection, cookie.sequence, &error, inTime));
