@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "KwDesignSize.h"
+
 // The window's size limits and aspect ratio, which also knows when the corner resizer is under
 // the user's hand: the resizer announces the start and end of each drag to its constrainer, and
 // only a size the user chose is kept for the next window.
@@ -15,6 +17,12 @@ public:
     static constexpr float scaleStep = 0.1f;
 
     static constexpr float scaleOfStep (int step) noexcept { return smallestScale + scaleStep * (float) step; }
+    // The window size at a scale of the design size (single-precision product, truncated).
+    static juce::Rectangle<int> sizeAtScale (float scale);
+    // Whether the Resize menu offers a step on a screen whose usable area is `screen` (empty when
+    // unknown): only a window that fits it, so that its corner and status strip stay in reach.
+    // The smallest step always.
+    static bool offersStep (int step, juce::Rectangle<int> screen);
 
     void resizeStart() override { userResizing = true; }
     void resizeEnd() override { userResizing = false; }

@@ -24,11 +24,6 @@ juce::String extensionOf (const juce::String& path)
     const auto name = path.fromLastOccurrenceOf ("/", false, false);
     return name.containsChar ('.') ? name.fromLastOccurrenceOf (".", true, false) : juce::String();
 }
-
-juce::String folderShownAs (const juce::String& location)
-{
-    return location.isNotEmpty() ? location : juce::String ("(no folder is set)");
-}
 } // namespace
 
 class KwMainMenuHandler::LoadReleaseTimer : public juce::Timer
@@ -88,10 +83,8 @@ void KwMainMenuHandler::addFilesToMenu (juce::PopupMenu* menu, juce::String& fol
         return;
     if (! root.has_value() || ! root->isDirectory())
     {
-        // Said in the menu rather than by an empty click, and named, so that a folder moved away
-        // or a path mistyped in a settings file can be found.
-        menu->addItem (noPresetId, folderNotFoundText, false);
-        menu->addItem (noPresetId, folderShownAs (folder), false);
+        for (const auto& line : KwPresetFolder::nothingListedLines (folder))
+            menu->addItem (noPresetId, line, false);
         return;
     }
 
@@ -116,9 +109,9 @@ void KwMainMenuHandler::addFilesToMenu (juce::PopupMenu* menu, juce::String& fol
     }
     else if (presetFileList.isEmpty())
     {
-        // A menu without items would not open at all, and a click that shows nothing says nothing.
-        menu->addItem (noPresetId, noPresetText, false);
-        menu->addItem (noPresetId, root->getFullPathName(), false);
+        // A menu without items would not open at all.
+        for (const auto& line : KwPresetFolder::nothingListedLines (folder))
+            menu->addItem (noPresetId, line, false);
     }
 }
 
@@ -144,7 +137,7 @@ int KwMainMenuHandler::presetSelectArrow (bool next, juce::String& currentFile, 
 }
 
 //==============================================================================
-juce::PopupMenu KwMainMenuHandler::createPluginMenu() const
+juce::PopupMenu KwMainMenuHandler::createPluginMenu()
 {
     juce::PopupMenu menu;
     menu.addItem (copyId, "Copy Preset to Clipboard");
@@ -160,9 +153,11 @@ juce::PopupMenu KwMainMenuHandler::createPluginMenu() const
     menu.addItem (cornerResizerId, "Use Corner Resizer", true, pluginProcessor.resizeRightCorner);
 
     juce::PopupMenu sizes;
+    const auto screen = getScreenArea();
     for (int step = 0; step < numResizeSteps; ++step)
-        sizes.addItem (firstResizeId + step,
-                       juce::String (juce::roundToInt (100.0f * KwCornerResizeRules::scaleOfStep (step))) + "%");
+        if (KwCornerResizeRules::offersStep (step, screen))
+            sizes.addItem (firstResizeId + step,
+                           juce::String (juce::roundToInt (100.0f * KwCornerResizeRules::scaleOfStep (step))) + "%");
     menu.addSubMenu ("Resize", sizes, true);
 
     menu.addSeparator();
@@ -495,13 +490,14 @@ void KwMainMenuHandler::openPresetFolder()
         openWithDesktop (folder->getFullPathName());
     else
         // The folder is named, so that a path mistyped in a settings file can be seen for one.
-        showAlert (juce::String (folderNotFoundText) + "\n" + folderShownAs (location));
+        showAlert (juce::String (folderNotFoundText) + "\n" + KwPresetFolder::shownAs (location));
 }
 
 void KwMainMenuHandler::resizeWindow (int step)
 {
     const float scale = KwCornerResizeRules::scaleOfStep (step);
-    setWindowSize ((int) ((float) kw::design::width * scale), (int) ((float) kw::design::height * scale));
+    const auto size = KwCornerResizeRules::sizeAtScale (scale);
+    setWindowSize (size.getWidth(), size.getHeight());
 
     if (scale != pluginProcessor.windowScaleFactor)
     {

@@ -52,8 +52,8 @@ public:
 
     // The first of the disabled items of a preset folder that holds no preset; the second names
     // the folder.
-    static constexpr const char* noPresetText = "This folder holds no preset:";
-    static constexpr const char* folderNotFoundText = "Presets folder not found!";
+    static constexpr const char* noPresetText = KwPresetFolder::noPresetText;
+    static constexpr const char* folderNotFoundText = KwPresetFolder::folderNotFoundText;
 
     static constexpr int loadReleaseDelayMs = 200;
     static constexpr int loadReleasePollMs = 60;
@@ -79,7 +79,7 @@ public:
     const juce::StringArray& getPresetFileList() const { return presetFileList; }
 
     // The menus as they are shown; their results go to menuItemSelected.
-    juce::PopupMenu createPluginMenu() const;
+    juce::PopupMenu createPluginMenu();
     juce::PopupMenu createPresetMenu();
 
     void openPluginMenu (juce::Button* button);
@@ -116,6 +116,8 @@ protected:
     // The width the window's content is drawn at, which the menus are sized for.
     virtual int getContentWidth() { return getMenuParent() != nullptr ? getMenuParent()->getWidth() : 0; }
     virtual void setWindowSize (int /*width*/, int /*height*/) {}
+    // The usable area of the screen the window is on; empty when unknown.
+    virtual juce::Rectangle<int> getScreenArea() { return {}; }
     virtual void applyResizeRules() {}
     virtual void setPopupState (bool /*on*/) {}
     virtual void showAboutWindow() {}

@@ -8,6 +8,8 @@ KwMessageWindow::KwMessageWindow (juce::String text, juce::Colour boxColour, juc
     : message (std::move (text)),
       colours { boxColour, textColour, spare1, spare2, spare3, spare4 }
 {
+    // It covers the whole window: the keys go to it while it is shown.
+    setWantsKeyboardFocus (true);
 }
 
 KwMessageWindow::~KwMessageWindow() = default;
@@ -64,4 +66,13 @@ void KwMessageWindow::mouseDown (const juce::MouseEvent&)
 {
     if (auto* editor = findParentComponentOfClass<Vuvozir2AudioProcessorEditor>())
         editor->closeMessageWndw();
+}
+
+bool KwMessageWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+    if (auto* editor = findParentComponentOfClass<Vuvozir2AudioProcessorEditor>())
+        editor->closeMessageWndw();
+    return true;
 }

@@ -5,7 +5,7 @@
 #include <array>
 
 // The About overlay: blacks out the whole window and shows its text in a box of the accent
-// colour. Any click on it asks the window to put it away.
+// colour. Any click on it, or Escape, asks the window to put it away.
 class KwMessageWindow : public VuVOZIR2_GuiBase
 {
 public:
@@ -19,6 +19,7 @@ public:
     void resized() override;
     void resize_guiBounds() override;
     void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     juce::Rectangle<int> textArea;
     juce::Rectangle<int> boxArea;

@@ -154,7 +154,16 @@ void Vuvozir2AudioProcessorEditor::installBaseLook (KwCLAF_Base& base)
 
 juce::Rectangle<int> Vuvozir2AudioProcessorEditor::sizeAtScale (float scale)
 {
-    return { (int) ((float) kw::design::width * scale), (int) ((float) kw::design::height * scale) };
+    return KwCornerResizeRules::sizeAtScale (scale);
+}
+
+juce::Rectangle<int> Vuvozir2AudioProcessorEditor::getScreenArea()
+{
+    if (! isShowing())
+        return {};
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        return display->userArea;
+    return {};
 }
 
 void Vuvozir2AudioProcessorEditor::setWindowSize (int width, int height)
@@ -286,6 +295,7 @@ void Vuvozir2AudioProcessorEditor::showMessageWindow (const juce::String& text)
     messageWindow->toFront (false);
     addAndMakeVisible (*messageWindow);
     messageWindow->setBounds (localBoundsInt);
+    messageWindow->grabKeyboardFocus();
 }
 
 void Vuvozir2AudioProcessorEditor::closeMessageWndw()

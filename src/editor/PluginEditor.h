@@ -113,6 +113,7 @@ protected:
     juce::Component* getMenuParent() override { return this; }
     int getContentWidth() override { return localBoundsInt.getWidth(); }
     void setWindowSize (int width, int height) override;
+    juce::Rectangle<int> getScreenArea() override;
     void setPopupState (bool on) override;
     void showAboutWindow() override;
 

@@ -82,6 +82,9 @@ juce::PopupMenu KwFxUnitMenuHandler::buildPresetMenu()
         addPresets (menu, listings.getReference (0).presets);
     if (budget.isSpent())
         menu.addItem (listCutShortId, KwPresetFolder::cutShortText, false);
+    else if (unitPresetFiles.isEmpty())
+        for (const auto& line : KwPresetFolder::nothingListedLines (presetFolder))
+            menu.addItem (noPresetId, line, false);
 
     menu.addSeparator();
     menu.addItem (openFolderId, "Open Preset Folder");

@@ -26,6 +26,8 @@ public:
     static constexpr int firstPresetId = 1004;
     // The disabled item of a preset list cut short; never chosen.
     static constexpr int listCutShortId = 1000;
+    // The disabled items of a folder without presets; never chosen.
+    static constexpr int noPresetId = 999;
 
     KwFxUnitMenuHandler (VuVOZIR2_FxUnit_MainPanel& owner, const juce::String& folder);
     virtual ~KwFxUnitMenuHandler();

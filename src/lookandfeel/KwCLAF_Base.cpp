@@ -250,7 +250,7 @@ void KwCLAF_Base::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
 
     if (hasSubMenu)
     {
-        const auto arrow = popupMenuArrowWidth();
+        const auto arrow = popupMenuArrowWidth (area.getHeight());
         const auto x = (float) r.removeFromRight (juce::jmin ((int) arrow, r.getWidth())).getX();
         const auto cy = (float) (r.getY() + rowHeight / 2);
 
@@ -258,7 +258,7 @@ void KwCLAF_Base::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
         path.startNewSubPath (x, cy - arrow * 0.5f);
         path.lineTo (x + arrow * 0.6f, cy);
         path.lineTo (x, cy + arrow * 0.5f);
-        g.strokePath (path, juce::PathStrokeType (2.0f));
+        g.strokePath (path, juce::PathStrokeType (popupMenuArrowStroke (arrow)));
     }
 
     r.removeFromRight (juce::jmin (popupMenuTextGap, r.getWidth()));
@@ -292,8 +292,11 @@ void KwCLAF_Base::getIdealPopupMenuItemSize (const juce::String& text, bool isSe
     const auto textWidth = (int) std::ceil (popupMenuItemFont (idealHeight).getStringWidthFloat (text));
     const auto iconSquare = juce::jmax (0, idealHeight - 2);
     // Two more pixels: the text's fit is judged on its glyphs' rounded positions.
-    idealWidth = textWidth + 2 + 2 * popupMenuItemInset + iconSquare + (int) std::ceil (popupMenuArrowWidth())
+    idealWidth = textWidth + 2 + 2 * popupMenuItemInset + iconSquare + (int) std::ceil (popupMenuArrowWidth (idealHeight))
                  + popupMenuTextGap + 2;
+    // A narrower row has narrower insets (a twentieth of its width): its text would start left of
+    // where the width above counts on.
+    idealWidth = juce::jmax (idealWidth, 20 * popupMenuItemInset);
 }
 
 void KwCLAF_Base::preparePopupMenuWindow (juce::Component& newWindow)
@@ -301,14 +304,40 @@ void KwCLAF_Base::preparePopupMenuWindow (juce::Component& newWindow)
     KwUncoveredRepaint::whenClosed (newWindow);
 }
 
+void KwCLAF_Base::drawPopupMenuUpDownArrow (juce::Graphics& g, int width, int height, bool isScrollUpArrow)
+{
+    // The zone is drawn over the rows of a scrolled menu. The framework's fades into them, which
+    // leaves the cut-off end of the row beyond the edge showing: this one hides what it covers,
+    // up to the row next to it, and leaves only the frame's outer line.
+    g.setColour (findColour (juce::PopupMenu::backgroundColourId));
+    g.fillRect (1, isScrollUpArrow ? 1 : 0, juce::jmax (0, width - 2), juce::jmax (0, height - 1));
+
+    const auto middle = (float) width * 0.5f;
+    const auto halfWidth = (float) height * 0.3f;
+    const auto base = (float) height * (isScrollUpArrow ? 0.6f : 0.3f);
+    const auto tip = (float) height * (isScrollUpArrow ? 0.3f : 0.6f);
+    juce::Path arrow;
+    arrow.addTriangle (middle - halfWidth, base, middle + halfWidth, base, middle, tip);
+    g.setColour (findColour (juce::PopupMenu::textColourId).withAlpha (0.5f));
+    g.fillPath (arrow);
+}
+
 juce::Font KwCLAF_Base::popupMenuItemFont (int itemHeight)
 {
     return juce::Font ("Bold", popupMenuItemFontHeight (itemHeight), juce::Font::bold);
 }
 
-float KwCLAF_Base::popupMenuArrowWidth()
+float KwCLAF_Base::popupMenuArrowWidth (int itemHeight)
 {
-    return 0.6f * getPopupMenuFont().getAscent();
+    // The framework gives a row 1.3 times its font's height. A font of fixed size would leave the
+    // arrow as large at half the design's size as at full size, and a dot at twice it.
+    return 0.6f * getPopupMenuFont().withHeight ((float) juce::jmax (0, itemHeight) / 1.3f).getAscent();
+}
+
+float KwCLAF_Base::popupMenuArrowStroke (float arrowWidth)
+{
+    // Two pixels wide for an arrow of the design's menu, thinner or wider with it.
+    return juce::jmax (1.0f, 0.22f * arrowWidth);
 }
 
 juce::Font KwCLAF_Base::getSliderPopupFont (juce::Slider& slider)

@@ -44,6 +44,7 @@ public:
                                     int& idealWidth, int& idealHeight) override;
     // A menu that is a window of the desktop leaves no picture of itself behind when it closes.
     void preparePopupMenuWindow (juce::Component& newWindow) override;
+    void drawPopupMenuUpDownArrow (juce::Graphics&, int width, int height, bool isScrollUpArrow) override;
 
     juce::Font getSliderPopupFont (juce::Slider&) override;
     int getSliderPopupPlacement (juce::Slider&) override;
@@ -56,10 +57,12 @@ public:
     static float bubbleArrowBaseWidth (const juce::Rectangle<float>& body);
     static float popupMenuItemFontHeight (int itemHeight);
     static juce::Font popupMenuItemFont (int itemHeight);
+    // A sub-menu's arrow in a row `itemHeight` high: sized by the framework's menu font at the
+    // height that fills such a row, so that it follows the content's scale as the text does.
+    float popupMenuArrowWidth (int itemHeight);
+    static float popupMenuArrowStroke (float arrowWidth);
 
 private:
-    // A sub-menu's arrow, sized by the framework's menu font whatever the row's height.
-    float popupMenuArrowWidth();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KwCLAF_Base)
 };

@@ -126,6 +126,18 @@ juce::Array<KwPresetFolder::Listing> KwPresetFolder::findPresets (
     return listings;
 }
 
+juce::StringArray KwPresetFolder::nothingListedLines (const juce::String& location)
+{
+    if (! juce::File::isAbsolutePath (location) || ! juce::File (location).isDirectory())
+        return { folderNotFoundText, shownAs (location) };
+    return { noPresetText, juce::File (location).getFullPathName() };
+}
+
+juce::String KwPresetFolder::shownAs (const juce::String& location)
+{
+    return location.isNotEmpty() ? location : juce::String ("(no folder is set)");
+}
+
 juce::String KwPresetFolder::legalFileName (const juce::String& name)
 {
     const auto legal = name.removeCharacters ("\"#@,;:<>*^|?\\/").substring (0, 1024).trim();

@@ -69,6 +69,15 @@ public:
     // The disabled menu item that says a walk stopped early.
     static constexpr const char* cutShortText = "Not every preset is listed: the folder is too large to search";
 
+    // A preset menu that lists nothing says why in two disabled lines, rather than by an empty
+    // click, and names the folder, so that a folder moved away or a path mistyped in a settings
+    // file can be found: that the folder holds no preset, or is not found, then the folder.
+    static constexpr const char* noPresetText = "This folder holds no preset:";
+    static constexpr const char* folderNotFoundText = "Presets folder not found!";
+    static juce::StringArray nothingListedLines (const juce::String& location);
+    // A folder as a message names it.
+    static juce::String shownAs (const juce::String& location);
+
     // A name as a preset file may bear it: the characters the framework's rule for path names
     // drops, and folder separators, removed, at most 1024 characters; empty when none remain.
     static juce::String legalFileName (const juce::String& name);

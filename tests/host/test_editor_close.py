@@ -12,7 +12,7 @@ SAVE, SAVE_AS = "757,13", "828,13"
 # Rows of the plug-in menu, which opens below the Menu button.
 SET_PRESET_FOLDER, OPEN_PRESET_FOLDER, ABOUT = "460,152", "460,179", "460,376"
 # The low band's first unit: its preset menu, then that menu's "Open Preset Folder".
-UNIT_PRESET_MENU, UNIT_OPEN_PRESET_FOLDER = "73,128", "140,172"
+UNIT_PRESET_MENU, UNIT_OPEN_PRESET_FOLDER = "73,128", "140,217"
 NEXT_PRESET = "715,13"
 # Each kind of close is repeated: the crash it guards against came in about one close in five.
 REPEATS = 5

@@ -45,9 +45,10 @@ class TypeMenuRowsTest(unittest.TestCase):
                 keep_picture(type_menu, f"type-menu-{width}x{height}")
                 keep_picture(unit_menu, f"unit-menu-{width}x{height}")
                 # The type menu: no effect and the seven groups; the unit's: Save as, a separator,
-                # Open and Set Preset Folder (the folder is empty).
+                # the two greyed lines that say the folder is empty, a separator, Open and Set Preset
+                # Folder.
                 type_rows = row_height(type_menu, at(MASTER_CHOOSER), 8)
-                unit_rows = row_height(unit_menu, at(MASTER_MENU), 3.1)
+                unit_rows = row_height(unit_menu, at(MASTER_MENU), 5.2)
                 self.assertAlmostEqual(type_rows, unit_rows, delta=1.0)
 
 

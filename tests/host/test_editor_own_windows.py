@@ -17,7 +17,7 @@ MENU, SAVE, SAVE_AS, NEXT_PRESET, PRESET = "373,13", "757,13", "828,13", "715,13
 OPEN_PRESET_FOLDER = "460,179"
 # The low band's first unit: its Menu button, and its menu's "Open Preset Folder" when the unit
 # preset folder is empty.
-UNIT_MENU, UNIT_OPEN_PRESET_FOLDER, UNIT_SAVE_AS = "75,129", "118,174", "118,142"
+UNIT_MENU, UNIT_OPEN_PRESET_FOLDER, UNIT_SAVE_AS = "75,129", "118,217", "118,142"
 OUTSIDE_THE_WINDOW = "1400,900"
 # Where a closed window stood: the chooser in the middle of the window; the type menu and its
 # sub-menu right of the master unit's chooser (both above the status strip).

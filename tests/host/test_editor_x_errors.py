@@ -27,11 +27,11 @@ USER_SCRIPT = (f"click {MENU}; wait 500; key Escape; wait 200; click {MENU}; wai
 
 
 @contextlib.contextmanager
-def bare_x_server(window_manager=None):
+def bare_x_server(window_manager=None, screen="1600x1000x24"):
     """A new Xvfb that no other test has used, so no client has named any atom on it; with
     window_manager (a command) that window manager runs on it. Yields the display name."""
     with tempfile.TemporaryFile() as number:
-        server = subprocess.Popen(["Xvfb", "-displayfd", str(number.fileno()), "-screen", "0", "1600x1000x24",
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(number.fileno()), "-screen", "0", screen,
                                    "-nolisten", "tcp"], pass_fds=(number.fileno(),), stderr=subprocess.DEVNULL)
         manager = None
         try:

@@ -360,3 +360,23 @@ TEST (KwCLAF_Base, CallOutBoxIsDrawnOverItsOwnShadow)
     EXPECT_EQ (juce::Image::BitmapData (cached, juce::Image::BitmapData::readOnly).data, pixels);
 }
 
+
+// The scroll zones of a long menu lie over its rows: nothing of the row cut off beyond the edge
+// may show through them, inside the frame's outer line.
+TEST (KwCLAF_Base, ScrollZonesHideTheRowsBeneathThem)
+{
+    looktest::ScopedBaseLook base;
+    const juce::Colour row (0xffffffff);
+    for (const bool up : { true, false })
+    {
+        auto image = blankImage (120, 24);
+        juce::Graphics g (image);
+        g.fillAll (row);
+        base->drawPopupMenuUpDownArrow (g, 120, 24, up);
+        int showing = 0;
+        for (int y = up ? 1 : 0; y < (up ? 24 : 23); ++y)
+            for (int x = 1; x < 119; ++x)
+                showing += image.getPixelAt (x, y).getPixelARGB().getNativeARGB() == row.getARGB() ? 1 : 0;
+        EXPECT_EQ (showing, 0) << (up ? "top" : "bottom") << " zone";
+    }
+}
