@@ -117,6 +117,64 @@ TEST_F (ProcessorRouting, MuteAndSoloStayExclusive)
     }
 }
 
+// Each press is one step of the history with every switch the rule wrote with it; stepping back
+// and forth lands on exactly the switches after each press (host and engine alike), with the
+// rule writing nothing over them. The presses of the sequence and of a solo moved from
+// band to band.
+TEST_F (ProcessorRouting, UndoAndRedoGiveBackTheSwitchesOfEachPress)
+{
+    struct Press
+    {
+        bool solo;
+        int band;
+        bool on;
+    };
+    const std::vector<Press> sequences[] = {
+        { { false, 0, true }, { true, 1, true }, { true, 1, false } },
+        { { false, 2, true }, { true, 0, true }, { true, 1, true }, { false, 1, true } },
+    };
+    for (const auto& presses : sequences)
+    {
+        Vuvozir2AudioProcessor p;
+        const auto switches = [&] {
+            std::array<float, 6> values {};
+            for (int band = 0; band < 3; ++band)
+            {
+                values[(size_t) band * 2] = plain (p, muteId (band));
+                values[(size_t) band * 2 + 1] = plain (p, soloId (band));
+                EXPECT_EQ (p.getEngine().isBandMuted (band), values[(size_t) band * 2] == 1.0f) << "band " << band;
+            }
+            return values;
+        };
+        std::vector<std::array<float, 6>> after { switches() };
+        for (const auto& press : presses)
+        {
+            p.beginUserEdit();
+            set (p, press.solo ? soloId (press.band) : muteId (press.band), press.on ? 1.0f : 0.0f);
+            after.push_back (switches());
+        }
+
+        for (int round = 0; round < 2; ++round)
+        {
+            for (size_t i = presses.size(); i > 0; --i)
+            {
+                p.undoUserEdit (false);
+                EXPECT_EQ (switches(), after[i - 1]) << "undo back to press " << i - 1 << ", round " << round;
+            }
+            for (size_t i = 1; i <= presses.size(); ++i)
+            {
+                p.undoUserEdit (true);
+                EXPECT_EQ (switches(), after[i]) << "redo of press " << i << ", round " << round;
+            }
+        }
+
+        // The rule still answers an edit made after the history's steps.
+        p.beginUserEdit();
+        set (p, soloId (0), 1.0f);
+        EXPECT_EQ (switches(), (std::array<float, 6> { 0, 1, 1, 0, 1, 0 }));
+    }
+}
+
 TEST_F (ProcessorRouting, AtMostOneBandIsEverSoloed)
 {
     // Property: whatever sequence of switches arrives, at most one solo is on, a soloed band is
