@@ -295,3 +295,38 @@ TEST (SharedSettingsFile, TwoInstancesChangingDifferentKeysBothReachTheFile)
         EXPECT_FALSE (next.resizeRightCorner);
     }
 }
+
+// Resize offers the sizes whose window fits the screen the window is on (every size while the
+// screen is unknown), and its smallest always; what it offers keeps its id.
+TEST_F (PluginMenu, ResizeOffersOnlyTheSizesThatFitTheScreen)
+{
+    struct Case
+    {
+        juce::Rectangle<int> screen;
+        juce::StringArray offered;
+    };
+    const Case cases[] = {
+        { {}, { "50%", "60%", "70%", "80%", "90%", "100%", "110%", "120%", "130%", "140%", "150%", "160%", "170%",
+                "180%", "190%", "200%" } },
+        { { 0, 0, 2200, 1300 }, { "50%", "60%", "70%", "80%", "90%", "100%", "110%", "120%", "130%", "140%", "150%",
+                                  "160%", "170%", "180%", "190%" } },
+        { { 1920, 0, 1400, 900 }, { "50%", "60%", "70%", "80%", "90%", "100%", "110%", "120%" } },
+        { { 0, 0, 1380, 804 }, { "50%", "60%", "70%", "80%", "90%", "100%", "110%", "120%" } },
+        { { 0, 0, 400, 300 }, { "50%" } },
+    };
+    for (const auto& c : cases)
+    {
+        handler.screenArea = c.screen;
+        const auto menu = handler.createPluginMenu();
+        juce::StringArray offered;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == "Resize")
+                for (juce::PopupMenu::MenuItemIterator sizes (*it.getItem().subMenu); sizes.next();)
+                {
+                    offered.add (sizes.getItem().text);
+                    EXPECT_EQ (sizes.getItem().itemID,
+                               KwMainMenuHandler::firstResizeId + (sizes.getItem().text.getIntValue() - 50) / 10);
+                }
+        EXPECT_EQ (offered, c.offered) << c.screen.toString();
+    }
+}

@@ -20,6 +20,7 @@ public:
     int folderChoosers = 0, aboutWindows = 0, resizeRules = 0;
     std::vector<std::pair<int, int>> windowSizes;
     std::vector<bool> popupStates;
+    juce::Rectangle<int> screenArea;
 
     bool recordedNothing() const
     {
@@ -30,6 +31,7 @@ public:
 
 protected:
     void setWindowSize (int width, int height) override { windowSizes.emplace_back (width, height); }
+    juce::Rectangle<int> getScreenArea() override { return screenArea; }
     void applyResizeRules() override { ++resizeRules; }
     void setPopupState (bool on) override { popupStates.push_back (on); }
     void showAboutWindow() override { ++aboutWindows; }
