@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iomanip>
 #include <iostream>
 #include <thread>
 
@@ -110,8 +111,9 @@ void printThreads()
     for (const auto& task : threadsOf (0))
     {
         const auto use = readThreadUse (task);
-        std::cout << "  thread " << std::filesystem::path (task).filename().string() << " " << use.name << ": cpu " << use.cpuSeconds
-                  << " s, voluntary switches " << use.wakeUps << "\n";
+        std::cout << "  thread " << std::filesystem::path (task).filename().string() << " " << use.name << ": cpu " << std::fixed
+                  << std::setprecision (6) << use.cpuSeconds << std::defaultfloat << " s, voluntary switches " << use.wakeUps
+                  << "\n";
     }
 }
 
