@@ -12,16 +12,20 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 namespace barehost
 {
 namespace
 {
-// Threads that are not in the given set, by the names the kernel keeps.
+// Threads that are not in the given set, by the names the kernel keeps. Every thread the plug-in
+// starts is named; one that keeps the host's own name is a sanitizer's runtime's, started late.
 std::vector<std::string> threadsBeside (const ThreadIds& hostThreads)
 {
+    const auto hostName = threadName (std::to_string (::getpid()));
     std::vector<std::string> names;
     for (const auto& id : threadIds())
-        if (hostThreads.count (id) == 0)
+        if (hostThreads.count (id) == 0 && threadName (id) != hostName)
             names.push_back (threadName (id));
     return names;
 }
