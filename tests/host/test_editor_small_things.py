@@ -17,6 +17,9 @@ UNIT_MENU = (75, 129)
 # Rows of the plug-in menu (13 items and 7 separators a tenth of a row high) and the Resize row's
 # middle, in rows from the menu's top.
 PLUGIN_MENU_ROWS, RESIZE_ROW_MIDDLE = 13.7, 7.9
+# How long a menu or the window takes to show itself; a sanitizer build on a busy machine is
+# several times slower.
+SHOWN = 4000 if orvik.SANITIZED else 1000
 
 
 def is_menu(pixel):
@@ -68,7 +71,7 @@ class SmallThingsTest(unittest.TestCase):
                     shutil.copy(os.path.join(os.path.dirname(__file__), "test_editor_small_things.py"),
                                 os.path.join(folder, "Only.kworvx"))
                 shot = work.path("menu.png")
-                run_editor(self, work, "wait 300; click %d,%d; wait 1000; shot %s" % (*UNIT_MENU, shot),
+                run_editor(self, work, f"wait 300; click %d,%d; wait {SHOWN}; shot %s" % (*UNIT_MENU, shot),
                            {"presetLocation_fxunit": folder})
                 keep_picture(shot, "unit-preset-menu-" + case.replace(" ", "-"))
                 _, top, _, bottom = orvik.menu_face(shot, UNIT_MENU)
@@ -87,7 +90,7 @@ class SmallThingsTest(unittest.TestCase):
                 left, top = (width - 1150 * scale) / 2, (height - 670 * scale) / 2
                 menu = int(left + scale * MENU[0]), int(top + scale * MENU[1])
                 shot = work.path("menu.png")
-                run_editor(self, work, f"wait 300; hostsize {width},{height}; wait 1500; click %d,%d; wait 1000; "
+                run_editor(self, work, f"wait 300; hostsize {width},{height}; wait {SHOWN + 500}; click %d,%d; wait {SHOWN}; "
                                        f"shot {shot}" % menu, {"resize_rightcorner": 1})
                 keep_picture(shot, f"plugin-menu-{width}x{height}")
                 _, _, pixel = orvik.read_png(shot)
@@ -104,8 +107,8 @@ class SmallThingsTest(unittest.TestCase):
     def test_escape_puts_about_away(self):
         with orvik.Workdir() as work:
             shown, escaped = work.path("shown.png"), work.path("escaped.png")
-            run_editor(self, work, "wait 300; click %d,%d; wait 800; click %d,%d; wait 800; shot %s; key Escape; "
-                                   "wait 600; shot %s" % (*MENU, *ABOUT, shown, escaped), {})
+            run_editor(self, work, f"wait 300; click %d,%d; wait {SHOWN}; click %d,%d; wait {SHOWN}; shot %s; key Escape; "
+                                   f"wait {SHOWN}; shot %s" % (*MENU, *ABOUT, shown, escaped), {})
             keep_picture(shown, "about-shown")
             keep_picture(escaped, "about-escaped")
             # The overlay blacks the window out around its box.
@@ -118,7 +121,7 @@ class SmallThingsTest(unittest.TestCase):
                    and int(670 * (0.5 + 0.1 * k)) <= screen[1]]
         with orvik.Workdir() as work, bare_x_server(screen="%dx%dx24" % screen) as display:
             shot = work.path("resize.png")
-            run_editor(self, work, "wait 300; click %d,%d; wait 800; move %d,%d; wait 1000; shot %s"
+            run_editor(self, work, f"wait 300; click %d,%d; wait {SHOWN}; move %d,%d; wait {SHOWN}; shot %s"
                        % (*MENU, *RESIZE, shot), {}, display=display)
             keep_picture(shot, "resize-menu-small-screen")
             width, height, pixel = orvik.read_png(shot)
