@@ -4,8 +4,11 @@ over and over, what the host is told around a restore and from which thread, two
 share the message thread, nothing said to a host after its close, which thread deletes an
 instance, the plug-in's threads once its window has closed, and the parked message thread while
 a window is idled."""
+import contextlib
 import os
 import re
+import subprocess
+import sys
 import unittest
 
 import orvik
@@ -88,6 +91,64 @@ class ClosesBesideWindowsTest(unittest.TestCase):
         self.assertIn("closed 3 windows' instances, each followed by one without", result.stdout)
 
 
+@contextlib.contextmanager
+def busy_cores(count=2, loops_per_core=2):
+    """Runs what the block starts on `count` cores, each shared with busy loops of other processes:
+    a machine loaded by other work, as a host on a busy desktop or a build beside it finds it."""
+    before = os.sched_getaffinity(0)
+    cores = sorted(before)[-count:]
+    loops = [subprocess.Popen([sys.executable, "-c", f"import os\nos.sched_setaffinity(0, {{{core}}})\nwhile True: pass"])
+             for core in cores for _ in range(loops_per_core)]
+    os.sched_setaffinity(0, set(cores))
+    try:
+        yield
+    finally:
+        os.sched_setaffinity(0, before)
+        for loop in loops:
+            loop.kill()
+            loop.wait()
+
+
+def leftovers(stdout):
+    """What each round's last close left: (windows, threads) per round."""
+    return [(int(w), int(t)) for w, t in
+            re.findall(r"left after the last close: windows (\d+), threads (\d+)", stdout)]
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class ProjectOnBusyCoresTest(unittest.TestCase):
+    def test_every_creation_and_window_is_served_and_nothing_is_left(self):
+        # Four threads make 32 instances, each processed on its own audio thread and closed by other
+        # threads, while the GUI thread opens and idles four windows, all on cores shared with busy
+        # loops. Creations and window opens wait for the message thread behind idle calls and
+        # closes; one that gave up on that queue lost the host an instance or left it an empty
+        # window. Once every instance is closed no window, timer, meter or message thread of the
+        # plug-in's may be left.
+        with busy_cores():
+            result = orvik.run_barehost("closes-beside-windows", "--order", "project", "--threads", "4",
+                                        "--instances", "32", "--editors", "4", "--rounds", "2",
+                                        timeout=1500 if orvik.SANITIZED else 600)
+        self.assertIn("refused creations 0 of 72, refused window opens 0 of 8", result.stdout)
+        self.assertEqual(leftovers(result.stdout), [(0, 0)] * 2, result.stdout)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class HandedOverCloseWithoutIdleCallsTest(unittest.TestCase):
+    def test_a_close_handed_over_during_a_held_idle_call_is_finished(self):
+        # A and B have windows; the host holds the first automation notice of B's restore, which
+        # runs in the GUI thread's idle call, for 3 s, and another thread closes A meanwhile: the
+        # close is handed over. Then the host makes no more idle calls (wait) or closes B at once
+        # (close). A must be deleted all the same, and after B's close no window of the plug-in's
+        # and none of its timer, meter or message threads are left.
+        for then in ("wait", "close"):
+            with self.subTest(then=then):
+                result = orvik.run_barehost("closes-beside-windows", "--order", "stalled-idle", "--then", then,
+                                            "--rounds", "2", timeout=300)
+                self.assertEqual(len(re.findall(r"idle call held", result.stdout)), 2, result.stdout)
+                self.assertNotIn("A deleted without another idle call: no", result.stdout)
+                self.assertEqual(leftovers(result.stdout), [(0, 0)] * 2, result.stdout)
+
+
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
 class IdleUnderRestoresTest(unittest.TestCase):
     def test_idle_calls_return_while_restores_keep_coming(self):
@@ -133,7 +194,7 @@ class ParkedMessageThreadTest(unittest.TestCase):
         # Each idle call hands the message thread back to the parked thread as it ends; that thread
         # runs nothing, and waking it for the hand-over cost every call a round trip between threads.
         result = orvik.run_host("idle", "--count", "1", "--seconds", "2", "--editor", "--threads", timeout=120)
-        switches = [int(n) for n in re.findall(r"KW parked: cpu [\d.]+ s, voluntary switches (\d+)", result.stdout)]
+        switches = [int(n) for n in re.findall(r"KW parked: cpu [\d.e+-]+ s, voluntary switches (\d+)", result.stdout)]
         # Once after the window's first idle calls, once after two seconds more of them.
         self.assertEqual(len(switches), 2, result.stdout)
         self.assertLessEqual(switches[1] - switches[0], 1, result.stdout)

@@ -39,9 +39,18 @@ constexpr int messageThreadWorkMs = 500;
 // effClose waits this long for the calls already inside the instance: longer than a restore whose
 // message-thread work waits twice the gate's limit, and than the message manager's lock.
 constexpr int closeWaitMs = 2000;
-// A window call and an instance's creation wait this long for the message thread's owner (another
-// thread's window open or close); past it the call is refused.
-constexpr int windowCallOwnerMs = closeWaitMs;
+// A window call and an instance's creation wait their turn for the message thread's owner behind
+// the holds before them, however many, as long as each ends: on a busy machine a queue of
+// creations and window opens takes seconds and every one is served. Only a hold that has lasted
+// this long (a host blocked inside a callback of an idle or window call) makes them give up: the
+// creation returns no instance, the window call 0.
+constexpr int stuckOwnerHoldMs = 5000;
+
+// A close handed to the message thread while an open window keeps the framework's own stopped
+// runs in the host's next idle call; when none has come this long after, and again every this
+// long, the parked thread runs it, taking its turn for the owner as an idle call does (waiting
+// editIdleBudgetMs at most): a host that stops idling never leaves it waiting.
+constexpr int handedOverCloseRunMs = 50;
 
 // A host that exits right after a close was handed to the message thread waits this long for it:
 // it may never come, and the host exits anyway.

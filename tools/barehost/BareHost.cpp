@@ -302,6 +302,16 @@ std::string textFromChunk (const std::vector<char>& chunk)
     return end == std::string::npos ? text : text.substr (0, end);
 }
 
+std::vector<char> stateWithManyChanges (AEffect* effect)
+{
+    const auto before = getChunk (effect);
+    for (int index = 0; index < effect->numParams; index += 2)
+        effect->setParameter (effect, index, effect->getParameter (effect, index) < 0.5f ? 0.8f : 0.2f);
+    auto changed = getChunk (effect);
+    setChunk (effect, before);
+    return changed;
+}
+
 int findParameter (AEffect* effect, const std::string& name)
 {
     for (int index = 0; index < effect->numParams; ++index)

@@ -124,6 +124,10 @@ std::string textFromChunk (const std::vector<char>& chunk);
 // A state text with one attribute's value replaced; as it was when it has no such attribute.
 std::string withValue (std::string text, const std::string& attribute, const std::string& value);
 
+// A state in which many parameters differ from the instance's: its restore announces each. The
+// instance is left in its state.
+std::vector<char> stateWithManyChanges (AEffect* effect);
+
 // The host's index of a parameter by the name the plug-in gives it, -1 when none has it.
 int findParameter (AEffect* effect, const std::string& name);
 

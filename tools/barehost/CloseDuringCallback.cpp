@@ -67,16 +67,6 @@ AEffect* createWithForgettingHost (const Library& library)
     return effect;
 }
 
-// A state in which many parameters differ from the instance's: its restore announces each.
-std::vector<char> stateWithManyChanges (AEffect* effect)
-{
-    const auto before = getChunk (effect);
-    for (int index = 0; index < effect->numParams; index += 2)
-        effect->setParameter (effect, index, effect->getParameter (effect, index) < 0.5f ? 0.8f : 0.2f);
-    auto changed = getChunk (effect);
-    setChunk (effect, before);
-    return changed;
-}
 } // namespace
 
 int closeDuringCallback (const Library& library, const Options& options)

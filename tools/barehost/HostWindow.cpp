@@ -83,6 +83,22 @@ void HostWindow::idle (AEffect* effect, std::chrono::milliseconds duration)
     }
 }
 
+int topLevelWindows()
+{
+    auto* connection = XOpenDisplay (nullptr);
+    if (connection == nullptr)
+        return -1;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (connection, DefaultRootWindow (connection), &root, &parent, &children, &count) == 0)
+        count = 0;
+    if (children != nullptr)
+        XFree (children);
+    XCloseDisplay (connection);
+    return (int) count;
+}
+
 AEffect* createWithEditor (const Library& library, const HostWindow& window)
 {
     if (! window.isOpen())

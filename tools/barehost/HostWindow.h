@@ -38,6 +38,10 @@ private:
     unsigned long window = 0;
 };
 
+// The windows at the top of the display's tree now (the root's children), on a connection of its
+// own; -1 without a display. Any the plug-in left behind (a window moved out of the host's) count.
+int topLevelWindows();
+
 // An instance made and switched on, its editor opened in the window; null (and said why) when the
 // window or the instance could not be had.
 AEffect* createWithEditor (const Library& library, const HostWindow& window);

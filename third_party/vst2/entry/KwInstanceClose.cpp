@@ -282,13 +282,14 @@ void keepLibraryLoaded()
 }
 
 void releaseWhatHandedOverClosesKept();
+void finishHandedOverClosesFromParkedThread();
 
 // While a window is open the framework's own message thread is stopped and the plug-in's messages
 // run only in the host's calls that hold the owner; a host that stops calling (its window calls
 // are refused once the close has begun) and exits would leave the posted close waiting for good.
 // At exit this thread becomes the message thread and runs them itself, as an idle call would.
 // True when it ran them; false when the framework's own thread runs them, or the owner is busy.
-bool runPostedMessagesHere (std::chrono::steady_clock::time_point until)
+bool runPostedMessagesHere (std::chrono::steady_clock::time_point until, int ownerWaitMs)
 {
     auto& closes = handedOverCloses();
     {
@@ -296,7 +297,7 @@ bool runPostedMessagesHere (std::chrono::steady_clock::time_point until)
         if (closes.keepMessageThread == nullptr || (*closes.keepMessageThread)->isRunning())
             return false;
     }
-    const MessageThreadOwner::Hold owner (limits::postedCloseLookAgainMs);
+    const MessageThreadOwner::Hold owner (ownerWaitMs);
     if (! owner)
         return false;
 
@@ -318,6 +319,8 @@ void waitForHandedOverClosesAtExit()
     static std::atomic<bool> ran { false };
     if (ran.exchange (true))
         return;
+    // From here on only this thread runs the posted closes, and the statics they touch go after it.
+    MessageThreadOwner::stopCalling();
 
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::exitWaitMs);
     auto& closes = handedOverCloses();
@@ -330,7 +333,7 @@ void waitForHandedOverClosesAtExit()
             if (std::chrono::steady_clock::now() >= giveUpAt)
                 return;
         }
-        if (runPostedMessagesHere (giveUpAt))
+        if (runPostedMessagesHere (giveUpAt, limits::postedCloseLookAgainMs))
             continue;
         std::unique_lock<std::mutex> hold (closes.mutex);
         closes.allDone.wait_for (hold, std::chrono::milliseconds (limits::postedCloseLookAgainMs),
@@ -382,12 +385,19 @@ public:
         count.unlock();
         close.ticket.finish();
 
-        const std::lock_guard<std::mutex> hold (closes.mutex);
-        if (--closes.outstanding == 0)
+        bool allRun = false;
         {
-            waitAtExitAfterStaticsOfTheClose (closes);
-            closes.allDone.notify_all();
+            const std::lock_guard<std::mutex> hold (closes.mutex);
+            allRun = --closes.outstanding == 0;
+            if (allRun)
+            {
+                waitAtExitAfterStaticsOfTheClose (closes);
+                closes.allDone.notify_all();
+            }
         }
+        // What they kept goes on another thread: this one may be the message thread it ends.
+        if (allRun)
+            finishHandedOverClosesFromParkedThread();
     }
 
 private:
@@ -397,6 +407,40 @@ private:
 void postClose (PostedClose close)
 {
     (new HandedOverClose (close))->post();
+}
+
+// On the parked thread, holding nothing, while closes handed over are outstanding or what they kept
+// is still kept. A window open (the framework's own message thread stopped) leaves them to the
+// host's idle calls, which may never come again: when none has run them, this thread does, taking
+// its turn for the owner as an idle call would. Once all have run, what they kept goes: the
+// framework's message thread and timer thread end with the last instance, whichever thread ran
+// its close. True when nothing is left to do.
+bool finishHandedOverCloses()
+{
+    auto& closes = handedOverCloses();
+    {
+        const std::lock_guard<std::mutex> hold (closes.mutex);
+        if (closes.outstanding > 0)
+        {
+            // Not when the framework's own message thread runs them.
+            if (closes.keepMessageThread != nullptr && (*closes.keepMessageThread)->isRunning())
+                return false;
+        }
+        else if (closes.keepFramework == nullptr)
+            return true;
+    }
+    runPostedMessagesHere (std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::editIdleBudgetMs),
+                           limits::editIdleBudgetMs);
+
+    const InstanceClose::FrameworkCountHold countHold;
+    releaseWhatHandedOverClosesKept();
+    const std::lock_guard<std::mutex> hold (closes.mutex);
+    return closes.outstanding == 0 && closes.keepFramework == nullptr;
+}
+
+void finishHandedOverClosesFromParkedThread()
+{
+    MessageThreadOwner::keepCalling (finishHandedOverCloses, limits::handedOverCloseRunMs);
 }
 
 // On a host thread holding the count's mutex.
@@ -416,6 +460,7 @@ void handOverClose (PostedClose close)
             closes.waitsAtExit = std::atexit (waitForHandedOverClosesAtExit) == 0;
     }
     postClose (close);
+    finishHandedOverClosesFromParkedThread();
 }
 
 // On a host thread holding the count's mutex, once every handed-over close has run: what was
@@ -434,6 +479,36 @@ void releaseWhatHandedOverClosesKept()
     }
     messageThread.reset();
     framework.reset();
+}
+
+// On a host thread holding the owner, after its own close. When every instance still alive is a
+// close handed over, this may be the host's last call (a host closing its project stops idling):
+// they are run here, as an idle call would, or waited for on the framework's own message thread,
+// within closeWaitMs; then what they kept goes, and no window, timer or message thread of the
+// plug-in's is left. One that cannot finish by then (a call stuck inside) is left to the parked
+// thread.
+void finishHandedOverClosesAtLastClose()
+{
+    auto& closes = handedOverCloses();
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::closeWaitMs);
+    for (;;)
+    {
+        {
+            const std::lock_guard<std::mutex> hold (closes.mutex);
+            if (closes.outstanding == 0)
+                break;
+            if (closes.outstanding < liveInstances.load() || std::chrono::steady_clock::now() >= giveUpAt)
+                return;
+        }
+        if (runPostedMessagesHere (giveUpAt, limits::postedCloseLookAgainMs))
+            continue;
+        std::unique_lock<std::mutex> hold (closes.mutex);
+        closes.allDone.wait_for (hold, std::chrono::milliseconds (limits::postedCloseLookAgainMs),
+                                 [&] { return closes.outstanding == 0; });
+    }
+
+    const InstanceClose::FrameworkCountHold countHold;
+    releaseWhatHandedOverClosesKept();
 }
 
 // On a host thread holding the owner. Returns the framework's answer to the close, or 1 when the
@@ -586,7 +661,9 @@ Vst2::VstIntPtr InstanceClose::unguardedClose (Vst2::AEffect* effect)
         postToMessageThread ({ effect, {} });
         return 1;
     }
-    return closeInstance ({ effect, {} });
+    const auto result = closeInstance ({ effect, {} });
+    finishHandedOverClosesAtLastClose();
+    return result;
 }
 
 Vst2::VstIntPtr InstanceClose::closeNow (HostCalls::Ticket ticket)
@@ -599,7 +676,9 @@ Vst2::VstIntPtr InstanceClose::closeNow (HostCalls::Ticket ticket)
     }
     if (ticket.windowOpen())
         closeEditorLeftOpen (ticket.effect());
-    return closeInstance ({ ticket.effect(), ticket });
+    const auto result = closeInstance ({ ticket.effect(), ticket });
+    finishHandedOverClosesAtLastClose();
+    return result;
 }
 
 void InstanceClose::instanceMade() noexcept

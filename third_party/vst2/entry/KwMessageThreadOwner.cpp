@@ -1,5 +1,6 @@
 #include "KwMessageThreadOwner.h"
 
+#include "KwEntryLimits.h"
 #include "KwMessageThreadHandOver.h"
 
 #include <juce_events/juce_events.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -14,11 +16,97 @@ namespace kwvst2
 {
 namespace
 {
-std::timed_mutex& ownership()
+// The owner, handed from each hold to the longest waiting one as it ends: never free while anyone
+// waits, so a thread that comes later cannot take it first.
+class FairOwner
 {
-    static std::timed_mutex mutex;
-    return mutex;
-}
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static FairOwner& get()
+    {
+        static FairOwner owner;
+        return owner;
+    }
+
+    // Waits until the deadline, or (without one) until the hold before has lasted the stuck limit.
+    bool acquire (std::optional<Clock::time_point> deadline)
+    {
+        std::unique_lock<std::mutex> hold (mutex);
+        if (! owned)
+        {
+            owned = true;
+            holdBegan = Clock::now();
+            return true;
+        }
+
+        Waiter me;
+        *tail = &me;
+        tail = &me.next;
+        for (;;)
+        {
+            if (me.granted)
+                return true;
+            const auto giveUpAt = deadline.value_or (holdBegan + std::chrono::milliseconds (limits::stuckOwnerHoldMs));
+            if (Clock::now() >= giveUpAt)
+            {
+                leave (me);
+                return false;
+            }
+            // Woken when handed the owner; a new hold moves an undated wait's end on.
+            me.turn.wait_until (hold, giveUpAt);
+        }
+    }
+
+    void release()
+    {
+        const std::lock_guard<std::mutex> hold (mutex);
+        auto* next = first;
+        if (next == nullptr)
+        {
+            owned = false;
+            return;
+        }
+        first = next->next;
+        if (first == nullptr)
+            tail = &first;
+        holdBegan = Clock::now();
+        next->granted = true;
+        // Under the mutex: the waiter's condition lives on its stack until it has seen the grant.
+        next->turn.notify_one();
+    }
+
+private:
+    struct Waiter
+    {
+        std::condition_variable turn;
+        bool granted = false;
+        Waiter* next = nullptr;
+    };
+
+    FairOwner() = default;
+
+    // Under the mutex, never granted: the owner is still another's.
+    void leave (Waiter& me)
+    {
+        for (auto** link = &first; *link != nullptr; link = &(*link)->next)
+        {
+            if (*link == &me)
+            {
+                *link = me.next;
+                if (*link == nullptr)
+                    tail = link;
+                return;
+            }
+        }
+    }
+
+    std::mutex mutex;
+    bool owned = false;
+    Clock::time_point holdBegan;
+    Waiter* first = nullptr;
+    Waiter** tail = &first;
+};
 
 // Holds of the owner open on this thread (initial-exec, as the entry's other thread-locals).
 __attribute__ ((tls_model ("initial-exec"))) thread_local int holdDepth = 0;
@@ -47,6 +135,28 @@ public:
             thread.join();
     }
 
+    void keepCalling (bool (*work)(), int periodMs)
+    {
+        {
+            const std::lock_guard<std::mutex> hold (mutex);
+            if (quitting || stopped || ! start())
+                return;
+            chore = work;
+            chorePeriod = std::chrono::milliseconds (periodMs);
+            choreAsked = true;
+        }
+        changed.notify_all();
+    }
+
+    void stopCalling()
+    {
+        std::unique_lock<std::mutex> hold (mutex);
+        stopped = true;
+        chore = nullptr;
+        changed.notify_all();
+        changed.wait (hold, [this] { return ! choreRunning; });
+    }
+
     // On the owner's thread: makes the parked thread the message thread. False when it could not
     // be started (the caller then stays the message thread).
     bool takeOver (juce::MessageManager& manager)
@@ -68,21 +178,26 @@ private:
         std::unique_lock<std::mutex> hold (mutex);
         // Exit has ended the parked thread: a thread started now would end at once, and its id
         // could become a host thread's.
-        if (quitting)
+        if (quitting || ! start())
             return nullptr;
-        if (! thread.joinable())
-        {
-            try
-            {
-                thread = std::thread ([this] { run(); });
-            }
-            catch (const std::system_error&)
-            {
-                return nullptr;
-            }
-        }
         changed.wait (hold, [this] { return id != nullptr || quitting; });
         return quitting ? nullptr : id;
+    }
+
+    // Under the mutex.
+    bool start()
+    {
+        if (thread.joinable())
+            return true;
+        try
+        {
+            thread = std::thread ([this] { run(); });
+        }
+        catch (const std::system_error&)
+        {
+            return false;
+        }
+        return true;
     }
 
     void run()
@@ -91,14 +206,41 @@ private:
         std::unique_lock<std::mutex> hold (mutex);
         id = juce::Thread::getCurrentThreadId();
         changed.notify_all();
-        // Lives, running nothing, as long as its id may be the message thread's.
-        changed.wait (hold, [this] { return quitting; });
+        // Lives as long as its id may be the message thread's, running nothing but the chore it is
+        // given, and that only while it holds nothing of its own: the chore's hold of the owner
+        // ends by handing the message thread to this thread, under this mutex.
+        while (! quitting)
+        {
+            if (chore == nullptr)
+            {
+                changed.wait (hold, [this] { return quitting || chore != nullptr; });
+                continue;
+            }
+            changed.wait_for (hold, chorePeriod, [this] { return quitting || chore == nullptr; });
+            if (quitting || chore == nullptr)
+                continue;
+            auto* work = chore;
+            choreAsked = false;
+            choreRunning = true;
+            hold.unlock();
+            const bool done = work();
+            hold.lock();
+            choreRunning = false;
+            if (done && ! choreAsked && chore == work)
+                chore = nullptr;
+            changed.notify_all();
+        }
     }
 
     std::mutex mutex;
     std::condition_variable changed;
     MessageThreadHandOver::ThreadId id = nullptr;
     bool quitting = false;
+    bool (*chore)() = nullptr;
+    std::chrono::milliseconds chorePeriod { 0 };
+    bool choreAsked = false;
+    bool choreRunning = false;
+    bool stopped = false;
     std::thread thread;
 };
 
@@ -111,23 +253,50 @@ void stopBeingTheMessageThread()
 }
 } // namespace
 
+void MessageThreadOwner::keepCalling (bool (*work)(), int periodMs)
+{
+    ParkedMessageThread::get().keepCalling (work, periodMs);
+}
+
+void MessageThreadOwner::stopCalling()
+{
+    ParkedMessageThread::get().stopCalling();
+}
+
 void MessageThreadOwner::outliveExitHandlersRegisteredNext()
 {
     ParkedMessageThread::get();
 }
 
-MessageThreadOwner::Hold::Hold (int waitLimitMs) noexcept
+namespace
+{
+bool nestOrAcquire (std::optional<std::chrono::steady_clock::time_point> deadline) noexcept
 {
     if (holdDepth > 0)
     {
         ++holdDepth;
-        held = true;
-        return;
+        return true;
     }
-    held = ownership().try_lock_for (std::chrono::milliseconds (waitLimitMs));
-    if (held)
-        holdDepth = 1;
+    try
+    {
+        if (! FairOwner::get().acquire (deadline))
+            return false;
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+    holdDepth = 1;
+    return true;
 }
+} // namespace
+
+MessageThreadOwner::Hold::Hold (int waitLimitMs) noexcept
+    : held (nestOrAcquire (std::chrono::steady_clock::now() + std::chrono::milliseconds (waitLimitMs)))
+{
+}
+
+MessageThreadOwner::Hold::Hold (UntilStuck) noexcept : held (nestOrAcquire (std::nullopt)) {}
 
 MessageThreadOwner::Hold::~Hold()
 {
@@ -140,6 +309,6 @@ MessageThreadOwner::Hold::~Hold()
     }
     stopBeingTheMessageThread();
     holdDepth = 0;
-    ownership().unlock();
+    FairOwner::get().release();
 }
 } // namespace kwvst2

@@ -150,9 +150,10 @@ void handMessagesBackToQuietLoop()
 Vst2::VstIntPtr messageThreadCall (const HostCalls::Inside& inside, Vst2::AEffect* effect, int opcode, int index,
                                    Vst2::VstIntPtr value, void* ptr, float opt)
 {
-    // An idle call that waits longer than its budget is better skipped: the next one comes soon.
-    const MessageThreadOwner::Hold owner (opcode == Vst2::effEditIdle ? limits::editIdleBudgetMs
-                                                                      : limits::windowCallOwnerMs);
+    // An idle call that waits longer than its budget is better skipped: the next one comes soon. A
+    // window call refused leaves the host an empty window: it waits its turn unless a hold is stuck.
+    const auto owner = opcode == Vst2::effEditIdle ? MessageThreadOwner::Hold (limits::editIdleBudgetMs)
+                                                   : MessageThreadOwner::Hold (MessageThreadOwner::Hold::UntilStuck {});
     if (! owner)
         return 0;
 
@@ -249,8 +250,9 @@ Vst2::VstIntPtr relayedHostCallback (Vst2::AEffect* effect, int opcode, int inde
 Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster)
 {
     // The framework makes this thread the message thread while it makes the instance when no
-    // window is open.
-    const MessageThreadOwner::Hold owner (limits::windowCallOwnerMs);
+    // window is open. A creation refused is an instance the host's project loses: it waits its
+    // turn unless a hold is stuck.
+    const MessageThreadOwner::Hold owner (MessageThreadOwner::Hold::UntilStuck {});
     if (! owner)
         return nullptr;
 
