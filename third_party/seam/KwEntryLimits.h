@@ -19,7 +19,11 @@ constexpr int threadEndMs = 20;
 constexpr int closeLockMs = 250;
 // Every close waits this long for another host thread's hold of the message thread (an idle
 // call, a creation, a window call; a window's first paint, done whole in effEditOpen, may last
-// longer); past it the close is posted to the message thread and the host goes on.
+// longer); past it the close is posted to the message thread and the host goes on. A close so
+// handed over, while an open window keeps the framework's own message thread stopped, is left
+// this long to the host's idle calls, and then, every this long, run by the parked thread, which
+// takes its turn for the owner as an idle call does: a host that stops idling never leaves it
+// waiting.
 constexpr int closeOwnerMs = closeLockMs;
 // A close posted to the message thread while calls are still inside the instance looks again
 // this much later: a call leaving never closes the instance itself.
@@ -41,16 +45,10 @@ constexpr int messageThreadWorkMs = 500;
 constexpr int closeWaitMs = 2000;
 // A window call and an instance's creation wait their turn for the message thread's owner behind
 // the holds before them, however many, as long as each ends: on a busy machine a queue of
-// creations and window opens takes seconds and every one is served. Only a hold that has lasted
+// creations and window opens takes seconds and every one is served. Only one hold that has lasted
 // this long (a host blocked inside a callback of an idle or window call) makes them give up: the
 // creation returns no instance, the window call 0.
-constexpr int stuckOwnerHoldMs = 5000;
-
-// A close handed to the message thread while an open window keeps the framework's own stopped
-// runs in the host's next idle call; when none has come this long after, and again every this
-// long, the parked thread runs it, taking its turn for the owner as an idle call does (waiting
-// editIdleBudgetMs at most): a host that stops idling never leaves it waiting.
-constexpr int handedOverCloseRunMs = 50;
+constexpr int windowCallOwnerMs = closeWaitMs;
 
 // A host that exits right after a close was handed to the message thread waits this long for it:
 // it may never come, and the host exits anyway.

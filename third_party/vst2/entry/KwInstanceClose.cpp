@@ -440,7 +440,7 @@ bool finishHandedOverCloses()
 
 void finishHandedOverClosesFromParkedThread()
 {
-    MessageThreadOwner::keepCalling (finishHandedOverCloses, limits::handedOverCloseRunMs);
+    MessageThreadOwner::keepCalling (finishHandedOverCloses, limits::closeOwnerMs);
 }
 
 // On a host thread holding the count's mutex.

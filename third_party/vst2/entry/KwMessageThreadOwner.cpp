@@ -47,7 +47,7 @@ public:
         {
             if (me.granted)
                 return true;
-            const auto giveUpAt = deadline.value_or (holdBegan + std::chrono::milliseconds (limits::stuckOwnerHoldMs));
+            const auto giveUpAt = deadline.value_or (holdBegan + std::chrono::milliseconds (limits::windowCallOwnerMs));
             if (Clock::now() >= giveUpAt)
             {
                 leave (me);

@@ -41,7 +41,7 @@ public:
         {
         };
         // Waits its turn as long as the holds before it end; false only once one hold has lasted
-        // limits::stuckOwnerHoldMs.
+        // limits::windowCallOwnerMs.
         explicit Hold (UntilStuck) noexcept;
         ~Hold();
         explicit operator bool() const noexcept { return held; }
