@@ -148,6 +148,19 @@ class HandedOverCloseWithoutIdleCallsTest(unittest.TestCase):
                 self.assertNotIn("A deleted without another idle call: no", result.stdout)
                 self.assertEqual(leftovers(result.stdout), [(0, 0)] * 2, result.stdout)
 
+    def test_a_creation_gives_up_only_on_a_stuck_holder(self):
+        # The host holds the idle call for 6 s, using no processor time: a creation meanwhile is
+        # refused, but not before the owner's limit for a stuck holder (2 s of no progress), and not
+        # only when the hold is over.
+        result = orvik.run_barehost("closes-beside-windows", "--order", "stalled-idle", "--then", "close",
+                                    "--rounds", "1", "--hold-ms", "6000", "--create-during-hold", timeout=300)
+        found = re.search(r"creation during the held idle call (made|refused) after ([\d.]+) ms", result.stdout)
+        self.assertIsNotNone(found, result.stdout)
+        self.assertEqual(found.group(1), "refused", result.stdout)
+        self.assertGreaterEqual(float(found.group(2)), 1900.0, result.stdout)
+        self.assertLess(float(found.group(2)), 5500.0, result.stdout)
+        self.assertEqual(leftovers(result.stdout), [(0, 0)], result.stdout)
+
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
 class IdleUnderRestoresTest(unittest.TestCase):

@@ -44,10 +44,11 @@ constexpr int messageThreadWorkMs = 500;
 // message-thread work waits twice the gate's limit, and than the message manager's lock.
 constexpr int closeWaitMs = 2000;
 // A window call and an instance's creation wait their turn for the message thread's owner behind
-// the holds before them, however many, as long as each ends: on a busy machine a queue of
-// creations and window opens takes seconds and every one is served. Only one hold that has lasted
-// this long (a host blocked inside a callback of an idle or window call) makes them give up: the
-// creation returns no instance, the window call 0.
+// the holds before them, however many and however long, as long as the holder makes progress: on
+// a busy machine a queue of creations and window opens takes seconds and every one is served.
+// Only a holder that has used no processor time at all for this long (a host thread blocked
+// inside a callback of an idle or window call) makes them give up: the creation returns no
+// instance, the window call 0.
 constexpr int windowCallOwnerMs = closeWaitMs;
 
 // A host that exits right after a close was handed to the message thread waits this long for it:

@@ -388,6 +388,7 @@ int stalledIdle (const Library& library, const Options& options)
     const auto quiet = std::chrono::milliseconds ((int) options.number ("--quiet-ms", 1000));
     const auto settle = std::chrono::milliseconds ((int) options.number ("--settle-ms", 1000));
     automateHoldMs.store ((int) options.number ("--hold-ms", 3000));
+    const bool createDuringHold = options.has ("--create-during-hold");
     const int windowsBefore = topLevelWindows();
 
     int notDeletedInQuiet = 0, leftovers = 0;
@@ -424,6 +425,21 @@ int stalledIdle (const Library& library, const Options& options)
             dispatch (a, effClose);
             closeMs = millisecondsSince (start);
         });
+        // A creation while the idle call is held: the holder is stuck (it uses no processor time),
+        // so the creation may be refused, but only after the owner's limit for a stuck holder.
+        AEffect* loaded = nullptr;
+        double loadMs = -1.0;
+        std::thread loader ([&] {
+            if (! createDuringHold)
+                return;
+            becomeHostThread();
+            const auto giveUpAt = Clock::now() + std::chrono::seconds (20);
+            while (! holdingAutomate.load() && Clock::now() < giveUpAt)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            const auto start = Clock::now();
+            loaded = library.create();
+            loadMs = millisecondsSince (start);
+        });
         // B's idle calls until the one that runs the restore, and is held in it, has returned.
         const auto giveUpAt = Clock::now() + std::chrono::seconds (20);
         while (Clock::now() < giveUpAt && ! heldAutomate.load())
@@ -435,6 +451,9 @@ int stalledIdle (const Library& library, const Options& options)
         const bool held = heldAutomate.load();
         restorer.join();
         closer.join();
+        loader.join();
+        if (loaded != nullptr)
+            close (loaded);
         // As a host does: its window for A goes once A's close has returned.
         windowA.reset();
 
@@ -456,6 +475,9 @@ int stalledIdle (const Library& library, const Options& options)
                   << ", A's close returned after " << closeMs << " ms";
         if (! closeAtOnce)
             std::cout << ", A deleted without another idle call: " << (deletedInQuiet ? "yes" : "no");
+        if (createDuringHold)
+            std::cout << ", creation during the held idle call " << (loaded != nullptr ? "made" : "refused")
+                      << " after " << loadMs << " ms";
         std::cout << "; ";
         report (left);
         if (! held)

@@ -65,7 +65,7 @@ const std::vector<Command>& commands()
         { "close-during-process", "[--rounds 2] [--hold-ms 3500] [--window]",
           "effClose while a process call waits in the host's audioMasterGetTime (--window: its editor open, the host's window destroyed after the close); which thread deleted the instance",
           closeDuringProcess },
-        { "closes-beside-windows", "[--order many|after-window|project|stalled-idle] [--threads 4] [--instances 16] [--rounds 4] [--editors 4] [--idle-gap-us 1000] [--then wait|close] [--hold-ms 3000] [--quiet-ms 1000] [--settle-ms 1000]",
+        { "closes-beside-windows", "[--order many|after-window|project|stalled-idle] [--threads 4] [--instances 16] [--rounds 4] [--editors 4] [--idle-gap-us 1000] [--then wait|close] [--hold-ms 3000] [--create-during-hold] [--quiet-ms 1000] [--settle-ms 1000]",
           "instances made and closed on workers while the GUI thread opens and idles other windows; deletions beside its calls (project: refused creations and window opens; project, stalled-idle: windows and threads left after the last close)",
           closesBesideWindows },
         { "audio-during-prepare", "[--change mains|rate|block|two-at-once] [--rounds 200] [--block 32] [--hold-ms 1500]",

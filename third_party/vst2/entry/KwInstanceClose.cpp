@@ -432,6 +432,11 @@ bool finishHandedOverCloses()
     runPostedMessagesHere (std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::editIdleBudgetMs),
                            limits::editIdleBudgetMs);
 
+    // Holding the owner too: a host thread that holds it may be running the framework's messages
+    // (the host's last close) when the framework goes.
+    const MessageThreadOwner::Hold owner (limits::editIdleBudgetMs);
+    if (! owner)
+        return false;
     const InstanceClose::FrameworkCountHold countHold;
     releaseWhatHandedOverClosesKept();
     const std::lock_guard<std::mutex> hold (closes.mutex);

@@ -7,10 +7,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+
+#include <pthread.h>
+#include <time.h>
 
 namespace kwvst2
 {
@@ -18,6 +22,12 @@ namespace
 {
 // The owner, handed from each hold to the longest waiting one as it ends: never free while anyone
 // waits, so a thread that comes later cannot take it first.
+//
+// A waiter without a deadline of its own (a creation, a window call) gives up only on a holder
+// that is stuck: one that has used no processor time at all for windowCallOwnerMs, as a host
+// thread blocked inside a callback. A holder that only runs slowly (a window's first paint on
+// cores shared with other work, a sanitizer's build) is still making progress, and the wait goes
+// on, however long the hold.
 class FairOwner
 {
 public:
@@ -29,32 +39,33 @@ public:
         return owner;
     }
 
-    // Waits until the deadline, or (without one) until the hold before has lasted the stuck limit.
+    // Waits until the deadline, or (without one) until the holder is stuck.
     bool acquire (std::optional<Clock::time_point> deadline)
     {
+        Waiter me;
+        me.clock = ownCpuClock();
         std::unique_lock<std::mutex> hold (mutex);
         if (! owned)
         {
             owned = true;
-            holdBegan = Clock::now();
+            beginHold (me.clock);
             return true;
         }
 
-        Waiter me;
         *tail = &me;
         tail = &me.next;
         for (;;)
         {
             if (me.granted)
                 return true;
-            const auto giveUpAt = deadline.value_or (holdBegan + std::chrono::milliseconds (limits::windowCallOwnerMs));
-            if (Clock::now() >= giveUpAt)
+            const auto giveUpAt = deadline.value_or (lastProgress + std::chrono::milliseconds (limits::windowCallOwnerMs));
+            if (Clock::now() >= giveUpAt && (deadline.has_value() || ! holderProgressed()))
             {
                 leave (me);
                 return false;
             }
-            // Woken when handed the owner; a new hold moves an undated wait's end on.
-            me.turn.wait_until (hold, giveUpAt);
+            // Woken when handed the owner; the holder's progress moves an undated wait's end on.
+            me.turn.wait_until (hold, deadline.value_or (lastProgress + std::chrono::milliseconds (limits::windowCallOwnerMs)));
         }
     }
 
@@ -70,7 +81,7 @@ public:
         first = next->next;
         if (first == nullptr)
             tail = &first;
-        holdBegan = Clock::now();
+        beginHold (next->clock);
         next->granted = true;
         // Under the mutex: the waiter's condition lives on its stack until it has seen the grant.
         next->turn.notify_one();
@@ -81,10 +92,49 @@ private:
     {
         std::condition_variable turn;
         bool granted = false;
+        std::optional<clockid_t> clock;
         Waiter* next = nullptr;
     };
 
     FairOwner() = default;
+
+    static std::optional<clockid_t> ownCpuClock() noexcept
+    {
+        clockid_t clock {};
+        if (pthread_getcpuclockid (pthread_self(), &clock) != 0)
+            return std::nullopt;
+        return clock;
+    }
+
+    // The holder's processor time so far; the holder lives while it holds, and it cannot end its
+    // hold while this is read under the mutex.
+    std::optional<std::int64_t> holderCpuNs() const noexcept
+    {
+        timespec time {};
+        if (! holderClock.has_value() || clock_gettime (*holderClock, &time) != 0)
+            return std::nullopt;
+        return (std::int64_t) time.tv_sec * 1000000000 + time.tv_nsec;
+    }
+
+    // Under the mutex, on the thread that grants the hold.
+    void beginHold (std::optional<clockid_t> clock) noexcept
+    {
+        holderClock = clock;
+        lastProgress = Clock::now();
+        lastCpuNs = holderCpuNs();
+    }
+
+    // Under the mutex, once a limit's length has passed since the last progress: whether the holder
+    // used any processor time since. A holder whose time cannot be read counts as stuck then.
+    bool holderProgressed() noexcept
+    {
+        const auto now = holderCpuNs();
+        if (! now.has_value() || ! lastCpuNs.has_value() || *now <= *lastCpuNs)
+            return false;
+        lastCpuNs = now;
+        lastProgress = Clock::now();
+        return true;
+    }
 
     // Under the mutex, never granted: the owner is still another's.
     void leave (Waiter& me)
@@ -103,7 +153,9 @@ private:
 
     std::mutex mutex;
     bool owned = false;
-    Clock::time_point holdBegan;
+    std::optional<clockid_t> holderClock;
+    Clock::time_point lastProgress;
+    std::optional<std::int64_t> lastCpuNs;
     Waiter* first = nullptr;
     Waiter** tail = &first;
 };

@@ -40,8 +40,8 @@ public:
         struct UntilStuck
         {
         };
-        // Waits its turn as long as the holds before it end; false only once one hold has lasted
-        // limits::windowCallOwnerMs.
+        // Waits its turn as long as the holds before it make progress; false only once the
+        // holder has used no processor time for limits::windowCallOwnerMs (stuck).
         explicit Hold (UntilStuck) noexcept;
         ~Hold();
         explicit operator bool() const noexcept { return held; }
