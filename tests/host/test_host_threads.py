@@ -127,6 +127,7 @@ class ProjectOnBusyCoresTest(unittest.TestCase):
         with busy_cores():
             result = orvik.run_barehost("closes-beside-windows", "--order", "project", "--threads", "4",
                                         "--instances", "32", "--editors", "4", "--rounds", "2",
+                                        "--settle-ms", "5000" if orvik.SANITIZED else "1500",
                                         timeout=1500 if orvik.SANITIZED else 600)
         self.assertIn("refused creations 0 of 72, refused window opens 0 of 8", result.stdout)
         self.assertEqual(leftovers(result.stdout), [(0, 0)] * 2, result.stdout)
@@ -140,10 +141,14 @@ class HandedOverCloseWithoutIdleCallsTest(unittest.TestCase):
         # close is handed over. Then the host makes no more idle calls (wait) or closes B at once
         # (close). A must be deleted all the same, and after B's close no window of the plug-in's
         # and none of its timer, meter or message threads are left.
+        # The parked thread looks at a handed-over close 250 ms after it, and runs it at an idle
+        # call's pace; a sanitizer's build on a machine busy with other tests is given longer.
+        quiet_ms = "5000" if orvik.SANITIZED else "1500"
         for then in ("wait", "close"):
             with self.subTest(then=then):
                 result = orvik.run_barehost("closes-beside-windows", "--order", "stalled-idle", "--then", then,
-                                            "--rounds", "2", timeout=300)
+                                            "--rounds", "2", "--quiet-ms", quiet_ms, "--settle-ms", quiet_ms,
+                                            timeout=300)
                 self.assertEqual(len(re.findall(r"idle call held", result.stdout)), 2, result.stdout)
                 self.assertNotIn("A deleted without another idle call: no", result.stdout)
                 self.assertEqual(leftovers(result.stdout), [(0, 0)] * 2, result.stdout)

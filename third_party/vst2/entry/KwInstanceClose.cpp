@@ -20,6 +20,11 @@
 //    The message thread closes the instance once the calls inside have left, looking again at
 //    short intervals meanwhile. A call leaving never closes: it may be a process call on the
 //    audio thread, which must not free, lock or wait.
+//    While a window keeps the framework's own message thread stopped, that thread is the host's
+//    in its idle calls, which may never come again: the parked thread runs the posted messages
+//    when none has, and the host's last close (every instance still alive a close handed over)
+//    runs them itself. Once all have run, the parked thread lets go of what they kept, so the
+//    framework's threads end with the last instance whichever thread deleted it.
 // From the moment the close begins the host is told nothing more of the instance.
 //
 // Lock order (a thread takes them in this order only, never the other way):
@@ -429,8 +434,11 @@ bool finishHandedOverCloses()
         else if (closes.keepFramework == nullptr)
             return true;
     }
-    runPostedMessagesHere (std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::editIdleBudgetMs),
-                           limits::editIdleBudgetMs);
+    // Once it runs them, it goes on at an idle call's pace until they are done: a queue of a
+    // window's repaints before them takes many slices on a busy machine.
+    if (runPostedMessagesHere (std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::editIdleBudgetMs),
+                               limits::editIdleBudgetMs))
+        MessageThreadOwner::keepCalling (finishHandedOverCloses, limits::editIdleBudgetMs);
 
     // Holding the owner too: a host thread that holds it may be running the framework's messages
     // (the host's last close) when the framework goes.
