@@ -46,8 +46,8 @@ constexpr int closeWaitMs = 2000;
 // A window call and an instance's creation wait their turn for the message thread's owner behind
 // the holds before them, however many and however long, as long as the holder makes progress: on
 // a busy machine a queue of creations and window opens takes seconds and every one is served.
-// Only a holder that has used no processor time at all for this long (a host thread blocked
-// inside a callback of an idle or window call) makes them give up: the creation returns no
+// Only a holder that has been inside one call of the host's callback for this long (a host that
+// blocks a callback made in its idle or window call) makes them give up: the creation returns no
 // instance, the window call 0.
 constexpr int windowCallOwnerMs = closeWaitMs;
 

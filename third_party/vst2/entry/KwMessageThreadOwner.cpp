@@ -5,16 +5,13 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
-
-#include <pthread.h>
-#include <time.h>
 
 namespace kwvst2
 {
@@ -24,10 +21,10 @@ namespace
 // waits, so a thread that comes later cannot take it first.
 //
 // A waiter without a deadline of its own (a creation, a window call) gives up only on a holder
-// that is stuck: one that has used no processor time at all for windowCallOwnerMs, as a host
-// thread blocked inside a callback. A holder that only runs slowly (a window's first paint on
-// cores shared with other work, a sanitizer's build) is still making progress, and the wait goes
-// on, however long the hold.
+// that is stuck: one that has been inside one call of the host's callback for windowCallOwnerMs,
+// as a host thread blocked in its automation recorder or on a lock of its own. Everything else a
+// holder does is the plug-in's own work, each wait of it bounded by its own limit, and counts as
+// progress however long it takes on busy cores (a window's first paint, a sanitizer's build).
 class FairOwner
 {
 public:
@@ -42,30 +39,29 @@ public:
     // Waits until the deadline, or (without one) until the holder is stuck.
     bool acquire (std::optional<Clock::time_point> deadline)
     {
-        Waiter me;
-        me.clock = ownCpuClock();
         std::unique_lock<std::mutex> hold (mutex);
         if (! owned)
         {
             owned = true;
-            beginHold (me.clock);
             return true;
         }
 
+        Waiter me;
         *tail = &me;
         tail = &me.next;
         for (;;)
         {
             if (me.granted)
                 return true;
-            const auto giveUpAt = deadline.value_or (lastProgress + std::chrono::milliseconds (limits::windowCallOwnerMs));
-            if (Clock::now() >= giveUpAt && (deadline.has_value() || ! holderProgressed()))
+            const auto now = Clock::now();
+            const auto giveUpAt = deadline.value_or (stuckAt (now));
+            if (now >= giveUpAt)
             {
                 leave (me);
                 return false;
             }
-            // Woken when handed the owner; the holder's progress moves an undated wait's end on.
-            me.turn.wait_until (hold, deadline.value_or (lastProgress + std::chrono::milliseconds (limits::windowCallOwnerMs)));
+            // Woken when handed the owner; an undated wait looks again when the holder may be stuck.
+            me.turn.wait_until (hold, giveUpAt);
         }
     }
 
@@ -81,59 +77,36 @@ public:
         first = next->next;
         if (first == nullptr)
             tail = &first;
-        beginHold (next->clock);
         next->granted = true;
         // Under the mutex: the waiter's condition lives on its stack until it has seen the grant.
         next->turn.notify_one();
     }
+
+    // On the holder's thread, around its outermost call of the host's callback.
+    void enterHostCallback() noexcept { inHostCallbackSince.store (Clock::now().time_since_epoch().count()); }
+    void leaveHostCallback() noexcept { inHostCallbackSince.store (notInHostCallback); }
 
 private:
     struct Waiter
     {
         std::condition_variable turn;
         bool granted = false;
-        std::optional<clockid_t> clock;
         Waiter* next = nullptr;
     };
 
+    static constexpr Clock::rep notInHostCallback = 0;
+
     FairOwner() = default;
 
-    static std::optional<clockid_t> ownCpuClock() noexcept
+    // When the holder is stuck if it stays where it is: windowCallOwnerMs after it called the host,
+    // or (not inside the host's callback) no sooner than that from now.
+    Clock::time_point stuckAt (Clock::time_point now) const noexcept
     {
-        clockid_t clock {};
-        if (pthread_getcpuclockid (pthread_self(), &clock) != 0)
-            return std::nullopt;
-        return clock;
-    }
-
-    // The holder's processor time so far; the holder lives while it holds, and it cannot end its
-    // hold while this is read under the mutex.
-    std::optional<std::int64_t> holderCpuNs() const noexcept
-    {
-        timespec time {};
-        if (! holderClock.has_value() || clock_gettime (*holderClock, &time) != 0)
-            return std::nullopt;
-        return (std::int64_t) time.tv_sec * 1000000000 + time.tv_nsec;
-    }
-
-    // Under the mutex, on the thread that grants the hold.
-    void beginHold (std::optional<clockid_t> clock) noexcept
-    {
-        holderClock = clock;
-        lastProgress = Clock::now();
-        lastCpuNs = holderCpuNs();
-    }
-
-    // Under the mutex, once a limit's length has passed since the last progress: whether the holder
-    // used any processor time since. A holder whose time cannot be read counts as stuck then.
-    bool holderProgressed() noexcept
-    {
-        const auto now = holderCpuNs();
-        if (! now.has_value() || ! lastCpuNs.has_value() || *now <= *lastCpuNs)
-            return false;
-        lastCpuNs = now;
-        lastProgress = Clock::now();
-        return true;
+        const auto limit = std::chrono::milliseconds (limits::windowCallOwnerMs);
+        const auto since = inHostCallbackSince.load();
+        if (since == notInHostCallback)
+            return now + limit;
+        return Clock::time_point (Clock::duration (since)) + limit;
     }
 
     // Under the mutex, never granted: the owner is still another's.
@@ -153,9 +126,7 @@ private:
 
     std::mutex mutex;
     bool owned = false;
-    std::optional<clockid_t> holderClock;
-    Clock::time_point lastProgress;
-    std::optional<std::int64_t> lastCpuNs;
+    std::atomic<Clock::rep> inHostCallbackSince { notInHostCallback };
     Waiter* first = nullptr;
     Waiter** tail = &first;
 };
@@ -342,6 +313,24 @@ bool nestOrAcquire (std::optional<std::chrono::steady_clock::time_point> deadlin
     return true;
 }
 } // namespace
+
+namespace
+{
+// Calls of the host's callback open on this thread while it holds the owner.
+__attribute__ ((tls_model ("initial-exec"))) thread_local int hostCallbackDepth = 0;
+} // namespace
+
+MessageThreadOwner::HostCallback::HostCallback() noexcept : counted (holdDepth > 0)
+{
+    if (counted && hostCallbackDepth++ == 0)
+        FairOwner::get().enterHostCallback();
+}
+
+MessageThreadOwner::HostCallback::~HostCallback()
+{
+    if (counted && --hostCallbackDepth == 0)
+        FairOwner::get().leaveHostCallback();
+}
 
 MessageThreadOwner::Hold::Hold (int waitLimitMs) noexcept
     : held (nestOrAcquire (std::chrono::steady_clock::now() + std::chrono::milliseconds (waitLimitMs)))

@@ -41,7 +41,8 @@ public:
         {
         };
         // Waits its turn as long as the holds before it make progress; false only once the
-        // holder has used no processor time for limits::windowCallOwnerMs (stuck).
+        // holder has been inside one call of the host's callback for limits::windowCallOwnerMs
+        // (stuck: the host blocks it).
         explicit Hold (UntilStuck) noexcept;
         ~Hold();
         explicit operator bool() const noexcept { return held; }
@@ -51,6 +52,22 @@ public:
 
         Hold (const Hold&) = delete;
         Hold& operator= (const Hold&) = delete;
+    };
+
+    // Around a call of the host's callback, on any thread: a holder of the owner that stays
+    // inside one is the host's to end, and past the limit a waiting creation or window call gives
+    // up on it. Nothing but a thread-local's look on a thread that holds nothing (the audio thread).
+    class HostCallback
+    {
+    public:
+        HostCallback() noexcept;
+        ~HostCallback();
+
+    private:
+        const bool counted;
+
+        HostCallback (const HostCallback&) = delete;
+        HostCallback& operator= (const HostCallback&) = delete;
     };
 
     // The parked thread calls work, holding nothing, about every periodMs until it returns true;

@@ -242,7 +242,10 @@ Vst2::VstIntPtr relayedHostCallback (Vst2::AEffect* effect, int opcode, int inde
     if (! HostCalls::isInsideHostCall() && HostCalls::deferNotice (effect, opcode, index))
         return opcode == Vst2::audioMasterIOChanged ? 1 : 0;
     if (auto host = HostCalls::hostOf (effect))
+    {
+        const MessageThreadOwner::HostCallback inHost;
         return host (effect, opcode, index, value, ptr, opt);
+    }
     return 0;
 }
 } // namespace
