@@ -159,7 +159,8 @@ class HandedOverCloseWithoutIdleCallsTest(unittest.TestCase):
         # only when the hold is over.
         result = orvik.run_barehost("closes-beside-windows", "--order", "stalled-idle", "--then", "close",
                                     "--rounds", "1", "--hold-ms", "6000", "--create-during-hold", timeout=300)
-        found = re.search(r"creation during the held idle call (made|refused) after ([\d.]+) ms", result.stdout)
+        found = re.search(r"creation during the held idle call (made|refused) ([\d.]+) ms after the host began",
+                          result.stdout)
         self.assertIsNotNone(found, result.stdout)
         self.assertEqual(found.group(1), "refused", result.stdout)
         self.assertGreaterEqual(float(found.group(2)), 1900.0, result.stdout)

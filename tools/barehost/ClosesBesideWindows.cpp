@@ -215,16 +215,24 @@ class Player
 public:
     explicit Player (AEffect* effectIn) : effect (effectIn)
     {
-        audio = std::thread ([this, process = effect->processReplacing] {
+        audio = std::thread ([this, process = effect->processReplacing, numIn = effect->numInputs,
+                              numOut = effect->numOutputs] {
             becomeHostThread();
-            std::vector<float> in (2 * 512, 0.0f), out (2 * 512, 0.0f);
-            for (int i = 0; i < 512; ++i)
-                in[(size_t) i] = in[(size_t) (512 + i)] = 0.25f * (float) ((i % 64) - 32) / 32.0f;
-            float* inputs[] { in.data(), in.data() + 512 };
-            float* outputs[] { out.data(), out.data() + 512 };
+            // Every channel the instance has, each its own buffer.
+            std::vector<std::vector<float>> in ((size_t) numIn, std::vector<float> (512)), out ((size_t) numOut,
+                                                                                             std::vector<float> (512));
+            std::vector<float*> inputs, outputs;
+            for (auto& channel : in)
+            {
+                for (int i = 0; i < 512; ++i)
+                    channel[(size_t) i] = 0.25f * (float) ((i % 64) - 32) / 32.0f;
+                inputs.push_back (channel.data());
+            }
+            for (auto& channel : out)
+                outputs.push_back (channel.data());
             while (! stop.load())
             {
-                process (effect, inputs, outputs, 512);
+                process (effect, inputs.data(), outputs.data(), 512);
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
             }
         });
@@ -367,12 +375,14 @@ int project (const Library& library, const Options& options)
 std::atomic<bool> holdNextAutomate { false };
 std::atomic<bool> holdingAutomate { false };
 std::atomic<bool> heldAutomate { false };
+std::atomic<Clock::rep> holdBegan { 0 };
 std::atomic<int> automateHoldMs { 3000 };
 
 VstIntPtr VSTCALLBACK stallingHost (AEffect*, int opcode, int, VstIntPtr, void*, float)
 {
     if (opcode == audioMasterAutomate && holdNextAutomate.exchange (false))
     {
+        holdBegan.store (Clock::now().time_since_epoch().count());
         holdingAutomate.store (true);
         std::this_thread::sleep_for (std::chrono::milliseconds (automateHoldMs.load()));
         holdingAutomate.store (false);
@@ -436,9 +446,9 @@ int stalledIdle (const Library& library, const Options& options)
             const auto giveUpAt = Clock::now() + std::chrono::seconds (20);
             while (! holdingAutomate.load() && Clock::now() < giveUpAt)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            const auto start = Clock::now();
             loaded = library.create();
-            loadMs = millisecondsSince (start);
+            // From when the host began to hold its callback: the holder is stuck from then on.
+            loadMs = millisecondsSince (Clock::time_point (Clock::duration (holdBegan.load())));
         });
         // B's idle calls until the one that runs the restore, and is held in it, has returned.
         const auto giveUpAt = Clock::now() + std::chrono::seconds (20);
@@ -476,8 +486,8 @@ int stalledIdle (const Library& library, const Options& options)
         if (! closeAtOnce)
             std::cout << ", A deleted without another idle call: " << (deletedInQuiet ? "yes" : "no");
         if (createDuringHold)
-            std::cout << ", creation during the held idle call " << (loaded != nullptr ? "made" : "refused")
-                      << " after " << loadMs << " ms";
+            std::cout << ", creation during the held idle call " << (loaded != nullptr ? "made" : "refused") << " "
+                      << loadMs << " ms after the host began to hold its callback";
         std::cout << "; ";
         report (left);
         if (! held)

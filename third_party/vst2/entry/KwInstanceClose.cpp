@@ -297,13 +297,17 @@ void finishHandedOverClosesFromParkedThread();
 bool runPostedMessagesHere (std::chrono::steady_clock::time_point until, int ownerWaitMs)
 {
     auto& closes = handedOverCloses();
-    {
+    const auto messageThreadStopped = [&closes] {
         const std::lock_guard<std::mutex> hold (closes.mutex);
-        if (closes.keepMessageThread == nullptr || (*closes.keepMessageThread)->isRunning())
-            return false;
-    }
+        return closes.keepMessageThread != nullptr && ! (*closes.keepMessageThread)->isRunning();
+    };
+    if (! messageThreadStopped())
+        return false;
     const MessageThreadOwner::Hold owner (ownerWaitMs);
-    if (! owner)
+    // Asked again holding the owner: while this thread waited for it, the last close may have let
+    // the framework go, and becoming the message thread now would start the framework's message
+    // thread again with a message manager of its own, one that drops every message after it.
+    if (! owner || ! messageThreadStopped())
         return false;
 
     const BecomeMessageThread messageThreadHere;
