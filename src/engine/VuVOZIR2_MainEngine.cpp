@@ -622,13 +622,7 @@ void VuVOZIR2_MainEngine::takeJump() noexcept
 
     // What the road holds belongs to the signal of before; a fresh instance holds nothing, and
     // its LFOs start at their start.
-    bandSplitter.reset();
-    for (auto* band : bands)
-        band->reset();
-    masterUnit->reset();
-    equaliser.reset();
-    limiter.reset();
-    reset();
+    startClean();
     for (auto* lfo : lfoEngines)
         lfo->reset();
     for (auto* env : envEngines)
