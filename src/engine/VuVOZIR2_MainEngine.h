@@ -53,9 +53,10 @@ public:
 
     // Off the audio thread, never during a block.
     void prepareMainEngine (const juce::dsp::ProcessSpec& newSpec);
-    // Off the audio thread, never during a block: every filter, delay line and limiter of the
-    // signal's road starts from silence, as after a pause the signal no longer joins on to what
-    // they hold. Allocates nothing; the settings, ramps and modulation sources stay.
+    // Never during a block (off the audio thread, or on it before a block that starts afresh):
+    // every filter, delay line and limiter of the signal's road starts from silence, as after a
+    // pause the signal no longer joins on to what they hold. Allocates nothing; the settings,
+    // ramps and modulation sources stay.
     void startClean();
     // Audio thread, before a block, for a block that starts where nothing was heard (the
     // instance's first, or the first after a load made while the host called no process): that
