@@ -24,6 +24,11 @@ void BpUnit::reset() noexcept
     smoothedFrequency = 0.0f;
 }
 
+void BpUnit::jumpTo (float frequency) noexcept
+{
+    smoothedFrequency = kwnode::limit (frequency, 0.0f, sampleRate);
+}
+
 void BpUnit::processBlock (const juce::dsp::AudioBlock<float>& input, juce::dsp::AudioBlock<float>& output,
                            float frequency, int numSamples, float) noexcept
 {

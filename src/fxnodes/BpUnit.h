@@ -17,6 +17,8 @@ public:
 
     void setSampleRate (float newSampleRate) noexcept;
     void reset() noexcept;
+    // The centre stands at `frequency` at once instead of gliding there from where it was.
+    void jumpTo (float frequency) noexcept;
 
     float sampleRate = 44100.0f;
     float invSampleRate = 1.0f / 44100.0f;

@@ -71,8 +71,12 @@ void KwFxNode_Comb::processBlock (const juce::dsp::ProcessContextReplacing<float
             positions[i] = kwnode::limit (positions[i], 0.001f, 0.999999f);
     }
 
-    // Glided as offsets from the latest positions, so they arrive in single precision; from
-    // construction the glide starts at position 0.
+    // Glided as offsets from the latest positions, so they arrive in single precision. The
+    // node's first block starts the glide where the knobs stand.
+    if (firstBlock)
+        positionGlide.jumpTo (*smoother, smootherBlock.getSample (0, numSamples - 1),
+                              smootherBlock.getSample (1, numSamples - 1));
+
     positionGlide.process (*smoother, smootherBlock, numSamples);
 
     feedbackRamp.setTargetValue (controls.value (3, 0.001f, 0.9999f));
@@ -80,6 +84,9 @@ void KwFxNode_Comb::processBlock (const juce::dsp::ProcessContextReplacing<float
     const auto tone = 0.1f + 0.8f * kwnode::limit (paramData.knob (4), 0.0f, 1.0f);
     toneRamp.setTargetValue (kwnode::blockValue (tone, controls.mod (4), numSamples,
                                                  0.1f, 0.9f, 0.1f, 0.9f));
+    kw::fxnode::startAtTargetOnFirstBlock (feedbackRamp, firstBlock);
+    kw::fxnode::startAtTargetOnFirstBlock (toneRamp, firstBlock);
+    firstBlock = false;
 
     block.multiplyBy (0.5f);
 

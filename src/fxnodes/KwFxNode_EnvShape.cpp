@@ -90,6 +90,7 @@ void KwFxNode_EnvShape::processBlock (const juce::dsp::ProcessContextReplacing<f
     // A ramp too short to take a step (at very low sample rates) jumps to its target; the
     // coefficients follow the jump too.
     attackRamp.setTargetValue (control (1, 0.0f, 1.0f));
+    startAtTargetOnFirstBlock (attackRamp, firstBlock);
 
     if (attackRamp.isSmoothing())
         setAttackEmphasis (attackRamp.getNextValue());
@@ -97,6 +98,8 @@ void KwFxNode_EnvShape::processBlock (const juce::dsp::ProcessContextReplacing<f
         setAttackEmphasis (attackRamp.getTargetValue());
 
     sustainRamp.setTargetValue (control (2, 0.0f, 1.0f));
+    startAtTargetOnFirstBlock (sustainRamp, firstBlock);
+    firstBlock = false;
 
     if (sustainRamp.isSmoothing())
         setSustainEmphasis (sustainRamp.getNextValue());

@@ -126,6 +126,12 @@ void KwFxNode_Formant2::processBlock (const juce::dsp::ProcessContextReplacing<f
     if (kwnode::advanceOrFirst (smoothRamp, firstBlock, smoothPosition))
         setSmoothingTime (smoothPosition);
 
+    // The formants glide from one vowel to the next, but the first block starts on its vowel:
+    // from 0 Hz a slow glide would sweep up through the whole range first.
+    if (firstBlock)
+        for (int b = 0; b < numBands; ++b)
+            bands[(size_t) b].jumpTo (bandFrequencies[(size_t) b]);
+
     firstBlock = false;
 
     for (int b = 0; b < numBands; ++b)

@@ -112,6 +112,8 @@ void KwFxNode_FreqShifter::processBlock (const juce::dsp::ProcessContextReplacin
     shiftRamp.setTargetValue (control (1, 0.0001f, 0.999999f));
     nsbRamp.setTargetValue (control (2, 0.0001f, 0.999999f));
     gainRamp.setTargetValue (juce::Decibels::decibelsToGain (12.0f * control (3, 0.0001f, 0.999999f)));
+    startAtTargetOnFirstBlock (shiftRamp, firstBlock);
+    firstBlock = false;
 
     // A ramp too short to take a step (at low sample rates) jumps to its target; the
     // oscillator follows the jump too.

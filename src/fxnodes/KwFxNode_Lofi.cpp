@@ -92,6 +92,8 @@ void KwFxNode_Lofi::processBlock (const juce::dsp::ProcessContextReplacing<float
     hpPosRamp.setTargetValue (control (3, 0.0f, 1.0f));
     lpPosRamp.setTargetValue (control (4, 0.0f, 1.0f));
 
+    startAtTargetOnFirstBlock (bitDepthRamp, firstBlock);
+    startAtTargetOnFirstBlock (holdRamp, firstBlock);
     updateFilters();
 
     auto wet = block.getSubBlock (0, (size_t) numSamples);

@@ -113,6 +113,11 @@ void KwFxNode_SVF::processBlock (const juce::dsp::ProcessContextReplacing<float>
     typeRamp.setTargetValue (controls.value (1, 0.0001f, 0.9999f));
     kw::fxnode::startAtTargetOnFirstBlock (resoRamp, firstBlock);
     kw::fxnode::startAtTargetOnFirstBlock (typeRamp, firstBlock);
+
+    // The cutoff glides, but not up from the bottom of its range on the node's first block.
+    if (firstBlock)
+        smoothedCutoff = kwnode::limit (cutoffKnob + (cutoffMod != nullptr ? cutoffMod[0] : 0.0f), 0.0f, 1.0f);
+
     firstBlock = false;
 
     block.multiplyBy (0.25f);

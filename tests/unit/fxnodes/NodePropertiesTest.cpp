@@ -2,6 +2,7 @@
 // rates. A node joins by adding its row to nodeCases.
 
 #include "NodeTestRig.h"
+#include "SignalTools.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -24,32 +25,39 @@ struct NodeCase
     std::array<float, 4> defaultKnobs;
     // Longest tail, in seconds of silence, that the defaults leave after a burst.
     double maxTailSeconds;
+    // A setting far from where each of the node's ramps and glides starts: gliding there from
+    // the start would be heard.
+    std::array<float, 4> farKnobs;
+    // Nothing runs in the node but what its knobs set (no LFO, oscillator, hold or window
+    // phase), so once the fades of its first milliseconds are over it plays as if it had stood
+    // at its setting for long.
+    bool holdsNoPhase;
 };
 
 const NodeCase nodeCases[] = {
-    { 0, "None", { 0.0f, 0.0f, 0.0f, 0.0f }, 0.0 },
-    { 1, "SimpleDelay", { 0.5f, 0.5f, 0.5f, 1.0f }, 60.0 },
-    { 2, "PingPongDelay", { 0.5f, 0.5f, 0.5f, 1.0f }, 60.0 },
-    { 3, "RevDelay", { 0.5f, 0.5f, 0.5f, 1.0f }, 60.0 },
-    { 4, "MTapDelay", { 0.5f, 0.5f, 0.5f, 1.0f }, 60.0 },
-    { 5, "Haas", { 0.0f, 0.0f, 0.0f, 0.0f }, 0.1 },
-    { 6, "SVF", { 0.0f, 1.0f, 0.0f, 0.0f }, 0.5 },
-    { 7, "HpLp", { 0.0f, 1.0f, 0.0f, 0.0f }, 0.5 },
-    { 8, "Formant2", { 0.0f, 0.0f, 0.0f, 0.0f }, 0.5 },
-    { 9, "Comb", { 0.5f, 0.5f, 0.5f, 0.5f }, 30.0 },
-    { 10, "Chorus", { 0.5f, 0.5f, 0.0f, 1.0f }, 3.0 },
-    { 11, "Flanger", { 0.5f, 0.5f, 0.5f, 0.5f }, 3.0 },
-    { 12, "Phaser", { 0.5f, 0.5f, 0.5f, 0.5f }, 3.0 },
-    { 13, "TrePan", { 0.5f, 0.0f, 0.0f, 1.0f }, 0.5 },
-    { 14, "PitchShifter", { 0.5f, 0.5f, 0.0f, 0.0f }, 0.2 },
-    { 15, "FreqShifter", { 0.5f, 0.0f, 0.0f, 0.0f }, 0.5 },
-    { 16, "Lofi", { 1.0f, 1.0f, 0.0f, 1.0f }, 0.5 },
-    { 17, "Overdrive", { 0.0f, 0.0f, 1.0f, 1.0f }, 0.5 },
-    { 18, "Clipper", { 0.0f, 0.0f, 1.0f, 1.0f }, 0.5 },
-    { 19, "Compressor", { 1.0f, 0.5f, 0.5f, 0.0f }, 0.1 },
-    { 20, "Gate", { 0.0f, 0.5f, 0.5f, 0.0f }, 0.1 },
-    { 21, "EnvShaper", { 0.5f, 0.5f, 0.0f, 0.0f }, 0.1 },
-    { 22, "Reverb", { 0.0f, 0.5f, 0.5f, 0.0f }, 10.0 },
+    { 0, "None", { 0.0f, 0.0f, 0.0f, 0.0f }, 0.0, { 0.0f, 0.0f, 0.0f, 0.0f }, true },
+    { 1, "SimpleDelay", { 0.5f, 0.5f, 0.5f, 1.0f }, 60.0, { 0.1f, 0.2f, 0.9f, 0.2f }, true },
+    { 2, "PingPongDelay", { 0.5f, 0.5f, 0.5f, 1.0f }, 60.0, { 0.1f, 0.2f, 0.9f, 0.2f }, true },
+    { 3, "RevDelay", { 0.5f, 0.5f, 0.5f, 1.0f }, 60.0, { 0.1f, 0.2f, 0.9f, 0.2f }, false },
+    { 4, "MTapDelay", { 0.5f, 0.5f, 0.5f, 1.0f }, 60.0, { 0.1f, 0.9f, 0.9f, 0.2f }, true },
+    { 5, "Haas", { 0.0f, 0.0f, 0.0f, 0.0f }, 0.1, { 0.8f, 0.2f, 0.9f, 0.0f }, true },
+    { 6, "SVF", { 0.0f, 1.0f, 0.0f, 0.0f }, 0.5, { 0.9f, 0.2f, 0.9f, 0.0f }, true },
+    { 7, "HpLp", { 0.0f, 1.0f, 0.0f, 0.0f }, 0.5, { 0.3f, 0.6f, 0.9f, 0.0f }, true },
+    { 8, "Formant2", { 0.0f, 0.0f, 0.0f, 0.0f }, 0.5, { 0.9f, 1.0f, 0.5f, 0.9f }, true },
+    { 9, "Comb", { 0.5f, 0.5f, 0.5f, 0.5f }, 30.0, { 0.9f, 0.8f, 0.95f, 0.1f }, true },
+    { 10, "Chorus", { 0.5f, 0.5f, 0.0f, 1.0f }, 3.0, { 0.9f, 0.9f, 0.3f, 0.4f }, false },
+    { 11, "Flanger", { 0.5f, 0.5f, 0.5f, 0.5f }, 3.0, { 0.9f, 0.9f, 0.9f, 0.1f }, false },
+    { 12, "Phaser", { 0.5f, 0.5f, 0.5f, 0.5f }, 3.0, { 0.9f, 0.9f, 0.9f, 0.1f }, false },
+    { 13, "TrePan", { 0.5f, 0.0f, 0.0f, 1.0f }, 0.5, { 0.9f, 0.9f, 0.3f, 0.4f }, false },
+    { 14, "PitchShifter", { 0.5f, 0.5f, 0.0f, 0.0f }, 0.2, { 0.9f, 0.2f, 0.9f, 0.0f }, false },
+    { 15, "FreqShifter", { 0.5f, 0.0f, 0.0f, 0.0f }, 0.5, { 0.9f, 0.1f, 0.9f, 0.0f }, false },
+    { 16, "Lofi", { 1.0f, 1.0f, 0.0f, 1.0f }, 0.5, { 0.3f, 0.1f, 0.2f, 0.8f }, false },
+    { 17, "Overdrive", { 0.0f, 0.0f, 1.0f, 1.0f }, 0.5, { 0.9f, 0.2f, 0.8f, 0.9f }, true },
+    { 18, "Clipper", { 0.0f, 0.0f, 1.0f, 1.0f }, 0.5, { 0.9f, 0.2f, 0.8f, 0.9f }, true },
+    { 19, "Compressor", { 1.0f, 0.5f, 0.5f, 0.0f }, 0.1, { 0.2f, 0.9f, 0.1f, 0.9f }, true },
+    { 20, "Gate", { 0.0f, 0.5f, 0.5f, 0.0f }, 0.1, { 0.6f, 0.9f, 0.1f, 0.9f }, true },
+    { 21, "EnvShaper", { 0.5f, 0.5f, 0.0f, 0.0f }, 0.1, { 1.0f, 0.0f, 0.9f, 0.0f }, true },
+    { 22, "Reverb", { 0.0f, 0.5f, 0.5f, 0.0f }, 10.0, { 0.9f, 0.9f, 0.1f, 0.9f }, false },
 };
 
 const double sampleRates[] = { 44100.0, 48000.0, 192000.0 };
@@ -66,6 +74,53 @@ protected:
     std::unique_ptr<NodeTestRig> makeRig() const
     {
         return std::make_unique<NodeTestRig> (nodeCase().fxType, sampleRate(), maxBlockSize);
+    }
+
+    static constexpr int largeBlock = 4096;
+    static constexpr size_t numWindows = 8;
+
+    size_t window() const { return (size_t) (0.05 * sampleRate()); }
+
+    // A quiet tone with a decaying noise hit at the start of every window, so that level,
+    // transients and the tails of delays and filters all count, through a node at its far
+    // knobs in blocks of blockSize, after it has stood at them over silence for standSeconds.
+    StereoSignal renderAtFarKnobs (int blockSize, double standSeconds) const
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        const auto fs = sampleRate();
+        StereoSignal signal { signaltools::sine (numWindows * window(), 220.0, fs, 0.1f), {} };
+        std::mt19937 rng (6);
+        std::uniform_real_distribution<float> noise (-0.6f, 0.6f);
+
+        for (size_t i = 0; i < signal.left.size(); ++i)
+            signal.left[i] += noise (rng) * std::exp (-(float) (i % window()) / (0.015f * (float) fs));
+
+        signal.right = signal.left;
+
+        NodeTestRig rig (nodeCase().fxType, fs, largeBlock);
+        rig.setKnobs (nodeCase().farKnobs);
+
+        if (standSeconds > 0.0)
+            rig.settle (standSeconds);
+
+        rig.run (signal.left, signal.right, blockSize);
+        return signal;
+    }
+
+    // Energy of the difference between two renders over [from, to), in dB below the first's;
+    // -120 where they agree exactly or both are silent.
+    static double differenceDb (const StereoSignal& a, const StereoSignal& b, size_t from, size_t to)
+    {
+        double difference = 0.0, energy = 0.0;
+
+        for (size_t i = from; i < to; ++i)
+        {
+            const double dl = a.left[i] - b.left[i], dr = a.right[i] - b.right[i];
+            difference += dl * dl + dr * dr;
+            energy += (double) a.left[i] * a.left[i] + (double) a.right[i] * a.right[i];
+        }
+
+        return difference > 0.0 ? 10.0 * std::log10 (difference / juce::jmax (energy, 1.0e-12)) : -120.0;
     }
 
     // Knobs, switches and modulation drawn anew, with the ends of every range among the draws.
@@ -297,6 +352,34 @@ TEST_P (NodeProperties, ProcessBlockAndResetNeitherAllocateNorFree)
         ASSERT_EQ (allocations, 0u) << describe (*rig);
         ASSERT_EQ (frees, 0u) << describe (*rig);
     }
+}
+
+// A setting the node holds before its first block is what that block plays, at any block size:
+// a ramp that glided there from where it was built, one step a block, would make the start of a
+// render in large blocks sound unlike the same render in small ones for seconds.
+TEST_P (NodeProperties, StartsAtItsSettingWhateverTheBlockSize)
+{
+    const auto small = renderAtFarKnobs (32, 0.0);
+    const auto large = renderAtFarKnobs (largeBlock, 0.0);
+
+    // Only an LFO's phase, stepped once a block, may tell them apart, and only a little.
+    for (size_t w = 0; w < numWindows; ++w)
+        EXPECT_LT (differenceDb (small, large, w * window(), (w + 1) * window()), -30.0) << "window " << w;
+}
+
+// Nor does a slow glide per sample take the node there from where it was built: past its first
+// milliseconds a fresh node plays as one that has stood at the setting.
+TEST_P (NodeProperties, PlaysItsSettingFromTheFirstBlockAsIfItHadStoodThere)
+{
+    if (! nodeCase().holdsNoPhase)
+        GTEST_SKIP() << "its running phases differ after standing";
+
+    const auto fresh = renderAtFarKnobs (32, 0.0);
+    const auto stood = renderAtFarKnobs (32, 4.0);
+    const auto fadesOver = (size_t) (0.005 * sampleRate());
+
+    for (size_t w = 0; w < numWindows; ++w)
+        EXPECT_LT (differenceDb (fresh, stood, juce::jmax (w * window(), fadesOver), (w + 1) * window()), -60.0) << "window " << w;
 }
 
 INSTANTIATE_TEST_SUITE_P (AllNodes, NodeProperties, testing::Combine (testing::ValuesIn (nodeCases), testing::ValuesIn (sampleRates)),
