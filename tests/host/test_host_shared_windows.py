@@ -49,8 +49,8 @@ class ServerHeldByAnotherClientTest(unittest.TestCase):
         # idles eight windows on one thread: a paint's writes and the questions for a window's
         # bounds and the pointer's place waited for the grab's end, 7 or 8 idle calls of 260 to
         # 300 ms in ten grabs here (a screenshot of the whole screen in Ardour: 260 to 640 ms, every
-        # window waiting). One call in about thirty grabs still waits for one (not yet found): a
-        # run of ten grabs may have two such calls, no more.
+        # window waiting); later, about one call in fifty grabs, for a band's flush that the socket
+        # did not take at once, or a window's state asked at a move or a property change.
         with orvik.Workdir() as work, orvik.WindowManager(work):
             result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", "5", "--settled-calls", "101",
                                         "--settle-ms", "1500", "--raise-ms", "50", "--server-grab-ms", "300",
@@ -58,14 +58,20 @@ class ServerHeldByAnotherClientTest(unittest.TestCase):
         print(result.stdout)
         grabs = re.search(r"^server grabs (\d+)$", result.stdout, re.M)
         settled = re.search(r"^idle calls (\d+), .* over 50 ms (\d+), longest", result.stdout, re.M)
+        asleep = re.search(r"^idle calls asleep over 50 ms (\d+), longest asleep ([\d.]+) ms$", result.stdout, re.M)
         first = re.search(r"each window: idle calls (\d+), longest ([\d.]+) ms", result.stdout)
         self.assertIsNotNone(grabs, result.stdout)
         self.assertIsNotNone(settled, result.stdout)
+        self.assertIsNotNone(asleep, result.stdout)
         self.assertIsNotNone(first, result.stdout)
         self.assertGreaterEqual(int(grabs.group(1)), 5, result.stdout)
         self.assertGreater(int(settled.group(1)), 100)
-        # Wall time past 50 ms: the budget, one piece of work past it and a busy machine's slack,
-        # far below a grab's length. The windows' first calls, their first paints, likewise.
+        # A call that waits for the server sleeps: none sleeps past 50 ms (the bounded questions
+        # wait within the call's time), however busy the machine.
+        self.assertEqual(int(asleep.group(1)), 0, result.stdout)
+        # Wall time past 50 ms: the budget, one piece of work past it and a busy machine's slack
+        # (a core taken by other work), far below a grab's length. The windows' first calls, their
+        # first paints, likewise.
         self.assertLessEqual(int(settled.group(2)), 2, result.stdout)
         self.assertLess(float(first.group(2)), 100.0 if orvik.SANITIZED else 50.0, result.stdout)
 

@@ -2,6 +2,7 @@
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 // Whether what the plug-in writes to the X server now can wait for the server. The server reads
 // no client's requests but the grabbing one's while another client holds it (XGrabServer: a
@@ -22,5 +23,22 @@ public:
     {
         int unread = 0;
         return connection < 0 || ::ioctl (connection, SIOCOUTQ, &unread) != 0 || unread <= 0;
+    }
+
+    // How many bytes may go at once, onto a connection the server has read, without a later write
+    // waiting should the server stop reading just then. The X library asks the socket whether it
+    // takes more before each write, and the kernel says so only while at most a quarter of its send
+    // buffer lies unread, counted with some overhead past the bytes: a band of 64 kB sent just as
+    // another client grabbed the server left too much unread, and the flush after it waited for
+    // the grab's end. Three quarters of that quarter; a fixed 32 kB when the socket cannot be asked.
+    static int bytesSentWithoutWaiting (int connection) noexcept
+    {
+        int sendBuffer = 0;
+        socklen_t size = sizeof (sendBuffer);
+
+        if (connection < 0 || ::getsockopt (connection, SOL_SOCKET, SO_SNDBUF, &sendBuffer, &size) != 0 || sendBuffer <= 0)
+            return 32 * 1024;
+
+        return sendBuffer / 4 / 4 * 3;
     }
 };

@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <thread>
@@ -167,21 +168,44 @@ private:
     std::thread thread;
 };
 
+// How long the calling thread has run and waited for a core, in milliseconds, as the scheduler
+// counts them: what is left of a call's wall time is time it slept, waiting for something (the X
+// server's answer or room on its connection among others), however busy the machine.
+struct RunAndQueue
+{
+    double runMs = 0.0, queuedMs = 0.0;
+};
+
+RunAndQueue threadRunAndQueue()
+{
+    RunAndQueue times;
+    if (auto* file = std::fopen ("/proc/thread-self/schedstat", "r"))
+    {
+        unsigned long long run = 0, queued = 0;
+        if (std::fscanf (file, "%llu %llu", &run, &queued) == 2)
+            times = { 1.0e-6 * (double) run, 1.0e-6 * (double) queued };
+        std::fclose (file);
+    }
+    return times;
+}
+
 struct Tally
 {
-    int calls = 0, over2 = 0, over10 = 0, over50 = 0;
-    double longestMs = 0.0, longestCpuMs = 0.0;
+    int calls = 0, over2 = 0, over10 = 0, over50 = 0, asleepOver50 = 0;
+    double longestMs = 0.0, longestCpuMs = 0.0, longestAsleepMs = 0.0;
     long waits = 0;
 
-    void add (double ms, double cpuMs, long waitsInCall)
+    void add (double ms, double cpuMs, long waitsInCall, double asleepMs)
     {
         ++calls;
         waits += waitsInCall;
         over2 += ms > 2.0 ? 1 : 0;
         over10 += ms > 10.0 ? 1 : 0;
         over50 += ms > 50.0 ? 1 : 0;
+        asleepOver50 += asleepMs > 50.0 ? 1 : 0;
         longestMs = std::max (longestMs, ms);
         longestCpuMs = std::max (longestCpuMs, cpuMs);
+        longestAsleepMs = std::max (longestAsleepMs, asleepMs);
     }
 };
 } // namespace
@@ -320,6 +344,7 @@ int idleWindows (const Library& library, const Options& options)
         {
             if (w.openedAt == Clock::time_point())
                 continue;
+            const auto scheduledStart = threadRunAndQueue();
             const auto start = Clock::now();
             const auto cpuStart = threadCpuMs();
             const auto waitsStart = threadWaits();
@@ -327,11 +352,13 @@ int idleWindows (const Library& library, const Options& options)
             const auto cpuMs = threadCpuMs() - cpuStart;
             const auto waits = threadWaits() - waitsStart;
             const auto ms = millisecondsSince (start);
+            const auto scheduled = threadRunAndQueue();
+            const auto asleepMs = ms - (scheduled.runMs - scheduledStart.runMs) - (scheduled.queuedMs - scheduledStart.queuedMs);
             // The windows share one message loop: a new window's first work comes in whichever
             // window's call runs next, which with --settle-after-any-open counts as an opening's.
             const auto openedAt = settleAfterAnyOpen ? lastOpenedAt : w.openedAt;
             (std::chrono::duration<double, std::milli> (start - openedAt).count() < settleMs ? first : settled)
-                .add (ms, cpuMs, waits);
+                .add (ms, cpuMs, waits, asleepMs);
             while (XPending (display) > 0)
             {
                 XEvent event;
@@ -363,6 +390,9 @@ int idleWindows (const Library& library, const Options& options)
     std::cout << "idle calls " << settled.calls << ", over 2 ms " << settled.over2 << ", over 10 ms " << settled.over10
               << ", over 50 ms " << settled.over50 << ", longest " << settled.longestMs << " ms, longest on the thread's own CPU "
               << settled.longestCpuMs << " ms, waits " << settled.waits << "\n";
+    // The windows' first calls included.
+    std::cout << "idle calls asleep over 50 ms " << settled.asleepOver50 + first.asleepOver50 << ", longest asleep "
+              << std::max (settled.longestAsleepMs, first.longestAsleepMs) << " ms\n";
     std::cout << "first " << settleMs << " ms of each window: idle calls " << first.calls << ", longest "
               << first.longestMs << " ms, longest on the thread's own CPU " << first.longestCpuMs << " ms\n";
     if (serverGrabMs > 0)
