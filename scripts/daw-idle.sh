@@ -11,7 +11,8 @@
 # For each plug-in, in its own Ardour home: SECONDS (default 15) rolling, then as long again with
 # the windows raised one after another every half second, as a user clicks through them. Prints
 # the tally of each (tools/vst2log/idle_report.py) and leaves the logs and screenshots in
-# ORVIK_DAW_OUT (default build/daw-idle/). Not part of the test suite: it needs Ardour, xdotool,
+# ORVIK_DAW_OUT (default build/daw-idle/); ORVIK_DAW_SCREENSHOTS=1 adds a phase of whole-screen
+# screenshots, each holding the X server. Not part of the test suite: it needs Ardour, xdotool,
 # x11-apps and imagemagick (Debian packages), about a minute a plug-in.
 set -euo pipefail
 
@@ -112,6 +113,21 @@ run_gui() {
         xdotool search --name "^Tone $i: " windowraise 2>/dev/null || true
         sleep 0.5
     done
+    # With ORVIK_DAW_SCREENSHOTS=1, as long again with the windows still raised in turn while
+    # screenshots of the whole screen follow one another: each holds the X server (XGrabServer)
+    # for a few hundred ms, and no idle call should wait for it.
+    if [ "${ORVIK_DAW_SCREENSHOTS:-0}" = 1 ]; then
+        echo "MARK screenshots, each holding the server" >> "$log"
+        local until=$((SECONDS + seconds)) shot=0
+        ( while [ $SECONDS -lt $until ]; do import -window root "$work/shot-$((shot++ % 2)).png"; done ) &
+        local shooter=$!
+        for r in $(seq "$rounds"); do
+            local i=$(((r - 1) % 8 + 1))
+            xdotool search --name "^Tone $i: " windowraise 2>/dev/null || true
+            sleep 0.5
+        done
+        wait "$shooter" || true
+    fi
     # A screenshot holds the X server: the calls that wait on it are not the plug-in's.
     echo "MARK screenshot" >> "$log"
     import -window root "$work/windows.png"
