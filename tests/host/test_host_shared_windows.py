@@ -49,7 +49,7 @@ class ServerHeldByAnotherClientTest(unittest.TestCase):
         # idles eight windows on one thread: a paint's writes and the questions for a window's
         # bounds and the pointer's place waited for the grab's end, 7 or 8 idle calls of 260 to
         # 300 ms in ten grabs here (a screenshot of the whole screen in Ardour: 260 to 640 ms, every
-        # window waiting); later, about one call in fifty grabs, for a band's flush that the socket
+        # window waiting); later, about one call in 150 grabs, for a band's flush that the socket
         # did not take at once, or a window's state asked at a move or a property change.
         with orvik.Workdir() as work, orvik.WindowManager(work):
             result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", "5", "--settled-calls", "101",
