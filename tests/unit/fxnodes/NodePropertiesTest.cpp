@@ -362,7 +362,7 @@ TEST_P (NodeProperties, StartsAtItsSettingWhateverTheBlockSize)
     const auto small = renderAtFarKnobs (32, 0.0);
     const auto large = renderAtFarKnobs (largeBlock, 0.0);
 
-    // Only an LFO's phase, stepped once a block, may tell them apart, and only a little.
+    // The nodes with an LFO may differ a little in how their phase runs; the others agree.
     for (size_t w = 0; w < numWindows; ++w)
         EXPECT_LT (differenceDb (small, large, w * window(), (w + 1) * window()), -30.0) << "window " << w;
 }
