@@ -91,6 +91,7 @@ void KwFxNode_Chorus::processBlock (const juce::dsp::ProcessContextReplacing<flo
 
     const auto wasFirstBlock = firstBlock;
     kw::fxnode::startAtTargetOnFirstBlock (widthRamp, firstBlock);
+    kw::fxnode::startAtTargetOnFirstBlock (depthRamp, firstBlock);
     firstBlock = false;
     block.multiplyBy (0.25f);
 
