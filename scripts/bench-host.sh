@@ -11,7 +11,9 @@
 #              in the process after its window was opened and closed (the usual case in a project)
 #   editor:    one instance with a 220 Hz sine in real time, its window open against closed: the
 #              process's and the X server's CPU time (KW-ORVIK2 and Dragonfly, which has a window)
-#              (the editor measurement alone, in as many rounds: ORVIK_BENCH_ONLY=editor)
+#              (the editor measurement alone, in as many rounds: ORVIK_BENCH_ONLY=editor; the
+#              lifecycle through the framework's host alone, a few seconds a round, so that many
+#              rounds fit into the same minutes: ORVIK_BENCH_ONLY=lifecycle)
 # Usage: bash scripts/bench-host.sh [ROUNDS] (default 3). Needs an X server for the editor close
 # (without DISPLAY it runs under xvfb-run, beside an XSETTINGS manager as a desktop has one).
 # ORVIK_BENCH_BASELINE=PATH.so adds another build of KW-ORVIK2 ("KW-ORVIK2 baseline") to the
@@ -78,12 +80,14 @@ for r in range(rounds):
     order = plugins[r % len(plugins):] + plugins[:r % len(plugins)]
     for name, path in order:
         row = {}
-        if only != "editor":
-            idle = run("idle", path, "--count", "8", "--seconds", "5")
-            life = run("lifecycle", path, "--count", "9", "--editor")
+        if only == "all":
+            row.update(run("idle", path, "--count", "8", "--seconds", "5"))
+        if only in ("all", "lifecycle"):
+            row.update(run("lifecycle", path, "--count", "9", "--editor"))
+        if only == "all":
             bare = run("lifecycle", path, "--count", "9", binary=barehost)
-            row = {**idle, **life, "bareCreateMs": bare["createMs"], "bareDeleteMs": bare["deleteMs"]}
-        if not name.startswith("LSP"):
+            row.update(bareCreateMs=bare["createMs"], bareDeleteMs=bare["deleteMs"])
+        if only in ("all", "editor") and not name.startswith("LSP"):
             audio = run("idle", path, "--count", "1", "--seconds", "4", "--with-audio", "--xserver-pid", xserver)
             window = run("idle", path, "--count", "1", "--seconds", "4", "--with-audio", "--editor", "--xserver-pid", xserver)
             row["editorPercent"] = window["withInstancesPercent"] - audio["withInstancesPercent"]
@@ -91,12 +95,13 @@ for r in range(rounds):
             row["editorAllPercent"] = row["editorPercent"] + row["editorXServerPercent"]
         results[name].append(row)
         print(f"round {r + 1}: {name}: "
-              + (f"added {idle['addedPercent']:.3f} % of a core, "
-                 f"{idle['addedWakeUps']:.0f} wake-ups/s; create {life['createMs']:.2f} ms, "
-                 f"editor close {life['editorCloseMs']:.2f} ms, delete {life['deleteMs']:.2f} ms, "
-                 f"last delete {life['lastDeleteMs']:.2f} ms; "
-                 f"bare entry: create {bare['createMs']:.2f} ms, delete {bare['deleteMs']:.2f} ms; "
-                 if only != "editor" else "")
+              + (f"added {row['addedPercent']:.3f} % of a core, {row['addedWakeUps']:.0f} wake-ups/s; "
+                 if "addedPercent" in row else "")
+              + (f"create {row['createMs']:.2f} ms, editor close {row['editorCloseMs']:.2f} ms, "
+                 f"delete {row['deleteMs']:.2f} ms, last delete {row['lastDeleteMs']:.2f} ms; "
+                 if "lastDeleteMs" in row else "")
+              + (f"bare entry: create {row['bareCreateMs']:.2f} ms, delete {row['bareDeleteMs']:.2f} ms; "
+                 if "bareCreateMs" in row else "")
               + (f"open editor with audio +{row['editorAllPercent']:.2f} % of a core "
                  f"(process {row['editorPercent']:+.2f}, X server {row['editorXServerPercent']:+.2f})"
                  if "editorPercent" in row else ""), flush=True)
@@ -125,8 +130,9 @@ for key, label in keys:
     if any(key in row for n in names for row in results[n]):
         print(f"{label:42}" + "".join(f"{med(n, key):>24.3f}" for n in names))
 spans = {n: [row["editorAllPercent"] for row in results[n] if "editorAllPercent" in row] for n in names}
-print(f"{'open editor with audio: lowest to highest':42}"
-      + "".join(f"{(f'{min(v):+.2f} to {max(v):+.2f}' if v else '-'):>24}" for v in spans.values()))
+if any(spans.values()):
+    print(f"{'open editor with audio: lowest to highest':42}"
+          + "".join(f"{(f'{min(v):+.2f} to {max(v):+.2f}' if v else '-'):>24}" for v in spans.values()))
 ours = names[0]
 print("\nratios of KW-ORVIK2's medians to each peer's")
 for key in ("createMs", "editorCloseMs", "deleteMs", "lastDeleteMs", "bareCreateMs", "editorAllPercent"):
