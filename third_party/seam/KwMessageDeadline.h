@@ -38,14 +38,6 @@ public:
 
     static bool inIdleCall() noexcept { return end.load() != none; }
 
-    // The running idle call's end (which also tells one call from the next); the far future
-    // outside one.
-    static Clock::time_point endOfCall() noexcept
-    {
-        const auto e = end.load();
-        return e == none ? Clock::time_point::max() : Clock::time_point (Clock::duration (e));
-    }
-
 private:
     static constexpr Clock::rep none = 0;
     static inline std::atomic<Clock::rep> end { none };
