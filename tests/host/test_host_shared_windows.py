@@ -2,7 +2,7 @@
 entry: the one message thread of the process, which runs only inside the host's calls while any
 window of the plug-in is open; the host's window, which may hold windows of the host's own beside
 the plug-in's; the X server, which another client may hold for itself; and the process, which goes
-on after the library is unloaded and exits the usual way."""
+on after the library is unloaded and exits the usual way, or exits with an instance still open."""
 import os
 import re
 import unittest
@@ -100,6 +100,33 @@ class UnloadAtExitTest(unittest.TestCase):
                 if unloads:
                     # Nothing of the plug-in runs once its code is gone.
                     self.assertIn("library unloaded yes; threads left 0\n", result.stdout)
+
+
+# (name, options): an instance left open, its window too or not, and another instance's close
+# handed over just before the quit or not.
+EXIT_ORDERS = [
+    ("window open", ["--window"]),
+    ("window open, a close handed over", ["--window", "--handed-over"]),
+    ("no window", []),
+    ("no window, a close handed over", ["--handed-over"]),
+]
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class ExitLeftOpenTest(unittest.TestCase):
+    def test_an_exit_with_an_instance_open_meets_no_thread_of_the_plugin(self):
+        # A host that quits without closing, or a crash handler that calls exit(): the statics go
+        # while the instance, its window and the plug-in's threads are still there. The timer
+        # thread locked the framework's timer lock after the exit had destroyed it, in every run
+        # under the thread sanitizer; in a plain build nothing shows, so the sanitizer's builds
+        # are what this order is for (a report fails the process).
+        for name, options in EXIT_ORDERS:
+            for run in range(3):
+                with self.subTest(order=name, run=run):
+                    result = orvik.run_barehost("exit-left-open", *options, timeout=120, check=False)
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr[-6000:])
+                    self.assertIn("exiting", result.stdout)
+                    self.assertNotIn("WARNING:", result.stderr, result.stderr[-6000:])
 
 
 if __name__ == "__main__":

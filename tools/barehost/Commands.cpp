@@ -25,6 +25,7 @@ int timerWakes (const Library&, const Options&);
 int restoreBesideWindow (const Library&, const Options&);
 int windowRescue (const Library&, const Options&);
 int unloadAtExit (const Library&, const Options&);
+int exitLeftOpen (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -98,6 +99,9 @@ const std::vector<Command>& commands()
         { "unload-at-exit", "[--window] [--handed-over]",
           "an instance made (its window opened and idled) and closed (handed over), the library unloaded, then the usual exit: the threads the plug-in left, and whether the process ends cleanly",
           unloadAtExit },
+        { "exit-left-open", "[--window] [--handed-over]",
+          "an instance left open while audio plays (its window open and idled), then exit() as a host that quits without closing; with --handed-over another instance's close was handed over just before",
+          exitLeftOpen },
     };
     return table;
 }

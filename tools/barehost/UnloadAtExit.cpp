@@ -7,6 +7,8 @@
 #include "BareHost.h"
 #include "HostWindow.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -30,11 +32,10 @@ std::vector<std::string> threadsBeside (const ThreadIds& hostThreads)
     return names;
 }
 
-// A close of an instance whose process call waits in the host's callback: handed over.
-void closeDuringProcess (AEffect* effect)
+// The host's audio thread, a block about every 2 ms until stopped.
+std::thread playAudio (AEffect* effect, const std::atomic<bool>& stop)
 {
-    std::atomic<bool> stop { false };
-    std::thread audio ([&] {
+    return std::thread ([effect, &stop] {
         std::vector<std::vector<float>> in ((size_t) effect->numInputs, std::vector<float> (512, 0.1f));
         std::vector<std::vector<float>> out ((size_t) effect->numOutputs, std::vector<float> (512, 0.0f));
         std::vector<float*> inputs, outputs;
@@ -48,6 +49,13 @@ void closeDuringProcess (AEffect* effect)
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     });
+}
+
+// A close of an instance whose process call waits in the host's callback: handed over.
+void closeDuringProcess (AEffect* effect)
+{
+    std::atomic<bool> stop { false };
+    auto audio = playAudio (effect, stop);
     holdNextTimeQuery (3000);
     if (waitUntilTimeQueryHeld (5000))
     {
@@ -111,5 +119,49 @@ int unloadAtExit (const Library& library, const Options& options)
         std::cout << "thread \"" << name << "\"\n";
     std::cout << "exiting\n" << std::flush;
     return 0;
+}
+
+int exitLeftOpen (const Library& library, const Options& options)
+{
+    const bool withWindow = options.has ("--window");
+    const bool handedOver = options.has ("--handed-over");
+    std::thread ([] {}).join(); // a sanitizer's own thread starts at the first
+    const auto hostThreads = threadIds();
+
+    // Neither the host's window nor the instance is ever closed: the exit comes with both open.
+    HostWindow* window = withWindow ? new HostWindow (1150, 670) : nullptr;
+    AEffect* effect = withWindow ? createWithEditor (library, *window) : library.create();
+    // Another instance, whose close is handed over just before the quit: the exit meets it
+    // outstanding, or running on the plug-in's message thread.
+    AEffect* other = handedOver ? library.create() : nullptr;
+    if (effect == nullptr || (handedOver && other == nullptr))
+    {
+        std::cerr << "no instance\n";
+        return 1;
+    }
+    const auto idle = [&] (int ms) {
+        if (window != nullptr)
+            window->idle (effect, std::chrono::milliseconds (ms));
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+    };
+
+    std::atomic<bool> stop { false };
+    auto audio = playAudio (effect, stop);
+    idle (300);
+    if (other != nullptr)
+        closeDuringProcess (other);
+    else
+        idle (100);
+    // The host's engine stops first; its GUI thread, the one that idled the window, quits.
+    stop.store (true);
+    audio.join();
+
+    const auto left = threadsBeside (hostThreads);
+    std::cout << "threads at the exit " << left.size() << "\n";
+    for (const auto& name : left)
+        std::cout << "thread \"" << name << "\"\n";
+    std::cout << "exiting\n" << std::flush;
+    std::exit (0);
 }
 } // namespace barehost
