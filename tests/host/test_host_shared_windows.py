@@ -127,6 +127,8 @@ class ExitLeftOpenTest(unittest.TestCase):
                     self.assertEqual(result.returncode, 0, result.stdout + result.stderr[-6000:])
                     self.assertIn("exiting", result.stdout)
                     self.assertNotIn("WARNING:", result.stderr, result.stderr[-6000:])
+                    if "--handed-over" in options:
+                        self.assertIn("close handed over yes", result.stdout)
 
 
 if __name__ == "__main__":

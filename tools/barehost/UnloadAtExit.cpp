@@ -32,12 +32,15 @@ std::vector<std::string> threadsBeside (const ThreadIds& hostThreads)
     return names;
 }
 
-// The host's audio thread, a block about every 2 ms until stopped.
+// The host's audio thread, a block about every 2 ms until stopped. It keeps the entry point and
+// the channels it read before it started, as hosts do: the instance may be deleted meanwhile.
 std::thread playAudio (AEffect* effect, const std::atomic<bool>& stop)
 {
-    return std::thread ([effect, &stop] {
-        std::vector<std::vector<float>> in ((size_t) effect->numInputs, std::vector<float> (512, 0.1f));
-        std::vector<std::vector<float>> out ((size_t) effect->numOutputs, std::vector<float> (512, 0.0f));
+    const auto process = effect->processReplacing;
+    const auto numInputs = (size_t) effect->numInputs, numOutputs = (size_t) effect->numOutputs;
+    return std::thread ([effect, process, numInputs, numOutputs, &stop] {
+        std::vector<std::vector<float>> in (numInputs, std::vector<float> (512, 0.1f));
+        std::vector<std::vector<float>> out (numOutputs, std::vector<float> (512, 0.0f));
         std::vector<float*> inputs, outputs;
         for (auto& channel : in)
             inputs.push_back (channel.data());
@@ -45,30 +48,29 @@ std::thread playAudio (AEffect* effect, const std::atomic<bool>& stop)
             outputs.push_back (channel.data());
         while (! stop.load())
         {
-            effect->processReplacing (effect, inputs.data(), outputs.data(), 512);
+            process (effect, inputs.data(), outputs.data(), 512);
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     });
 }
 
-// A close of an instance whose process call waits in the host's callback: handed over.
-void closeDuringProcess (AEffect* effect)
+// A close of an instance whose process call waits in the host's callback: handed over. False when
+// no process call asked in time, and the close was a plain one.
+bool closeDuringProcess (AEffect* effect)
 {
     std::atomic<bool> stop { false };
     auto audio = playAudio (effect, stop);
     holdNextTimeQuery (3000);
-    if (waitUntilTimeQueryHeld (5000))
+    const bool held = waitUntilTimeQueryHeld (5000);
+    dispatch (effect, effClose);
+    if (held)
     {
-        dispatch (effect, effClose);
         releaseTimeQuery();
         waitUntilTimeQueryAnswered();
     }
-    else
-    {
-        dispatch (effect, effClose);
-    }
     stop.store (true);
     audio.join();
+    return held;
 }
 } // namespace
 
@@ -146,16 +148,17 @@ int exitLeftOpen (const Library& library, const Options& options)
             std::this_thread::sleep_for (std::chrono::milliseconds (ms));
     };
 
-    std::atomic<bool> stop { false };
-    auto audio = playAudio (effect, stop);
-    idle (300);
+    {
+        std::atomic<bool> stop { false };
+        auto audio = playAudio (effect, stop);
+        idle (400);
+        // The host's engine stops first; its GUI thread, the one that idled the window, quits.
+        stop.store (true);
+        audio.join();
+    }
+    // Only the other instance's process call may take the held answer to the transport question.
     if (other != nullptr)
-        closeDuringProcess (other);
-    else
-        idle (100);
-    // The host's engine stops first; its GUI thread, the one that idled the window, quits.
-    stop.store (true);
-    audio.join();
+        std::cout << "close handed over " << (closeDuringProcess (other) ? "yes" : "no") << "\n";
 
     const auto left = threadsBeside (hostThreads);
     std::cout << "threads at the exit " << left.size() << "\n";

@@ -353,9 +353,10 @@ void waitForHandedOverClosesAtExit()
 }
 
 // Exit runs the newest of its handlers first: a static the framework first made inside a close
-// (the list of open menus, made as the wrapper deletes its editor) would go before a wait
-// registered when the close was handed over. Registered again after each close, the wait comes
-// first. On the message thread, holding the closes' mutex.
+// would go before a wait registered when the close was handed over. Registered again after each
+// close, the wait comes first (the list of open menus, which the wrapper's deletion makes, is made
+// with the first instance, for a close that is still running when the exit comes). On the message
+// thread, holding the closes' mutex.
 void waitAtExitAfterStaticsOfTheClose (HandedOverCloses& closes)
 {
     // The wait ends its own hold of the owner, which hands the message thread to the parked one.
@@ -474,7 +475,11 @@ void handOverClose (PostedClose close)
             closes.keepMessageThread = std::make_unique<juce::SharedResourcePointer<juce::MessageThread>>();
         }
         if (! closes.waitsAtExit)
+        {
+            // The parked thread's keeper, which the close asks to finish it, must outlive the wait.
+            MessageThreadOwner::outliveExitHandlersRegisteredNext();
             closes.waitsAtExit = std::atexit (waitForHandedOverClosesAtExit) == 0;
+        }
     }
     postClose (close);
     finishHandedOverClosesFromParkedThread();
@@ -700,7 +705,12 @@ Vst2::VstIntPtr InstanceClose::closeNow (HostCalls::Ticket ticket)
 
 void InstanceClose::instanceMade() noexcept
 {
-    liveInstances.fetch_add (1);
+    // The first instance, before any close can be handed over: the list of open menus, which the
+    // framework first makes as a wrapper deletes its editor, made now outlives the wait for the
+    // closes handed over at exit (exit ends the newest first), so that a close still running
+    // then never finds it destroyed. No menu can be open yet.
+    if (liveInstances.fetch_add (1) == 0)
+        juce::PopupMenu::dismissAllActiveMenus();
 }
 
 bool InstanceClose::anyInstanceLives() noexcept

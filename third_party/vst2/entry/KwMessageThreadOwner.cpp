@@ -158,16 +158,15 @@ public:
             thread.join();
     }
 
+    // Told under the mutex: at exit this keeper's destructor may follow at once on another thread.
     void keepCalling (bool (*work)(), int periodMs)
     {
-        {
-            const std::lock_guard<std::mutex> hold (mutex);
-            if (quitting || stopped || ! start())
-                return;
-            chore = work;
-            chorePeriod = std::chrono::milliseconds (periodMs);
-            choreAsked = true;
-        }
+        const std::lock_guard<std::mutex> hold (mutex);
+        if (quitting || stopped || ! start())
+            return;
+        chore = work;
+        chorePeriod = std::chrono::milliseconds (periodMs);
+        choreAsked = true;
         changed.notify_all();
     }
 
