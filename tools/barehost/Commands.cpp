@@ -25,6 +25,7 @@ int timerWakes (const Library&, const Options&);
 int restoreBesideWindow (const Library&, const Options&);
 int windowRescue (const Library&, const Options&);
 int unloadAtExit (const Library&, const Options&);
+int hostPages (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -98,6 +99,9 @@ const std::vector<Command>& commands()
         { "unload-at-exit", "[--window] [--handed-over]",
           "an instance made (its window opened and idled) and closed (handed over), the library unloaded, then the usual exit: the threads the plug-in left, and whether the process ends cleanly",
           unloadAtExit },
+        { "host-pages", "[--megabytes 64]",
+          "the host writes a block of its pages, an instance's window is opened, idled and closed, and the block written again: how many of those writes faulted",
+          hostPages },
     };
     return table;
 }
