@@ -37,11 +37,9 @@ int hostPages (const Library& library, const Options& options)
     writeEveryPage (1);
 
     HostWindow window (1150, 670);
-    auto* effect = createWithEditor (library, window);
+    auto* effect = createWithEditorShownFor (library, window, std::chrono::milliseconds (300));
     if (effect == nullptr)
         return 1;
-    window.idle (effect, std::chrono::milliseconds (300));
-    dispatch (effect, effEditClose);
     close (effect);
 
     const auto before = minorFaultsOfThisThread();
