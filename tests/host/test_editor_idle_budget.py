@@ -80,9 +80,11 @@ class IdleBudgetTest(unittest.TestCase):
 
     def waits_per_idle_call(self, moves):
         with orvik.Workdir() as work, orvik.WindowManager(work):
-            result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", "2", "--settle-ms", "1500",
-                                        "--raise-ms", "0", "--other-window-moves", moves, "--window-manager",
-                                        timeout=300)
+            # A sanitizer's build on a busy machine made 38 calls in the 2 seconds: it idles on
+            # until enough were counted.
+            result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", "2", "--settled-calls", "51",
+                                        "--settle-ms", "1500", "--raise-ms", "0", "--other-window-moves", moves,
+                                        "--window-manager", timeout=300)
         print(result.stdout)
         settled = re.search(r"^idle calls (\d+), .* waits (\d+)$", result.stdout, re.M)
         self.assertIsNotNone(settled, result.stdout)
