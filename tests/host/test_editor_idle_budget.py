@@ -71,16 +71,25 @@ class IdleBudgetTest(unittest.TestCase):
         # Ten moves of a small window beside the eight before each round of idle calls, as other
         # windows on the screen move and restack. Asking the X server about each window's ancestry
         # for every such move cost 35 waits an idle call here (each an answer of the X server,
-        # some dozens a move), against under one without.
+        # some dozens a move), against under one without. What the same windows' calls wait
+        # without the moves, in the same minutes, is the measure: a paint's short sleeps while the
+        # server reads a band and a lock another thread holds come more often in a sanitizer's
+        # slower build, where the calls waited 3.5 times each against a bound of 4.
+        quiet, moving = (self.waits_per_idle_call(moves) for moves in ("0", "10"))
+        self.assertLess(moving, quiet + 4.0, f"{moving:.2f} waits an idle call with the moves, {quiet:.2f} without")
+
+    def waits_per_idle_call(self, moves):
         with orvik.Workdir() as work, orvik.WindowManager(work):
-            result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", "2", "--settle-ms", "1500",
-                                        "--raise-ms", "0", "--other-window-moves", "10", "--window-manager",
-                                        timeout=300)
+            # A sanitizer's build on a busy machine made 38 calls in the 2 seconds: it idles on
+            # until enough were counted.
+            result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", "2", "--settled-calls", "51",
+                                        "--settle-ms", "1500", "--raise-ms", "0", "--other-window-moves", moves,
+                                        "--window-manager", timeout=300)
         print(result.stdout)
         settled = re.search(r"^idle calls (\d+), .* waits (\d+)$", result.stdout, re.M)
         self.assertIsNotNone(settled, result.stdout)
         self.assertGreater(int(settled.group(1)), 50)
-        self.assertLess(int(settled.group(2)) / int(settled.group(1)), 4.0, result.stdout)
+        return int(settled.group(2)) / int(settled.group(1))
 
 
 if __name__ == "__main__":

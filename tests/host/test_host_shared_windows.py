@@ -2,7 +2,8 @@
 entry: the one message thread of the process, which runs only inside the host's calls while any
 window of the plug-in is open; the host's window, which may hold windows of the host's own beside
 the plug-in's; the X server, which another client may hold for itself; and the process, which goes
-on after the library is unloaded and exits the usual way, or exits with an instance still open."""
+on after the library is unloaded and exits the usual way, or exits with an instance still open, and
+whose pages stay its own."""
 import os
 import re
 import unittest
@@ -74,6 +75,19 @@ class ServerHeldByAnotherClientTest(unittest.TestCase):
         # first paints, likewise.
         self.assertLessEqual(int(settled.group(2)), 2, result.stdout)
         self.assertLess(float(first.group(2)), 100.0 if orvik.SANITIZED else 50.0, result.stdout)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
+class HostPagesTest(unittest.TestCase):
+    def test_the_hosts_pages_take_no_fault_after_a_window(self):
+        # The first window in a process asks the desktop for its scale and theme through its
+        # commands (gsettings, dconf). Started by a fork of the host's process, each left every page
+        # of the host's to fault at its next write: all 16,384 of the block here, and in an idle
+        # call a parameter store's copy into its tree took 10 to 13 ms of such faults.
+        result = orvik.run_barehost("host-pages", timeout=120)
+        found = re.search(r"faults at the host's writes after the window (\d+) of (\d+) pages", result.stdout)
+        self.assertIsNotNone(found, result.stdout)
+        self.assertLess(int(found.group(1)), int(found.group(2)) // 100, result.stdout)
 
 
 # (name, options, whether the library can go at the unload): a handed-over close keeps the library

@@ -12,9 +12,9 @@ def numbers(line):
     """The figures of a barehost summary line by their labels."""
     found = {}
     for label, pattern in {
-        "first": r"first ten median ([\d.]+) ms",
-        "last": r"last ten median ([\d.]+) ms",
         "worst": r"worst ([\d.]+) ms",
+        "cpu_first": r"of the process's CPU first ten median ([\d.]+) ms",
+        "cpu_last": r"of the process's CPU first ten median [\d.]+ ms, last ten median ([\d.]+) ms",
         "after_ten": r"([\d.]+) MB after ten",
         "end": r"([\d.]+) MB at end",
     }.items():
@@ -53,10 +53,12 @@ class NameFloodTest(unittest.TestCase):
 
     def assert_flat(self, figures, summary):
         # Each restore files 4000 new names of about a kilobyte in all: kept, they add a megabyte a
-        # restore. The times are bounded for a slow machine; they must not climb.
+        # restore. The times are bounded for a slow machine; they must not climb. What climbs is
+        # each restore's own work, the process's CPU time: its wall time also holds the time other
+        # processes had the cores, which beside the heaviest tests grew fourfold within one run.
         self.assertLess(figures["end"] - figures["after_ten"], 40.0, summary)
         self.assertLess(figures["worst"], 1000.0, summary)
-        self.assertLess(figures["last"], 2.0 * figures["first"] + 20.0, summary)
+        self.assertLess(figures["cpu_last"], 2.0 * figures["cpu_first"] + 20.0, summary)
 
     def test_restores_with_new_names_stay_flat_and_apply(self):
         summary, figures = self.flood()

@@ -25,6 +25,7 @@ namespace barehost
 using orvikhost::Clock;
 using orvikhost::median;
 using orvikhost::millisecondsSince;
+using orvikhost::processCpuMs;
 
 // What the plug-in told the host, counted by the host's callback.
 struct HostLog

@@ -26,6 +26,7 @@ int restoreBesideWindow (const Library&, const Options&);
 int windowRescue (const Library&, const Options&);
 int unloadAtExit (const Library&, const Options&);
 int exitLeftOpen (const Library&, const Options&);
+int hostPages (const Library&, const Options&);
 
 const std::vector<Command>& commands()
 {
@@ -102,6 +103,9 @@ const std::vector<Command>& commands()
         { "exit-left-open", "[--window] [--handed-over]",
           "an instance left open while audio plays (its window open and idled), then exit() as a host that quits without closing; with --handed-over another instance's close was handed over just before",
           exitLeftOpen },
+        { "host-pages", "[--megabytes 64]",
+          "the host writes a block of its pages, an instance's window is opened, idled and closed, and the block written again: how many of those writes faulted",
+          hostPages },
     };
     return table;
 }

@@ -111,4 +111,15 @@ AEffect* createWithEditor (const Library& library, const HostWindow& window)
         dispatch (effect, effEditOpen, 0, 0, (void*) window.id());
     return effect;
 }
+
+AEffect* createWithEditorShownFor (const Library& library, HostWindow& window, std::chrono::milliseconds duration)
+{
+    auto* effect = createWithEditor (library, window);
+    if (effect != nullptr)
+    {
+        window.idle (effect, duration);
+        dispatch (effect, effEditClose);
+    }
+    return effect;
+}
 } // namespace barehost

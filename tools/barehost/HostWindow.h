@@ -45,4 +45,7 @@ int topLevelWindows();
 // An instance made and switched on, its editor opened in the window; null (and said why) when the
 // window or the instance could not be had.
 AEffect* createWithEditor (const Library& library, const HostWindow& window);
+
+// The same, its window then idled for a while and closed, as a host shows a window for a moment.
+AEffect* createWithEditorShownFor (const Library& library, HostWindow& window, std::chrono::milliseconds duration);
 } // namespace barehost

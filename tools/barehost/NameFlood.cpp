@@ -1,5 +1,8 @@
 // Restores one after another, each carrying thousands of attribute names no earlier text had:
-// the cost of a restore must not grow with what earlier texts carried, nor the process.
+// the cost of a restore must not grow with what earlier texts carried, nor the process. Each
+// restore's cost is also given as the CPU time of the whole process (the calling thread reads the
+// text, the message thread applies it): on cores shared with other work its wall time stretched
+// fourfold between the first restores and the last with the plug-in unchanged.
 #include "BareHost.h"
 
 #include <iostream>
@@ -37,7 +40,7 @@ int nameFlood (const Library& library, const Options& options)
     if (effect == nullptr)
         return 1;
 
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     double chunkMegabytes = 0.0;
     const double startMegabytes = residentMegabytes();
     double afterFirstTenMegabytes = startMegabytes;
@@ -46,7 +49,9 @@ int nameFlood (const Library& library, const Options& options)
         const auto chunk = chunkFromText (floodText (restore, names, length, foreign));
         chunkMegabytes = (double) chunk.size() / (1024.0 * 1024.0);
         const auto start = Clock::now();
+        const auto cpuStart = processCpuMs();
         setChunk (effect, chunk);
+        cpuTimes.push_back (processCpuMs() - cpuStart);
         times.push_back (millisecondsSince (start));
         if (restore == 9)
             afterFirstTenMegabytes = residentMegabytes();
@@ -60,12 +65,15 @@ int nameFlood (const Library& library, const Options& options)
     const bool strayNames = applied.find ("n0_xxxx") != std::string::npos;
     close (effect);
 
-    const auto tenAt = [&times] (size_t first)
-    { return median (std::vector<double> (times.begin() + (long) first, times.begin() + (long) std::min (times.size(), first + 10))); };
+    const auto tenAt = [] (const std::vector<double>& all, size_t first)
+    { return median (std::vector<double> (all.begin() + (long) first, all.begin() + (long) std::min (all.size(), first + 10))); };
+    const auto firstTen = [&tenAt] (const std::vector<double>& all) { return all.empty() ? 0.0 : tenAt (all, 0); };
+    const auto lastTen = [&tenAt] (const std::vector<double>& all) { return all.size() < 10 ? 0.0 : tenAt (all, all.size() - 10); };
     const double worst = times.empty() ? 0.0 : *std::max_element (times.begin(), times.end());
     std::cout << "restores " << restores << ", chunk " << chunkMegabytes << " MB, first ten median "
-              << (times.empty() ? 0.0 : tenAt (0)) << " ms, last ten median "
-              << (times.size() < 10 ? 0.0 : tenAt (times.size() - 10)) << " ms, worst " << worst << " ms, memory "
+              << firstTen (times) << " ms, last ten median " << lastTen (times) << " ms, worst " << worst
+              << " ms, of the process's CPU first ten median " << firstTen (cpuTimes) << " ms, last ten median "
+              << lastTen (cpuTimes) << " ms, memory "
               << startMegabytes << " MB at start, " << afterFirstTenMegabytes << " MB after ten, " << endMegabytes
               << " MB at end, applied " << (nameOk ? "yes" : "no") << ", unknown names kept " << (strayNames ? "yes" : "no")
               << "\n";

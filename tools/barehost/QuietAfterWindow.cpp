@@ -34,11 +34,9 @@ int quietAfterWindow (const Library& library, const Options& options)
     // The host's own threads, and a sanitizer's.
     const auto hostThreads = threadIds();
     HostWindow window (1150, 670);
-    auto* effect = createWithEditor (library, window);
+    auto* effect = createWithEditorShownFor (library, window, std::chrono::milliseconds (300));
     if (effect == nullptr)
         return 1;
-    window.idle (effect, std::chrono::milliseconds (300));
-    dispatch (effect, effEditClose);
     // A host asks for the names and sends the scale a few milliseconds later, by when the
     // plug-in's own ticks have gone slow.
     std::this_thread::sleep_for (std::chrono::milliseconds (30));
