@@ -96,6 +96,28 @@ def modules_of_another_release(root, build_number):
     framework_like(root, {header: faked})
 
 
+def lines_put_back(patch, run=3):
+    """Runs of `run` lines in a hunk that the patch takes out and puts back, whatever their indent;
+    a run of braces and short keywords alone is no sign of it."""
+    with open(patch, encoding="utf-8") as f:
+        hunks = re.split(r"^@@.*$", f.read(), flags=re.MULTILINE)[1:]
+    found = []
+    for hunk in hunks:
+        def runs(sign):
+            found_runs, block = set(), []
+            for line in hunk.splitlines() + [" "]:
+                if line.startswith(sign):
+                    if line[1:].strip():
+                        block.append(line[1:].strip())
+                    continue
+                found_runs |= {tuple(block[i:i + run]) for i in range(len(block) - run + 1)
+                               if any(len(l) >= 12 for l in block[i:i + run])}
+                block = []
+            return found_runs
+        found += sorted(runs("-") & runs("+"))
+    return found
+
+
 def syntax_check_line(source_file, modules):
     """The build's own compile line for the file, checking syntax only, against the given modules."""
     with open(os.path.join(BUILD, "compile_commands.json"), encoding="utf-8") as f:
@@ -160,6 +182,14 @@ class ChangedCopies(unittest.TestCase):
                 self.assertNotIn("offset", result.stdout, result.stdout)
                 with open(patched, "rb") as f, open(copy, "rb") as g:
                     self.assertEqual(f.read(), g.read(), "%s differs from %s beyond its patch" % (copy, changed))
+
+
+    def test_each_leaves_the_framework_lines_it_keeps_where_they_stand(self):
+        # Framework lines taken out and put back (re-indented into a new block, or moved) make a
+        # patch larger than its change, and each of them a conflict in the next release.
+        for patch, copy, _ in copies():
+            with self.subTest(patch=os.path.relpath(patch, SOURCE)):
+                self.assertEqual(lines_put_back(patch), [])
 
 
 class ReliedOnFiles(unittest.TestCase):
