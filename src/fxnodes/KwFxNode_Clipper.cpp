@@ -22,7 +22,14 @@ void KwFxNode_Clipper::prepare (const juce::dsp::ProcessSpec& newSpec)
     prepareRamp (levelRamp, fs, 0.001);
 }
 
-void KwFxNode_Clipper::reset() {}
+void KwFxNode_Clipper::reset()
+{
+    // The tone filters hold the signal before as the clipper does not.
+    if (hpFilter != nullptr)
+        hpFilter->reset();
+    if (lpFilter != nullptr)
+        lpFilter->reset();
+}
 
 float KwFxNode_Clipper::shape (float m) noexcept
 {

@@ -38,6 +38,9 @@ void KwFxNode_Comb::reset()
 {
     combLine.reset();
     allpassLine.reset();
+    // What the lines fed back at the last block's end belongs to the signal before as well.
+    combInput[0] = combInput[1] = 0.0f;
+    allpassInput[0] = allpassInput[1] = 0.0f;
 }
 
 void KwFxNode_Comb::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,

@@ -18,7 +18,10 @@ void KwFxNode_Comp::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void KwFxNode_Comp::reset()
 {
+    // The gain reduction belongs to the signal before as much as the detector does: kept, a clean
+    // start would come in at the old reduction and recover at the release's pace.
     envelope = 0.0f;
+    smoothedGain = unityTarget;
 }
 
 float KwFxNode_Comp::thresholdDb (float position) noexcept

@@ -22,7 +22,14 @@ void KwFxNode_Drive::prepare (const juce::dsp::ProcessSpec& newSpec)
     prepareRamp (levelRamp, fs, 0.001);
 }
 
-void KwFxNode_Drive::reset() {}
+void KwFxNode_Drive::reset()
+{
+    // The tone filters hold the signal before as the wave shaper does not.
+    if (hpFilter != nullptr)
+        hpFilter->reset();
+    if (lpFilter != nullptr)
+        lpFilter->reset();
+}
 
 float KwFxNode_Drive::shape (float x) noexcept
 {

@@ -18,6 +18,12 @@ bool KwSwitchFade::switchOn (double sampleRate, int maxBlockSize)
     return afterAudio;
 }
 
+bool KwSwitchFade::skipFadeIn() noexcept
+{
+    int expected = fadeIn;
+    return restart.compare_exchange_strong (expected, settle);
+}
+
 bool KwSwitchFade::begin (bool hostBypassed) noexcept
 {
     if (! audioRan.load (std::memory_order_relaxed))

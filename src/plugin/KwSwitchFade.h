@@ -12,7 +12,8 @@
 // so they sound the same in an offline render as in playback.
 //  - Switched on again after it has played: the output fades in from silence, while the engine
 //    starts clean (the processor's part) instead of joining its old states to a signal that has
-//    moved on.
+//    moved on. Only between heard blocks: after a rest nothing heard comes before the next block,
+//    which starts at full level.
 //  - The host's bypass: the processed output and the dry input (as late as the processed one)
 //    crossfade both ways; the engine runs on underneath, so nothing is stale when it ends.
 // Settled, with the bypass off, it leaves the output untouched.
@@ -26,6 +27,11 @@ public:
     // fades in from silence.
     bool switchOn (double sampleRate, int maxBlockSize);
 
+    // Audio thread, before the first piece of a block that no heard audio comes right before (the
+    // host switched the instance off and on while it sent no blocks): the fade in from silence that
+    // a switch-on asked for is not made, and the block starts at full level. True when there was
+    // one to drop.
+    bool skipFadeIn() noexcept KW_NONBLOCKING;
     // Audio thread, first for every block (or piece of one): whether the host's bypass is on for
     // it. True when the output needs the dry input this time.
     bool begin (bool hostBypassed) noexcept KW_NONBLOCKING;

@@ -49,6 +49,9 @@ public:
     static constexpr int startupWindowMs = 2000;
     static constexpr int applyQueuedStateDelayMs = 30;
     static constexpr int fadeInDelayMs = 50;
+    // The preset fade's length, each way. A block that comes longer than this after the one
+    // before it (or from a stopped transport) joins on to nothing that was heard.
+    static constexpr double presetFadeSeconds = 0.1;
     static constexpr int stateLoadEndDelayMs = 100;
     // Intervals of timer 4: while an effect unit waits for the build of a new type and audio
     // runs, it looks at the unit's rate; with a window open it is the meters' display tick,
@@ -216,6 +219,13 @@ private:
     // yet, or none for longer than audio counts as running and than four of its last block);
     // -1 while audio runs.
     std::int64_t blocksIfAudioAtRest() const noexcept;
+    // How long after the start of a block whose audio lasts blockAudioNs audio still counts as
+    // running: audioRunningMs, and at least four such blocks.
+    static std::int64_t runningNs (std::int64_t blockAudioNs) noexcept;
+    // Audio thread, at the first block after a load (appliedLoad's value), gapNs after the audio
+    // of the block before it ended (less the load's own time): whether nothing heard joins the
+    // load to this block.
+    bool takesLoadWhole (std::int64_t load, std::int64_t gapNs);
 
     double currentSampleRate = 0.0;
     int maxBlockSize = 10;
@@ -242,9 +252,14 @@ private:
     // after a switch-on that started the road clean. Audio thread (and prepareToPlay, which never
     // runs beside it).
     bool jumpAtNextBlock = true;
-    // A load applied while the host called no process: the count of blocks processed when it
-    // began. The next block applies it whole if that is still the count (-1: none waits).
-    std::atomic<std::int64_t> restingLoadBlocks { -1 };
+    // The last load applied: twice the count of blocks processed when it began, plus one when
+    // the host called no process then (-1: none waits). The next block applies it whole if that
+    // is still the count and it came at rest, or the block comes after a gap or from a stopped
+    // transport: see takesLoadWhole.
+    std::atomic<std::int64_t> appliedLoad { -1 };
+    // How long that load took to apply, in the pace's nanoseconds: a host that waits for it
+    // makes no gap of its own.
+    std::atomic<std::int64_t> appliedLoadNs { 0 };
     // When the last block started and how long its audio lasts, in the pace's nanoseconds.
     std::atomic<std::int64_t> lastBlockStartNs { 0 }, lastBlockAudioNs { 0 };
     KwRenderPace renderPace;

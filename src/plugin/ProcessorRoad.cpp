@@ -83,7 +83,7 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     bypassMix.jumpTo (masterBypassed.load());
     bypassSettleNext = true;
 
-    presetFadeGain.reset ((int) std::floor ((float) sampleRate * 0.1f));
+    presetFadeGain.reset ((int) std::floor ((float) sampleRate * (float) presetFadeSeconds));
     presetFadeGain.setCurrentAndTargetValue (1.0f);
     presetFadeRequest.store (noFadeRequest);
     fadeInCountdown = 0;
@@ -117,8 +117,10 @@ void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     // The render's pace, from the clock (no system call): see KwRenderPace.
     const auto startNs = KwRenderPace::now();
+    const auto previousStartNs = lastBlockStartNs.load (std::memory_order_relaxed);
+    const auto previousAudioNs = lastBlockAudioNs.load (std::memory_order_relaxed);
     const auto rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
-    const auto fast = renderPace.noteBlockStart (startNs, lastBlockAudioNs.load (std::memory_order_relaxed),
+    const auto fast = renderPace.noteBlockStart (startNs, previousAudioNs,
                                                  (std::int64_t) ((double) maxBlockSize * 1.0e9 / rate));
     lastBlockAudioNs.store ((std::int64_t) ((double) total * 1.0e9 / rate), std::memory_order_relaxed);
     lastBlockStartNs.store (startNs, std::memory_order_relaxed);
@@ -134,11 +136,19 @@ void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         presetFadeGain.setTargetValue ((float) fadeRequest);
     }
 
-    // A load made while no block came is applied whole: none of the state before it has been
-    // heard since, so nothing fades or glides from it.
+    // A load that nothing heard joins on to is applied whole: nothing fades or glides from the
+    // state before it.
     bool afresh = false;
-    if (restingLoadBlocks.load (std::memory_order_relaxed) >= 0)
-        afresh = restingLoadBlocks.exchange (-1) == (std::int64_t) blocksProcessed.load (std::memory_order_relaxed);
+    if (appliedLoad.load (std::memory_order_relaxed) >= 0)
+    {
+        const auto load = appliedLoad.exchange (-1);
+        afresh = takesLoadWhole (load, startNs - previousStartNs - previousAudioNs - appliedLoadNs.load());
+    }
+    // After a rest nothing heard comes before this block: a switch-on that started the road clean
+    // starts it as an instance restored before any audio, at full level. Its fade from silence
+    // would only take the start of what the host records next.
+    if (startNs - previousStartNs > runningNs (previousAudioNs) && switchFade.skipFadeIn())
+        afresh = true;
     if (jumpAtNextBlock || afresh)
     {
         jumpAtNextBlock = false;
@@ -178,8 +188,28 @@ std::int64_t Vuvozir2AudioProcessor::blocksIfAudioAtRest() const noexcept
         return 0;
 
     const auto since = KwRenderPace::now() - lastBlockStartNs.load (std::memory_order_relaxed);
-    const auto quiet = juce::jmax ((std::int64_t) audioRunningMs * 1000000, 4 * lastBlockAudioNs.load (std::memory_order_relaxed));
-    return since > quiet ? blocks : -1;
+    return since > runningNs (lastBlockAudioNs.load (std::memory_order_relaxed)) ? blocks : -1;
+}
+
+std::int64_t Vuvozir2AudioProcessor::runningNs (std::int64_t blockAudioNs) noexcept
+{
+    return juce::jmax ((std::int64_t) audioRunningMs * 1000000, 4 * blockAudioNs);
+}
+
+bool Vuvozir2AudioProcessor::takesLoadWhole (std::int64_t load, std::int64_t gapNs)
+{
+    // A block that ran while the load was applied heard part of it.
+    if (load / 2 != (std::int64_t) blocksProcessed.load (std::memory_order_relaxed))
+        return false;
+    // Made while no block came; or followed, after the pulses of a host whose transport is
+    // stopped, by a block that the fade would not have reached in time, or one the host does not
+    // play: the fade would run in blocks nobody hears and still be running when playback starts.
+    if ((load & 1) != 0 || (double) gapNs > presetFadeSeconds * 1.0e9)
+        return true;
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            return ! position->getIsPlaying();
+    return false;
 }
 
 void Vuvozir2AudioProcessor::checkLatency()

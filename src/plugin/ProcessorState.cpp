@@ -137,6 +137,8 @@ void Vuvozir2AudioProcessor::applyLoad (const juce::XmlElement* xml, juce::uint3
         {
             // Taken before the first value moves: a block that runs meanwhile hears the load.
             const auto restingBlocks = blocksIfAudioAtRest();
+            const auto blocksBefore = restingBlocks >= 0 ? restingBlocks : (std::int64_t) blocksProcessed.load();
+            const auto startNs = KwRenderPace::now();
 
             // A host saving meanwhile from its own thread gets the whole state from before the
             // load, not one half applied.
@@ -146,8 +148,8 @@ void Vuvozir2AudioProcessor::applyLoad (const juce::XmlElement* xml, juce::uint3
                 std::swap (stateBeforeLoad, before);
             }
             applyState (*xml, isHostRestore, presetFile);
-            if (restingBlocks >= 0)
-                restingLoadBlocks.store (restingBlocks);
+            appliedLoadNs.store (KwRenderPace::now() - startNs);
+            appliedLoad.store (blocksBefore * 2 + (restingBlocks >= 0 ? 1 : 0));
 
             // A change made just before the load belonged to the state it replaced: the loaded
             // one is not modified until it is changed itself, and its first change records a "*"

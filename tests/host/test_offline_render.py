@@ -1,6 +1,7 @@
 """Renders faster than real time, as a bounce, an offline export or a batch renderer makes them,
 against the same render paced at real time: right after a restore that changes effect types, and
-with an effect type automated on the render thread."""
+with an effect type automated on the render thread. And renders after a restore made while the
+host's transport stopped, against a restore before any audio."""
 import os
 import re
 import unittest
@@ -70,6 +71,39 @@ class OfflineRenderTest(unittest.TestCase):
                                                           "--seconds", "1", "--state", DEMO_STATE)
         self.assertLess(difference, 0.5, out)
         self.assertEqual(silence, 0, out)
+
+    def test_a_restore_between_one_block_pulses_of_a_stopped_transport_is_applied_whole(self):
+        # Played a second, then one block every 200 ms (a host that goes on calling process now
+        # and then while its transport is stopped), restored between two of them, then played:
+        # as an instance restored before any audio, with no fade still running and no silent gap.
+        difference, silence, out = difference_and_silence("--case", "pulse-load", "--level", "unknown",
+                                                          "--seconds", "1", "--pulse-ms", "200", "--state", DEMO_STATE)
+        self.assertLess(difference, 0.5, out)
+        self.assertEqual(silence, 0, out)
+
+    def test_a_session_exported_from_its_start_begins_as_a_restore_before_any_audio(self):
+        # As Qtractor opens a saved session (the chunk, then the switch-on) and exports it with its
+        # transport playing from the first block; then again after it played a second, was
+        # switched off while stopped and on again. Nothing heard comes before either export's first
+        # block: it starts at full level. Switched off and on between heard blocks, it fades in.
+        cases = [
+            ("opened and exported", [], 0.1),
+            ("switched off and on while stopped", ["--played", "1", "--stopped-ms", "400"], 2.0),
+        ]
+        for name, extra, level_db in cases:
+            with self.subTest(name):
+                difference, silence, out = difference_and_silence("--case", "session-export", "--level", "unknown",
+                                                                  "--seconds", "1", "--state", DEMO_STATE, *extra)
+                start = float(re.search(r"first quarter level (-?[\d.]+) dB", out).group(1))
+                self.assertLess(abs(start), level_db, out)
+                if not extra:
+                    first = float(re.search(r"first block largest sample difference ([\d.e+-]+)", out).group(1))
+                    self.assertLess(first, 1.0e-3, out)
+                self.assertLess(difference, 1.0, out)
+                self.assertEqual(silence, 0, out)
+        _, _, out = difference_and_silence("--case", "session-export", "--level", "unknown", "--seconds", "1",
+                                           "--state", DEMO_STATE, "--played", "1", "--stopped-ms", "0")
+        self.assertLess(float(re.search(r"first quarter level (-?[\d.]+) dB", out).group(1)), -3.0, out)
 
     def test_a_type_automated_at_full_speed_sounds_as_paced_when_the_host_does_not_say_offline(self):
         # Ardour answers the process-level question with 0 while it exports: the render's own

@@ -2,6 +2,7 @@
 #include "../common/ThreadUse.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -58,6 +59,39 @@ void holdTimeQueryIfWanted()
     hold.changed.notify_all();
 }
 
+struct TransportAnswer
+{
+    std::atomic<bool> answered { false }, playing { false };
+    std::atomic<double> samplePosition { 0.0 };
+};
+
+TransportAnswer& transportAnswer()
+{
+    static TransportAnswer answer;
+    return answer;
+}
+
+VstIntPtr timeInfoAnswer()
+{
+    auto& transport = transportAnswer();
+    if (! transport.answered.load())
+        return 0;
+    constexpr double tempo = 120.0;
+    thread_local VstTimeInfo info;
+    info = {};
+    info.samplePos = transport.samplePosition.load();
+    info.sampleRate = sampleRate.load();
+    info.ppqPos = info.samplePos / info.sampleRate * tempo / 60.0;
+    info.tempo = tempo;
+    info.barStartPos = 4.0 * std::floor (info.ppqPos / 4.0);
+    info.timeSigNumerator = 4;
+    info.timeSigDenominator = 4;
+    info.flags = kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
+    if (transport.playing.load())
+        info.flags |= kVstTransportChanged | kVstTransportPlaying;
+    return (VstIntPtr) &info;
+}
+
 // The framework's chunk magic ("VC2!" read as a little-endian number).
 constexpr std::uint32_t chunkMagic = 0x21324356;
 
@@ -97,7 +131,7 @@ VstIntPtr plainAnswer (int opcode)
         case audioMasterGetBlockSize: return blockSize.load();
         case audioMasterGetTime:
             holdTimeQueryIfWanted();
-            return 0;
+            return timeInfoAnswer();
         case audioMasterGetCurrentProcessLevel: return processLevel.load();
         default: return 0;
     }
@@ -149,6 +183,19 @@ void waitUntilTimeQueryAnswered()
     auto& hold = timeQueryHold();
     std::unique_lock<std::mutex> lock (hold.mutex);
     hold.changed.wait (lock, [&] { return ! hold.held; });
+}
+
+void setTransport (bool playing, double samplePosition)
+{
+    auto& transport = transportAnswer();
+    transport.samplePosition.store (samplePosition);
+    transport.playing.store (playing);
+    transport.answered.store (true);
+}
+
+void clearTransport()
+{
+    transportAnswer().answered.store (false);
 }
 
 void setProcessLevel (int level)

@@ -58,6 +58,11 @@ bool waitUntilTimeQueryHeld (int timeoutMilliseconds);
 void releaseTimeQuery();
 // Until the held answer has gone (at once when none is held).
 void waitUntilTimeQueryAnswered();
+// The transport the host answers the plug-in's question with (audioMasterGetTime), as Qtractor
+// answers it: position, tempo 120 in 4/4 and, while playing, the playing and changed flags. No
+// answer (a null one) until a command sets one, and again once it takes it back.
+void setTransport (bool playing, double samplePosition);
+void clearTransport();
 // What the host answers audioMasterGetCurrentProcessLevel; kVstProcessLevelUnknown (0) unless
 // a command sets another.
 void setProcessLevel (int level);

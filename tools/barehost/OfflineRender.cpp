@@ -42,6 +42,7 @@ struct Render
     long long samplesAfterFirstWindow = 0;
     long long longestZeroRun = 0; // samples of both channels at exactly 0, from the start
     bool finite = true;
+    std::vector<float> firstBlock[2];
 };
 
 struct Automation
@@ -63,6 +64,16 @@ struct Plan
     double playFirstSeconds = 0;
     std::vector<char> playedChunk;
     int stoppedMs = 0;
+    // Then, before the render, one block every pulseMs (a host that goes on calling process
+    // while its transport is stopped): this many before the chunk is restored, half a pulse
+    // before the next, and this many after it.
+    int pulseMs = 0;
+    int pulsesBefore = 0, pulsesAfter = 0;
+    // As Qtractor opens a saved session and exports it: the chunk restored before the switch-on
+    // (and no effStartProcess), and the transport playing from the render's first block. After
+    // the played part, when asked, switched off for the stopped time and on again.
+    bool sessionOrder = false;
+    bool switchOffWhileStopped = false;
 };
 
 // The test signal: tones for every band and a little noise, the same in every render.
@@ -89,9 +100,14 @@ Render render (const Library& library, const Plan& plan, bool paced)
 {
     Render result;
     setStreamFormat (plan.rate, plan.blockSize);
-    auto* effect = library.create();
+    auto* effect = library.create (! plan.sessionOrder);
     if (effect == nullptr)
         return result;
+    if (plan.sessionOrder)
+    {
+        setChunk (effect, plan.chunk);
+        dispatch (effect, effMainsChanged, 0, 1);
+    }
 
     const auto total = (long long) (plan.seconds * plan.rate);
     const auto window = (long long) (windowSeconds * plan.rate);
@@ -115,14 +131,37 @@ Render render (const Library& library, const Plan& plan, bool paced)
         {
             const int n = (int) std::min<long long> (plan.blockSize, playedTotal - position);
             played.fill (in, position, n, plan.rate);
+            if (plan.sessionOrder)
+                setTransport (true, (double) position);
             effect->processReplacing (effect, inPointers, outPointers, n);
             std::this_thread::sleep_until (playStart + std::chrono::duration_cast<Clock::duration> (
                                                            std::chrono::duration<double> ((double) (position + n) / plan.rate)));
         }
+        if (plan.switchOffWhileStopped)
+            dispatch (effect, effMainsChanged, 0, 0);
         std::this_thread::sleep_for (std::chrono::milliseconds (plan.stoppedMs));
+        if (plan.switchOffWhileStopped)
+            dispatch (effect, effMainsChanged, 0, 1);
     }
-    if (! plan.chunk.empty())
+
+    long long pulsed = 0;
+    Signal pulses;
+    const auto pulse = [&] (int afterMs) {
+        std::this_thread::sleep_for (std::chrono::milliseconds (afterMs));
+        pulses.fill (in, pulsed, plan.blockSize, plan.rate);
+        effect->processReplacing (effect, inPointers, outPointers, plan.blockSize);
+        pulsed += plan.blockSize;
+    };
+    for (int k = 0; k < plan.pulsesBefore; ++k)
+        pulse (plan.pulseMs);
+    if (plan.pulseMs > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (plan.pulseMs / 2));
+    if (! plan.chunk.empty() && ! plan.sessionOrder)
         setChunk (effect, plan.chunk);
+    for (int k = 0; k < plan.pulsesAfter; ++k)
+        pulse (k == 0 ? plan.pulseMs - plan.pulseMs / 2 : plan.pulseMs);
+    if (plan.pulseMs > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (plan.pulseMs));
 
     double energy = 0;
     size_t nextEvent = 0;
@@ -136,7 +175,12 @@ Render render (const Library& library, const Plan& plan, bool paced)
         while (nextEvent < plan.automation.size() && (double) position >= plan.automation[nextEvent].at * plan.rate)
             effect->setParameter (effect, plan.automatedIndex, plan.automation[nextEvent++].value);
         signal.fill (in, position, n, plan.rate);
+        if (plan.sessionOrder)
+            setTransport (true, (double) position);
         effect->processReplacing (effect, inPointers, outPointers, n);
+        if (position == 0)
+            for (int ch = 0; ch < 2; ++ch)
+                result.firstBlock[ch].assign (out[ch].begin(), out[ch].begin() + n);
 
         for (int i = 0; i < n; ++i)
         {
@@ -166,6 +210,7 @@ Render render (const Library& library, const Plan& plan, bool paced)
                                                       std::chrono::duration<double> ((double) (position + n) / plan.rate)));
     }
 
+    clearTransport();
     close (effect);
     return result;
 }
@@ -198,6 +243,32 @@ void printSummary (const Render& fast, const Render& reference)
     std::cout << "finite " << (fast.finite && reference.finite ? "yes" : "no") << "\n";
 }
 
+// The largest difference of any sample of the two renders' first blocks, and the level of their
+// first quarter (of its two channels).
+void printFirstBlocks (const Render& render, const Render& reference)
+{
+    double largest = 0;
+    double energy[2] {};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto n = std::min (render.firstBlock[ch].size(), reference.firstBlock[ch].size());
+        for (size_t i = 0; i < n; ++i)
+        {
+            largest = std::max (largest, (double) std::abs (render.firstBlock[ch][i] - reference.firstBlock[ch][i]));
+            if (i < n / 4)
+            {
+                energy[0] += (double) render.firstBlock[ch][i] * render.firstBlock[ch][i];
+                energy[1] += (double) reference.firstBlock[ch][i] * reference.firstBlock[ch][i];
+            }
+        }
+    }
+    const auto db = [] (double e) { return e > 0 ? 10.0 * std::log10 (e) : -400.0; };
+    std::cout << "first block largest sample difference " << std::scientific << std::setprecision (3) << largest
+              << std::fixed << "\n";
+    std::cout << "first quarter level " << std::setprecision (2) << db (energy[0]) - db (energy[1])
+              << " dB against the reference\n";
+}
+
 std::vector<int> numberList (const std::string& text)
 {
     std::vector<int> numbers;
@@ -219,9 +290,11 @@ int offlineRender (const Library& library, const Options& options)
     const auto level = options.get ("--level", "offline");
     const auto what = options.get ("--case", "restore");
     if ((level != "offline" && level != "realtime" && level != "unknown")
-        || (what != "restore" && what != "automate" && what != "blocks" && what != "stopped-load"))
+        || (what != "restore" && what != "automate" && what != "blocks" && what != "stopped-load"
+            && what != "pulse-load" && what != "session-export"))
     {
-        std::cerr << "--level is offline, realtime or unknown, --case restore, automate, blocks or stopped-load\n";
+        std::cerr << "--level is offline, realtime or unknown, --case restore, automate, blocks, stopped-load, "
+                     "pulse-load or session-export\n";
         return 2;
     }
     setProcessLevel (level == "offline" ? kVstProcessLevelOffline
@@ -296,6 +369,42 @@ int offlineRender (const Library& library, const Options& options)
             plan.playedChunk = chunkOfBank (options.get ("--from", ""));
         const auto stopped = render (library, plan, false);
         printSummary (stopped, fresh);
+        return 0;
+    }
+
+    if (what == "session-export")
+    {
+        // A saved session opened and exported from its start, as Qtractor does it; with --played,
+        // exported again after it played that long, was switched off while stopped (--stopped-ms)
+        // and on again. Beside a fresh instance restored before any audio.
+        const auto fresh = render (library, plan, false);
+        plan.sessionOrder = true;
+        if (options.has ("--played"))
+        {
+            plan.playFirstSeconds = options.number ("--played", 1.0);
+            plan.stoppedMs = (int) options.number ("--stopped-ms", 400);
+            plan.switchOffWhileStopped = true;
+        }
+        const auto exported = render (library, plan, false);
+        printSummary (exported, fresh);
+        printFirstBlocks (exported, fresh);
+        return 0;
+    }
+
+    if (what == "pulse-load")
+    {
+        // Played from another state, then one block every --pulse-ms while the transport is
+        // stopped, restored between two of them, rendered; beside a fresh instance restored
+        // before any audio.
+        const auto fresh = render (library, plan, false);
+        plan.playFirstSeconds = options.number ("--play", 1.0);
+        plan.pulseMs = (int) options.number ("--pulse-ms", 200);
+        plan.pulsesBefore = (int) options.number ("--pulses-before", 3);
+        plan.pulsesAfter = (int) options.number ("--pulses-after", 1);
+        if (options.has ("--from"))
+            plan.playedChunk = chunkOfBank (options.get ("--from", ""));
+        const auto pulsed = render (library, plan, false);
+        printSummary (pulsed, fresh);
         return 0;
     }
 

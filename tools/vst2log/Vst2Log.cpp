@@ -7,6 +7,11 @@
 //                   ".target" added holds its path: then copies of this library under other names
 //                   each load their own plug-in in one host
 //   VST2LOG_FILE    the log (appended; default /tmp/vst2log.txt)
+//   VST2LOG_BLOCKS  when set to n, the first n process calls of each instance are written as well,
+//                   each with the transport the host tells for it (audioMasterGetTime: flags,
+//                   sample position, quarter notes) and the output's peak in each quarter of the
+//                   block, so that what a host sends with its blocks can be set beside what the
+//                   plug-in made of it
 //
 // Each line: milliseconds since the library was loaded, thread id, the instance, "dispatch OPCODE
 // INDEX", the call's duration in milliseconds, the calling thread's own CPU time in it, and how
@@ -15,12 +20,15 @@
 // the thread's own CPU was spent in these. Process calls are written only when they take over 2 ms.
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -40,6 +48,18 @@ std::atomic<AEffectProcessProc> realProcess { nullptr };
 std::atomic<AEffectProcessDoubleProc> realProcessDouble { nullptr };
 
 std::mutex logMutex;
+
+// The host's callback, kept for the transport questions of VST2LOG_BLOCKS.
+std::atomic<audioMasterCallback> hostCallback { nullptr };
+
+int blocksToWrite()
+{
+    static const int blocks = [] {
+        const char* text = std::getenv ("VST2LOG_BLOCKS");
+        return text != nullptr ? std::atoi (text) : 0;
+    }();
+    return blocks;
+}
 
 FILE* logFile()
 {
@@ -97,15 +117,70 @@ VstIntPtr loggedDispatcher (AEffect* effect, int opcode, int index, VstIntPtr va
     return result;
 }
 
-template <typename Sample, typename Proc>
-void timedProcess (Proc proc, AEffect* effect, Sample** inputs, Sample** outputs, int frames)
+// The peaks of each quarter of a block, over all its channels.
+template <typename Sample>
+std::array<double, 4> quarterPeaks (Sample** channels, int numChannels, int frames)
 {
+    std::array<double, 4> peaks {};
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < frames; ++i)
+        {
+            const double x = channels[ch][i] < 0 ? -(double) channels[ch][i] : (double) channels[ch][i];
+            auto& peak = peaks[(size_t) (4 * i / frames)];
+            peak = x > peak ? x : peak;
+        }
+    return peaks;
+}
+
+// One of the first process calls, with the transport the host tells for it and the peaks of its
+// input (taken before the call) and output.
+template <typename Sample>
+void writeBlock (const char* call, AEffect* effect, const std::array<double, 4>& in, Sample** outputs, int frames,
+                 double startMs)
+{
+    thread_local std::vector<std::pair<const AEffect*, int>> written;
+    auto found = std::find_if (written.begin(), written.end(), [effect] (const auto& e) { return e.first == effect; });
+    if (found == written.end())
+        found = written.insert (written.end(), { effect, 0 });
+    if (found->second >= blocksToWrite())
+        return;
+    ++found->second;
+
+    const VstTimeInfo* time = nullptr;
+    if (auto host = hostCallback.load())
+        time = reinterpret_cast<const VstTimeInfo*> (host (effect, audioMasterGetTime, 0, 0xffff, nullptr, 0.0f));
+
+    const auto out = quarterPeaks (outputs, effect->numOutputs, frames);
+
+    const std::lock_guard<std::mutex> lock (logMutex);
+    if (auto* file = logFile())
+    {
+        std::fprintf (file, "%.3f tid %ld fx %p block %d %s", startMs, (long) syscall (SYS_gettid), (const void*) effect,
+                      found->second, call);
+        if (time != nullptr)
+            std::fprintf (file, " flags 0x%x samplePos %.0f ppq %.4f tempo %.2f", (unsigned) time->flags, time->samplePos,
+                          time->ppqPos, time->tempo);
+        else
+            std::fprintf (file, " no time info");
+        std::fprintf (file, " frames %d in %.4f %.4f %.4f %.4f out %.4f %.4f %.4f %.4f\n", frames, in[0], in[1], in[2],
+                      in[3], out[0], out[1], out[2], out[3]);
+        std::fflush (file);
+    }
+}
+
+template <typename Sample, typename Proc>
+void timedProcess (const char* call, Proc proc, AEffect* effect, Sample** inputs, Sample** outputs, int frames)
+{
+    // Taken before the call: a host may hand the same buffers in and out.
+    const auto in = blocksToWrite() > 0 ? quarterPeaks (inputs, effect->numInputs, frames) : std::array<double, 4> {};
     const auto start = Clock::now();
     const auto usageStart = ThreadUsage::now();
     proc (effect, inputs, outputs, frames);
+    const auto startMs = std::chrono::duration<double, std::milli> (start - loadedAt).count();
     if (const auto took = msSince (start); took > 2.0)
-        writeLine ("process", effect, frames, 0, std::chrono::duration<double, std::milli> (start - loadedAt).count(),
-                   took, ThreadUsage::now().since (usageStart));
+        writeLine ("process", effect, frames, 0, startMs, took, ThreadUsage::now().since (usageStart));
+    if (blocksToWrite() > 0)
+        writeBlock (call, effect, in, outputs, frames, startMs);
 }
 
 // The plug-in's path, from the file beside this library or else the environment.
@@ -130,12 +205,12 @@ std::string pluginPath()
 
 void loggedProcess (AEffect* effect, float** inputs, float** outputs, int frames)
 {
-    timedProcess (realProcess.load(), effect, inputs, outputs, frames);
+    timedProcess ("replacing", realProcess.load(), effect, inputs, outputs, frames);
 }
 
 void loggedProcessDouble (AEffect* effect, double** inputs, double** outputs, int frames)
 {
-    timedProcess (realProcessDouble.load(), effect, inputs, outputs, frames);
+    timedProcess ("double", realProcessDouble.load(), effect, inputs, outputs, frames);
 }
 } // namespace
 
@@ -155,6 +230,7 @@ extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audi
     auto entry = reinterpret_cast<AEffect* (*) (audioMasterCallback)> (entrySymbol);
     const auto start = Clock::now();
     const auto usageStart = ThreadUsage::now();
+    hostCallback = audioMaster;
     auto* effect = entry != nullptr ? entry (audioMaster) : nullptr;
     writeLine ("create", effect, 0, 0, std::chrono::duration<double, std::milli> (start - loadedAt).count(),
                msSince (start), ThreadUsage::now().since (usageStart));

@@ -134,6 +134,52 @@ TEST_F (ProcessorTimers, ALoadWhileNoBlockComesIsTakenWholeByTheNextBlock)
         ASSERT_EQ (v, 1.0f) << "no fade around a load made while no block came";
 }
 
+TEST_F (ProcessorTimers, ALoadThatTheNextBlockDoesNotJoinOnToIsTakenWhole)
+{
+    // A host that calls one block now and then while its transport is stopped: the fade out
+    // starts in such a block, the load is applied, and the next block comes from a stopped
+    // transport or after a gap longer than the fade. Faded, the load would still be fading
+    // when playback starts.
+    struct StoppedHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (false);
+            return info;
+        }
+    } stopped;
+
+    struct Case
+    {
+        const char* what;
+        juce::AudioPlayHead* head;
+        int gapMs;
+    };
+    // The gap stays under audioRunningMs: audio still counts as running when the load comes.
+    static_assert (150 < Vuvozir2AudioProcessor::audioRunningMs);
+    for (const auto& c : { Case { "a stopped transport", &stopped, 0 }, Case { "a gap", nullptr, 150 } })
+    {
+        SCOPED_TRACE (c.what);
+        auto& p = *processor;
+        p.setPlayHead (c.head);
+        run (3);
+        std::this_thread::sleep_for (std::chrono::milliseconds (c.gapMs));
+        p.queueStateLoad (stateWith (c.what, 0.2f));
+        run (1);
+        ASSERT_LT (out.back(), 1.0f) << "the fade out began";
+        std::this_thread::sleep_for (std::chrono::milliseconds (c.gapMs));
+        p.timerCallback (Vuvozir2AudioProcessor::applyQueuedStateTimer);
+        EXPECT_EQ (plain (p, "low_bandctrl_in"), 0.2f);
+
+        out.clear();
+        run (20);
+        for (const float v : out)
+            ASSERT_EQ (v, 1.0f) << "no fade around the load";
+        p.setPlayHead (nullptr);
+    }
+}
+
 TEST_F (ProcessorTimers, TwoLoadsInQuickSuccessionApplyOnlyTheLast)
 {
     auto& p = *processor;
