@@ -62,7 +62,7 @@ chmod 0755 "$run/usr/sbin/policy-rc.d"
 apt-config dump | grep -E '^Acquire::[a-z]+::Proxy' >"$run/etc/apt/apt.conf.d/90machine-proxy" || true
 machine_ca=/etc/ssl/certs/ca-certificates.crt
 if [ -f "$machine_ca" ]; then
-    cp "$machine_ca" "$run/etc/ssl/machine-ca.crt"
+    install -D -m 0644 "$machine_ca" "$run/etc/ssl/machine-ca.crt"
 fi
 inside_env=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8)
 if [ -f "$run/etc/ssl/machine-ca.crt" ]; then
