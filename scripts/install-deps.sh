@@ -28,7 +28,7 @@ fi
 framework="$(sed -n 's/^[0-9a-f]\{64\}  \(juce-modules-source\)_\([^_]*\)_.*/\1=\2/p' \
     "$root/third_party/framework-packages.sha256")"
 if [ "$(dpkg-query -W -f='${Version}' "${framework%=*}" 2>/dev/null)" = "${framework#*=}" ] ||
-    apt-cache show "$framework" >/dev/null 2>&1; then
+    apt-cache madison "${framework%=*}" 2>/dev/null | awk -F'|' -v v="${framework#*=}" '{ gsub(/ /, "", $2) } $2 == v { found = 1 } END { exit !found }'; then
     packages+=("${framework%=*}")
 fi
 
