@@ -2,9 +2,11 @@
 # Prints the address of the Debian archive this machine's apt installs its release from (the
 # entry of its sources that serves the release by its code name, not its updates or security
 # suites), or the address in ORVIK_DEBIAN_MIRROR when that is set. Fails when none is found.
+#   bash scripts/debian-mirror.sh [-security]   the archive of the release's suite of that ending
 set -euo pipefail
+ending="${1:-}"
 
-if [ -n "${ORVIK_DEBIAN_MIRROR:-}" ]; then
+if [ -n "${ORVIK_DEBIAN_MIRROR:-}" ] && [ -z "$ending" ]; then
     echo "${ORVIK_DEBIAN_MIRROR%/}"
     exit 0
 fi
@@ -14,18 +16,23 @@ if [ -z "$codename" ]; then
     echo "debian-mirror: /etc/os-release names no release; set ORVIK_DEBIAN_MIRROR to a Debian archive" >&2
     exit 1
 fi
+codename+="$ending"
 
+# Where apt keeps its sources, as apt itself is configured (APT_CONFIG included).
+sourcelist=/etc/apt/sources.list
+sourceparts=/etc/apt/sources.list.d/
+eval "$(apt-config shell sourcelist Dir::Etc::sourcelist/f sourceparts Dir::Etc::sourceparts/d)"
 shopt -s nullglob
 mirror="$(
     {
         # One-line sources: deb [options] URI SUITE COMPONENT...
-        for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        for f in "$sourcelist" "$sourceparts"/*.list; do
             [ -f "$f" ] || continue
             sed -e 's/#.*//' -e 's/\[[^]]*\]//' "$f" |
                 awk -v want="$codename" '$1 == "deb" && $3 == want { print $2 }'
         done
         # deb822 sources: stanzas of Types, URIs, Suites (and Enabled) fields.
-        for f in /etc/apt/sources.list.d/*.sources; do
+        for f in "$sourceparts"/*.sources; do
             awk -v want="$codename" '
                 function flush() {
                     if (types ~ /(^| )deb( |$)/ && enabled != "no" && (" " suites " ") ~ (" " want " "))
