@@ -59,7 +59,16 @@ cp -L /etc/resolv.conf "$run/etc/resolv.conf"
 # No service a package brings is started inside.
 printf '#!/bin/sh\nexit 101\n' >"$run/usr/sbin/policy-rc.d"
 chmod 0755 "$run/usr/sbin/policy-rc.d"
-apt-config dump | grep -E '^Acquire::[a-z]+::Proxy' >"$run/etc/apt/apt.conf.d/90machine-proxy" || true
+apt-config dump | grep -E '^Acquire::([a-z]+::Proxy|Check-Valid-Until|Check-Date) ' \
+    >"$run/etc/apt/apt.conf.d/90machine-archive" || true
+# The suites an installed Debian has: the release, its updates and its security updates.
+{
+    echo "deb $mirror $release main"
+    echo "deb $mirror $release-updates main"
+    if security="$("$root/scripts/debian-mirror.sh" -security 2>/dev/null)"; then
+        echo "deb $security $release-security main"
+    fi
+} >"$run/etc/apt/sources.list"
 machine_ca=/etc/ssl/certs/ca-certificates.crt
 if [ -f "$machine_ca" ]; then
     install -D -m 0644 "$machine_ca" "$run/etc/ssl/machine-ca.crt"
