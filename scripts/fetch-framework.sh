@@ -60,7 +60,8 @@ echo "fetch-framework: bringing ${wanted[*]} from $mirror $suite" >&2
 apt-get -qq --error-on=any "${apt_options[@]}" update >&2 || fail "apt could not read $suite from $mirror"
 (cd "$debs" && apt-get -qq "${apt_options[@]}" download "${wanted[@]}" >&2) ||
     fail "apt could not download ${wanted[*]} from $mirror"
-(cd "$debs" && printf '%s\n' "${pinned[@]}" | sha256sum --quiet --strict --check >&2) || fail "a package in $debs differs from its sum in $sums"
+(cd "$debs" && printf '%s\n' "${pinned[@]}" | sha256sum --quiet --strict --check >&2) ||
+    fail "a package in $debs differs from its sum in $sums"
 
 rm -rf "$unpacked.new"
 for f in "${files[@]}"; do
