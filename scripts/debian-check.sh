@@ -7,7 +7,9 @@
 #   bash scripts/debian-check.sh [RELEASE]     trixie (Debian 13) unless named: bookworm (Debian 12)
 #   taskset -c 0,1 bash scripts/debian-check.sh  on two cores, as CI has them
 # The cache is /var/cache/kw-orvik2-debian/<release>/ (ORVIK_DEBIAN_CHECK_CACHE): base/ the root as
-# debootstrap made it, debs/ the packages apt brought in earlier runs, run/ the last run's root.
+# debootstrap made it, debs/ the packages apt brought in earlier runs, ccache/ the compiler's cache
+# of earlier runs (a full build on two busy cores takes hours; remove it for a cold one), run/ the
+# last run's root.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 release="${1:-trixie}"
@@ -89,8 +91,9 @@ elif [ -f "$HOME/.npmrc" ]; then
     cp "$HOME/.npmrc" "$run/root/.npmrc"
 fi
 
-mkdir -p "$cache/debs"
+mkdir -p "$cache/debs" "$cache/ccache" "$run/root/.cache/ccache"
 mount --bind "$cache/debs" "$run/var/cache/apt/archives"
+mount --bind "$cache/ccache" "$run/root/.cache/ccache"
 mount -t proc proc "$run/proc"
 mount -t sysfs sysfs "$run/sys"
 mount --bind /dev "$run/dev"
