@@ -11,6 +11,9 @@
 # of earlier runs (a full build on two busy cores takes hours; remove it for a cold one), run/ the
 # last run's root.
 set -euo pipefail
+# Read whole before it runs: the check takes long, and bash would read an edited file's new bytes at
+# the old offsets.
+{
 root="$(cd "$(dirname "$0")/.." && pwd)"
 release="${1:-trixie}"
 
@@ -112,3 +115,5 @@ inside() {
 }
 inside "bash scripts/install-and-demo.sh"
 inside "bash scripts/test.sh"
+exit
+}
