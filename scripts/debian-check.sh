@@ -8,8 +8,8 @@
 #   taskset -c 0,1 bash scripts/debian-check.sh  on two cores, as CI has them
 # The cache is /var/cache/kw-orvik2-debian/<release>/ (ORVIK_DEBIAN_CHECK_CACHE): base/ the root as
 # debootstrap made it, debs/ the packages apt brought in earlier runs, ccache/ the compiler's cache
-# of earlier runs (a full build on two busy cores takes hours; remove it for a cold one), run/ the
-# last run's root.
+# of earlier runs (cold, the first command alone took 74 min on a busy machine; remove it for a cold
+# run), run/ the last run's root.
 set -euo pipefail
 # Read whole before it runs: the check takes long, and bash would read an edited file's new bytes at
 # the old offsets.
