@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package the build, the tests and the demo need. Safe to run again.
+# Installs every Debian package the build, the tests and the demo need, on Debian 12 and 13. Safe to
+# run again.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache python3
-    juce-modules-source fst-dev
+    fst-dev
+    libpng-dev libjpeg-dev  # the framework's image loaders: its CMake package links them
     libfreetype-dev libfontconfig1-dev libx11-dev libxcb1-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxext-dev libxcomposite-dev libxtst-dev libasound2-dev
     libgtest-dev libbenchmark-dev
@@ -18,6 +20,16 @@ packages=(
 # includes its own npm).
 if ! command -v npm >/dev/null; then
     packages+=(npm)
+fi
+
+# The framework: Debian's package where the archive carries the release the plug-in is made for
+# (Debian 12). Elsewhere (Debian 13 has another) configure brings Debian 12's packages of that
+# release into the build (scripts/fetch-framework.sh) and the machine's own is left out.
+framework="$(sed -n 's/^[0-9a-f]\{64\}  \(juce-modules-source\)_\([^_]*\)_.*/\1=\2/p' \
+    "$root/third_party/framework-packages.sha256")"
+if [ "$(dpkg-query -W -f='${Version}' "${framework%=*}" 2>/dev/null)" = "${framework#*=}" ] ||
+    apt-cache madison "${framework%=*}" 2>/dev/null | awk -F'|' -v v="${framework#*=}" '{ gsub(/ /, "", $2) } $2 == v { found = 1 } END { exit !found }'; then
+    packages+=("${framework%=*}")
 fi
 
 "$root/scripts/ensure-packages.sh" "${packages[@]}"
