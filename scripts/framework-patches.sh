@@ -18,10 +18,16 @@
 #       patches for that release, once no conflict is left; else writes nothing.
 #
 # The framework's files have Windows line ends, the copies and patches Unix ones. JUCE_MODULES_DIR
-# names the installed framework's modules (Debian's by default).
+# names the framework's modules the copies are made from: by default the ones a build in build/
+# brought in (a distribution with another release, see scripts/fetch-framework.sh), else Debian's.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-installed="${JUCE_MODULES_DIR:-/usr/share/juce/modules}"
+brought="$root/build/framework-release/root/usr/share/juce/modules"
+if [ -d "$brought" ]; then
+    installed="${JUCE_MODULES_DIR:-$brought}"
+else
+    installed="${JUCE_MODULES_DIR:-/usr/share/juce/modules}"
+fi
 relied_on="$root/third_party/framework-relied-on.sha256"
 pin_line="framework file's SHA-256:"
 
