@@ -1,8 +1,10 @@
 """The map's table of limits against the code: every name it gives is defined in the file it names,
 with the value it states where the code gives a number, and every constant of the entry's limits
 headers is in the table. A limit renamed, moved to another value or added without the map fails here.
+A file the tree has no copy of is looked for among the framework files relied on without a copy
+(third_party/framework-relied-on.sha256), in the framework's module folder.
 
-    check_limits_table.py SOURCE_DIR
+    check_limits_table.py SOURCE_DIR [FRAMEWORK_MODULES_DIR]
 """
 # SPDX-License-Identifier: GPL-3.0-or-later
 
@@ -23,9 +25,13 @@ def table_rows(text):
     return [c for c in cells if len(c) >= 4]
 
 
-def find_file(root, name):
+def find_file(root, name, framework=None):
     found = [p for p in root.glob(f"**/{name}")
              if not any(part.startswith("build") or part.startswith(".") for part in p.relative_to(root).parts)]
+    if not found and framework is not None:
+        relied_on = (root / "third_party" / "framework-relied-on.sha256").read_text().splitlines()
+        found = [framework / line.split()[1] for line in relied_on
+                 if not line.startswith("#") and len(line.split()) == 2 and line.split()[1].endswith("/" + name)]
     return found
 
 
@@ -35,13 +41,13 @@ def numbers_in(cell):
     return [(float(n), (u or "").lower()) for n, u in re.findall(r"(\d+(?:\.\d+)?)\s*(ms|s|µs|pixels|rows|passes|hz)?\b", plain)]
 
 
-def check_row(root, row, problems):
+def check_row(root, framework, row, problems):
     name_cell, value_cell, file_cell = row[0], row[1], row[2]
     files = re.findall(r"`([^`]+)`", file_cell)
     if not files:
         problems.append(f"row {name_cell!r}: no file named")
         return set()
-    paths = find_file(root, files[0])
+    paths = find_file(root, files[0], framework)
     if len(paths) != 1:
         problems.append(f"row {name_cell!r}: {files[0]} found {len(paths)} times under {root}")
         return set()
@@ -75,6 +81,7 @@ def check_row(root, row, problems):
 
 def main():
     root = pathlib.Path(sys.argv[1])
+    framework = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else None
     text = (root / "docs" / "architecture.md").read_text()
     problems = []
     listed = set()
@@ -82,7 +89,7 @@ def main():
     if not rows:
         problems.append("docs/architecture.md has no table under " + TABLE_HEADING)
     for row in rows:
-        listed |= check_row(root, row, problems)
+        listed |= check_row(root, framework, row, problems)
     for header in LIMIT_HEADERS:
         for path in find_file(root, header):
             for ident in re.findall(r"constexpr\s+[\w:<>]+\s+(\w+)\s*[={]", path.read_text()):
