@@ -3,6 +3,13 @@
 // round, a window's paint and the image it sends to the X server.
 // One message that ran on past the call's end kept every other plug-in window of a host that idles
 // its windows in turn on one thread waiting.
+// The deadline is one for the whole process, not one per thread or per instance: every thread
+// that asks reads the running idle call's end. That is right only because one thread at a time
+// holds the message thread's owner (KwMessageThreadOwner), only the holder in its idle call sets
+// the deadline, and only a holder runs the plug-in's messages and paints while a window is open:
+// whoever asks during the call is the thread whose call it is. A second thread running the
+// plug-in's messages beside an idle call would stop its work at that call's end, and two idle
+// calls at once would end each other's deadline.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
