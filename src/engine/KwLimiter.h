@@ -10,6 +10,10 @@
 // as long as the delay feeds a two-speed envelope (1 ms attack, 10 ms release) whose inverse is
 // the gain. The engine decides when it runs: process() while the limiter is switched on, one
 // reset() after it has been switched off, and getLatencySamples() as the plug-in latency while on.
+// After the gain the output is clipped at the ceiling, on purpose: the envelope meets a peak only
+// within about 1 % and the hold may end before a larger sample leaves the delay, so the envelope
+// alone lets single peaks through up to a tenth of a dB over the ceiling. The promised ceiling holds
+// for every sample instead, at the price of a hard edge of 0.1 dB at most on those peaks.
 class KwLimiter
 {
 public:
