@@ -28,6 +28,12 @@ def bank_of(chunk, template):
     return template[:BANK_HEADER] + struct.pack(">i", len(chunk)) + chunk
 
 
+def as_version_2(bank, current_program=5):
+    """The bank as most hosts write it now: version 2, their current program in the first four of
+    the reserved bytes."""
+    return bank[:12] + struct.pack(">i", 2) + bank[16:28] + struct.pack(">i", current_program) + bank[32:]
+
+
 def wrap(text):
     data = text.encode("utf-8")
     return struct.pack("<II", MAGIC, len(data)) + data + b"\0"
@@ -132,6 +138,52 @@ class StateTest(unittest.TestCase):
             third = self.load_and_save(work, second)
         self.assertEqual(element(second).attrib, root.attrib)
         self.assertEqual(second, third)
+
+    def test_a_bank_of_version_two_is_heard_seen_and_saved(self):
+        # Master out down and the low band muted: a state heard in any render of noise.
+        with orvik.Workdir() as work:
+            one = work.path("one.fxb")
+            orvik.run_host("state", "--set", "494=0.2", "--set", "1=1", "--state-out", one)
+            with open(one, "rb") as f:
+                bank = f.read()
+            two = work.path("two.fxb")
+            with open(two, "wb") as f:
+                f.write(as_version_2(bank))
+            renders = {}
+            for name, state_in in (("default", []), ("version 1", ["--state-in", one]), ("version 2", ["--state-in", two])):
+                left, right, _ = orvik.render_stereo(work, "--signal", "noise", "--seconds", "0.5", *state_in)
+                renders[name] = (left, right)
+            seen = orvik.info_with_state(two)["parameters"]
+            saved = self.save(work, state_in=two)
+        self.assertEqual(renders["version 2"], renders["version 1"])
+        self.assertNotEqual(renders["version 2"], renders["default"])
+        self.assertAlmostEqual(seen[494]["value"], 0.2, places=6)
+        self.assertEqual(seen[1]["value"], 1)
+        self.assertEqual(saved, bank_chunk(bank))
+
+    def test_a_file_that_is_no_bank_of_version_one_or_two_stops_every_command(self):
+        bank = self.bank_template
+        cases = {
+            "version3": (bank[:12] + struct.pack(">i", 3) + bank[16:], "a bank of version 3"),
+            "cut": (bank[:-100], "follow its header"),
+            "program": (bank[:8] + b"FPCh" + bank[12:], "of kind 'FPCh'"),
+        }
+        with orvik.Workdir() as work:
+            out = work.path("out.f32")
+            commands = {"info": ["--json"], "render": ["--signal", "noise", "--seconds", "0.1", "--out", out],
+                        "state": ["--state-out", out]}
+            for name, (data, reason) in cases.items():
+                path = work.path(name + ".fxb")
+                with open(path, "wb") as f:
+                    f.write(data)
+                for command, args in commands.items():
+                    with self.subTest(bank=name, command=command):
+                        result = orvik.run_host(command, "--state-in", path, *args, check=False)
+                        self.assertNotEqual(result.returncode, 0)
+                        self.assertIn(f"cannot read state {path}: ", result.stderr)
+                        self.assertIn(reason, result.stderr)
+                        self.assertFalse(os.path.exists(out))
+                        self.assertEqual(result.stdout, "")
 
     def test_host_reads_back_exclusive_solo(self):
         with orvik.Workdir() as work:

@@ -167,7 +167,7 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
     // Optionally --state-threads host threads restoring the --state-during states and saving
     // in turn (see StateTraffic) while windows open and close.
     juce::Array<juce::MemoryBlock> states;
-    if (! readStateFiles (options.getAll ("--state-during"), states))
+    if (! readStateFiles (plugin, options.getAll ("--state-during"), states))
         return 1;
     StateTraffic stateTraffic (plugin, states, juce::jmax (0, options.get ("--state-threads", "0").getIntValue()), 7);
 
@@ -176,20 +176,21 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
     {
         juce::AudioPluginInstance& target;
         std::mutex& chunkCallLock;
-        juce::Array<juce::File> files;
+        const juce::Array<juce::MemoryBlock>& chunks;
         int restores = 0;
 
-        StateCycler (juce::AudioPluginInstance& p, std::mutex& lock) : target (p), chunkCallLock (lock) {}
+        StateCycler (juce::AudioPluginInstance& p, std::mutex& lock, const juce::Array<juce::MemoryBlock>& c)
+            : target (p), chunkCallLock (lock), chunks (c)
+        {
+        }
         void timerCallback() override
         {
             const std::lock_guard<std::mutex> lock (chunkCallLock);
-            if (loadStateFile (target, files[restores % files.size()]))
+            if (restoreChunk (target, chunks.getReference (restores % chunks.size())))
                 ++restores;
         }
-    } stateCycler (plugin, stateTraffic.chunkCallLock);
-    for (const auto& stateFile : options.getAll ("--state-during"))
-        stateCycler.files.add (juce::File::getCurrentWorkingDirectory().getChildFile (stateFile));
-    if (! stateCycler.files.isEmpty())
+    } stateCycler (plugin, stateTraffic.chunkCallLock, states);
+    if (! states.isEmpty())
         stateCycler.startTimer (60);
 
     int result = 0;
@@ -233,7 +234,7 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
     parameterTraffic.stop();
     stateTraffic.stop();
 
-    if (! stateCycler.files.isEmpty())
+    if (! states.isEmpty())
     {
         std::cout << "state restores " << stateCycler.restores + stateTraffic.restores.load();
         if (stateTraffic.numThreads() > 0)

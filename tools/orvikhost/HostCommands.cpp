@@ -1,4 +1,5 @@
 #include "HostCommands.h"
+#include "StateBank.h"
 
 #include <iostream>
 
@@ -58,12 +59,42 @@ bool applyParameterSettings (juce::AudioPluginInstance& plugin, const juce::Stri
     return true;
 }
 
-bool loadStateFile (juce::AudioPluginInstance& plugin, const juce::File& file)
+bool readStateFile (juce::AudioPluginInstance& plugin, const juce::File& file, juce::MemoryBlock& chunk,
+                    juce::String& error)
 {
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
+    // The framework's hosting reads only the banks of version 1, and ignores any other file
+    // without a word: a state given on the command line and not heard would pass unnoticed.
+    juce::MemoryBlock bank;
+    juce::String why = "the file cannot be read";
+    if (file.loadFileAsData (bank))
+    {
+        if (auto found = StateBank::chunkOf (bank, (juce::int32) plugin.getPluginDescription().uniqueId, why))
+        {
+            chunk = std::move (*found);
+            return true;
+        }
+    }
+    error = "cannot read state " + file.getFullPathName() + ": " + why;
+    return false;
+}
+
+bool restoreChunk (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk)
+{
+    // An empty chunk is sent to no plug-in (the framework's hosting sends none), which keeps its
+    // state then.
+    return chunk.isEmpty() || juce::VSTPluginFormat::setChunkData (&plugin, chunk.getData(), (int) chunk.getSize(), false);
+}
+
+bool loadStateFile (juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error)
+{
+    juce::MemoryBlock chunk;
+    if (! readStateFile (plugin, file, chunk, error))
         return false;
-    plugin.setStateInformation (data.getData(), (int) data.getSize());
+    if (! restoreChunk (plugin, chunk))
+    {
+        error = "cannot restore state " + file.getFullPathName() + ": the plug-in keeps no chunk";
+        return false;
+    }
     return true;
 }
 

@@ -85,10 +85,10 @@ int printInfo (juce::AudioPluginInstance& plugin, const Options& options)
     if (effect == nullptr)
         return 1;
 
-    if (options.has ("--state-in")
-        && ! loadStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--state-in"))))
+    if (juce::String error; options.has ("--state-in")
+        && ! loadStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("--state-in")), error))
     {
-        std::cerr << "cannot read state " << options.get ("--state-in") << "\n";
+        std::cerr << error << "\n";
         return 1;
     }
 

@@ -213,14 +213,14 @@ bool applyStartingState (juce::AudioPluginInstance& plugin, const RenderPlan& pl
                          std::vector<Automation>& automation)
 {
     for (const auto& stateFile : plan.statesIn)
-        if (! loadStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (stateFile)))
+        if (juce::String error; ! loadStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (stateFile), error))
         {
-            std::cerr << "cannot read state " << stateFile << "\n";
+            std::cerr << error << "\n";
             return false;
         }
 
     // States the message thread restores while the audio runs, as a DAW does on undo or recall.
-    if (! readStateFiles (plan.statesDuring, statesDuringAudio))
+    if (! readStateFiles (plugin, plan.statesDuring, statesDuringAudio))
         return false;
     if (juce::String error; ! applyParameterSettings (plugin, plan.settings, error))
     {
@@ -381,7 +381,7 @@ AudioRun playAudio (juce::AudioPluginInstance& plugin, SimplePlayHead& playHead,
         {
             const auto& data = statesDuringAudio.getReference (nextStateDuringAudio.load());
             const std::lock_guard<std::mutex> lock (stateTraffic.chunkCallLock);
-            plugin.setStateInformation (data.getData(), (int) data.getSize());
+            restoreChunk (plugin, data);
             ++nextStateDuringAudio;
         }
     }

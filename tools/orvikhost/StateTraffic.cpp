@@ -1,4 +1,5 @@
 #include "StateTraffic.h"
+#include "StateBank.h"
 
 #include <iostream>
 
@@ -8,29 +9,27 @@ namespace orvikhost
 // that chunk reads back as the plug-in's state element.
 bool holdsPluginState (const juce::MemoryBlock& bank)
 {
-    constexpr int chunkSizeOffset = 156; // the bank header, then the chunk's size (big-endian)
-    if (bank.getSize() < (size_t) chunkSizeOffset + 4)
+    juce::String ignored;
+    const auto chunk = StateBank::chunkOf (bank, 0, ignored);
+    if (! chunk.has_value())
         return false;
-    const auto* bytes = static_cast<const char*> (bank.getData());
-    const int size = (int) juce::ByteOrder::bigEndianInt (bytes + chunkSizeOffset);
-    if (size <= 0 || (size_t) chunkSizeOffset + 4 + (size_t) size > bank.getSize())
-        return false;
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes + chunkSizeOffset + 4, size);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk->getData(), (int) chunk->getSize());
     return xml != nullptr && xml->hasTagName ("VUVOZIR2");
 }
 
-// Reads the state files in order; false (with a message) when one cannot be read.
-bool readStateFiles (const juce::StringArray& files, juce::Array<juce::MemoryBlock>& states)
+bool readStateFiles (juce::AudioPluginInstance& plugin, const juce::StringArray& files,
+                     juce::Array<juce::MemoryBlock>& chunks)
 {
     for (const auto& stateFile : files)
     {
-        juce::MemoryBlock data;
-        if (! juce::File::getCurrentWorkingDirectory().getChildFile (stateFile).loadFileAsData (data))
+        juce::MemoryBlock chunk;
+        if (juce::String error;
+            ! readStateFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (stateFile), chunk, error))
         {
-            std::cerr << "cannot read state " << stateFile << "\n";
+            std::cerr << error << "\n";
             return false;
         }
-        states.add (std::move (data));
+        chunks.add (std::move (chunk));
     }
     return true;
 }

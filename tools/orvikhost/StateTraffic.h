@@ -14,9 +14,10 @@ namespace orvikhost
 // that chunk reads back as the plug-in's state element.
 bool holdsPluginState (const juce::MemoryBlock& bank);
 
-// Reads the state files (the --state-during ones) in order; false (with a message) when one
-// cannot be read.
-bool readStateFiles (const juce::StringArray& files, juce::Array<juce::MemoryBlock>& states);
+// Reads the chunks of the state files (the --state-during ones) in order; false (with a message)
+// when one cannot be read.
+bool readStateFiles (juce::AudioPluginInstance& plugin, const juce::StringArray& files,
+                     juce::Array<juce::MemoryBlock>& chunks);
 
 // Stress: host threads of their own restore the given chunks and save the state in turn, as
 // fast as the plug-in answers, until stopped; every saved chunk must read back as a state.
@@ -41,7 +42,7 @@ public:
                     {
                         const std::lock_guard<std::mutex> lock (chunkCallLock);
                         const auto start = std::chrono::steady_clock::now();
-                        plugin.setStateInformation (data.getData(), (int) data.getSize());
+                        restoreChunk (plugin, data);
                         ++restores;
                         plugin.getStateInformation (saved);
                         noteCallSince (start);
