@@ -142,12 +142,14 @@ class HandedOverCloseWithoutIdleCallsTest(unittest.TestCase):
         # (close). A must be deleted all the same, and after B's close no window of the plug-in's
         # and none of its timer, meter or message threads are left.
         # The parked thread looks at a handed-over close 250 ms after it, and runs it at an idle
-        # call's pace; a sanitizer's build on a machine busy with other tests is given longer.
+        # call's pace; a sanitizer's build on a machine busy with other tests is given longer. B's
+        # close, the host's last, runs A's itself: nothing is left the moment it returns (in a
+        # sanitizer's build the parked thread may have to finish it).
         quiet_ms = "5000" if orvik.SANITIZED else "1500"
-        for then in ("wait", "close"):
+        for then, settle_ms in (("wait", quiet_ms), ("close", quiet_ms if orvik.SANITIZED else "0")):
             with self.subTest(then=then):
                 result = orvik.run_barehost("closes-beside-windows", "--order", "stalled-idle", "--then", then,
-                                            "--rounds", "2", "--quiet-ms", quiet_ms, "--settle-ms", quiet_ms,
+                                            "--rounds", "2", "--quiet-ms", quiet_ms, "--settle-ms", settle_ms,
                                             timeout=300)
                 self.assertEqual(len(re.findall(r"idle call held", result.stdout)), 2, result.stdout)
                 self.assertNotIn("A deleted without another idle call: no", result.stdout)

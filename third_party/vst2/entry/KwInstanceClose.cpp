@@ -318,6 +318,33 @@ bool runPostedMessagesHere (std::chrono::steady_clock::time_point until, int own
     return true;
 }
 
+// On a host thread that may be the host's last (its last close, or the exit): the closes handed
+// over are run here in slices, as idle calls would run them, or waited for while the framework's
+// own message thread runs them, until none is outstanding; then what they kept goes. Given up at
+// giveUpAt, or as soon as goOn (asked under the closes' mutex) says no: left to the parked thread.
+template <typename GoOn>
+void finishHandedOverClosesHere (std::chrono::steady_clock::time_point giveUpAt, GoOn goOn)
+{
+    auto& closes = handedOverCloses();
+    for (;;)
+    {
+        {
+            const std::lock_guard<std::mutex> hold (closes.mutex);
+            if (closes.outstanding == 0)
+                break;
+            if (! goOn (closes) || std::chrono::steady_clock::now() >= giveUpAt)
+                return;
+        }
+        if (runPostedMessagesHere (giveUpAt, limits::postedCloseLookAgainMs))
+            continue;
+        std::unique_lock<std::mutex> hold (closes.mutex);
+        closes.allDone.wait_for (hold, std::chrono::milliseconds (limits::postedCloseLookAgainMs),
+                                 [&] { return closes.outstanding == 0; });
+    }
+    const InstanceClose::FrameworkCountHold countHold;
+    releaseWhatHandedOverClosesKept();
+}
+
 // A host that exits right after a handed-over close would otherwise tear the framework's statics
 // down under a close still running on the message thread. Bounded: that close may never come.
 // Once they have all run, what they kept (the message thread, the framework and its timer thread)
@@ -330,26 +357,8 @@ void waitForHandedOverClosesAtExit()
         return;
     // From here on only this thread runs the posted closes, and the statics they touch go after it.
     MessageThreadOwner::stopCalling();
-
-    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::exitWaitMs);
-    auto& closes = handedOverCloses();
-    for (;;)
-    {
-        {
-            std::unique_lock<std::mutex> hold (closes.mutex);
-            if (closes.outstanding == 0)
-                break;
-            if (std::chrono::steady_clock::now() >= giveUpAt)
-                return;
-        }
-        if (runPostedMessagesHere (giveUpAt, limits::postedCloseLookAgainMs))
-            continue;
-        std::unique_lock<std::mutex> hold (closes.mutex);
-        closes.allDone.wait_for (hold, std::chrono::milliseconds (limits::postedCloseLookAgainMs),
-                                 [&] { return closes.outstanding == 0; });
-    }
-    const InstanceClose::FrameworkCountHold countHold;
-    releaseWhatHandedOverClosesKept();
+    finishHandedOverClosesHere (std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::exitWaitMs),
+                                [] (const HandedOverCloses&) { return true; });
 }
 
 // Exit runs the newest of its handlers first: a static the framework first made inside a close
@@ -511,26 +520,9 @@ void releaseWhatHandedOverClosesKept()
 // thread.
 void finishHandedOverClosesAtLastClose()
 {
-    auto& closes = handedOverCloses();
-    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::closeWaitMs);
-    for (;;)
-    {
-        {
-            const std::lock_guard<std::mutex> hold (closes.mutex);
-            if (closes.outstanding == 0)
-                break;
-            if (closes.outstanding < liveInstances.load() || std::chrono::steady_clock::now() >= giveUpAt)
-                return;
-        }
-        if (runPostedMessagesHere (giveUpAt, limits::postedCloseLookAgainMs))
-            continue;
-        std::unique_lock<std::mutex> hold (closes.mutex);
-        closes.allDone.wait_for (hold, std::chrono::milliseconds (limits::postedCloseLookAgainMs),
-                                 [&] { return closes.outstanding == 0; });
-    }
-
-    const InstanceClose::FrameworkCountHold countHold;
-    releaseWhatHandedOverClosesKept();
+    // Another instance alive besides them: the host goes on, and idles that one's window.
+    finishHandedOverClosesHere (std::chrono::steady_clock::now() + std::chrono::milliseconds (limits::closeWaitMs),
+                                [] (const HandedOverCloses& closes) { return closes.outstanding >= liveInstances.load(); });
 }
 
 // On a host thread holding the owner. Returns the framework's answer to the close, or 1 when the
