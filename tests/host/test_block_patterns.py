@@ -47,7 +47,10 @@ class BlockPatternsTest(unittest.TestCase):
             for pattern, block in PATTERNS:
                 with self.subTest(pattern=pattern):
                     asleep, late, out = figures(pattern, block)
-                    self.assertEqual(late, 0, out)
+                    # A sanitizer's build works through a block many times slower: its blocks'
+                    # deadlines measure its speed, its sleeps still what it waits for.
+                    if not orvik.SANITIZED:
+                        self.assertEqual(late, 0, out)
                     self.assertLessEqual(asleep, LONGEST_SLEEP_MS, out)
 
 
