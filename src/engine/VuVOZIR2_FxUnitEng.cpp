@@ -159,6 +159,10 @@ void VuVOZIR2_FxUnitEng::setParamSlot (int slot, float plainValue)
         requestedFxType.exchange (KwFxNodeFactory::toFxTypeIndex (plainValue));
 
     inputChanges.fetch_add (1, std::memory_order_release);
+
+    // The node is built now, on the builder, so that it is ready when a block takes the type up.
+    if (slot == fxTypeSlot)
+        mainEngine.wakeNodeBuilder();
 }
 
 double VuVOZIR2_FxUnitEng::getTailSeconds (double sampleRate) const noexcept
@@ -205,7 +209,7 @@ std::unique_ptr<KwFxUnitProcBase> VuVOZIR2_FxUnitEng::buildNode (int fxType) con
     return node;
 }
 
-bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket)
+bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket, std::int64_t fadeOutEnd, bool builtAtItsTime)
 {
     const juce::ScopedLock lock (unitLock);
 
@@ -214,17 +218,31 @@ bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket)
     if (ticket >= 0 && ticket != buildTicket.load())
         return true;
 
-    // On failure the staged slot keeps what it had; the active node plays on.
-    auto node = nodeOrNothing ([&] { return buildNode (fxType); });
+    if (ticket >= 0 && readyFxType.load() == fxType)
+    {
+        // Built ahead while the block that took the change up found the unit's lock held.
+        stagedTicket.store (ticket);
+        readyFxType.store (-1);
+    }
+    else
+    {
+        // On failure the staged slot keeps what it had; the active node plays on.
+        auto node = nodeOrNothing ([&] { return buildNode (fxType); });
 
-    if (node == nullptr)
-        return false;
+        if (node == nullptr)
+            return false;
 
-    stageNode (std::move (node), ticket, -1);
+        stageNode (std::move (node), ticket, -1);
+    }
 
     if (ticket >= 0)
     {
-        swapDueSample.store (samplesProcessed.load() + swapDelaySamples);
+        // A node built once the fade-out was over goes in after the swap's delay from its build;
+        // one built before goes in where such a node built the moment the fade-out ended would,
+        // or at once if that has passed.
+        const auto now = samplesProcessed.load();
+        swapDueSample.store (builtAtItsTime ? juce::jmax (now, fadeOutEnd) + swapDelaySamples
+                                            : juce::jmax (now, fadeOutEnd + swapDelaySamples));
         swapPending.store (true);
         inputChanges.fetch_add (1, std::memory_order_release);
     }
@@ -263,9 +281,10 @@ bool VuVOZIR2_FxUnitEng::buildRequestedType()
 
     // Before the first preparation there is no sample rate or block size to build for; the
     // preparation builds the requested type itself. A node built for the latest change and waiting
-    // for its swap stays.
+    // for its swap stays, and none is built twice (the builder and a restore may both have waited
+    // for the lock).
     if (! prepared || requested != requestedFxType.load() || requested == acknowledgedFxType.load (std::memory_order_relaxed)
-        || (stagedTicket.load() >= 0 && stagedTicket.load() == buildTicket.load()))
+        || requested == readyFxType.load() || (stagedTicket.load() >= 0 && stagedTicket.load() == buildTicket.load()))
         return false;
 
     // On failure the change takes the usual road, built on the message thread.
@@ -287,10 +306,46 @@ bool VuVOZIR2_FxUnitEng::isTypeChangeWaiting() const noexcept
 
 void VuVOZIR2_FxUnitEng::runDueBuild()
 {
+    claimDueBuild (false);
+}
+
+bool VuVOZIR2_FxUnitEng::serveNodeBuilder()
+{
+    // A change a block has taken up is built at once, not once its fade-out is over: however fast
+    // the blocks come, its node is then ready when the swap is due.
+    if (claimDueBuild (true))
+        return true;
+
+    const auto requested = requestedFxType.load();
+
+    if (requested == aheadSeenType)
+        return false;
+
+    // Tried once per type asked for: a type whose node cannot be built ahead is built when a
+    // block takes it up.
+    aheadSeenType = requested;
+    return buildRequestedType();
+}
+
+bool VuVOZIR2_FxUnitEng::needsNodeBuilder() const noexcept
+{
+    // Read before the deadline: a block publishes the deadline before it marks the type taken
+    // up, so a change is seen either as still asked for or as due.
+    const auto acknowledged = acknowledgedFxType.load();
+
+    if (buildDueSample.load() >= 0)
+        return true;
+
+    const auto requested = requestedFxType.load();
+    return requested != acknowledged && requested != aheadSeenType;
+}
+
+bool VuVOZIR2_FxUnitEng::claimDueBuild (bool early)
+{
     auto due = buildDueSample.load();
 
-    if (due < 0 || samplesProcessed.load() < due)
-        return;
+    if (due < 0 || (! early && samplesProcessed.load() < due))
+        return false;
 
     const auto ticket = buildTicket.load();
 
@@ -301,23 +356,32 @@ void VuVOZIR2_FxUnitEng::runDueBuild()
     if (! buildDueSample.compare_exchange_strong (due, -1))
     {
         buildRunning.store (false);
-        return;
+        return false;
     }
 
     bool built = false;
 
-    try
+    if (early)
     {
-        workerLauncher ([this, ticket, &built] { built = buildStaged (ticketType (ticket), ticket); });
+        // The builder's own thread.
+        built = buildStaged (ticketType (ticket), ticket, due, false);
     }
-    catch (const std::system_error&)
+    else
     {
-        built = false;
+        try
+        {
+            workerLauncher ([this, ticket, due, &built] { built = buildStaged (ticketType (ticket), ticket, due, true); });
+        }
+        catch (const std::system_error&)
+        {
+            built = false;
+        }
     }
 
     if (! built)
         buildFailed (ticket);
     buildRunning.store (false);
+    return true;
 }
 
 //==============================================================================
@@ -468,25 +532,25 @@ void VuVOZIR2_FxUnitEng::checkFailedBuild() noexcept
 
 void VuVOZIR2_FxUnitEng::startTypeChange (int newType) noexcept
 {
-    acknowledgedFxType.store (newType, std::memory_order_relaxed);
     currentFxType.exchange (newType);
     ++ticketSerial;
     const auto ticket = ticketSerial * 64 + newType;
     buildTicket.store (ticket);
     swapPending.exchange (false);
     typeFadeGain.setTargetValue (0.0f);
+    fadeOutEndSample = samplesProcessed.load() + fadeSamples;
 
-    if (takeReadyNode (ticket))
-        return;
-
-    if (mainEngine.isRenderingOffline())
+    if (! takeReadyNode (ticket))
     {
-        buildWhileOffline (ticket);
-        return;
+        if (mainEngine.isRenderingOffline())
+            buildWhileOffline (ticket);
+        else
+            // After the ticket: whoever sees the deadline builds for that ticket.
+            buildDueSample.store (fadeOutEndSample);
     }
 
-    // Published last: the message thread reads the ticket once it sees the deadline.
-    buildDueSample.store (samplesProcessed.load() + fadeSamples);
+    // Last: the node builder, seeing the type taken up, also sees the deadline (see needsNodeBuilder).
+    acknowledgedFxType.store (newType);
 }
 
 bool VuVOZIR2_FxUnitEng::takeReadyNode (std::int64_t ticket) noexcept
@@ -507,7 +571,7 @@ bool VuVOZIR2_FxUnitEng::takeReadyNode (std::int64_t ticket) noexcept
     buildDueSample.store (-1);
     stagedTicket.store (ticket);
     // Where a node built the moment the fade-out ended would go in.
-    swapDueSample.store (samplesProcessed.load() + fadeSamples + swapDelaySamples);
+    swapDueSample.store (fadeOutEndSample + swapDelaySamples);
     swapPending.store (true);
     inputChanges.fetch_add (1, std::memory_order_release);
     return true;
@@ -515,24 +579,18 @@ bool VuVOZIR2_FxUnitEng::takeReadyNode (std::int64_t ticket) noexcept
 
 void VuVOZIR2_FxUnitEng::buildWhileOffline (std::int64_t ticket) noexcept
 {
-    // The host renders offline (a bounce, an export): no deadline is waiting for this block,
-    // while the message thread's timer runs on wall-clock time and would come round only after
-    // seconds of audio had been rendered with the unit faded out. So the node is built here,
-    // before the block goes on, waiting for the unit lock if a build holds it. Never on the
-    // real-time road: the host's offline flag is the only way in.
+    // The host renders offline (a bounce, an export): no deadline is waiting for this block, and
+    // the render need not depend on another thread's turn on a machine the export keeps busy. So
+    // the node is built here, before the block goes on, waiting for the unit lock if a build
+    // holds it. Never on the real-time road: the host's offline flag is the only way in.
 #if KW_REALTIME_SANITIZER
     const __rtsan::ScopedDisabler offlineRender;
 #endif
 
     buildDueSample.store (-1);
 
-    if (! buildStaged (ticketType (ticket), ticket))
-    {
+    if (! buildStaged (ticketType (ticket), ticket, fadeOutEndSample, false))
         buildFailed (ticket);
-        return;
-    }
-
-    swapDueSample.store (samplesProcessed.load() + fadeSamples + swapDelaySamples);
 }
 
 void VuVOZIR2_FxUnitEng::process (const juce::dsp::ProcessContextReplacing<float>& context)

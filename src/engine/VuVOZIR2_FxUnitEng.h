@@ -21,17 +21,19 @@ class VuVOZIR2_MainEngine;
 // without clicks.
 //
 // A type change: the audio thread sees the new type, starts a 50 ms fade-out and records the
-// audio time at which the build is due. The processor's one timer sees that a build waits and
-// looks again at short intervals only then (runDueBuild); once the fade is over it builds and prepares the node on a worker thread, and stamps it with the change it
-// was built for. 30 ms of audio later the audio thread swaps it in at a block start, if it is
-// still the node for the latest change, and fades in. In real time the audio thread never
-// allocates, frees or waits for a lock: it only try-locks for the swap (an offline render builds
-// on the render thread, below).
+// audio time at which it ends. The engine's node builder (KwNodeBuilder, a thread of the
+// instance's own, woken when the type is asked for) builds and prepares the node and stamps it with
+// the change it was built for; the audio thread swaps it in at a block start once the fade-out
+// and 30 ms more of audio are over, if it is still the node for the latest change, and fades in.
+// In real time the audio thread never allocates, frees or waits for a lock: it only try-locks for
+// the swap (an offline render builds on the render thread, below). Without a builder the
+// processor's timer builds the node on the message thread, once the fade-out is over
+// (runDueBuild), on a worker it joins at once.
 //
-// A node that is ready before the audio thread takes its change up (a restore builds it before
-// it returns), or one built at once because the host renders offline, skips the message thread:
-// it goes in where it would have gone had it been built the moment the fade-out ended, so the
-// whole change runs on audio time however fast the host renders.
+// A node that is ready before the audio thread takes its change up (the builder built it ahead,
+// or a restore built it before it returned), or one built at once because the host renders
+// offline, goes in where it would have gone had it been built the moment the fade-out ended, so
+// the whole change runs on audio time however fast the host renders.
 class VuVOZIR2_FxUnitEng : public KwProcBase
 {
 public:
@@ -76,6 +78,12 @@ public:
     // Message thread: builds a node once its change is due. Nothing to do (one atomic read)
     // while no change waits, which isBuildDue tells.
     void runDueBuild();
+    // The engine's node builder (KwNodeBuilder), on its own thread: builds the node of a change a
+    // block has taken up at once, else the node of a type asked for that no block has taken up
+    // yet (once per type asked for). True when it built or placed a node.
+    bool serveNodeBuilder();
+    // The same thread, after its round: whether a change may still wait for it.
+    bool needsNodeBuilder() const noexcept;
 
     // Any thread; IDs that are not this unit's are ignored.
     void parameterChanged (const juce::String& parameterID, float plainValue);
@@ -201,11 +209,12 @@ public:
     int getActiveFxType() const noexcept { return activeFxType.load(); }
     int getCurrentFxType() const noexcept { return currentFxType.load(); }
     bool isBuildDue() const noexcept { return buildDueSample.load() >= 0; }
-    // A build whose fade-out is over in audio, waiting for the message thread or under way there.
+    // Audio thread: a change whose node should go in now and is not built yet, waiting for its
+    // build or under way.
     bool isBuildDueNow() const noexcept
     {
-        const auto due = buildDueSample.load();
-        return (due >= 0 && samplesProcessed.load (std::memory_order_acquire) >= due) || buildRunning.load();
+        return (buildDueSample.load() >= 0 || buildRunning.load())
+               && samplesProcessed.load (std::memory_order_relaxed) >= fadeOutEndSample + swapDelaySamples;
     }
     // A type change of a unit that is on, somewhere between its request and its swap; while one
     // waits for audio, the message thread must look again soon after audio starts.
@@ -250,7 +259,13 @@ private:
     void buildWhileOffline (std::int64_t ticket) noexcept;
     void retargetOnOff (bool on) noexcept;
     std::unique_ptr<KwFxUnitProcBase> buildNode (int fxType) const;
-    bool buildStaged (int fxType, std::int64_t ticket);
+    // Under unitLock: the node of a change (ticket >= 0; its swap not before fadeOutEnd plus the
+    // swap's delay; builtAtItsTime: the delay counted from the build), or of no change (-1). A node
+    // built ahead for the type is taken as it is.
+    bool buildStaged (int fxType, std::int64_t ticket, std::int64_t fadeOutEnd = 0, bool builtAtItsTime = true);
+    // Claims the latest change's build and runs it: on a worker through workerLauncher once the
+    // fade-out is over, or at once on the calling thread (early). True when it claimed one.
+    bool claimDueBuild (bool early);
     // Under unitLock: a built node into the staged slot, marked with what it was built for (a
     // change's ticket, or a type no block has taken up yet; -1 for the other).
     void stageNode (std::unique_ptr<KwFxUnitProcBase> node, std::int64_t ticket, int readyType) noexcept;
@@ -312,9 +327,13 @@ private:
     // The latest requested type a block has taken up (or a preparation built). Written by the
     // audio thread; the message thread reads it to know whether a change still waits for audio.
     std::atomic<int> acknowledgedFxType { 0 };
+    // The node builder's only: the last type asked for it tried to build ahead.
+    int aheadSeenType = -1;
 
     // Audio-thread state.
     std::int64_t ticketSerial = 0;
+    // Where the latest change's fade-out ends, in samples processed.
+    std::int64_t fadeOutEndSample = 0;
     std::int64_t lastSwappedTicket = -1;
     int lastModSamples = 0;
     float lastMix = std::numeric_limits<float>::quiet_NaN();

@@ -7,6 +7,7 @@
 #include "dsp/KwWritablePages.h"
 #include "params/VuVOZIR2_ParamProfile.h"
 
+#include <chrono>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -243,6 +244,8 @@ VuVOZIR2_MainEngine::VuVOZIR2_MainEngine (std::unique_ptr<ModDepRecords> records
 
 VuVOZIR2_MainEngine::~VuVOZIR2_MainEngine()
 {
+    // The builder's round reaches into every unit.
+    nodeBuilder.stop();
     bands.clear (true);
 }
 
@@ -438,29 +441,49 @@ void VuVOZIR2_MainEngine::prepareMainEngine (const juce::dsp::ProcessSpec& newSp
     reset();
 }
 
+void VuVOZIR2_MainEngine::startNodeBuilder()
+{
+    nodeBuilder.start();
+}
+
 bool VuVOZIR2_MainEngine::runDueUnitBuilds()
 {
-    bool waiting = false;
-    auto serve = [&waiting] (VuVOZIR2_FxUnitEng& unit) {
-        unit.runDueBuild();
+    const bool builder = nodeBuilder.isRunning();
+    bool waiting = false, due = false;
+    forEachUnit ([&] (VuVOZIR2_FxUnitEng& unit) {
+        if (builder)
+            due = due || unit.isBuildDue();
+        else
+            unit.runDueBuild();
         waiting = waiting || unit.isTypeChangeWaiting();
-    };
+    });
 
-    for (auto& band : bands)
-        for (int unit = 0; unit < numUnitsPerBand; ++unit)
-            serve (band->getUnit (unit));
-    serve (*masterUnit);
-    unitBuildRounds.fetch_add (1);
-    unitBuildsRan.signal();
+    // A change the audio thread took up while another thread held its unit found no node ready,
+    // and the audio thread wakes no one in real time.
+    if (due)
+        nodeBuilder.wake();
     return waiting;
+}
+
+KwNodeBuilder::Round VuVOZIR2_MainEngine::runNodeBuilderRound()
+{
+    bool built = false, due = false, pending = false;
+    forEachUnit ([&] (VuVOZIR2_FxUnitEng& unit) {
+        built = unit.serveNodeBuilder() || built;
+        due = due || unit.isBuildDue();
+        pending = pending || unit.needsNodeBuilder();
+    });
+    unitBuildsRan.signal();
+
+    // A block took a change up during the round: its build can be claimed at once.
+    if (built || due)
+        return KwNodeBuilder::Round::built;
+    return pending ? KwNodeBuilder::Round::pending : KwNodeBuilder::Round::idle;
 }
 
 void VuVOZIR2_MainEngine::buildRequestedUnitTypes()
 {
-    for (auto& band : bands)
-        for (int unit = 0; unit < numUnitsPerBand; ++unit)
-            band->getUnit (unit).buildRequestedType();
-    masterUnit->buildRequestedType();
+    forEachUnit ([] (VuVOZIR2_FxUnitEng& unit) { unit.buildRequestedType(); });
 }
 
 void VuVOZIR2_MainEngine::startClean()
@@ -522,7 +545,7 @@ void VuVOZIR2_MainEngine::processChunk (juce::dsp::AudioBlock<float>& mainBlock,
     if (jumpPending)
         takeJump();
 
-    if (renderingFast && ! renderingOffline)
+    if (blocksComeFast && ! renderingOffline)
         waitForDueUnitBuilds();
 
     // 2. Transport and tempo.
@@ -632,31 +655,35 @@ void VuVOZIR2_MainEngine::takeJump() noexcept
 void VuVOZIR2_MainEngine::waitForDueUnitBuilds() noexcept
 {
     const auto anyDue = [this] {
-        for (auto* band : bands)
-            for (int unit = 0; unit < numUnitsPerBand; ++unit)
-                if (band->getUnit (unit).isBuildDueNow())
-                    return true;
-        return masterUnit->isBuildDueNow();
+        bool due = false;
+        forEachUnit ([&due] (const VuVOZIR2_FxUnitEng& unit) { due = due || unit.isBuildDueNow(); });
+        return due;
     };
 
-    // A message thread that did not come round in the last wait is not waited for again until it has.
-    if (unitBuildRounds.load() == waitRanOutAtRound || ! anyDue())
+    // Without the builder nothing waits: the message thread, which builds then, is the host's to
+    // hold. In a sure render, a builder that did not come round in the last wait is not waited for
+    // again until it has.
+    if (! nodeBuilder.isRunning() || (surelyRendering && nodeBuilder.roundsRun() == waitRanOutAtRound) || ! anyDue())
         return;
+
+    const auto limit = std::chrono::milliseconds (surelyRendering ? fastRenderBuildWaitMs : fastBlockBuildWaitMs);
 
     // Not real time: the host renders faster than the audio lasts.
 #if KW_REALTIME_SANITIZER
     const __rtsan::ScopedDisabler fastRender;
 #endif
 
-    const auto start = juce::Time::getMillisecondCounter();
-    for (auto waited = 0u; anyDue(); waited = juce::Time::getMillisecondCounter() - start)
+    nodeBuilder.wake();
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (anyDue())
     {
-        if (waited >= (juce::uint32) fastRenderBuildWaitMs)
+        const auto left = std::chrono::ceil<std::chrono::milliseconds> (end - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
         {
-            waitRanOutAtRound = unitBuildRounds.load();
+            waitRanOutAtRound = nodeBuilder.roundsRun();
             return;
         }
-        unitBuildsRan.wait ((int) juce::jmin ((juce::uint32) fastRenderBuildWaitMs - waited, 10u));
+        unitBuildsRan.wait ((int) juce::jmin (left, (decltype (left)) 10));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "KwMod2_LfoEngine.h"
 #include "KwMod2_MacroEngine.h"
 #include "KwModLevelFeed.h"
+#include "KwNodeBuilder.h"
 #include "KwPeakFeed.h"
 #include "KwSweepFeed.h"
 #include "LfoData.h"
@@ -81,8 +82,17 @@ public:
     void parameterChangedAt (int paramIndex, float plainValue);
     void reset() override;
 
-    // Message thread: builds the node of every unit whose type change is due. True while a
-    // unit's type change is not through yet, so the caller knows to look again soon.
+    // Off the audio thread: starts the engine's node builder (see KwNodeBuilder), which from then
+    // on builds every unit's new node as soon as its type is asked for. Without it (no thread could
+    // be started) the message thread builds them, once their fade-out is over.
+    void startNodeBuilder();
+    // Any thread but the audio thread in real time: a unit's type was asked for.
+    void wakeNodeBuilder() noexcept { nodeBuilder.wake(); }
+    bool hasNodeBuilder() const noexcept { return nodeBuilder.isRunning(); }
+
+    // Message thread: builds the node of every unit whose type change is due, unless the node
+    // builder runs (then it only wakes it for a change no one told it of). True while a unit's
+    // type change is not through yet, so the caller knows to look again soon.
     bool runDueUnitBuilds();
     // Off the audio thread, as a restore ends: builds the node of every unit whose new type no
     // block has taken up yet, so that no change a restore makes waits for the message thread.
@@ -92,13 +102,25 @@ public:
     // is built as the block takes it up (see VuVOZIR2_FxUnitEng).
     void setRenderingOffline (bool offline) noexcept { renderingOffline = offline; }
     bool isRenderingOffline() const noexcept { return renderingOffline; }
-    // Audio thread, before each block: whether the blocks come faster than they last while the
-    // host does not say it renders offline. A type change's build is then waited for once its
-    // fade-out is over (see waitForDueUnitBuilds).
-    void setRenderingFast (bool fast) noexcept { renderingFast = fast; }
-    // How long a block of such a render waits at most for the message thread's builds. A wait
-    // that ran out is not made again until the message thread has looked for builds since.
-    static constexpr int fastRenderBuildWaitMs = 1000;
+    // Audio thread, before each block, while the host does not say it renders offline: whether
+    // the blocks come faster than they last (a render, or a host that plays and hands over a
+    // burst of them), and whether they have for so long that only a render does (see
+    // KwRenderPace). A type change's node is then waited for once its swap is due, if the node
+    // builder has not placed it yet (see waitForDueUnitBuilds).
+    void setBlockPace (bool comeFast, bool renderForSure) noexcept
+    {
+        blocksComeFast = comeFast;
+        surelyRendering = renderForSure;
+    }
+    // How long a block of a sure render waits at most for the node builder. The builder is the
+    // instance's own and no host thread holds it: the wait is the rest of one node's build, and
+    // this limit only guards against a builder the machine gives no time. A wait that ran out is
+    // not made again until the builder has finished a round since.
+    static constexpr int fastRenderBuildWaitMs = 250;
+    // How long a block that comes fast waits at most for it before the render is sure: the block
+    // may be one of a burst in playback. A render waits again at its next block, and so slows to
+    // the builder's pace until the node is there.
+    static constexpr int fastBlockBuildWaitMs = 1;
 
     // Band hand-overs from the processor: the mute that results from the mute and solo
     // switches, and a new unit order (a permutation of 0 to 4) taken at the band's next block.
@@ -181,11 +203,22 @@ private:
     void processChunk (juce::dsp::AudioBlock<float>& mainBlock, juce::dsp::AudioBlock<float>& sideChainBlock, int n);
     void takeJump() noexcept;
     // Audio thread, in a render faster than real time that the host does not call offline: a
-    // type change's node is built by the message thread once its fade-out is over in audio,
-    // which such a render reaches long before the message thread's next look. The block waits
-    // for those builds (fastRenderBuildWaitMs at most), so that a unit is silent for as much
-    // audio as in playback; nothing is allocated on this thread.
+    // type change's node is built by the node builder from the moment the type is asked for,
+    // usually done long before the audio reaches the node's swap; when it is not, the block
+    // waits for the builder (fastRenderBuildWaitMs at most), so that a unit is silent for as
+    // much audio as in playback. Nothing is allocated on this thread.
     void waitForDueUnitBuilds() noexcept;
+    // The node builder's round (its own thread): every unit's due or asked-for node.
+    KwNodeBuilder::Round runNodeBuilderRound();
+    // Every effect unit: the band units in order, then the master unit.
+    template <typename Visit>
+    void forEachUnit (Visit&& visit)
+    {
+        for (auto* band : bands)
+            for (int unit = 0; unit < numUnitsPerBand; ++unit)
+                visit (band->getUnit (unit));
+        visit (*masterUnit);
+    }
     Transport readTransport();
     void renderModulation (juce::dsp::AudioBlock<float>& mainBlock, juce::dsp::AudioBlock<float>& sideChainBlock,
                            const Transport& transport, int n);
@@ -233,12 +266,12 @@ private:
     std::unique_ptr<VuVOZIR2_FxUnitEng> masterUnit;
     // Audio thread only.
     bool renderingOffline = false;
-    bool renderingFast = false;
+    bool blocksComeFast = false, surelyRendering = false;
     bool jumpPending = false, afreshPending = false;
-    std::uint32_t waitRanOutAtRound = ~0u;
-    // Signalled by the message thread after it looked for due builds, and the count of its looks.
+    unsigned int waitRanOutAtRound = ~0u;
+    // Signalled by the node builder after each of its rounds.
     juce::WaitableEvent unitBuildsRan;
-    std::atomic<std::uint32_t> unitBuildRounds { 0 };
+    KwNodeBuilder nodeBuilder { [this] { return runNodeBuilderRound(); } };
 
     Kw3BandEQ::Values eqValues;
     Kw3BandEQ equaliser { eqValues };

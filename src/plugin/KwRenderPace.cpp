@@ -9,9 +9,10 @@ std::int64_t KwRenderPace::now() noexcept
         .count();
 }
 
-bool KwRenderPace::noteBlockStart (std::int64_t startNs, std::int64_t previousBlockNs, std::int64_t longestBlockNs) noexcept
+KwRenderPace::Pace KwRenderPace::noteBlockStart (std::int64_t startNs, std::int64_t previousBlockNs, std::int64_t longestBlockNs) noexcept
 {
-    if (lastStartNs >= 0 && previousBlockNs > 0)
+    const bool added = lastStartNs >= 0 && previousBlockNs > 0;
+    if (added)
     {
         newest = (newest + 1) % maxIntervals;
         intervals[(size_t) newest] = { startNs - lastStartNs, previousBlockNs };
@@ -19,9 +20,25 @@ bool KwRenderPace::noteBlockStart (std::int64_t startNs, std::int64_t previousBl
     }
     lastStartNs = startNs;
 
-    // The newest intervals first: a render that starts after playback is known within a few
-    // blocks, and playback that follows a render within one.
-    fast = false;
+    // Playback that follows a render is known at its first block.
+    if (! blocksComeFast (longestBlockNs))
+    {
+        leadNs = 0;
+        return Pace::live;
+    }
+
+    if (added)
+    {
+        const auto& interval = intervals[(size_t) newest];
+        leadNs += interval.audioNs - interval.wallNs;
+        leadNs = leadNs > 0 ? leadNs : 0;
+    }
+    return leadNs > longestLiveLeadMs * 1000000 + 2 * longestBlockNs ? Pace::render : Pace::fastBlocks;
+}
+
+bool KwRenderPace::blocksComeFast (std::int64_t longestBlockNs) const noexcept
+{
+    // The newest intervals first: blocks that come fast after playback are known within a few.
     std::int64_t wall = 0, audio = 0;
     for (int k = 1; k <= count; ++k)
     {
@@ -30,10 +47,7 @@ bool KwRenderPace::noteBlockStart (std::int64_t startNs, std::int64_t previousBl
         audio += interval.audioNs;
 
         if (k >= minIntervals && wall * 5 < audio * 2 && audio - wall > 2 * longestBlockNs)
-        {
-            fast = true;
-            break;
-        }
+            return true;
     }
-    return fast;
+    return false;
 }

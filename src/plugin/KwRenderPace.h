@@ -6,28 +6,40 @@
 // Whether the host renders faster than real time, told by the audio's own pace: blocks that
 // start well before the audio of the blocks ahead of them has had time to play. A host that
 // renders offline need not say so (Ardour answers the process-level question with 0 while it
-// exports), but nothing that feeds a sound card can keep ahead of the clock: its blocks come
-// as fast as the card takes them, at most a period early after one came late.
+// exports). A host that plays may still hand over blocks back to back for a while: a device
+// period split into several blocks, a pre-roll as playback starts, the blocks it fell behind by
+// after a hiccup. It keeps no more than a second of audio ahead of the clock that way.
 //
-// The audio thread notes each block's start; the render counts as fast while, over the last two
-// to eight intervals between block starts, the blocks ran in under 0.4 of their audio's time
-// and got ahead of the clock by more than two of the longest blocks the host announced.
+// The audio thread notes each block's start. The blocks come fast while, over the last two to
+// eight intervals between block starts, they ran in under 0.4 of their audio's time and got ahead
+// of the clock by more than two of the longest blocks the host announced: a render, or a host that
+// plays and hands over several at once. Only a render keeps them coming fast until they are more
+// than a second (and those two blocks) ahead of the clock, counted from the last block that did
+// not come fast.
 class KwRenderPace
 {
 public:
     // The steady clock in nanoseconds (clock_gettime through the vDSO: no system call).
     static std::int64_t now() noexcept;
 
+    enum class Pace
+    {
+        live,       // blocks at the pace of their audio
+        fastBlocks, // blocks that come fast, not yet a second ahead: a render or a burst
+        render,     // a render faster than real time
+    };
+
     // Audio thread, as a block starts: its start time, how long the audio of the block before
-    // lasts, and how long the longest block the host announced lasts. True while the render
-    // runs fast.
-    bool noteBlockStart (std::int64_t startNs, std::int64_t previousBlockNs, std::int64_t longestBlockNs) noexcept;
-    bool isFast() const noexcept { return fast; }
+    // lasts, and how long the longest block the host announced lasts.
+    Pace noteBlockStart (std::int64_t startNs, std::int64_t previousBlockNs, std::int64_t longestBlockNs) noexcept;
 
     static constexpr int minIntervals = 2;
     static constexpr int maxIntervals = 8;
+    static constexpr std::int64_t longestLiveLeadMs = 1000;
 
 private:
+    bool blocksComeFast (std::int64_t longestBlockNs) const noexcept;
+
     struct Interval
     {
         std::int64_t wallNs = 0;
@@ -38,5 +50,6 @@ private:
     int count = 0;
     int newest = -1;
     std::int64_t lastStartNs = -1;
-    bool fast = false;
+    // How far the blocks that came fast got ahead of the clock since the last one that did not.
+    std::int64_t leadNs = 0;
 };

@@ -59,6 +59,9 @@ void Vuvozir2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
         jumpAtNextBlock = true;
     }
 
+    // Type changes are built on it from now on, whatever thread the host stalls.
+    engine->startNodeBuilder();
+
     if (sampleRate == currentSampleRate && maximumExpectedSamplesPerBlock <= maxBlockSize)
         return;
 
@@ -120,12 +123,12 @@ void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const auto previousStartNs = lastBlockStartNs.load (std::memory_order_relaxed);
     const auto previousAudioNs = lastBlockAudioNs.load (std::memory_order_relaxed);
     const auto rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
-    const auto fast = renderPace.noteBlockStart (startNs, previousAudioNs,
+    const auto pace = renderPace.noteBlockStart (startNs, previousAudioNs,
                                                  (std::int64_t) ((double) maxBlockSize * 1.0e9 / rate));
     lastBlockAudioNs.store ((std::int64_t) ((double) total * 1.0e9 / rate), std::memory_order_relaxed);
     lastBlockStartNs.store (startNs, std::memory_order_relaxed);
     engine->setRenderingOffline (isNonRealtime());
-    engine->setRenderingFast (fast);
+    engine->setBlockPace (pace != KwRenderPace::Pace::live, pace == KwRenderPace::Pace::render);
 
     const int fadeRequest = presetFadeRequest.exchange (noFadeRequest);
     if (fadeRequest == fadeInLaterRequest)

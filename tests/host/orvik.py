@@ -1,9 +1,11 @@
 """Helpers for host-level tests: drive the project's command-line host on the built plug-in."""
 import array
+import contextlib
 import json
 import os
 import random
 import subprocess
+import sys
 import tempfile
 import time
 import zlib
@@ -292,3 +294,21 @@ class WindowManager:
         except subprocess.TimeoutExpired:
             self._wm.kill()
             self._wm.wait()
+
+
+@contextlib.contextmanager
+def busy_cores(count=2, loops_per_core=2):
+    """Runs what the block starts on `count` cores, each shared with busy loops of other processes:
+    a machine loaded by other work, as a host on a busy desktop or a build beside it finds it."""
+    before = os.sched_getaffinity(0)
+    cores = sorted(before)[-count:]
+    loops = [subprocess.Popen([sys.executable, "-c", f"import os\nos.sched_setaffinity(0, {{{core}}})\nwhile True: pass"])
+             for core in cores for _ in range(loops_per_core)]
+    os.sched_setaffinity(0, set(cores))
+    try:
+        yield
+    finally:
+        os.sched_setaffinity(0, before)
+        for loop in loops:
+            loop.kill()
+            loop.wait()

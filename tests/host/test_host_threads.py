@@ -4,11 +4,8 @@ over and over, what the host is told around a restore and from which thread, two
 share the message thread, nothing said to a host after its close, which thread deletes an
 instance, the plug-in's threads once its window has closed, and the parked message thread while
 a window is idled."""
-import contextlib
 import os
 import re
-import subprocess
-import sys
 import unittest
 
 import orvik
@@ -91,24 +88,6 @@ class ClosesBesideWindowsTest(unittest.TestCase):
         self.assertIn("closed 3 windows' instances, each followed by one without", result.stdout)
 
 
-@contextlib.contextmanager
-def busy_cores(count=2, loops_per_core=2):
-    """Runs what the block starts on `count` cores, each shared with busy loops of other processes:
-    a machine loaded by other work, as a host on a busy desktop or a build beside it finds it."""
-    before = os.sched_getaffinity(0)
-    cores = sorted(before)[-count:]
-    loops = [subprocess.Popen([sys.executable, "-c", f"import os\nos.sched_setaffinity(0, {{{core}}})\nwhile True: pass"])
-             for core in cores for _ in range(loops_per_core)]
-    os.sched_setaffinity(0, set(cores))
-    try:
-        yield
-    finally:
-        os.sched_setaffinity(0, before)
-        for loop in loops:
-            loop.kill()
-            loop.wait()
-
-
 def leftovers(stdout):
     """What each round's last close left: (windows, threads) per round."""
     return [(int(w), int(t)) for w, t in
@@ -124,7 +103,7 @@ class ProjectOnBusyCoresTest(unittest.TestCase):
         # closes; one that gave up on that queue lost the host an instance or left it an empty
         # window. Once every instance is closed no window, timer, meter or message thread of the
         # plug-in's may be left.
-        with busy_cores():
+        with orvik.busy_cores():
             result = orvik.run_barehost("closes-beside-windows", "--order", "project", "--threads", "4",
                                         "--instances", "32", "--editors", "4", "--rounds", "2",
                                         "--settle-ms", "5000" if orvik.SANITIZED else "1500",

@@ -108,9 +108,14 @@ class OfflineRenderTest(unittest.TestCase):
     def test_a_type_automated_at_full_speed_sounds_as_paced_when_the_host_does_not_say_offline(self):
         # Ardour answers the process-level question with 0 while it exports: the render's own
         # pace tells that it is not real time. The master unit's type changes every half second.
-        difference, _, out = difference_and_silence("--case", "automate", "--level", "unknown", "--every", "0.5",
-                                                    "--types", "17,6,12,19,10,3,22,13", "--seconds", "4")
-        self.assertLess(difference, 1.0, out)
+        # With the window open and the host's GUI thread busy rendering, no idle call runs the
+        # plug-in's message thread until the render ends.
+        for window in ([], ["--window"]) if os.environ.get("DISPLAY") else ([],):
+            with self.subTest(window=bool(window)):
+                difference, _, out = difference_and_silence("--case", "automate", "--level", "unknown", "--every",
+                                                            "0.5", "--types", "17,6,12,19,10,3,22,13", "--seconds",
+                                                            "4", *window)
+                self.assertLess(difference, 1.0, out)
 
 
 if __name__ == "__main__":

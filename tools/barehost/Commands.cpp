@@ -20,6 +20,7 @@ int switchClicks (const Library&, const Options&);
 int plainWindow (const Library&, const Options&);
 int threadNames (const Library&, const Options&);
 int offlineRender (const Library&, const Options&);
+int blockPatterns (const Library&, const Options&);
 int idleWindows (const Library&, const Options&);
 int timerWakes (const Library&, const Options&);
 int restoreBesideWindow (const Library&, const Options&);
@@ -85,9 +86,12 @@ const std::vector<Command>& commands()
         { "thread-names", "[--settle-ms 1500]",
           "a window opened, idled and closed, a second instance closed: the names of every thread the host did not start",
           threadNames },
-        { "offline-render", "[--level offline|realtime|unknown] [--case restore|automate|blocks|stopped-load] [--state FILE] [--type 17] [--every 0 --types 17,6] [--blocks 32,512,4096] [--play 1 --stopped-ms 400 --from FILE] [--seconds 2] [--block 512]",
-          "a render at full speed right after a restore, or with the master unit's type automated, beside the same render paced at real time; the restore in blocks of several sizes; or a restore while no process call comes after playing, beside a fresh instance; levels per 250 ms",
+        { "offline-render", "[--level offline|realtime|unknown] [--case restore|automate|blocks|stopped-load] [--state FILE] [--type 17] [--every 0 --types 17,6] [--blocks 32,512,4096] [--play 1 --stopped-ms 400 --from FILE] [--seconds 2] [--block 512] [--window]",
+          "a render at full speed right after a restore, or with the master unit's type automated, beside the same render paced at real time; the restore in blocks of several sizes; or a restore while no process call comes after playing, beside a fresh instance; levels per 250 ms; --window: the full-speed render's editor open without idle calls",
           offlineRender },
+        { "block-patterns", "[--pattern steady|burst:N|preroll:N|hiccup:MS] [--seconds 3] [--block 512] [--every 0.5] [--stall-at 0.4] [--stall-ms 1500]",
+          "live playback in a host's block pattern with the master unit's type automated every half second while the GUI thread, its window open, stalls; the longest process call and the blocks past their deadline",
+          blockPatterns },
         { "idle-windows", "[--windows 8] [--seconds 5] [--settled-calls 0] [--settle-ms 1500] [--raise-ms 50] [--round-ms 10] [--open-every-ms 0] [--settle-after-any-open] [--other-window-moves 0] [--server-grab-ms 0] [--no-audio] [--window-manager]",
           "one host thread idles several embedded, overlapping windows in turn while audio runs and raises one after another; prints the idle calls' times",
           idleWindows },

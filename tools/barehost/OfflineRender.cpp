@@ -1,7 +1,11 @@
 // A render as a bounce, an export or a batch renderer makes it: blocks one after another as fast
 // as the plug-in returns them, right after a restore or with an effect type automated on the
 // render thread. Beside it the same render paced at real time, as playback hears it.
+// With --window the full-speed render's instance has its editor open in a window of the host's,
+// to which the host's GUI thread, busy rendering, makes no idle call: the plug-in's message thread
+// does not run until the render ends.
 #include "BareHost.h"
+#include "HostWindow.h"
 
 #include <chrono>
 #include <cmath>
@@ -9,6 +13,7 @@
 #include <iomanip>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 namespace barehost
@@ -74,6 +79,7 @@ struct Plan
     // the played part, when asked, switched off for the stopped time and on again.
     bool sessionOrder = false;
     bool switchOffWhileStopped = false;
+    bool window = false;
 };
 
 // The test signal: tones for every band and a little noise, the same in every render.
@@ -100,7 +106,19 @@ Render render (const Library& library, const Plan& plan, bool paced)
 {
     Render result;
     setStreamFormat (plan.rate, plan.blockSize);
-    auto* effect = library.create (! plan.sessionOrder);
+    std::unique_ptr<HostWindow> hostWindow;
+    AEffect* effect = nullptr;
+    if (plan.window && ! paced)
+    {
+        hostWindow = std::make_unique<HostWindow> (1150, 670);
+        effect = createWithEditor (library, *hostWindow);
+        if (effect != nullptr)
+            hostWindow->idle (effect, std::chrono::milliseconds (300));
+    }
+    else
+    {
+        effect = library.create (! plan.sessionOrder);
+    }
     if (effect == nullptr)
         return result;
     if (plan.sessionOrder)
@@ -211,6 +229,8 @@ Render render (const Library& library, const Plan& plan, bool paced)
     }
 
     clearTransport();
+    if (hostWindow != nullptr)
+        dispatch (effect, effEditClose);
     close (effect);
     return result;
 }
@@ -303,6 +323,7 @@ int offlineRender (const Library& library, const Options& options)
     Plan plan;
     plan.seconds = options.number ("--seconds", 2.0);
     plan.blockSize = (int) options.number ("--block", 512);
+    plan.window = options.has ("--window");
 
     if (what != "automate")
     {

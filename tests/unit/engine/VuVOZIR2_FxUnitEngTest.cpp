@@ -246,12 +246,15 @@ namespace
 {
 // How a type change's node comes to the unit: built by the message thread's poll once the
 // fade-out is over, built ahead by a restore before any block takes the change up, or built by
-// the block itself while the host renders offline.
+// the block itself while the host renders offline; or by the engine's node builder, ahead of the
+// block that takes the change up, or at once after that block.
 enum class NodeRoad
 {
     messageThread,
     builtAhead,
     offline,
+    builderAhead,
+    builderAfterTheBlock,
 };
 
 struct ChangeRender
@@ -285,6 +288,8 @@ ChangeRender renderTypeChange (NodeRoad road)
         unit.process (juce::dsp::ProcessContextReplacing<float> (block));
         if (road == NodeRoad::messageThread)
             unit.runDueBuild();
+        if (road == NodeRoad::builderAfterTheBlock)
+            unit.serveNodeBuilder();
         render.out.insert (render.out.end(), block.getChannelPointer (0), block.getChannelPointer (0) + blockSize);
     };
 
@@ -294,6 +299,8 @@ ChangeRender renderTypeChange (NodeRoad road)
     unit.parameterChanged ("low_unit1_fxtype", 5.0f);
     if (road == NodeRoad::builtAhead)
         EXPECT_TRUE (unit.buildRequestedType());
+    if (road == NodeRoad::builderAhead)
+        EXPECT_TRUE (unit.serveNodeBuilder());
 
     for (int b = 0; b < 2 * fadeBlocks + swapBlocks + 5; ++b)
         runBlock();
@@ -310,9 +317,9 @@ TEST (FxUnitEngineNodeRoads, ANodeBuiltAheadOrOfflineGoesInOnAudioTimeAlone)
     const auto reference = renderTypeChange (NodeRoad::messageThread);
     EXPECT_EQ (reference.workerBuilds, 1);
 
-    for (const auto road : { NodeRoad::builtAhead, NodeRoad::offline })
+    for (const auto road : { NodeRoad::builtAhead, NodeRoad::offline, NodeRoad::builderAhead, NodeRoad::builderAfterTheBlock })
     {
-        SCOPED_TRACE (road == NodeRoad::builtAhead ? "built ahead" : "offline");
+        SCOPED_TRACE ((int) road);
         const auto render = renderTypeChange (road);
         EXPECT_EQ (render.workerBuilds, 0);
         ASSERT_EQ (render.out.size(), reference.out.size());

@@ -579,6 +579,33 @@ TEST (MainEngine, BlocksLongerThanPreparedRunAsPreparedBlocks)
             ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << i;
 }
 
+TEST (MainEngine, AFastRenderHearsATypeChangeOnAudioTimeWithoutTheMessageThread)
+{
+    // Blocks one after another as fast as they return, the message thread never looking: the
+    // engine's node builder alone brings the new node, in where playback has it, 50 ms of
+    // fade-out and 30 ms after the block that took the change up.
+    EngineRig rig;
+    auto& e = *rig.engine;
+    constexpr int block = 512;
+    e.prepareMainEngine ({ 48000.0, (juce::uint32) block, 2 });
+    e.startNodeBuilder();
+    ASSERT_TRUE (e.hasNodeBuilder());
+    const auto& unit = e.getBand (0).getUnit (0);
+
+    const auto in = noise (2, block, 3);
+    const int changeBlock = 10;
+    const int swapBlock = (changeBlock * block + 2400 + 1440 + block - 1) / block;
+    for (int k = 0; k <= swapBlock; ++k)
+    {
+        if (k == changeBlock)
+            e.parameterChanged ("low_unit1_fxtype", 5.0f);
+        e.setBlockPace (k > 2, k > 2);
+        auto buffer = in;
+        process (e, buffer, 0, block);
+        ASSERT_EQ (unit.getActiveFxType(), k < swapBlock ? 0 : 5) << "block " << k;
+    }
+}
+
 TEST (MainEngine, UnpreparedOrEmptyBlocksAreLeftAlone)
 {
     EngineRig rig;

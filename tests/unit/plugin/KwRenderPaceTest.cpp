@@ -8,12 +8,14 @@ namespace
 {
 constexpr std::int64_t ms = 1000000;
 
+using Pace = KwRenderPace::Pace;
+
 // Feeds block starts at the given wall-clock intervals (ns) for blocks of blockNs each; returns
-// whether the render counted as fast after each block start.
-std::vector<bool> pace (const std::vector<std::int64_t>& intervals, std::int64_t blockNs)
+// the pace told after each block start.
+std::vector<Pace> pace (const std::vector<std::int64_t>& intervals, std::int64_t blockNs)
 {
     KwRenderPace renderPace;
-    std::vector<bool> fast;
+    std::vector<Pace> fast;
     std::int64_t now = 1000 * ms;
     fast.push_back (renderPace.noteBlockStart (now, 0, blockNs));
     for (const auto interval : intervals)
@@ -35,23 +37,62 @@ TEST (KwRenderPace, PlaybackFromASoundCardIsNeverFast)
         { 10 * ms, 10 * ms, 20 * ms, 0, 0, 30 * ms, 10 * ms, 10 * ms },
     };
     for (const auto& intervals : playbacks)
-        for (const bool fast : pace (intervals, 10 * ms))
-            EXPECT_FALSE (fast);
+        for (const auto told : pace (intervals, 10 * ms))
+            EXPECT_EQ (told, Pace::live);
 }
 
-TEST (KwRenderPace, ARenderFasterThanRealTimeIsKnownWithinAFewBlocks)
+TEST (KwRenderPace, HostsThatHandOverUpToASecondAtOnceAreNeverSureRenders)
 {
-    // A render at a hundred times real time after playback, and playback again after it.
+    // Hosts that play but hand over several blocks back to back, for seconds, blocks of 10 ms:
+    // a period split into bursts of 4, 8, 16 and 96 blocks (almost a second), a pre-roll of 8
+    // then steady blocks, a hiccup of 60 ms caught up back to back, and all of these at once.
+    const auto bursts = [] (int size, int periods) {
+        std::vector<std::int64_t> intervals;
+        for (int p = 0; p < periods; ++p)
+        {
+            intervals.insert (intervals.end(), (size_t) size - 1, ms / 10);
+            intervals.push_back (size * 10 * ms - (size - 1) * ms / 10);
+        }
+        return intervals;
+    };
+    auto preroll = std::vector<std::int64_t> (7, ms / 10);
+    preroll.insert (preroll.end(), 300, 10 * ms);
+    auto hiccup = std::vector<std::int64_t> (100, 10 * ms);
+    hiccup.push_back (70 * ms);
+    hiccup.insert (hiccup.end(), 6, ms / 10);
+    hiccup.insert (hiccup.end(), 100, 10 * ms);
+
+    std::vector<std::vector<std::int64_t>> hosts { bursts (4, 80), bursts (8, 40), bursts (16, 20), bursts (96, 4),
+                                                   preroll, hiccup };
+    std::vector<std::int64_t> all;
+    for (const auto& host : hosts)
+        all.insert (all.end(), host.begin(), host.end());
+    hosts.push_back (all);
+
+    for (size_t h = 0; h < hosts.size(); ++h)
+    {
+        const auto fast = pace (hosts[h], 10 * ms);
+        for (size_t k = 0; k < fast.size(); ++k)
+            ASSERT_NE (fast[k], Pace::render) << "host " << h << ", block " << k;
+    }
+}
+
+TEST (KwRenderPace, ARenderFasterThanRealTimeComesFastWithinAFewBlocksAndIsSureASecondAhead)
+{
+    // A render at a hundred times real time after playback, and playback again after it: each
+    // block of the render gets it 9.9 ms further ahead of the clock.
     std::vector<std::int64_t> intervals (8, 10 * ms);
-    intervals.insert (intervals.end(), 20, ms / 10);
+    intervals.insert (intervals.end(), 200, ms / 10);
     intervals.push_back (500 * ms);
     intervals.insert (intervals.end(), 4, 10 * ms);
     const auto fast = pace (intervals, 10 * ms);
 
     for (size_t k = 0; k <= 8; ++k)
-        EXPECT_FALSE (fast[k]) << k;
-    for (size_t k = 8 + 5; k <= 28; ++k)
-        EXPECT_TRUE (fast[k]) << "fast after a few blocks: " << k;
-    for (size_t k = 29; k < fast.size(); ++k)
-        EXPECT_FALSE (fast[k]) << "playback after the render is known at once: " << k;
+        EXPECT_EQ (fast[k], Pace::live) << k;
+    for (size_t k = 8 + 5; k <= 8 + 100; ++k)
+        EXPECT_EQ (fast[k], Pace::fastBlocks) << "fast after a few blocks, not yet a second ahead: " << k;
+    for (size_t k = 8 + 110; k <= 8 + 200; ++k)
+        EXPECT_EQ (fast[k], Pace::render) << "a second and two blocks ahead: " << k;
+    for (size_t k = 8 + 201; k < fast.size(); ++k)
+        EXPECT_EQ (fast[k], Pace::live) << "playback after the render is known at once: " << k;
 }

@@ -1,0 +1,92 @@
+#include "KwNodeBuilder.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cerrno>
+#include <ctime>
+#include <system_error>
+
+KwNodeBuilder::KwNodeBuilder (std::function<Round()> roundToRun) : round (std::move (roundToRun))
+{
+    sem_init (&wakeUp, 0, 0);
+}
+
+KwNodeBuilder::~KwNodeBuilder()
+{
+    stop();
+    sem_destroy (&wakeUp);
+}
+
+bool KwNodeBuilder::start()
+{
+    if (isRunning())
+        return true;
+
+    stopping.store (false);
+    try
+    {
+        thread = std::thread ([this] { run(); });
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+    running.store (true, std::memory_order_release);
+    // Whatever was asked for before the thread ran is looked at in its first round.
+    wake();
+    return true;
+}
+
+void KwNodeBuilder::stop()
+{
+    if (! thread.joinable())
+        return;
+
+    stopping.store (true);
+    sem_post (&wakeUp);
+    thread.join();
+    running.store (false, std::memory_order_release);
+}
+
+void KwNodeBuilder::wake() noexcept
+{
+    if (! woken.exchange (true))
+        sem_post (&wakeUp);
+}
+
+void KwNodeBuilder::run()
+{
+    juce::Thread::setCurrentThreadName ("KW node build");
+
+    while (! stopping.load())
+    {
+        // Cleared before the round looks: a wake that comes during the round posts again, and
+        // the sleep below returns at once for another round.
+        woken.store (false);
+        const auto found = round();
+        rounds.fetch_add (1, std::memory_order_release);
+
+        if (found == Round::built)
+            continue;
+
+        if (found == Round::pending)
+        {
+            timespec until {};
+            clock_gettime (CLOCK_MONOTONIC, &until);
+            until.tv_nsec += pendingLookMs * 1000000L;
+            if (until.tv_nsec >= 1000000000L)
+            {
+                until.tv_sec += 1;
+                until.tv_nsec -= 1000000000L;
+            }
+            while (sem_clockwait (&wakeUp, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR)
+            {
+            }
+            continue;
+        }
+
+        while (sem_wait (&wakeUp) != 0 && errno == EINTR)
+        {
+        }
+    }
+}
