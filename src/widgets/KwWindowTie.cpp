@@ -5,6 +5,10 @@
 #include "KwXWindowTree.h"
 #include "lookandfeel/KwUncoveredRepaint.h"
 
+#if JUCE_MAJOR_VERSION != 7 || JUCE_MINOR_VERSION != 0 || JUCE_BUILDNUMBER != 5
+ #error "KwWindowTie.cpp reaches JUCE 7.0.5's XWindowSystem (its instance, display, atoms and X lock). Check that release's window system and its WM_STATE atom before building with it."
+#endif
+
 namespace
 {
 using XWindow = ::Window;

@@ -4,6 +4,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#if JUCE_MAJOR_VERSION != 7 || JUCE_MINOR_VERSION != 0 || JUCE_BUILDNUMBER != 5
+ #error "KwXWindowTree.cpp asks through JUCE 7.0.5's loaded Xlib (X11Symbols) and takes its display for XCB's. Check that release's X11Symbols and whether its display is still Xlib's before building with it."
+#endif
+
 #include "KwMessageDeadline.h"
 #include "KwXConnectionRoom.h"
 
