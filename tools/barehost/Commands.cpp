@@ -88,7 +88,7 @@ const std::vector<Command>& commands()
         { "offline-render", "[--level offline|realtime|unknown] [--case restore|automate|blocks|stopped-load] [--state FILE] [--type 17] [--every 0 --types 17,6] [--blocks 32,512,4096] [--play 1 --stopped-ms 400 --from FILE] [--seconds 2] [--block 512]",
           "a render at full speed right after a restore, or with the master unit's type automated, beside the same render paced at real time; the restore in blocks of several sizes; or a restore while no process call comes after playing, beside a fresh instance; levels per 250 ms",
           offlineRender },
-        { "idle-windows", "[--windows 8] [--seconds 5] [--settled-calls 0] [--settle-ms 1500] [--raise-ms 50] [--round-ms 10] [--open-every-ms 0] [--settle-after-any-open] [--other-window-moves 0] [--server-grab-ms 0] [--no-audio] [--window-manager]",
+        { "idle-windows", "[--windows 8] [--seconds 5] [--settled-calls 0] [--settle-ms 1500] [--raise-ms 50] [--round-ms 10] [--open-every-ms 0] [--settle-after-any-open] [--other-window-moves 0] [--server-grab-ms 0] [--own-window-clicks \"X,Y; X,Y\"] [--no-audio] [--window-manager]",
           "one host thread idles several embedded, overlapping windows in turn while audio runs and raises one after another; prints the idle calls' times",
           idleWindows },
         { "restore-beside-window", "[--rounds 3]",
