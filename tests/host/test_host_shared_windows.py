@@ -78,8 +78,10 @@ class ServerHeldByAnotherClientTest(unittest.TestCase):
             home = work.path("home")
             write_settings(home, settings)
             # No grab begins from the first click until a second after the window is shown: six
-            # seconds leave a few grabs while it is open.
-            result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", "6", "--settled-calls", "101",
+            # seconds leave a few grabs while it is open (a sanitizer build opens an alert slowly
+            # enough to leave two).
+            seconds = "8" if orvik.SANITIZED else "6"
+            result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", seconds, "--settled-calls", "101",
                                         "--settle-ms", "1500", "--raise-ms", "50", "--server-grab-ms", "300",
                                         "--own-window-clicks", clicks, "--window-manager", timeout=300,
                                         env=dict(os.environ, HOME=home))
