@@ -43,8 +43,9 @@ void KwMenuWatch::timerCallback()
         stopTimer();
         return;
     }
-    // A window on no screen (built without a host) has no host to follow.
-    if (window.getPeer() == nullptr || KwWindowTie::isHostShowing (window))
+    // A window on no screen (built without a host) has no host to follow; one the X server said
+    // nothing of in time is looked at again.
+    if (window.getPeer() == nullptr || KwWindowTie::isHostShowing (window) != KwWindowTie::Shown::no)
         return;
 
     stopTimer();

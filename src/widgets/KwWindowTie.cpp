@@ -5,6 +5,10 @@
 #include "KwXWindowTree.h"
 #include "lookandfeel/KwUncoveredRepaint.h"
 
+#if JUCE_MAJOR_VERSION != 7 || JUCE_MINOR_VERSION != 0 || JUCE_BUILDNUMBER != 5
+ #error "KwWindowTie.cpp reaches JUCE 7.0.5's XWindowSystem (its instance, display, atoms and X lock). Check that release's window system and its WM_STATE atom before building with it."
+#endif
+
 namespace
 {
 using XWindow = ::Window;
@@ -15,10 +19,10 @@ juce::Array<KwWindowTie*>& liveTies()
     return ties;
 }
 
-::Display* frameworkDisplay()
+juce::XWindowSystem* frameworkWindowSystem()
 {
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    return system != nullptr ? system->getDisplay() : nullptr;
+    return system != nullptr && system->getDisplay() != nullptr ? system : nullptr;
 }
 
 XWindow nativeWindowOf (const juce::Component& component)
@@ -29,25 +33,29 @@ XWindow nativeWindowOf (const juce::Component& component)
 
 // The host's top-level window around the plug-in's own window: the highest ancestor that a window
 // manager manages (it carries WM_STATE), or, with no window manager, the ancestor just below the
-// root. An ancestor gone during the walk (its window manager dropped the frame) ends it: none is
-// found, and the window is tied again when the host shows its window again.
-XWindow hostTopLevelOf (::Display* display, XWindow own)
+// root; 0 when an ancestor is gone during the walk (its window manager dropped the frame), and the
+// window is tied again when the host shows its window again. notInTime leaves `topLevel` as it was.
+KwXWindowTree::Answer hostTopLevelOf (const juce::XWindowSystem& system, XWindow own, unsigned long& topLevel)
 {
-    const auto wmState = juce::X11Symbols::getInstance()->xInternAtom (display, "WM_STATE", False);
-
     XWindow managed = 0;
-    for (XWindow current = own; current != 0;)
+    for (XWindow current = own;;)
     {
-        unsigned long parent = 0, root = 0;
-        if (! KwXWindowTree::parentOf (display, current, parent, root))
-            return 0;
-        if (current != own && KwXWindowTree::hasProperty (display, current, wmState))
+        KwXWindowTree::Parentage parentage;
+        switch (KwXWindowTree::parentageOf (system.getDisplay(), current, system.getAtoms().state, parentage))
+        {
+            case KwXWindowTree::Answer::notInTime: return KwXWindowTree::Answer::notInTime;
+            case KwXWindowTree::Answer::gone: topLevel = 0; return KwXWindowTree::Answer::gone;
+            case KwXWindowTree::Answer::given: break;
+        }
+        if (current != own && parentage.carriesProperty)
             managed = current;
-        if (parent == 0 || parent == root)
-            return managed != 0 ? managed : current;
-        current = parent;
+        if (parentage.parent == 0 || parentage.parent == parentage.root)
+        {
+            topLevel = managed != 0 ? managed : current;
+            return KwXWindowTree::Answer::given;
+        }
+        current = parentage.parent;
     }
-    return 0;
 }
 } // namespace
 
@@ -88,21 +96,26 @@ std::function<std::shared_ptr<void> (juce::Component&)> KwWindowTie::makerFor (j
     };
 }
 
-bool KwWindowTie::isHostShowing (const juce::Component& inside)
+KwWindowTie::Shown KwWindowTie::isHostShowing (const juce::Component& inside)
 {
     if (! inside.isShowing())
-        return false;
+        return Shown::no;
 
-    auto* display = frameworkDisplay();
+    auto* system = frameworkWindowSystem();
     const auto own = nativeWindowOf (inside);
-    if (display == nullptr || own == 0)
-        return false;
+    if (system == nullptr || own == 0)
+        return Shown::no;
 
     // Unviewable: the host has unmapped a window the plug-in's window lies in.
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    XWindowAttributes attributes {};
-    return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, own, &attributes) != 0
-           && attributes.map_state == IsViewable;
+    bool viewable = false;
+    switch (KwXWindowTree::viewableOf (system->getDisplay(), own, viewable))
+    {
+        case KwXWindowTree::Answer::notInTime: return Shown::notKnown;
+        case KwXWindowTree::Answer::gone: return Shown::no;
+        case KwXWindowTree::Answer::given: break;
+    }
+    return viewable ? Shown::yes : Shown::no;
 }
 
 juce::Point<int> KwWindowTie::openingCentre() const
@@ -125,24 +138,33 @@ juce::Point<int> KwWindowTie::openingCentre() const
     }
 }
 
-void KwWindowTie::tieToHost()
+bool KwWindowTie::tieToHost()
 {
-    auto* display = frameworkDisplay();
+    auto* system = frameworkWindowSystem();
     const auto own = anchor != nullptr ? nativeWindowOf (*anchor) : 0;
-    const auto tied = window != nullptr ? nativeWindowOf (*window) : 0;
-    if (display == nullptr || own == 0 || tied == 0)
-        return;
+    const auto tiedWindow = window != nullptr ? nativeWindowOf (*window) : 0;
+    if (system == nullptr || own == 0 || tiedWindow == 0)
+        return true;
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    auto* x = juce::X11Symbols::getInstance();
-    transientFor = hostTopLevelOf (display, own);
+    if (hostTopLevelOf (*system, own, transientFor) == KwXWindowTree::Answer::notInTime)
+        return false;
     if (transientFor == 0)
-        return;
+        return true;
 
     const XWindow target = (XWindow) transientFor;
-    x->xChangeProperty (display, tied, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
+    auto* x = juce::X11Symbols::getInstance();
+    x->xChangeProperty (system->getDisplay(), tiedWindow, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*> (&target), 1);
-    x->xFlush (display);
+    x->xFlush (system->getDisplay());
+    return true;
+}
+
+void KwWindowTie::showTied()
+{
+    hiddenWithHost = false;
+    window->setVisible (true);
+    window->toFront (true);
 }
 
 void KwWindowTie::show()
@@ -173,13 +195,12 @@ void KwWindowTie::show()
         return;
     }
 
-    tieToHost();
-    hiddenWithHost = ! isHostShowing (*anchor);
-    if (! hiddenWithHost)
-    {
-        window->setVisible (true);
-        window->toFront (true);
-    }
+    // Shown only once tied, so that the window manager reads the hint when it first maps it. The
+    // window was opened from the plug-in's window: the host shows it unless it says otherwise.
+    tied = tieToHost();
+    hiddenWithHost = isHostShowing (*anchor) == Shown::no;
+    if (tied && ! hiddenWithHost)
+        showTied();
     startTimer (followIntervalMs);
 }
 
@@ -191,18 +212,18 @@ void KwWindowTie::timerCallback()
         return;
     }
 
-    const bool hostShowing = isHostShowing (*anchor);
-    if (! hostShowing && window->isVisible())
+    // Not answered in time: what the tie knew stands until the next look.
+    const auto shown = isHostShowing (*anchor);
+    if (shown == Shown::no && window->isVisible())
     {
         hiddenWithHost = true;
         window->setVisible (false);
     }
-    else if (hostShowing && hiddenWithHost)
+    else if (shown == Shown::yes && (hiddenWithHost || ! tied))
     {
-        hiddenWithHost = false;
         // The host may have put its window elsewhere (or another one) meanwhile.
-        tieToHost();
-        window->setVisible (true);
-        window->toFront (true);
+        tied = tieToHost();
+        if (tied)
+            showTied();
     }
 }

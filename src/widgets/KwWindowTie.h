@@ -16,9 +16,12 @@
 // The tie follows the host by looking at the plug-in's own X window a few times a second while
 // the tied window exists: a host hides its top-level window without telling the plug-in. Those
 // looks ask about the plug-in's own window only. The host's windows are asked about only when a
-// window is tied (walking up to the top-level), through KwXWindowTree: a window manager destroys
-// its frame around the host's window whenever the host hides it, so an ancestor may be gone by
-// the time it is asked about. Message thread only.
+// window is tied (walking up to the top-level): a window manager destroys its frame around the
+// host's window whenever the host hides it, so an ancestor may be gone by the time it is asked
+// about. Every question goes through KwXWindowTree, which inside a host's idle call waits for the
+// answer only within the call's time: while another client holds the X server (a screenshot) a
+// look keeps what the tie knew, and a window whose host window was not yet found waits to be
+// shown until a later look finds it. Message thread only.
 class KwWindowTie : private juce::Timer
 {
 public:
@@ -44,9 +47,16 @@ public:
     // window to `anchor` and shows it; what it returns keeps the tie until it is released.
     static std::function<std::shared_ptr<void> (juce::Component& window)> makerFor (juce::Component& anchor);
 
-    // Whether the host shows the plug-in's window that holds `anchor`: false while the host has
-    // hidden or unmapped a window it lies in, or while it is on no screen.
-    static bool isHostShowing (const juce::Component& anchor);
+    // Whether the host shows the plug-in's window that holds `anchor`: no while the host has
+    // hidden or unmapped a window it lies in, or while it is on no screen; notKnown when the X
+    // server did not answer within the idle call's time.
+    enum class Shown
+    {
+        yes,
+        no,
+        notKnown,
+    };
+    static Shown isHostShowing (const juce::Component& anchor);
 
     static constexpr int followIntervalMs = 150;
     // How far down and right a window opens from one that already stands where it would.
@@ -55,11 +65,13 @@ public:
 private:
     void timerCallback() override;
     juce::Point<int> openingCentre() const;
-    void tieToHost();
+    // False when the X server did not answer in time: the window is tied by a later look.
+    bool tieToHost();
+    void showTied();
 
     juce::Component::SafePointer<juce::Component> window, anchor;
     unsigned long transientFor = 0;
-    bool hiddenWithHost = false;
+    bool hiddenWithHost = false, tied = false;
 
     JUCE_DECLARE_NON_COPYABLE (KwWindowTie)
 };

@@ -48,6 +48,8 @@ def places():
         ("third_party/vst2/entry/KwInstanceClose.cpp", ["KwInstanceClose.cpp is made for JUCE 7.0.5"]),
         ("third_party/vst2/entry/KwBecomeMessageThread.cpp", ["KwBecomeMessageThread.cpp is made for JUCE 7.0.5"]),
         ("src/editor/KwWindowManagerAtoms.cpp", ["KwWindowManagerAtoms.cpp renews JUCE 7.0.5's XWindowSystem atoms"]),
+        ("src/widgets/KwWindowTie.cpp", ["KwWindowTie.cpp reaches JUCE 7.0.5's XWindowSystem"]),
+        ("third_party/juce-gui-basics/KwXWindowTree.cpp", ["KwXWindowTree.cpp asks through JUCE 7.0.5's loaded Xlib"]),
     ]
     modules = {}
     for _, copy, changed in copies():
@@ -158,6 +160,28 @@ class AnotherRelease(unittest.TestCase):
                     self.assertTrue(any(p in errors[0] for p in phrases), result.stderr[-2000:])
                     for phrase in phrases:
                         self.assertTrue(any(phrase in e for e in errors), phrase)
+
+    def test_every_file_reaching_the_x_internals_is_among_the_places_checked(self):
+        reaching = sources_reaching_x_internals()
+        self.assertIn("src/widgets/KwWindowTie.cpp", reaching)
+        checked = {os.path.relpath(os.path.join(SOURCE, place), SOURCE) for place, _ in places()}
+        self.assertEqual([p for p in reaching if p not in checked], [],
+                         "give each a guard of its own and add it to places()")
+
+
+def sources_reaching_x_internals():
+    """The plug-in's own sources (not the changed copies) that ask for the framework's X11
+    declarations: its display, its loaded Xlib, its window system and lock are its internals."""
+    found = []
+    copied = {copy for _, copy, _ in copies()}
+    for folder in ("src", "third_party"):
+        for path in glob.glob(os.path.join(SOURCE, folder, "**", "*.cpp"), recursive=True):
+            if path in copied:
+                continue
+            with open(path, encoding="utf-8") as f:
+                if re.search(r"^#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1$", f.read(), re.M):
+                    found.append(os.path.relpath(path, SOURCE))
+    return sorted(found)
 
 
 class ChangedCopies(unittest.TestCase):

@@ -9,6 +9,7 @@ import re
 import unittest
 
 import orvik
+from test_editor_close import write_settings
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
@@ -43,6 +44,17 @@ class WindowRescueTest(unittest.TestCase):
         self.assertIn("instance deleted yes", result.stdout)
 
 
+# (name, clicks into the last window's editor, the plug-in's settings, windows of its own then open):
+# the Save As chooser; the plug-in menu's Open Preset Folder with a folder that is missing, which
+# opens an alert. While either is open it follows the host's window a few times a second from the
+# idle calls, asking the X server whether the plug-in's window is still shown.
+OWN_WINDOWS = [
+    ("none", "", {}, 0),
+    ("a chooser", "828,13", {}, 1),
+    ("an alert", "373,13; 460,179", {"presetLocation": "/nonexistent/presets"}, 1),
+]
+
+
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
 class ServerHeldByAnotherClientTest(unittest.TestCase):
     def test_no_idle_call_waits_for_a_server_another_client_holds(self):
@@ -51,11 +63,28 @@ class ServerHeldByAnotherClientTest(unittest.TestCase):
         # bounds and the pointer's place waited for the grab's end, 7 or 8 idle calls of 260 to
         # 300 ms in ten grabs here (a screenshot of the whole screen in Ardour: 260 to 640 ms, every
         # window waiting); later, about one call in 150 grabs, for a band's flush that the socket
-        # did not take at once, or a window's state asked at a move or a property change.
+        # did not take at once, or a window's state asked at a move or a property change. With a
+        # chooser or an alert open over one window, the looks that follow the host's window waited
+        # for the grab too, 3 to 7 calls of up to 300 ms in 3 to 6 grabs; so did the window's
+        # question whether it is minimised, asked whenever a component in it asks whether it is
+        # showing, 2 calls of 220 to 300 ms. The window's opening is not measured here (see
+        # docs/host.md).
+        for name, clicks, settings, own_windows in OWN_WINDOWS:
+            with self.subTest(own_window=name):
+                self.check_grabs(clicks, settings, own_windows)
+
+    def check_grabs(self, clicks, settings, own_windows):
         with orvik.Workdir() as work, orvik.WindowManager(work):
-            result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", "5", "--settled-calls", "101",
+            home = work.path("home")
+            write_settings(home, settings)
+            # No grab begins from the first click until a second after the window is shown: six
+            # seconds leave a few grabs while it is open (a sanitizer build opens an alert slowly
+            # enough to leave two).
+            seconds = "8" if orvik.SANITIZED else "6"
+            result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", seconds, "--settled-calls", "101",
                                         "--settle-ms", "1500", "--raise-ms", "50", "--server-grab-ms", "300",
-                                        "--window-manager", timeout=300)
+                                        "--own-window-clicks", clicks, "--window-manager", timeout=300,
+                                        env=dict(os.environ, HOME=home))
         print(result.stdout)
         grabs = re.search(r"^server grabs (\d+)$", result.stdout, re.M)
         settled = re.search(r"^idle calls (\d+), .* over 50 ms (\d+), longest", result.stdout, re.M)
@@ -67,6 +96,13 @@ class ServerHeldByAnotherClientTest(unittest.TestCase):
         self.assertIsNotNone(first, result.stdout)
         self.assertGreaterEqual(int(grabs.group(1)), 5, result.stdout)
         self.assertGreater(int(settled.group(1)), 100)
+        if clicks:
+            # The window opened, tied to the host's, and stayed open through grabs.
+            opened = re.search(r"^clicks made all, windows of the plug-in's own over the host's (\d+), server grabs "
+                               r"while they were open (\d+)$", result.stdout, re.M)
+            self.assertIsNotNone(opened, result.stdout)
+            self.assertEqual(int(opened.group(1)), own_windows, result.stdout)
+            self.assertGreaterEqual(int(opened.group(2)), 3, result.stdout)
         # A call that waits for the server sleeps: none sleeps past 50 ms (the bounded questions
         # wait within the call's time), however busy the machine.
         self.assertEqual(int(asleep.group(1)), 0, result.stdout)

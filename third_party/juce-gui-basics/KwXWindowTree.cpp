@@ -4,6 +4,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#if JUCE_MAJOR_VERSION != 7 || JUCE_MINOR_VERSION != 0 || JUCE_BUILDNUMBER != 5
+ #error "KwXWindowTree.cpp asks through JUCE 7.0.5's loaded Xlib (X11Symbols) and takes its display for XCB's. Check that release's X11Symbols and whether its display is still Xlib's before building with it."
+#endif
+
 #include "KwMessageDeadline.h"
 #include "KwXConnectionRoom.h"
 
@@ -63,11 +67,20 @@ bool serverAnswersAgain (xcb_connection_t* connection) noexcept
 }
 
 // In an idle call, whether a question may be asked now: not while an earlier one is unanswered, nor
-// while the server has not read what was sent before (a question's write would wait too).
+// while the server has not read what was sent before (a question's write would wait too). A question
+// this turns down counts as asked all the same (takeQuestionAsked): this reads the connection for
+// the one left unanswered, which may move events into XCB's queue.
 bool mayAsk (xcb_connection_t* connection) noexcept
 {
     return ! inIdleCall()
         || (serverAnswersAgain (connection) && KwXConnectionRoom::serverHasReadAll (xcb_get_file_descriptor (connection)));
+}
+
+bool carries (const xcb_list_properties_reply_t* list, unsigned long property) noexcept
+{
+    const auto* atoms = xcb_list_properties_atoms (list);
+    const auto* end = atoms + xcb_list_properties_atoms_length (list);
+    return std::find (atoms, end, (xcb_atom_t) property) != end;
 }
 
 // The reply to the question of this sequence number, or null (with the error, if any). In an idle
@@ -99,6 +112,34 @@ void* boundedReply (xcb_connection_t* connection, unsigned int sequence, xcb_gen
     inTime = false;
     return nullptr;
 }
+
+// The replies to two questions asked at once, with one wait for both; an error is dropped. gone
+// when the first came back without a reply; notInTime, with neither reply, when either did not come
+// in the idle call's time.
+KwXWindowTree::Answer bothReplies (xcb_connection_t* connection, unsigned int first, unsigned int second,
+                                   void*& firstReply, void*& secondReply) noexcept
+{
+    bool inTime = true;
+    xcb_generic_error_t* error = nullptr;
+    firstReply = boundedReply (connection, first, &error, inTime);
+    std::free (error);
+    error = nullptr;
+    secondReply = nullptr;
+    if (! inTime)
+    {
+        xcb_discard_reply (connection, second);
+        return KwXWindowTree::Answer::notInTime;
+    }
+    secondReply = boundedReply (connection, second, &error, inTime);
+    std::free (error);
+    if (! inTime)
+    {
+        std::free (firstReply);
+        firstReply = nullptr;
+        return KwXWindowTree::Answer::notInTime;
+    }
+    return firstReply != nullptr ? KwXWindowTree::Answer::given : KwXWindowTree::Answer::gone;
+}
 } // namespace
 
 KwXWindowTree::Answer KwXWindowTree::geometryOf (_XDisplay* display, unsigned long window, Geometry& geometry) noexcept
@@ -118,10 +159,8 @@ KwXWindowTree::Answer KwXWindowTree::geometryOf (_XDisplay* display, unsigned lo
         return Answer::given;
     }
 
-    // Both asked at once: one wait for both answers. The origin on the root is asked of the
-    // window's own root, which its geometry's answer names; the screen's root is the same one.
-    // Even a question not asked reads the connection for the one left unanswered, which may move
-    // events into XCB's queue.
+    // Both asked at once. The origin on the root is asked of the window's own root, which its
+    // geometry's answer names; the screen's root is the same one.
     questionAsked = true;
     if (! mayAsk (connection))
         return Answer::notInTime;
@@ -129,32 +168,23 @@ KwXWindowTree::Answer KwXWindowTree::geometryOf (_XDisplay* display, unsigned lo
     const auto geometryCookie = xcb_get_geometry (connection, (xcb_drawable_t) window);
     const auto originCookie = xcb_translate_coordinates (connection, (xcb_window_t) window, screen->root, 0, 0);
 
-    bool inTime = true;
-    xcb_generic_error_t* error = nullptr;
-    auto* size = static_cast<xcb_get_geometry_reply_t*> (boundedReply (connection, geometryCookie.sequence, &error, inTime));
-    std::free (error);
-    error = nullptr;
-    if (! inTime)
+    void* sizeReply = nullptr;
+    void* originReply = nullptr;
+    const auto answer = bothReplies (connection, geometryCookie.sequence, originCookie.sequence, sizeReply, originReply);
+    auto* size = static_cast<xcb_get_geometry_reply_t*> (sizeReply);
+    auto* origin = static_cast<xcb_translate_coordinates_reply_t*> (originReply);
+    if (answer == Answer::given)
     {
-        xcb_discard_reply (connection, originCookie.sequence);
-        return Answer::notInTime;
+        geometry.x = size->x;
+        geometry.y = size->y;
+        geometry.width = size->width;
+        geometry.height = size->height;
+        geometry.rootX = origin != nullptr ? origin->dst_x : 0;
+        geometry.rootY = origin != nullptr ? origin->dst_y : 0;
     }
-    auto* origin = static_cast<xcb_translate_coordinates_reply_t*> (boundedReply (connection, originCookie.sequence, &error, inTime));
-    std::free (error);
-    if (size == nullptr)
-    {
-        std::free (origin);
-        return inTime ? Answer::gone : Answer::notInTime;
-    }
-    geometry.x = size->x;
-    geometry.y = size->y;
-    geometry.width = size->width;
-    geometry.height = size->height;
-    geometry.rootX = origin != nullptr ? origin->dst_x : 0;
-    geometry.rootY = origin != nullptr ? origin->dst_y : 0;
     std::free (size);
     std::free (origin);
-    return inTime ? Answer::given : Answer::notInTime;
+    return answer;
 }
 
 KwXWindowTree::Answer KwXWindowTree::pointerOn (_XDisplay* display, unsigned long root, int& x, int& y) noexcept
@@ -190,6 +220,99 @@ KwXWindowTree::Answer KwXWindowTree::pointerOn (_XDisplay* display, unsigned lon
     y = place->root_y;
     std::free (place);
     return Answer::given;
+}
+
+KwXWindowTree::Answer KwXWindowTree::viewableOf (_XDisplay* display, unsigned long window, bool& viewable) noexcept
+{
+    auto* connection = xcbConnectionOf (display);
+    if (connection == nullptr)
+    {
+        XWindowAttributes attributes {};
+        if (juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) == 0)
+            return Answer::gone;
+        viewable = attributes.map_state == IsViewable;
+        return Answer::given;
+    }
+
+    questionAsked = true;
+    if (! mayAsk (connection))
+        return Answer::notInTime;
+    const auto cookie = xcb_get_window_attributes (connection, (xcb_window_t) window);
+    bool inTime = true;
+    xcb_generic_error_t* error = nullptr;
+    auto* attributes = static_cast<xcb_get_window_attributes_reply_t*> (boundedReply (connection, cookie.sequence, &error, inTime));
+    std::free (error);
+    if (! inTime)
+        return Answer::notInTime;
+    if (attributes == nullptr)
+        return Answer::gone;
+    viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free (attributes);
+    return Answer::given;
+}
+
+KwXWindowTree::Answer KwXWindowTree::minimisedOf (_XDisplay* display, unsigned long window, unsigned long wmState,
+                                                  bool& minimised) noexcept
+{
+    auto* connection = xcbConnectionOf (display);
+    if (connection == nullptr)
+    {
+        juce::XWindowSystemUtilities::GetXProperty state (display, window, wmState, 0, 1, false, wmState);
+        minimised = state.success && state.actualType == wmState && state.actualFormat == 32 && state.numItems > 0
+                    && *reinterpret_cast<const unsigned long*> (state.data) == IconicState;
+        return Answer::given;
+    }
+
+    questionAsked = true;
+    if (! mayAsk (connection))
+        return Answer::notInTime;
+    const auto cookie = xcb_get_property (connection, 0, (xcb_window_t) window, (xcb_atom_t) wmState, (xcb_atom_t) wmState, 0, 1);
+    bool inTime = true;
+    xcb_generic_error_t* error = nullptr;
+    auto* state = static_cast<xcb_get_property_reply_t*> (boundedReply (connection, cookie.sequence, &error, inTime));
+    std::free (error);
+    if (! inTime)
+        return Answer::notInTime;
+    if (state == nullptr)
+        return Answer::gone;
+    minimised = state->type == wmState && state->format == 32 && xcb_get_property_value_length (state) >= 4
+                && *static_cast<const uint32_t*> (xcb_get_property_value (state)) == IconicState;
+    std::free (state);
+    return Answer::given;
+}
+
+KwXWindowTree::Answer KwXWindowTree::parentageOf (_XDisplay* display, unsigned long window, unsigned long property,
+                                                  Parentage& parentage) noexcept
+{
+    auto* connection = xcbConnectionOf (display);
+    if (connection == nullptr)
+    {
+        if (! parentOf (display, window, parentage.parent, parentage.root))
+            return Answer::gone;
+        parentage.carriesProperty = hasProperty (display, window, property);
+        return Answer::given;
+    }
+
+    questionAsked = true;
+    if (! mayAsk (connection))
+        return Answer::notInTime;
+    const auto treeCookie = xcb_query_tree (connection, (xcb_window_t) window);
+    const auto propertiesCookie = xcb_list_properties (connection, (xcb_window_t) window);
+
+    void* treeReply = nullptr;
+    void* propertiesReply = nullptr;
+    const auto answer = bothReplies (connection, treeCookie.sequence, propertiesCookie.sequence, treeReply, propertiesReply);
+    auto* tree = static_cast<xcb_query_tree_reply_t*> (treeReply);
+    auto* properties = static_cast<xcb_list_properties_reply_t*> (propertiesReply);
+    if (answer == Answer::given)
+    {
+        parentage.parent = tree->parent;
+        parentage.root = tree->root;
+        parentage.carriesProperty = properties != nullptr && carries (properties, property);
+    }
+    std::free (tree);
+    std::free (properties);
+    return answer;
 }
 
 bool KwXWindowTree::parentOf (_XDisplay* display, unsigned long window, unsigned long& parent,
@@ -234,9 +357,7 @@ bool KwXWindowTree::hasProperty (_XDisplay* display, unsigned long window, unsig
         std::free (error);
         if (list == nullptr)
             return false;
-        const auto* atoms = xcb_list_properties_atoms (list);
-        for (int i = 0, n = xcb_list_properties_atoms_length (list); i < n && ! found; ++i)
-            found = atoms[i] == property;
+        found = carries (list, property);
         std::free (list);
         return found;
     }

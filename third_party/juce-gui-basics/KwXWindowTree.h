@@ -14,7 +14,8 @@ struct _XDisplay;
 class KwXWindowTree
 {
 public:
-    // The window's parent and root; false when the window is gone.
+    // The window's parent and root; false when the window is gone. These two wait for the answer
+    // wherever they are asked: the framework's walks that ask them have no use for "not now".
     static bool parentOf (_XDisplay* display, unsigned long window, unsigned long& parent, unsigned long& root) noexcept;
 
     // Whether the window carries the property; false when it does not, or is gone.
@@ -43,6 +44,22 @@ public:
 
     // The pointer's place on the root window.
     static Answer pointerOn (_XDisplay* display, unsigned long root, int& x, int& y) noexcept;
+
+    // Whether the window is viewable: mapped, and so is every window it lies in.
+    static Answer viewableOf (_XDisplay* display, unsigned long window, bool& viewable) noexcept;
+
+    // Whether a window that a window manager manages is minimised: its WM_STATE (the atom given)
+    // says iconic.
+    static Answer minimisedOf (_XDisplay* display, unsigned long window, unsigned long wmState, bool& minimised) noexcept;
+
+    // The window's parent and root, and whether it carries the property: one step of a walk up to
+    // a top-level window, both asked at once.
+    struct Parentage
+    {
+        unsigned long parent = 0, root = 0;
+        bool carriesProperty = false;
+    };
+    static Answer parentageOf (_XDisplay* display, unsigned long window, unsigned long property, Parentage& parentage) noexcept;
 
     // Whether a question went through XCB since this was last asked. Waiting for its answer, XCB
     // keeps the events that came before it in a queue of its own, which Xlib looks into only when

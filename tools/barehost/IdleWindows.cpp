@@ -13,17 +13,29 @@
 // --server-grab-ms N has another X client hold the X server (XGrabServer on a connection of its
 // own) for N ms, again and again with as long a pause, as a screenshot of the whole screen does: the
 // server then reads and answers no one else.
+// --own-window-clicks "X,Y; X,Y" clicks through the real pointer (XTest) at those points of the
+// last window's editor once every window has settled, raising that window first (and no other
+// until the last click) and idling 800 ms between clicks, as a user opens a chooser or an alert
+// over one of the windows; with --server-grab-ms no grab begins from the first click until a second
+// after the window they opened is shown. The calls until then are tallied apart; the tally says how
+// many windows of the plug-in's own stood over the host's windows at the end, and how many grabs
+// came while they were open.
 #include "BareHost.h"
 
 #include "../common/XErrorPolicy.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace barehost
@@ -146,17 +158,43 @@ public:
 
     int grabs() const { return count.load(); }
 
+    // No grab begins before `until`; one under way ends as usual.
+    void holdOff (Clock::time_point until)
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        heldOffUntil = until;
+    }
+
+    bool isGrabbing()
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        return grabbing;
+    }
+
 private:
     void run()
     {
         while (! stop.load())
         {
+            {
+                std::lock_guard<std::mutex> lock (mutex);
+                grabbing = Clock::now() >= heldOffUntil;
+            }
+            if (! grabbing)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                continue;
+            }
             XGrabServer (display);
             XSync (display, False);
             count.fetch_add (1);
             std::this_thread::sleep_for (hold);
             XUngrabServer (display);
             XSync (display, False);
+            {
+                std::lock_guard<std::mutex> lock (mutex);
+                grabbing = false;
+            }
             std::this_thread::sleep_for (hold);
         }
     }
@@ -165,6 +203,9 @@ private:
     const std::chrono::milliseconds hold;
     std::atomic<bool> stop { false };
     std::atomic<int> count { 0 };
+    std::mutex mutex;
+    Clock::time_point heldOffUntil;
+    bool grabbing = false;
     std::thread thread;
 };
 
@@ -188,6 +229,118 @@ RunAndQueue threadRunAndQueue()
     }
     return times;
 }
+
+// How many viewable windows, top-level or framed by a window manager, are transient for one of
+// the frames: the plug-in's own windows (choosers, alerts) over the host's windows.
+int windowsTransientFor (Display* display, const std::vector<::Window>& frames)
+{
+    int count = 0;
+    const std::function<void (::Window, int)> look = [&] (::Window parent, int depth)
+    {
+        ::Window root = 0, grandparent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree (display, parent, &root, &grandparent, &children, &n) == 0)
+            return;
+        for (unsigned int i = 0; i < n; ++i)
+        {
+            ::Window owner = 0;
+            XWindowAttributes attributes {};
+            if (XGetTransientForHint (display, children[i], &owner) != 0
+                && std::find (frames.begin(), frames.end(), owner) != frames.end()
+                && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                ++count;
+            else if (depth < 2)
+                look (children[i], depth + 1);
+        }
+        if (children != nullptr)
+            XFree (children);
+    };
+    look (DefaultRootWindow (display), 1);
+    return count;
+}
+
+// Clicks of the real pointer at points of a window's editor: moved there, then pressed and
+// released a round or two of idle calls later, so that the plug-in sees each as a user makes it.
+// What is measured is the time the plug-in's own window they open stays open, not its opening: no
+// server grab begins from the first click until a second after that window is shown.
+class Clicker
+{
+public:
+    Clicker (Display* hostDisplay, const std::string& points) : display (hostDisplay)
+    {
+        std::istringstream steps (points);
+        for (std::string step; std::getline (steps, step, ';');)
+        {
+            std::istringstream words (step);
+            int x = 0, y = 0;
+            char comma = 0;
+            if (words >> x >> comma >> y && comma == ',')
+                clicks.push_back ({ x, y });
+        }
+    }
+
+    // Plays the step that is due of the clicks into `frame`'s editor (in `socket`), the first at
+    // `from` once no grab is under way; then watches for the window they open over the frames.
+    void play (const std::vector<::Window>& frames, ::Window socket, Clock::time_point from, ServerGrabber* grabber)
+    {
+        const auto now = Clock::now();
+        if (clicks.empty() || shown || now < std::max (from, nextAt))
+            return;
+        if (grabber != nullptr)
+        {
+            grabber->holdOff (now + std::chrono::seconds (1));
+            if (grabber->isGrabbing())
+                return;
+        }
+        if (done())
+        {
+            // However slow the machine, the run goes on after a while without the window.
+            shown = windowsTransientFor (display, frames) > 0 || now > nextAt + std::chrono::seconds (10);
+            openingEnds = now + std::chrono::seconds (1);
+            if (grabber != nullptr)
+                grabsBeforeShown = grabber->grabs();
+            return;
+        }
+        const auto& point = clicks[next / stepsPerClick];
+        switch (next % stepsPerClick)
+        {
+            case 0:
+            {
+                if (next == 0)
+                    XRaiseWindow (display, frames.back());
+                int rootX = 0, rootY = 0;
+                ::Window child = 0;
+                XTranslateCoordinates (display, socket, DefaultRootWindow (display), point.first, point.second, &rootX,
+                                       &rootY, &child);
+                XTestFakeMotionEvent (display, -1, rootX, rootY, 0);
+                break;
+            }
+            case 1: XTestFakeButtonEvent (display, 1, True, 0); break;
+            default: XTestFakeButtonEvent (display, 1, False, 0); break;
+        }
+        XFlush (display);
+        ++next;
+        nextAt = now + (next % stepsPerClick == 0 ? betweenClicks : betweenSteps);
+    }
+
+    bool started() const { return next > 0; }
+    bool done() const { return next == clicks.size() * stepsPerClick; }
+    // From the first click until a second after the window they opened was shown.
+    bool isOpening() const { return started() && (! shown || Clock::now() < openingEnds); }
+    int grabsBeforeTheWindowWasShown() const { return grabsBeforeShown; }
+
+private:
+    static constexpr size_t stepsPerClick = 3;
+    static constexpr auto betweenClicks = std::chrono::milliseconds (800);
+    static constexpr auto betweenSteps = std::chrono::milliseconds (40);
+
+    Display* display;
+    std::vector<std::pair<int, int>> clicks;
+    size_t next = 0;
+    Clock::time_point nextAt, openingEnds;
+    bool shown = false;
+    int grabsBeforeShown = 0;
+};
 
 struct Tally
 {
@@ -225,6 +378,7 @@ int idleWindows (const Library& library, const Options& options)
     const int otherWindowMoves = (int) options.number ("--other-window-moves", 0);
     const bool audio = ! options.has ("--no-audio");
     const int serverGrabMs = (int) options.number ("--server-grab-ms", 0);
+    const auto ownWindowClicks = options.get ("--own-window-clicks", "");
 
     orvikhost::installXErrorPolicy();
     auto* display = XOpenDisplay (nullptr);
@@ -293,7 +447,7 @@ int idleWindows (const Library& library, const Options& options)
 
     // The host's window thread: it opens every window, then idles each in turn about every 10 ms,
     // takes its own X events, and raises its next window now and then.
-    Tally settled, first;
+    Tally settled, first, ownOpening;
     size_t opened = 0;
     Clock::time_point lastOpenedAt;
     auto openNext = [&]
@@ -323,6 +477,10 @@ int idleWindows (const Library& library, const Options& options)
     auto latestEnd = end + std::chrono::minutes (2);
     auto nextRaise = Clock::now();
     size_t raised = 0;
+    Clicker clicker (display, ownWindowClicks);
+    std::vector<::Window> frames;
+    for (const auto& w : windows)
+        frames.push_back (w.frame);
     while (opened < windows.size() || Clock::now() < end
            || (settled.calls < settledCalls && Clock::now() < latestEnd))
     {
@@ -357,25 +515,32 @@ int idleWindows (const Library& library, const Options& options)
             // The windows share one message loop: a new window's first work comes in whichever
             // window's call runs next, which with --settle-after-any-open counts as an opening's.
             const auto openedAt = settleAfterAnyOpen ? lastOpenedAt : w.openedAt;
-            (std::chrono::duration<double, std::milli> (start - openedAt).count() < settleMs ? first : settled)
-                .add (ms, cpuMs, waits, asleepMs);
+            auto& tally = clicker.isOpening() ? ownOpening
+                          : std::chrono::duration<double, std::milli> (start - openedAt).count() < settleMs ? first
+                                                                                                             : settled;
+            tally.add (ms, cpuMs, waits, asleepMs);
             while (XPending (display) > 0)
             {
                 XEvent event;
                 XNextEvent (display, &event);
             }
         }
-        if (raiseMs > 0.0 && Clock::now() >= nextRaise)
+        // Nothing is raised over the window while the clicks go into it.
+        if (raiseMs > 0.0 && Clock::now() >= nextRaise && (! clicker.started() || clicker.done()))
         {
             XRaiseWindow (display, windows[raised++ % opened].frame);
             XFlush (display);
             nextRaise = Clock::now() + std::chrono::microseconds ((long long) (raiseMs * 1000.0));
         }
+        if (opened == windows.size())
+            clicker.play (frames, windows.back().socket,
+                          lastOpenedAt + std::chrono::microseconds ((long long) (settleMs * 1000.0)), grabber.get());
         std::this_thread::sleep_for (std::chrono::microseconds ((long long) (roundMs * 1000.0)));
     }
 
     const int grabs = grabber != nullptr ? grabber->grabs() : 0;
     grabber.reset();
+    const int ownWindows = windowsTransientFor (display, frames);
     for (auto& w : windows)
         dispatch (w.effect, effEditClose);
     hostAudio.reset();
@@ -397,6 +562,15 @@ int idleWindows (const Library& library, const Options& options)
               << first.longestMs << " ms, longest on the thread's own CPU " << first.longestCpuMs << " ms\n";
     if (serverGrabMs > 0)
         std::cout << "server grabs " << grabs << "\n";
+    if (! ownWindowClicks.empty())
+    {
+        std::cout << "clicks made " << (clicker.done() ? "all" : "not all") << ", windows of the plug-in's own over the host's "
+                  << ownWindows << ", server grabs while they were open " << (grabs - clicker.grabsBeforeTheWindowWasShown())
+                  << "\n";
+        std::cout << "the clicks and the opening of the window: idle calls " << ownOpening.calls << ", longest "
+                  << ownOpening.longestMs << " ms, longest on the thread's own CPU " << ownOpening.longestCpuMs
+                  << " ms, longest asleep " << ownOpening.longestAsleepMs << " ms\n";
+    }
     return 0;
 }
 } // namespace barehost

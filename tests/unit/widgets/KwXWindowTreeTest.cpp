@@ -7,6 +7,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "KwMessageDeadline.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace
 {
 int errorsSeen = 0;
@@ -58,6 +64,9 @@ TEST (KwXWindowTree, AWindowThatIsGoneIsAnAnswerNotAnXError)
     errorsSeen = 0;
 
     unsigned long parent = 1, root = 1;
+    bool viewable = true;
+    KwXWindowTree::Parentage parentage;
+    const auto given = KwXWindowTree::Answer::given;
     const struct
     {
         const char* question;
@@ -65,6 +74,8 @@ TEST (KwXWindowTree, AWindowThatIsGoneIsAnAnswerNotAnXError)
     } cases[] = {
         { "parent of the gone window", [&] { juce::XWindowSystemUtilities::ScopedXLock lock; return KwXWindowTree::parentOf (display, gone, parent, root); }() },
         { "property of the gone window", [&] { juce::XWindowSystemUtilities::ScopedXLock lock; return KwXWindowTree::hasProperty (display, gone, wmState); }() },
+        { "parentage of the gone window", [&] { juce::XWindowSystemUtilities::ScopedXLock lock; return KwXWindowTree::parentageOf (display, gone, wmState, parentage) == given; }() },
+        { "whether the gone window is viewable", [&] { juce::XWindowSystemUtilities::ScopedXLock lock; return KwXWindowTree::viewableOf (display, gone, viewable) == given; }() },
         { "the window system: is the gone window inside ours", system->isParentWindowOf (ownWindow, gone) },
     };
     x->xSync (display, False);
@@ -79,4 +90,82 @@ TEST (KwXWindowTree, AWindowThatIsGoneIsAnAnswerNotAnXError)
     ASSERT_TRUE (KwXWindowTree::parentOf (display, ownWindow, parent, root));
     EXPECT_NE (root, 0u);
     EXPECT_EQ (parent, root);
+}
+
+// Inside a host's idle call, while another client holds the X server (a screenshot of the whole
+// screen), a question is answered "not in time" within the call's time rather than waited for until
+// the grab ends; once the server answers again, so does the question.
+TEST (KwXWindowTree, AQuestionInAnIdleCallDoesNotWaitForAServerAnotherClientHolds)
+{
+    auto* system = juce::XWindowSystem::getInstance();
+    auto* display = system != nullptr ? system->getDisplay() : nullptr;
+    auto* x = juce::X11Symbols::getInstance();
+    auto* other = display != nullptr ? x->xOpenDisplay (nullptr) : nullptr;
+    if (other == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    juce::Component own;
+    own.setBounds (0, 0, 40, 30);
+    own.addToDesktop (0);
+    own.setVisible (true);
+    const auto ownWindow = (::Window) (juce::pointer_sized_int) own.getPeer()->getNativeHandle();
+    const auto root = x->xRootWindow (display, x->xDefaultScreen (display));
+    const auto wmState = system->getAtoms().state;
+    x->xSync (display, False);
+
+    using Clock = std::chrono::steady_clock;
+    bool viewable = false, minimised = true;
+    KwXWindowTree::Parentage parentage;
+    KwXWindowTree::Geometry geometry;
+    int pointerX = 0, pointerY = 0;
+    const struct
+    {
+        const char* question;
+        std::function<KwXWindowTree::Answer()> ask;
+    } questions[] = {
+        { "whether a window is viewable", [&] { return KwXWindowTree::viewableOf (display, ownWindow, viewable); } },
+        { "a window's parentage", [&] { return KwXWindowTree::parentageOf (display, ownWindow, wmState, parentage); } },
+        { "whether a window is minimised", [&] { return KwXWindowTree::minimisedOf (display, ownWindow, wmState, minimised); } },
+        { "a window's geometry", [&] { return KwXWindowTree::geometryOf (display, ownWindow, geometry); } },
+        { "the pointer's place", [&] { return KwXWindowTree::pointerOn (display, root, pointerX, pointerY); } },
+    };
+    const auto askInIdleCall = [] (const std::function<KwXWindowTree::Answer()>& ask)
+    {
+        const kwvst2::MessageDeadline::Scope call (Clock::now() + std::chrono::milliseconds (5));
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        return ask();
+    };
+
+    for (const auto& q : questions)
+    {
+        SCOPED_TRACE (q.question);
+        // Held long past the call's time; let go by the holder whatever the question did.
+        x->xGrabServer (other);
+        x->xSync (other, False);
+        std::thread holder ([&] {
+            std::this_thread::sleep_for (std::chrono::milliseconds (600));
+            x->xUngrabServer (other);
+            x->xSync (other, False);
+        });
+        const auto start = Clock::now();
+        const auto held = askInIdleCall (q.ask);
+        const double waitedMs = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+        // An earlier question left unanswered: the next one is not asked at all.
+        const auto again = askInIdleCall (q.ask);
+        holder.join();
+
+        EXPECT_EQ (held, KwXWindowTree::Answer::notInTime);
+        EXPECT_EQ (again, KwXWindowTree::Answer::notInTime);
+        EXPECT_LT (waitedMs, 300.0);
+
+        auto answer = KwXWindowTree::Answer::notInTime;
+        for (const auto giveUp = Clock::now() + std::chrono::seconds (5); answer == KwXWindowTree::Answer::notInTime && Clock::now() < giveUp;)
+            answer = askInIdleCall (q.ask);
+        EXPECT_EQ (answer, KwXWindowTree::Answer::given);
+    }
+    EXPECT_TRUE (viewable);
+    EXPECT_FALSE (minimised);
+    EXPECT_EQ (parentage.parent, root);
+    EXPECT_EQ (geometry.width, 40u);
+    x->xCloseDisplay (other);
 }
