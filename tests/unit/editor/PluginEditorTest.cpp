@@ -19,6 +19,13 @@ namespace
 class PluginEditorTest : public ProcessorTest
 {
 protected:
+    // A chosen folder that is missing: inside the test's own home, since a save into a missing
+    // folder makes it, and one made at the root would stay for every later test of the machine.
+    juce::String missingFolder (const char* kind) const
+    {
+        return home.get().getChildFile ("no such folder").getChildFile (kind).getFullPathName();
+    }
+
     std::unique_ptr<Vuvozir2AudioProcessorEditor> openEditor()
     {
         return std::unique_ptr<Vuvozir2AudioProcessorEditor> (
@@ -575,7 +582,7 @@ TEST_F (PluginEditorTest, ClosingTheWindowTakesDownWhatItOpened)
           [&] (auto& e) -> juce::Component*
           {
               auto& unit = unitPanel (e);
-              unit.presetFolder = "/no/such/unit/folder";
+              unit.presetFolder = missingFolder ("unit");
               unit.presetMenuHandler (KwFxUnitMenuHandler::openFolderId, &unit);
               return unit.alerts.getNumOpen() == 1 ? unit.alerts.getOpen (0) : nullptr;
           } },
@@ -583,7 +590,7 @@ TEST_F (PluginEditorTest, ClosingTheWindowTakesDownWhatItOpened)
 
     for (const auto& row : rows)
     {
-        processor->presetLocationValue = "/no/such/preset/folder";
+        processor->presetLocationValue = missingFolder ("preset");
         if (editor == nullptr)
             editor = openEditor();
         const int desktopBefore = juce::Desktop::getInstance().getNumComponents();
@@ -598,14 +605,14 @@ TEST_F (PluginEditorTest, ClosingTheWindowTakesDownWhatItOpened)
         EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore) << row.what;
         // Late answers from the framework's queues find nothing to answer into.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        EXPECT_EQ (processor->presetLocationValue.toString(), "/no/such/preset/folder") << row.what;
+        EXPECT_EQ (processor->presetLocationValue.toString(), missingFolder ("preset")) << row.what;
     }
 }
 
 // An alert is answered by its button and then goes; the window stays usable meanwhile.
 TEST_F (PluginEditorTest, AnAlertGoesOnceAnswered)
 {
-    processor->presetLocationValue = "/no/such/preset/folder";
+    processor->presetLocationValue = missingFolder ("preset");
     editor->menuItemSelected (KwMainMenuHandler::openPresetFolderId);
     ASSERT_EQ (editor->getOpenAlerts().getNumOpen(), 1);
     // Asked again, the same alert comes forward instead of a second one over it.
@@ -843,9 +850,9 @@ TEST_F (PluginEditorTest, MenusFollowTheContentsScale)
 // opened them (the window or a unit), so both can be read.
 TEST_F (PluginEditorTest, AQuestionAskedAgainComesForwardAndADifferentOneStandsAside)
 {
-    processor->presetLocationValue = "/no/such/preset/folder";
+    processor->presetLocationValue = missingFolder ("preset");
     auto& unit = *root().bandPanels[0]->fxPanel->unitPanels[0];
-    unit.presetFolder = "/no/such/unit/folder";
+    unit.presetFolder = missingFolder ("unit");
     const auto existing = home.get().getChildFile ("Bright.kworvx");
     ASSERT_TRUE (existing.replaceWithText ("taken"));
 
