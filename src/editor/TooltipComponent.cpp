@@ -1,5 +1,7 @@
 #include "TooltipComponent.h"
 
+#include "KwXWindowTree.h"
+
 namespace
 {
 bool isMouse (const juce::MouseInputSource& source)
@@ -54,11 +56,23 @@ void TooltipComponent::globalFocusChanged (juce::Component*)
 
 void TooltipComponent::handleAsyncUpdate()
 {
+    stopTimer();
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
     if (! isMouse (source))
         return;
-    lastPointer = source.getScreenPosition();
+    const auto pointer = source.getScreenPosition();
+    if (KwXWindowTree::pointerPlaceIsOld())
+    {
+        startTimer (askAgainMs);
+        return;
+    }
+    lastPointer = pointer;
     showTip (getTipAt (source.getComponentUnderMouse(), lastPointer));
+}
+
+void TooltipComponent::timerCallback()
+{
+    handleAsyncUpdate();
 }
 
 void TooltipComponent::showTip (const juce::String& tip)

@@ -8,7 +8,8 @@
 // the X server each time), so a resting pointer costs it nothing.
 class TooltipComponent : public juce::Label,
                          private juce::FocusChangeListener,
-                         private juce::AsyncUpdater
+                         private juce::AsyncUpdater,
+                         private juce::Timer
 {
 public:
     TooltipComponent();
@@ -51,6 +52,11 @@ private:
     // Where the pointer really is now, asked of the window system: for a window shown again or
     // uncovered, which sends no mouse event when the pointer went elsewhere meanwhile.
     void handleAsyncUpdate() override;
+    // Asked again while the window system has no answer in time (a busy X server, or one held by
+    // another client): it then gives the place the pointer was last seen at, where a tip from
+    // before the window was hidden would stay until the pointer came back.
+    void timerCallback() override;
+    static constexpr int askAgainMs = 50;
 
     PointerWatch pointerWatch { *this };
     juce::Component::SafePointer<juce::Component> watched;

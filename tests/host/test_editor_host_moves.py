@@ -100,11 +100,14 @@ class HostMovesTest(unittest.TestCase):
                 self.assertEqual(bool(text), shows, f"{name}: {len(text)} lit pixels on the status line")
 
     def test_status_line_is_empty_when_the_window_is_shown_again(self):
-        with orvik.Workdir() as work:
-            _, shot = self.run_window(work, f"move {SAVE}; wait 600; hide; move {OUTSIDE_THE_WINDOW}; wait 300; "
-                                            f"show; wait 800")
-            keep_picture(shot, "hosted-status-line-after-show")
-            _, _, pixel = orvik.read_png(shot)
-            left, top, right, bottom = STATUS_LINE
-            text = [(x, y) for y in range(top, bottom) for x in range(left, right) if max(pixel(x, y)) > 0x60]
-            self.assertEqual(text, [], "the status line still shows a tip")
+        # Held: the X server answers no question while the window goes and comes back, as when
+        # another client holds it, so an answer to where the pointer is may come late.
+        for name, away in (("shown", f"hide; move {OUTSIDE_THE_WINDOW}; wait 300; show"),
+                           ("shown while the server is held", f"reshow {OUTSIDE_THE_WINDOW} held 600")):
+            with self.subTest(name), orvik.Workdir() as work:
+                _, shot = self.run_window(work, f"move {SAVE}; wait 600; {away}; wait 800")
+                keep_picture(shot, "hosted-status-line-after-" + name.replace(" ", "-"))
+                _, _, pixel = orvik.read_png(shot)
+                left, top, right, bottom = STATUS_LINE
+                text = [(x, y) for y in range(top, bottom) for x in range(left, right) if max(pixel(x, y)) > 0x60]
+                self.assertEqual(len(text), 0, f"{name}: the status line still shows a tip")

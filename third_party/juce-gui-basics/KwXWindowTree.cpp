@@ -195,6 +195,7 @@ KwXWindowTree::Answer KwXWindowTree::pointerOn (_XDisplay* display, unsigned lon
         ::Window rootReturn = 0, child = 0;
         int windowX = 0, windowY = 0;
         unsigned int mask = 0;
+        pointerLate = false;
         return juce::X11Symbols::getInstance()->xQueryPointer (display, root, &rootReturn, &child, &x, &y, &windowX,
                                                                &windowY, &mask)
                    ? Answer::given
@@ -202,6 +203,7 @@ KwXWindowTree::Answer KwXWindowTree::pointerOn (_XDisplay* display, unsigned lon
     }
 
     questionAsked = true;
+    pointerLate = true;
     if (! mayAsk (connection))
         return Answer::notInTime;
     const auto cookie = xcb_query_pointer (connection, (xcb_window_t) root);
@@ -211,6 +213,7 @@ KwXWindowTree::Answer KwXWindowTree::pointerOn (_XDisplay* display, unsigned lon
     std::free (error);
     if (! inTime)
         return Answer::notInTime;
+    pointerLate = false;
     if (place == nullptr || ! place->same_screen)
     {
         std::free (place);

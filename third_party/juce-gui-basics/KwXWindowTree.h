@@ -44,6 +44,10 @@ public:
 
     // The pointer's place on the root window.
     static Answer pointerOn (_XDisplay* display, unsigned long root, int& x, int& y) noexcept;
+    // Whether this thread's last question of the pointer's place went unanswered in time: the
+    // framework then hands its callers the place the pointer was last seen at, which a caller that
+    // acts on where the pointer is now has to ask for again later.
+    static bool pointerPlaceIsOld() noexcept { return pointerLate; }
 
     // Whether the window is viewable: mapped, and so is every window it lies in.
     static Answer viewableOf (_XDisplay* display, unsigned long window, bool& viewable) noexcept;
@@ -68,4 +72,5 @@ public:
 
 private:
     static inline std::atomic<bool> questionAsked { false };
+    static inline thread_local bool pointerLate = false;
 };

@@ -88,7 +88,9 @@ const Command commandTable[] = {
       "wait MS; params; param INDEX; level; windows (the top-level windows beside the host's);\n"
       "until INDEX=V|INDEX>V|INDEX<V|level<V;\n"
       "hostsize W,H (the host resizes its window); hide; show (the host unmaps or maps\n"
-      "its window, the plug-in's staying open); cover (a window laid over the host's and taken\n"
+      "its window, the plug-in's staying open); reshow X,Y held MS (hidden, the pointer moved\n"
+      "to X,Y and shown again while another X client holds the server MS ms); cover (a window\n"
+      "laid over the host's and taken\n"
       "away, the pointer staying in the plug-in's)\" (a real pointer\n"
       "through XTest, editor coordinates; \"until\" waits at most 20 s for the condition)\n"
       "(needs an X server, e.g. Xvfb)\n",

@@ -10,7 +10,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 namespace orvikhost
 {
@@ -104,9 +106,12 @@ class Pointer
 public:
     Pointer (Display* d, juce::Point<int> editorOrigin) : display (d), origin (editorOrigin) {}
 
+    juce::Point<int> onScreen (juce::Point<int> p) const { return origin + p; }
+
     void moveTo (juce::Point<int> p)
     {
-        XTestFakeMotionEvent (display, -1, origin.x + p.x, origin.y + p.y, 0);
+        const auto at = onScreen (p);
+        XTestFakeMotionEvent (display, -1, at.x, at.y, 0);
         XFlush (display);
         settle (30);
     }
@@ -298,6 +303,45 @@ void showHostWindow (Session& session, bool shown)
     settle (30);
 }
 
+// "reshow X,Y held MS": another X client holds the X server MS ms, and while it does the host hides
+// its window, the pointer moves to X,Y (editor coordinates) and the host shows the window again, as
+// when a screenshot of the whole screen is taken just then. The plug-in's questions around the
+// showing may be answered only after the hold, too late for the idle call that asked them.
+Outcome reshowHeld (Session& session, const juce::String& arg)
+{
+    juce::Point<int> to;
+    const auto ms = arg.fromFirstOccurrenceOf (" held ", false, false).trim();
+    if (! readPoint (arg.upToFirstOccurrenceOf (" held ", false, false), to) || ms.isEmpty() || ! ms.containsOnly ("0123456789"))
+        return Outcome::unreadable;
+    auto* peer = session.editor.getPeer();
+    Display* holder = XOpenDisplay (DisplayString (session.display));
+    if (peer == nullptr || holder == nullptr)
+    {
+        std::cerr << "reshow: no window or no second X connection\n";
+        if (holder != nullptr)
+            XCloseDisplay (holder);
+        return Outcome::failed;
+    }
+    const auto window = (Window) (juce::pointer_sized_int) peer->getNativeHandle();
+    const auto at = session.pointer.onScreen (to);
+    const int holdMs = ms.getIntValue();
+    // The host's own loop goes on meanwhile, and stops at its first question until the hold ends.
+    std::thread hold ([holder, window, at, holdMs] {
+        XGrabServer (holder);
+        XUnmapWindow (holder, window);
+        XTestFakeMotionEvent (holder, -1, at.x, at.y, 0);
+        XMapRaised (holder, window);
+        XSync (holder, False);
+        std::this_thread::sleep_for (std::chrono::milliseconds (holdMs));
+        XUngrabServer (holder);
+        XSync (holder, False);
+    });
+    settle (holdMs + 30);
+    hold.join();
+    XCloseDisplay (holder);
+    return Outcome::done;
+}
+
 // Another program's window laid over the host's and taken away again: the plug-in is asked to
 // paint all of its window anew, with the pointer left where it was. The pointer passes through the
 // cover, so the plug-in sees no leave or enter and its hover stays as it was.
@@ -398,6 +442,7 @@ const Verb verbs[] = {
       } },
     { "hide", [] (Session& s, const juce::String& arg) { return alone (arg, [&] { showHostWindow (s, false); }); } },
     { "show", [] (Session& s, const juce::String& arg) { return alone (arg, [&] { showHostWindow (s, true); }); } },
+    { "reshow", reshowHeld },
     { "windows", [] (Session& s, const juce::String& arg) { return alone (arg, [&] { printHostAndWindows (s); }); } },
     { "cover", [] (Session& s, const juce::String& arg) { return alone (arg, [&] { coverHostWindow (s); }); } },
     { "key",
