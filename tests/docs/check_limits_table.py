@@ -10,6 +10,7 @@ A file the tree has no copy of is looked for among the framework files relied on
 
 import pathlib
 import re
+import subprocess
 import sys
 
 TABLE_HEADING = "## Every limit"
@@ -25,9 +26,18 @@ def table_rows(text):
     return [c for c in cells if len(c) >= 4]
 
 
+def project_files(root):
+    """The project's own files: those git tracks, so that builds, and other checkouts kept inside the
+    tree (git worktrees), never count; every file but builds where the tree is not a git checkout."""
+    listed = subprocess.run(["git", "-C", str(root), "ls-files", "-z"], capture_output=True)
+    if listed.returncode == 0 and listed.stdout:
+        return [root / name for name in listed.stdout.decode().split("\0") if name]
+    return [p for p in root.glob("**/*")
+            if not any(part.startswith("build") or part.startswith(".") for part in p.relative_to(root).parts)]
+
+
 def find_file(root, name, framework=None):
-    found = [p for p in root.glob(f"**/{name}")
-             if not any(part.startswith("build") or part.startswith(".") for part in p.relative_to(root).parts)]
+    found = [p for p in project_files(root) if p.name == name]
     if not found and framework is not None:
         relied_on = (root / "third_party" / "framework-relied-on.sha256").read_text().splitlines()
         found = [framework / line.split()[1] for line in relied_on
