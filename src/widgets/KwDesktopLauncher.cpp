@@ -1,19 +1,15 @@
 #include "KwDesktopLauncher.h"
 
+#include "KwCommandOutput.h"
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace
-{
-// What the watcher writes: the opener's exit status, or this when the opener did not end
-// normally.
-constexpr unsigned char abnormalEnd = 255;
-} // namespace
 
 KwDesktopLauncher::~KwDesktopLauncher()
 {
@@ -43,61 +39,25 @@ int KwDesktopLauncher::launch (const juce::String& opener, const juce::String& t
     if (target.isEmpty() || opener.isEmpty())
         return -1;
 
-    // Everything the children need is made before the fork: a host's process has many threads,
-    // and after a fork only calls that take no lock are safe until the exec, which is why the
-    // opener is found on the PATH here rather than by execvp.
-    const std::string program (opener.toStdString());
-    const std::string argument (target.toStdString());
-    char* const argv[] = { const_cast<char*> (program.c_str()), const_cast<char*> (argument.c_str()), nullptr };
-
     int fds[2] = { -1, -1 };
     if (::pipe2 (fds, O_CLOEXEC) != 0)
         return -1;
 
-    const pid_t child = ::fork();
-    if (child < 0)
-    {
-        ::close (fds[0]);
-        ::close (fds[1]);
-        return -1;
-    }
-
-    if (child == 0)
-    {
-        // The child only starts the watcher and leaves: the watcher and the opener are adopted by
-        // init, so neither lingers as a zombie of the host, and both may outlive the plug-in.
-        ::setsid();
-        if (::fork() == 0)
-        {
-            // The watcher: waits for the opener and writes how it ended.
-            const pid_t opener = ::fork();
-            if (opener == 0)
-            {
-                ::execv (argv[0], argv);
-                ::_exit (127);
-            }
-            unsigned char status = abnormalEnd;
-            int waited = 0;
-            if (opener > 0)
-            {
-                while (::waitpid (opener, &waited, 0) < 0 && errno == EINTR)
-                {
-                }
-                if (WIFEXITED (waited))
-                    status = (unsigned char) WEXITSTATUS (waited);
-            }
-            [[maybe_unused]] const auto written = ::write (fds[1], &status, 1);
-            ::_exit (0);
-        }
-        ::_exit (0);
-    }
-
+    // A small shell of a session of its own starts the watcher and leaves: the watcher and the
+    // opener are adopted by init, so neither lingers as a zombie of the host, and both may
+    // outlive the plug-in. The watcher waits for the opener and writes its exit status, as text,
+    // to descriptor 3, which the opener does not get. The shell's text is this constant alone:
+    // the opener and the target reach it as its arguments, read as words, never as commands.
+    // Started without a fork of the host's process (KwCommandOutput.h).
+    static const std::string watch = "(\"$1\" \"$2\" 3>&-; echo $? >&3) &";
+    const std::vector<std::string> arguments { "/bin/sh", "-c", watch, "sh", opener.toStdString(), target.toStdString() };
+    const auto shell = KwCommandOutput::start (arguments, { { { fds[1], 3 } }, false, true });
     ::close (fds[1]);
     int status = 0;
-    while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
+    while (shell > 0 && ::waitpid (shell, &status, 0) < 0 && errno == EINTR)
     {
     }
-    if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+    if (shell < 0 || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
     {
         ::close (fds[0]);
         return -1;
@@ -144,15 +104,15 @@ void KwDesktopLauncher::timerCallback()
     std::vector<std::function<void (Failure)>> failures;
     for (auto it = pending.begin(); it != pending.end();)
     {
-        unsigned char status = 0;
-        const auto got = ::read (it->fd, &status, 1);
+        char status[8] = {};
+        const auto got = ::read (it->fd, status, sizeof (status) - 1);
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
         {
             ++it;
             continue;
         }
-        // A byte: how the opener ended; end of file without one: the watcher was killed.
-        if (got == 1 && status != 0 && it->failed)
+        // The opener's exit status, in one write; end of file without it: the watcher was killed.
+        if (got > 0 && std::strcmp (status, "0\n") != 0 && it->failed)
             failures.push_back (std::move (it->failed));
         ::close (it->fd);
         it = pending.erase (it);

@@ -14,7 +14,7 @@ public:
     KwDesktopLauncher() = default;
     ~KwDesktopLauncher() override;
 
-    // The target reaches xdg-open as one argument, never through a shell: a folder name with
+    // The target reaches xdg-open as one argument, never as a shell's text: a folder name with
     // quotes, "$" or back-ticks is a name, not a command. Returns at once; false when the
     // launch could not even start.
     static bool open (const juce::String& target);

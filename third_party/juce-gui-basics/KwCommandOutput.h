@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,9 +21,49 @@
 // A parameter store's copy into its tree, which writes into some hundred pages an instance, took
 // 10 to 13 ms of such faults in one timer callback (an idle call of 24 ms of the thread's own CPU
 // right after a window opened). posix_spawn starts the child in the host's memory until its exec.
+// The plug-in's own launches (the desktop's opener) start the same way.
 class KwCommandOutput
 {
 public:
+    // How a started program's descriptors and session differ from the host's.
+    struct Start
+    {
+        std::vector<std::pair<int, int>> moves; // (the host's descriptor, its number in the program)
+        bool errorsToNull = false; // its error output to /dev/null
+        bool ownSession = false; // a session of its own, away from the host's terminal and signals
+    };
+
+    // Starts the program at `arguments[0]` (a full path: nothing is searched) as a child of the
+    // calling process; -1 when it could not start. The caller waits for it.
+    static pid_t start (const std::vector<std::string>& arguments, const Start& how)
+    {
+        if (arguments.empty())
+            return -1;
+
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init (&actions);
+        for (const auto& [from, to] : how.moves)
+            ::posix_spawn_file_actions_adddup2 (&actions, from, to);
+        if (how.errorsToNull)
+            ::posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init (&attributes);
+        if (how.ownSession)
+            ::posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID);
+
+        std::vector<char*> argv;
+        for (const auto& argument : arguments)
+            argv.push_back (const_cast<char*> (argument.c_str()));
+        argv.push_back (nullptr);
+
+        pid_t child = -1;
+        const auto spawned = ::posix_spawn (&child, argv[0], &actions, &attributes, argv.data(), environ);
+        ::posix_spawnattr_destroy (&attributes);
+        ::posix_spawn_file_actions_destroy (&actions);
+        return spawned == 0 ? child : -1;
+    }
+
     struct Result
     {
         bool finished = false; // the command ended within its time
@@ -40,22 +81,10 @@ public:
         if (arguments.empty() || ::pipe2 (pipeEnds, O_CLOEXEC) != 0)
             return result;
 
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init (&actions);
-        ::posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
-        ::posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-        std::vector<char*> argv;
-        for (const auto& argument : arguments)
-            argv.push_back (const_cast<char*> (argument.c_str()));
-        argv.push_back (nullptr);
-
-        pid_t child = -1;
-        const auto spawned = ::posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
-        ::posix_spawn_file_actions_destroy (&actions);
+        const auto child = start (arguments, { { { pipeEnds[1], STDOUT_FILENO } }, true, false });
         ::close (pipeEnds[1]);
 
-        if (spawned != 0)
+        if (child < 0)
         {
             ::close (pipeEnds[0]);
             return result;

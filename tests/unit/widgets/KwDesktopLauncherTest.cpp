@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -84,4 +88,49 @@ TEST (KwDesktopLauncher, TellsTheOwnerWhenTheOpenerIsMissingOrFails)
         ::setenv ("PATH", previousPath.c_str(), 1);
         EXPECT_EQ (failures, row.failures) << row.what;
     }
+}
+
+// A launch leaves the host's pages its own: after a fork, even one followed at once by an exec,
+// every page of the host's faults at its next write (its audio thread's among them).
+TEST (KwDesktopLauncher, TheHostsPagesStayItsOwnAcrossALaunch)
+{
+    ScopedHome home;
+    const auto bin = home.get().getChildFile ("bin");
+    bin.createDirectory();
+    const auto opener = bin.getChildFile ("xdg-open");
+    opener.replaceWithText ("#!/bin/sh\nexit 0\n", false, false, "\n");
+    opener.setExecutePermission (true);
+
+    // Small pages, each written before the launch, so that a write after it faults only where
+    // the page was shared.
+    const auto pageSize = (size_t) ::sysconf (_SC_PAGESIZE);
+    const size_t pages = 16384;
+    auto* block = static_cast<char*> (
+        ::mmap (nullptr, pages * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE (block, MAP_FAILED);
+    ::madvise (block, pages * pageSize, MADV_NOHUGEPAGE);
+    const auto writeEveryPage = [&] (char value)
+    {
+        for (size_t page = 0; page < pages; ++page)
+            block[page * pageSize] = value;
+    };
+    const auto faults = []
+    {
+        rusage usage {};
+        ::getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    writeEveryPage (1);
+
+    const std::string previousPath = std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "";
+    ::setenv ("PATH", (bin.getFullPathName() + ":/usr/bin:/bin").toRawUTF8(), 1);
+    const bool launched = KwDesktopLauncher::open (home.get().getFullPathName());
+    ::setenv ("PATH", previousPath.c_str(), 1);
+    ASSERT_TRUE (launched);
+
+    const auto before = faults();
+    writeEveryPage (2);
+    const auto faulted = faults() - before;
+    ::munmap (block, pages * pageSize);
+    EXPECT_LT (faulted, (long) pages / 100) << faulted << " of " << pages << " pages faulted";
 }
