@@ -79,21 +79,25 @@ class ServerHeldByAnotherClientTest(unittest.TestCase):
             write_settings(home, settings)
             # No grab begins from the first click until a second after the window is shown: six
             # seconds leave a few grabs while it is open (a sanitizer build opens an alert slowly
-            # enough to leave two).
+            # enough to leave two), and the host idles on until three came (beside two busy loops
+            # on its cores the window opened late enough to leave two).
             seconds = "8" if orvik.SANITIZED else "6"
             result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", seconds, "--settled-calls", "101",
                                         "--settle-ms", "1500", "--raise-ms", "50", "--server-grab-ms", "300",
-                                        "--own-window-clicks", clicks, "--window-manager", timeout=300,
-                                        env=dict(os.environ, HOME=home))
+                                        "--own-window-clicks", clicks, "--grabs-while-open", "3", "--window-manager",
+                                        timeout=300, env=dict(os.environ, HOME=home))
         print(result.stdout)
         grabs = re.search(r"^server grabs (\d+)$", result.stdout, re.M)
         settled = re.search(r"^idle calls (\d+), .* over 50 ms (\d+), longest", result.stdout, re.M)
         asleep = re.search(r"^idle calls asleep over 50 ms (\d+), longest asleep ([\d.]+) ms$", result.stdout, re.M)
         first = re.search(r"each window: idle calls (\d+), longest ([\d.]+) ms", result.stdout)
+        unqueued = re.search(r"^idle calls less their waits for a core: over 50 ms (\d+), the first calls' longest "
+                             r"([\d.]+) ms$", result.stdout, re.M)
         self.assertIsNotNone(grabs, result.stdout)
         self.assertIsNotNone(settled, result.stdout)
         self.assertIsNotNone(asleep, result.stdout)
         self.assertIsNotNone(first, result.stdout)
+        self.assertIsNotNone(unqueued, result.stdout)
         self.assertGreaterEqual(int(grabs.group(1)), 5, result.stdout)
         self.assertGreater(int(settled.group(1)), 100)
         if clicks:
@@ -106,11 +110,12 @@ class ServerHeldByAnotherClientTest(unittest.TestCase):
         # A call that waits for the server sleeps: none sleeps past 50 ms (the bounded questions
         # wait within the call's time), however busy the machine.
         self.assertEqual(int(asleep.group(1)), 0, result.stdout)
-        # Wall time past 50 ms: the budget, one piece of work past it and a busy machine's slack
-        # (a core taken by other work), far below a grab's length. The windows' first calls, their
-        # first paints, likewise.
-        self.assertLessEqual(int(settled.group(2)), 2, result.stdout)
-        self.assertLess(float(first.group(2)), 100.0 if orvik.SANITIZED else 50.0, result.stdout)
+        # Wall time past 50 ms, less what the call waited for a core: the budget, one piece of work
+        # past it and slack, far below a grab's length. The windows' first calls, their first
+        # paints, likewise. The wall time alone measured the machine: beside two busy loops on the
+        # host's cores, first calls of 85 ms and three settled calls over 50 ms.
+        self.assertLessEqual(int(unqueued.group(1)), 2, result.stdout)
+        self.assertLess(float(unqueued.group(2)), 100.0 if orvik.SANITIZED else 50.0, result.stdout)
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")

@@ -153,9 +153,12 @@ class HandedOverCloseWithoutIdleCallsTest(unittest.TestCase):
 class IdleUnderRestoresTest(unittest.TestCase):
     def test_idle_calls_return_while_restores_keep_coming(self):
         # A worker restores every millisecond; the host's GUI thread must get back from each idle
-        # call, or the host's whole window freezes for as long as the restores go on.
+        # call, or the host's whole window freezes for as long as the restores go on. The longest
+        # call is measured less its waits for a core: beside two busy loops on the host's cores its
+        # wall time alone reached 110 ms.
         result = orvik.run_barehost("idle-under-restores", "--period-ms", "1", "--seconds", "3", timeout=120)
-        found = re.search(r"idle calls (\d+), longest ([\d.]+) ms, restores (\d+)", result.stdout)
+        found = re.search(r"idle calls (\d+), longest [\d.]+ ms \(less its waits for a core ([\d.]+) ms\), "
+                          r"restores (\d+)", result.stdout)
         self.assertIsNotNone(found, result.stdout)
         self.assertGreater(int(found.group(3)), 100)
         self.assertLess(float(found.group(2)), 1000.0 if orvik.SANITIZED else 100.0)

@@ -12,7 +12,7 @@ def numbers(line):
     """The figures of a barehost summary line by their labels."""
     found = {}
     for label, pattern in {
-        "worst": r"worst ([\d.]+) ms",
+        "worst": r"worst [\d.]+ ms \(less its waits for a core ([\d.]+) ms\)",
         "cpu_first": r"of the process's CPU first ten median ([\d.]+) ms",
         "cpu_last": r"of the process's CPU first ten median [\d.]+ ms, last ten median ([\d.]+) ms",
         "after_ten": r"([\d.]+) MB after ten",
@@ -56,6 +56,8 @@ class NameFloodTest(unittest.TestCase):
         # restore. The times are bounded for a slow machine; they must not climb. What climbs is
         # each restore's own work, the process's CPU time: its wall time also holds the time other
         # processes had the cores, which beside the heaviest tests grew fourfold within one run.
+        # The bound on the longest leaves out the calling thread's waits for a core too: beside two
+        # busy loops on its cores a restore of 10 to 14 ms of the process's CPU took 1.2 to 1.6 s.
         self.assertLess(figures["end"] - figures["after_ten"], 40.0, summary)
         self.assertLess(figures["worst"], 1000.0, summary)
         self.assertLess(figures["cpu_last"], 2.0 * figures["cpu_first"] + 20.0, summary)

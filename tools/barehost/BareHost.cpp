@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -407,6 +408,19 @@ double residentMegabytes()
     statm >> pages >> resident;
     return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
+RunAndQueue threadRunAndQueue()
+{
+    RunAndQueue times;
+    if (auto* file = std::fopen ("/proc/thread-self/schedstat", "r"))
+    {
+        unsigned long long run = 0, queued = 0;
+        if (std::fscanf (file, "%llu %llu", &run, &queued) == 2)
+            times = { 1.0e-6 * (double) run, 1.0e-6 * (double) queued };
+        std::fclose (file);
+    }
+    return times;
+}
+
 ThreadIds threadIds()
 {
     ThreadIds ids;

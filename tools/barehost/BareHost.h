@@ -144,6 +144,16 @@ bool takeDeletion (AEffect* effect, std::thread::id& thread);
 // The process's resident memory in MB, from /proc.
 double residentMegabytes();
 
+// How long the calling thread has run and waited for a core, in milliseconds, as the scheduler
+// counts them: what is left of a call's wall time is time it slept, waiting for something (the X
+// server's answer or room on its connection among others), however busy the machine; and what
+// other work on the machine stretches is the wait for a core.
+struct RunAndQueue
+{
+    double runMs = 0.0, queuedMs = 0.0;
+};
+RunAndQueue threadRunAndQueue();
+
 // The ids of the process's threads now, and the name the kernel keeps for one (as `top -H` shows
 // it), from /proc.
 using ThreadIds = std::set<std::string>;

@@ -50,15 +50,19 @@ int idleUnderRestores (const Library& library, const Options& options)
         }
     });
 
-    // A host's GUI thread: an idle call about every 10 ms, its own events in between.
-    double longestMs = 0.0;
+    // A host's GUI thread: an idle call about every 10 ms, its own events in between. The longest
+    // call is also given less its waits for a core, which other work on the machine stretches.
+    double longestMs = 0.0, longestUnqueuedMs = 0.0;
     int idleCalls = 0;
     const auto end = Clock::now() + std::chrono::microseconds ((long long) (seconds * 1.0e6));
     while (Clock::now() < end)
     {
+        const auto queuedStart = threadRunAndQueue().queuedMs;
         const auto start = Clock::now();
         dispatch (effect, effEditIdle);
-        longestMs = std::max (longestMs, millisecondsSince (start));
+        const auto ms = millisecondsSince (start);
+        longestMs = std::max (longestMs, ms);
+        longestUnqueuedMs = std::max (longestUnqueuedMs, ms - (threadRunAndQueue().queuedMs - queuedStart));
         ++idleCalls;
         window.pumpEvents();
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
@@ -68,7 +72,8 @@ int idleUnderRestores (const Library& library, const Options& options)
 
     dispatch (effect, effEditClose);
     close (effect);
-    std::cout << "idle calls " << idleCalls << ", longest " << longestMs << " ms, restores " << restores.load() << "\n";
+    std::cout << "idle calls " << idleCalls << ", longest " << longestMs << " ms (less its waits for a core "
+              << longestUnqueuedMs << " ms), restores " << restores.load() << "\n";
     std::cout << "first paint: longest idle call before the restores " << firstPaintMs << " ms\n";
     return 0;
 }

@@ -20,6 +20,7 @@
 // after the window they opened is shown. The calls until then are tallied apart; the tally says how
 // many windows of the plug-in's own stood over the host's windows at the end, and how many grabs
 // came while they were open.
+// --grabs-while-open N idles on until N grabs came while the window the clicks opened was open.
 #include "BareHost.h"
 
 #include "../common/XErrorPolicy.h"
@@ -209,27 +210,6 @@ private:
     std::thread thread;
 };
 
-// How long the calling thread has run and waited for a core, in milliseconds, as the scheduler
-// counts them: what is left of a call's wall time is time it slept, waiting for something (the X
-// server's answer or room on its connection among others), however busy the machine.
-struct RunAndQueue
-{
-    double runMs = 0.0, queuedMs = 0.0;
-};
-
-RunAndQueue threadRunAndQueue()
-{
-    RunAndQueue times;
-    if (auto* file = std::fopen ("/proc/thread-self/schedstat", "r"))
-    {
-        unsigned long long run = 0, queued = 0;
-        if (std::fscanf (file, "%llu %llu", &run, &queued) == 2)
-            times = { 1.0e-6 * (double) run, 1.0e-6 * (double) queued };
-        std::fclose (file);
-    }
-    return times;
-}
-
 // How many viewable windows, top-level or framed by a window manager, are transient for one of
 // the frames: the plug-in's own windows (choosers, alerts) over the host's windows.
 int windowsTransientFor (Display* display, const std::vector<::Window>& frames)
@@ -324,6 +304,7 @@ public:
     }
 
     bool started() const { return next > 0; }
+    bool windowShown() const { return shown; }
     bool done() const { return next == clicks.size() * stepsPerClick; }
     // From the first click until a second after the window they opened was shown.
     bool isOpening() const { return started() && (! shown || Clock::now() < openingEnds); }
@@ -344,13 +325,17 @@ private:
 
 struct Tally
 {
-    int calls = 0, over2 = 0, over10 = 0, over50 = 0, asleepOver50 = 0;
-    double longestMs = 0.0, longestCpuMs = 0.0, longestAsleepMs = 0.0;
+    int calls = 0, over2 = 0, over10 = 0, over50 = 0, asleepOver50 = 0, unqueuedOver50 = 0;
+    double longestMs = 0.0, longestCpuMs = 0.0, longestAsleepMs = 0.0, longestUnqueuedMs = 0.0;
     long waits = 0;
 
-    void add (double ms, double cpuMs, long waitsInCall, double asleepMs)
+    // `queuedMs`: of the call's `ms`, the time it waited for a core, which other work on the
+    // machine makes as long as it likes.
+    void add (double ms, double cpuMs, long waitsInCall, double asleepMs, double queuedMs)
     {
         ++calls;
+        unqueuedOver50 += ms - queuedMs > 50.0 ? 1 : 0;
+        longestUnqueuedMs = std::max (longestUnqueuedMs, ms - queuedMs);
         waits += waitsInCall;
         over2 += ms > 2.0 ? 1 : 0;
         over10 += ms > 10.0 ? 1 : 0;
@@ -379,6 +364,9 @@ int idleWindows (const Library& library, const Options& options)
     const bool audio = ! options.has ("--no-audio");
     const int serverGrabMs = (int) options.number ("--server-grab-ms", 0);
     const auto ownWindowClicks = options.get ("--own-window-clicks", "");
+    // Idled on past the seconds until this many grabs came while the clicks' window was open: on
+    // a busy machine it opens late, and a few grabs say little.
+    const int grabsWhileOpen = (int) options.number ("--grabs-while-open", 0);
 
     orvikhost::installXErrorPolicy();
     auto* display = XOpenDisplay (nullptr);
@@ -481,8 +469,13 @@ int idleWindows (const Library& library, const Options& options)
     std::vector<::Window> frames;
     for (const auto& w : windows)
         frames.push_back (w.frame);
+    const auto tooFewGrabsWhileOpen = [&]
+    {
+        return grabber != nullptr && ! ownWindowClicks.empty()
+               && (! clicker.windowShown() || grabber->grabs() - clicker.grabsBeforeTheWindowWasShown() < grabsWhileOpen);
+    };
     while (opened < windows.size() || Clock::now() < end
-           || (settled.calls < settledCalls && Clock::now() < latestEnd))
+           || ((settled.calls < settledCalls || tooFewGrabsWhileOpen()) && Clock::now() < latestEnd))
     {
         if (opened < windows.size() && Clock::now() >= nextOpen)
         {
@@ -511,14 +504,15 @@ int idleWindows (const Library& library, const Options& options)
             const auto waits = threadWaits() - waitsStart;
             const auto ms = millisecondsSince (start);
             const auto scheduled = threadRunAndQueue();
-            const auto asleepMs = ms - (scheduled.runMs - scheduledStart.runMs) - (scheduled.queuedMs - scheduledStart.queuedMs);
+            const auto queuedMs = scheduled.queuedMs - scheduledStart.queuedMs;
+            const auto asleepMs = ms - (scheduled.runMs - scheduledStart.runMs) - queuedMs;
             // The windows share one message loop: a new window's first work comes in whichever
             // window's call runs next, which with --settle-after-any-open counts as an opening's.
             const auto openedAt = settleAfterAnyOpen ? lastOpenedAt : w.openedAt;
             auto& tally = clicker.isOpening() ? ownOpening
                           : std::chrono::duration<double, std::milli> (start - openedAt).count() < settleMs ? first
                                                                                                              : settled;
-            tally.add (ms, cpuMs, waits, asleepMs);
+            tally.add (ms, cpuMs, waits, asleepMs, queuedMs);
             while (XPending (display) > 0)
             {
                 XEvent event;
@@ -558,6 +552,8 @@ int idleWindows (const Library& library, const Options& options)
     // The windows' first calls included.
     std::cout << "idle calls asleep over 50 ms " << settled.asleepOver50 + first.asleepOver50 << ", longest asleep "
               << std::max (settled.longestAsleepMs, first.longestAsleepMs) << " ms\n";
+    std::cout << "idle calls less their waits for a core: over 50 ms " << settled.unqueuedOver50
+              << ", the first calls' longest " << first.longestUnqueuedMs << " ms\n";
     std::cout << "first " << settleMs << " ms of each window: idle calls " << first.calls << ", longest "
               << first.longestMs << " ms, longest on the thread's own CPU " << first.longestCpuMs << " ms\n";
     if (serverGrabMs > 0)

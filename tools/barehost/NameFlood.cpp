@@ -2,7 +2,8 @@
 // the cost of a restore must not grow with what earlier texts carried, nor the process. Each
 // restore's cost is also given as the CPU time of the whole process (the calling thread reads the
 // text, the message thread applies it): on cores shared with other work its wall time stretched
-// fourfold between the first restores and the last with the plug-in unchanged.
+// fourfold between the first restores and the last with the plug-in unchanged. The longest is
+// also given less the calling thread's waits for a core.
 #include "BareHost.h"
 
 #include <iostream>
@@ -40,7 +41,8 @@ int nameFlood (const Library& library, const Options& options)
     if (effect == nullptr)
         return 1;
 
-    std::vector<double> times, cpuTimes;
+    // The wall times less the calling thread's waits for a core.
+    std::vector<double> times, cpuTimes, unqueuedTimes;
     double chunkMegabytes = 0.0;
     const double startMegabytes = residentMegabytes();
     double afterFirstTenMegabytes = startMegabytes;
@@ -50,9 +52,12 @@ int nameFlood (const Library& library, const Options& options)
         chunkMegabytes = (double) chunk.size() / (1024.0 * 1024.0);
         const auto start = Clock::now();
         const auto cpuStart = processCpuMs();
+        const auto queuedStart = threadRunAndQueue().queuedMs;
         setChunk (effect, chunk);
+        const auto queuedMs = threadRunAndQueue().queuedMs - queuedStart;
         cpuTimes.push_back (processCpuMs() - cpuStart);
         times.push_back (millisecondsSince (start));
+        unqueuedTimes.push_back (times.back() - queuedMs);
         if (restore == 9)
             afterFirstTenMegabytes = residentMegabytes();
     }
@@ -70,9 +75,10 @@ int nameFlood (const Library& library, const Options& options)
     const auto firstTen = [&tenAt] (const std::vector<double>& all) { return all.empty() ? 0.0 : tenAt (all, 0); };
     const auto lastTen = [&tenAt] (const std::vector<double>& all) { return all.size() < 10 ? 0.0 : tenAt (all, all.size() - 10); };
     const double worst = times.empty() ? 0.0 : *std::max_element (times.begin(), times.end());
+    const double worstUnqueued = unqueuedTimes.empty() ? 0.0 : *std::max_element (unqueuedTimes.begin(), unqueuedTimes.end());
     std::cout << "restores " << restores << ", chunk " << chunkMegabytes << " MB, first ten median "
               << firstTen (times) << " ms, last ten median " << lastTen (times) << " ms, worst " << worst
-              << " ms, of the process's CPU first ten median " << firstTen (cpuTimes) << " ms, last ten median "
+              << " ms (less its waits for a core " << worstUnqueued << " ms), of the process's CPU first ten median " << firstTen (cpuTimes) << " ms, last ten median "
               << lastTen (cpuTimes) << " ms, memory "
               << startMegabytes << " MB at start, " << afterFirstTenMegabytes << " MB after ten, " << endMegabytes
               << " MB at end, applied " << (nameOk ? "yes" : "no") << ", unknown names kept " << (strayNames ? "yes" : "no")
