@@ -47,25 +47,46 @@ class IdleBudgetTest(unittest.TestCase):
                 self.check_order(order)
 
     def check_order(self, order):
+        # On the virtual machines this runs on, a thread is now and then charged 30 to 60 ms of
+        # its own CPU time for a step in which it runs none of its code: a loop that only reads
+        # the clocks saw one read take 58 ms of its own CPU (104 ms on the wall) and two others
+        # 34 and 57 ms while the wall clock did not move, in 200 seconds of its CPU on a loaded
+        # machine. Met inside an idle call, it makes one call of 26 to 108 ms in a run, one run in
+        # 15 to 30 there (5 of 150), in either tally and order, with no page fault and no wait. So a
+        # run with one call alone over the bound is run again, and the bound must then hold: work
+        # of the plug-in's that overruns comes back in the repeat (a call of 30 ms once a process
+        # did), and two calls over the bound in one run fail at once.
+        slower = 10.0 if orvik.SANITIZED else 1.0
+        bounds = {"settled": (IDLE_BUDGET_MS + OVERRUN_MS) * slower,
+                  # The windows open one after another; their first paints come in the calls that follow.
+                  "first": (IDLE_BUDGET_MS + OPENING_OVERRUN_MS) * slower}
+        run = self.timed_run(order, min(bounds.values()))
+        if run["over"] == 1:
+            run = self.timed_run(order, min(bounds.values()))
+        for tally, bound in bounds.items():
+            self.assertLess(run[tally], bound, run["stdout"])
+
+    def timed_run(self, order, bound):
         with orvik.Workdir() as work, orvik.WindowManager(work):
             # A sanitizer build makes far fewer calls in the 4 seconds: it idles on until enough
             # were timed.
             result = orvik.run_barehost("idle-windows", "--windows", "8", "--seconds", "4", "--settled-calls", "101",
-                                        "--settle-ms", "1500", "--raise-ms", "50", "--window-manager", *order,
-                                        timeout=300)
+                                        "--settle-ms", "1500", "--raise-ms", "50", "--window-manager",
+                                        "--cpu-bound-ms", str(bound), *order, timeout=300)
         print(result.stdout)
         self.assertIn("window manager yes", result.stdout)
         settled = re.search(r"^idle calls (\d+), .* longest ([\d.]+) ms, longest on the thread's own CPU ([\d.]+) ms",
                             result.stdout, re.M)
         first = re.search(r"each window: idle calls (\d+), longest ([\d.]+) ms, longest on the thread's own CPU "
                           r"([\d.]+) ms", result.stdout)
+        over = re.search(r"^idle calls over [\d.]+ ms of the thread's own CPU: settled (\d+), first (\d+)$",
+                         result.stdout, re.M)
         self.assertIsNotNone(settled, result.stdout)
         self.assertIsNotNone(first, result.stdout)
+        self.assertIsNotNone(over, result.stdout)
         self.assertGreater(int(settled.group(1)), 100)
-        slower = 10.0 if orvik.SANITIZED else 1.0
-        self.assertLess(float(settled.group(3)), (IDLE_BUDGET_MS + OVERRUN_MS) * slower, result.stdout)
-        # The windows open one after another; their first paints come in the calls that follow.
-        self.assertLess(float(first.group(3)), (IDLE_BUDGET_MS + OPENING_OVERRUN_MS) * slower, result.stdout)
+        return {"settled": float(settled.group(3)), "first": float(first.group(3)),
+                "over": int(over.group(1)) + int(over.group(2)), "stdout": result.stdout}
 
     def test_other_windows_moving_cost_the_idle_calls_no_waits_on_the_x_server(self):
         # Ten moves of a small window beside the eight before each round of idle calls, as other

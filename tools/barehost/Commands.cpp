@@ -92,7 +92,7 @@ const std::vector<Command>& commands()
         { "block-patterns", "[--pattern steady|burst:N|preroll:N|hiccup:MS] [--seconds 3] [--block 512] [--every 0.5] [--stall-at 0.4] [--stall-ms 1500]",
           "live playback in a host's block pattern with the master unit's type automated every half second while the GUI thread, its window open, stalls; the longest process call and the blocks past their deadline",
           blockPatterns },
-        { "idle-windows", "[--windows 8] [--seconds 5] [--settled-calls 0] [--settle-ms 1500] [--raise-ms 50] [--round-ms 10] [--open-every-ms 0] [--settle-after-any-open] [--other-window-moves 0] [--server-grab-ms 0] [--own-window-clicks \"X,Y; X,Y\"] [--grabs-while-open 0] [--no-audio] [--window-manager]",
+        { "idle-windows", "[--windows 8] [--seconds 5] [--settled-calls 0] [--settle-ms 1500] [--raise-ms 50] [--round-ms 10] [--open-every-ms 0] [--settle-after-any-open] [--other-window-moves 0] [--server-grab-ms 0] [--own-window-clicks \"X,Y; X,Y\"] [--grabs-while-open 0] [--cpu-bound-ms 0] [--no-audio] [--window-manager]",
           "one host thread idles several embedded, overlapping windows in turn while audio runs and raises one after another; prints the idle calls' times",
           idleWindows },
         { "restore-beside-window", "[--rounds 3]",

@@ -13,6 +13,7 @@
 // --server-grab-ms N has another X client hold the X server (XGrabServer on a connection of its
 // own) for N ms, again and again with as long a pause, as a screenshot of the whole screen does: the
 // server then reads and answers no one else.
+// --cpu-bound-ms N counts the calls that took more than N ms of the thread's own CPU.
 // --own-window-clicks "X,Y; X,Y" clicks through the real pointer (XTest) at those points of the
 // last window's editor once every window has settled, raising that window first (and no other
 // until the last click) and idling 800 ms between clicks, as a user opens a chooser or an alert
@@ -325,9 +326,12 @@ private:
 
 struct Tally
 {
-    int calls = 0, over2 = 0, over10 = 0, over50 = 0, asleepOver50 = 0, unqueuedOver50 = 0;
+    explicit Tally (double cpuBound) : cpuBoundMs (cpuBound) {}
+
+    int calls = 0, over2 = 0, over10 = 0, over50 = 0, asleepOver50 = 0, overCpuBound = 0, unqueuedOver50 = 0;
     double longestMs = 0.0, longestCpuMs = 0.0, longestAsleepMs = 0.0, longestUnqueuedMs = 0.0;
     long waits = 0;
+    double cpuBoundMs;
 
     // `queuedMs`: of the call's `ms`, the time it waited for a core, which other work on the
     // machine makes as long as it likes.
@@ -336,6 +340,7 @@ struct Tally
         ++calls;
         unqueuedOver50 += ms - queuedMs > 50.0 ? 1 : 0;
         longestUnqueuedMs = std::max (longestUnqueuedMs, ms - queuedMs);
+        overCpuBound += cpuBoundMs > 0.0 && cpuMs > cpuBoundMs ? 1 : 0;
         waits += waitsInCall;
         over2 += ms > 2.0 ? 1 : 0;
         over10 += ms > 10.0 ? 1 : 0;
@@ -367,6 +372,7 @@ int idleWindows (const Library& library, const Options& options)
     // Idled on past the seconds until this many grabs came while the clicks' window was open: on
     // a busy machine it opens late, and a few grabs say little.
     const int grabsWhileOpen = (int) options.number ("--grabs-while-open", 0);
+    const auto cpuBoundMs = options.number ("--cpu-bound-ms", 0.0);
 
     orvikhost::installXErrorPolicy();
     auto* display = XOpenDisplay (nullptr);
@@ -435,7 +441,7 @@ int idleWindows (const Library& library, const Options& options)
 
     // The host's window thread: it opens every window, then idles each in turn about every 10 ms,
     // takes its own X events, and raises its next window now and then.
-    Tally settled, first, ownOpening;
+    Tally settled (cpuBoundMs), first (cpuBoundMs), ownOpening (cpuBoundMs);
     size_t opened = 0;
     Clock::time_point lastOpenedAt;
     auto openNext = [&]
@@ -556,6 +562,9 @@ int idleWindows (const Library& library, const Options& options)
               << ", the first calls' longest " << first.longestUnqueuedMs << " ms\n";
     std::cout << "first " << settleMs << " ms of each window: idle calls " << first.calls << ", longest "
               << first.longestMs << " ms, longest on the thread's own CPU " << first.longestCpuMs << " ms\n";
+    if (cpuBoundMs > 0.0)
+        std::cout << "idle calls over " << cpuBoundMs << " ms of the thread's own CPU: settled " << settled.overCpuBound
+                  << ", first " << first.overCpuBound << "\n";
     if (serverGrabMs > 0)
         std::cout << "server grabs " << grabs << "\n";
     if (! ownWindowClicks.empty())
