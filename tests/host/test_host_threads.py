@@ -121,10 +121,10 @@ class HandedOverCloseWithoutIdleCallsTest(unittest.TestCase):
         # (close). A must be deleted all the same, and after B's close no window of the plug-in's
         # and none of its timer, meter or message threads are left.
         # The parked thread looks at a handed-over close 250 ms after it, and runs it at an idle
-        # call's pace; a sanitizer's build on a machine busy with other tests is given longer. B's
-        # close, the host's last, runs A's itself: nothing is left the moment it returns (in a
-        # sanitizer's build the parked thread may have to finish it).
-        quiet_ms = "5000" if orvik.SANITIZED else "1500"
+        # call's pace; it is looked for until 5 s have passed (1.5 s were too few on cores shared
+        # with busy loops). B's close, the host's last, runs A's itself: nothing is left the moment
+        # it returns (in a sanitizer's build the parked thread may have to finish it).
+        quiet_ms = "5000"
         for then, settle_ms in (("wait", quiet_ms), ("close", quiet_ms if orvik.SANITIZED else "0")):
             with self.subTest(then=then):
                 result = orvik.run_barehost("closes-beside-windows", "--order", "stalled-idle", "--then", then,

@@ -471,8 +471,11 @@ int stalledIdle (const Library& library, const Options& options)
         bool deletedInQuiet = true;
         if (! closeAtOnce)
         {
-            std::this_thread::sleep_for (quiet);
-            deletedInQuiet = takeDeletion (a, deletedOn);
+            // Looked for until the quiet time is over, not only at its end: on busy cores the
+            // parked thread is given long, and the run need not wait for all of it.
+            const auto quietEnd = Clock::now() + quiet;
+            while (! (deletedInQuiet = takeDeletion (a, deletedOn)) && Clock::now() < quietEnd)
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
             notDeletedInQuiet += deletedInQuiet ? 0 : 1;
         }
         gui.call (b, effEditClose);
