@@ -1,3 +1,4 @@
+#include "dsp/KwRealtime.h"
 #include "engine/ModDepData.h"
 #include "engine/VuVOZIR2_FxUnitEng.h"
 #include "engine/VuVOZIR2_MainEngine.h"
@@ -718,6 +719,10 @@ TEST (FxUnitEngineThreads, ConcurrentChangesNeverSwapWithoutAFade)
                                      // Paced like a real device against the poll: at least one
                                      // whole poll of the message thread per block.
                                      const auto target = polls.load() + 2;
+#if KW_REALTIME_SANITIZER
+                                     // The test's own pacing, not the unit's work.
+                                     const __rtsan::ScopedDisabler pacing;
+#endif
 
                                      while (polls.load() < target)
                                          std::this_thread::yield();

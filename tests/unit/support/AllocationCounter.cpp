@@ -1,8 +1,17 @@
 #include "AllocationCounter.h"
 
+#include "dsp/KwRealtime.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+
+#if KW_REALTIME_SANITIZER
+// The runtime's own entry and exit of a real-time context, which the compiler calls around a
+// function marked nonblocking; its public header declares only the way out of one.
+extern "C" void __rtsan_realtime_enter();
+extern "C" void __rtsan_realtime_exit();
+#endif
 
 namespace
 {
@@ -65,10 +74,19 @@ ScopedAudioThreadAllocationCheck::ScopedAudioThreadAllocationCheck() noexcept
       deallocationsAtStart (deallocationCount)
 {
     audioThread = true;
+#if KW_REALTIME_SANITIZER
+    // The counts stay at zero in a sanitizer's build: under RealtimeSanitizer the scope is the
+    // audio thread's as processBlock's is, and any allocation, free, lock or system call in it
+    // is reported.
+    __rtsan_realtime_enter();
+#endif
 }
 
 ScopedAudioThreadAllocationCheck::~ScopedAudioThreadAllocationCheck() noexcept
 {
+#if KW_REALTIME_SANITIZER
+    __rtsan_realtime_exit();
+#endif
     audioThread = wasAudioThread;
 }
 

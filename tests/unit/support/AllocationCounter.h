@@ -13,7 +13,9 @@
 //     }
 //     EXPECT_EQ (allocations, 0);
 //
-// Keep gtest assertions outside the scope: a failing one allocates itself.
+// Keep gtest assertions outside the scope: a failing one allocates itself. Under
+// RealtimeSanitizer, whose allocator leaves the counts at zero, the scope is a real-time context
+// instead: whatever allocates, frees, locks or makes a system call in it stops the test.
 class ScopedAudioThreadAllocationCheck
 {
 public:

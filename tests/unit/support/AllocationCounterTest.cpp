@@ -1,5 +1,7 @@
 #include "support/AllocationCounter.h"
 
+#include "dsp/KwRealtime.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,6 +31,9 @@ TEST (AllocationCounter, CountsAllocationsAndFreesOnTheMarkedThreadOnly)
 
 TEST (AllocationCounter, AnotherThreadAllocatingIsNotCounted)
 {
+#if ORVIK_SANITIZED
+    GTEST_SKIP() << "the sanitizer's allocator replaces the counting one";
+#endif
     std::size_t allocations = 1;
     std::unique_ptr<int> made;
 
@@ -57,4 +62,21 @@ TEST (AllocationCounter, NestedChecksRestoreTheOuterMark)
     const auto clean = outer.isClean();
     EXPECT_TRUE (stillMarked);
     EXPECT_TRUE (clean);
+}
+
+TEST (AllocationCounter, UnderTheRealtimeSanitizerAnAllocationInTheScopeStopsTheProcess)
+{
+#if KW_REALTIME_SANITIZER
+    // Left uncounted, the engine's audio-thread scopes would check nothing in this build.
+    EXPECT_DEATH (
+        {
+            ScopedAudioThreadAllocationCheck check;
+            // Through a volatile pointer, so that the compiler cannot drop the pair.
+            std::vector<float>* volatile made = new std::vector<float> (16);
+            delete made;
+        },
+        "RealtimeSanitizer");
+#else
+    GTEST_SKIP() << "only a RealtimeSanitizer build makes the scope a real-time context";
+#endif
 }
