@@ -85,6 +85,7 @@ VuVOZIR2_FxUnitEng::VuVOZIR2_FxUnitEng (int band, int unit, const ModDepData& mo
 VuVOZIR2_FxUnitEng::~VuVOZIR2_FxUnitEng()
 {
     const juce::ScopedLock lock (unitLock);
+    const juce::ScopedLock slot (stagedLock);
     stagedNode.reset();
     activeNode.reset();
 }
@@ -218,13 +219,7 @@ bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket, std::int6
     if (ticket >= 0 && ticket != buildTicket.load())
         return true;
 
-    if (ticket >= 0 && readyFxType.load() == fxType)
-    {
-        // Built ahead while the block that took the change up found the unit's lock held.
-        stagedTicket.store (ticket);
-        readyFxType.store (-1);
-    }
-    else
+    if (! (ticket >= 0 && takeReadyForTicket (fxType, ticket)))
     {
         // On failure the staged slot keeps what it had; the active node plays on.
         auto node = nodeOrNothing ([&] { return buildNode (fxType); });
@@ -232,7 +227,8 @@ bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket, std::int6
         if (node == nullptr)
             return false;
 
-        stageNode (std::move (node), ticket, -1);
+        if (! stageNode (std::move (node), ticket, -1))
+            return true;
     }
 
     if (ticket >= 0)
@@ -250,13 +246,44 @@ bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket, std::int6
     return true;
 }
 
-void VuVOZIR2_FxUnitEng::stageNode (std::unique_ptr<KwFxUnitProcBase> node, std::int64_t ticket, int readyType) noexcept
+bool VuVOZIR2_FxUnitEng::takeReadyForTicket (int fxType, std::int64_t ticket) noexcept
 {
-    // The staged slot never holds the active node, so the one it held is freed here; the audio
-    // thread reads the slot only under the lock.
-    stagedNode = std::move (node);
+    if (readyFxType.load() != fxType)
+        return false;
+
+    // Built ahead while the block that took the change up found the slot's lock held. The audio
+    // thread may take it meanwhile for a newer change of the same type.
+    const juce::ScopedLock slot (stagedLock);
+
+    if (readyFxType.load() != fxType)
+        return false;
+
     stagedTicket.store (ticket);
-    readyFxType.store (readyType);
+    readyFxType.store (-1);
+    return true;
+}
+
+bool VuVOZIR2_FxUnitEng::stageNode (std::unique_ptr<KwFxUnitProcBase> node, std::int64_t ticket, int readyType) noexcept
+{
+    {
+        const juce::ScopedLock slot (stagedLock);
+
+        // The block that took up the latest change put the node that was ready for it in the
+        // slot while this one was built (it does not wait for a build): that one waits for its
+        // swap and stays, and this one goes.
+        const auto waiting = stagedTicket.load();
+        if (waiting >= 0 && waiting == buildTicket.load() && waiting != ticket)
+            return false;
+
+        // The staged slot never holds the active node: what it held is freed below, outside
+        // the slot's lock, which the audio thread tries.
+        std::swap (stagedNode, node);
+        stagedTicket.store (ticket);
+        readyFxType.store (readyType);
+    }
+
+    node.reset();
+    return true;
 }
 
 void VuVOZIR2_FxUnitEng::buildFailed (std::int64_t ticket) noexcept
@@ -293,7 +320,9 @@ bool VuVOZIR2_FxUnitEng::buildRequestedType()
     if (node == nullptr)
         return false;
 
-    stageNode (std::move (node), -1, requested);
+    if (! stageNode (std::move (node), -1, requested))
+        return false;
+
     inputChanges.fetch_add (1, std::memory_order_release);
     return true;
 }
@@ -451,15 +480,18 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec, const j
     }
 
     const auto type = currentFxType.load();
+    auto fresh = buildNode (type);
+    std::unique_ptr<KwFxUnitProcBase> empty = std::make_unique<KwFxNode_None>();
+    empty->mainEngine = &mainEngine;
+    const juce::ScopedLock slot (stagedLock);
     readyFxType.store (-1);
-    activeNode = buildNode (type);
+    activeNode = std::move (fresh);
     activeNodeIsEmpty = dynamic_cast<KwFxNode_None*> (activeNode.get()) != nullptr;
     lastMix = std::numeric_limits<float>::quiet_NaN();
     slotsLatched = false;
     latchedSlotsValid = false;
     activeFxType.store (type);
-    stagedNode = std::make_unique<KwFxNode_None>();
-    stagedNode->mainEngine = &mainEngine;
+    stagedNode = std::move (empty);
 
     // A build already under way for this change must not be swapped in over the fresh node.
     lastSwappedTicket = buildTicket.load();
@@ -492,9 +524,9 @@ void VuVOZIR2_FxUnitEng::trySwap (bool evenBeforeItsTime) noexcept
         || buildDueSample.load() >= 0)
         return;
 
-    // The worker holds the lock for a whole build; rather than wait, try again next block.
+    // A build places its node under the lock; rather than wait, try again next block.
     const kw::ScopedTryLockRegion tryLockRegion;
-    const juce::ScopedTryLock lock (unitLock);
+    const juce::ScopedTryLock lock (stagedLock);
 
     if (! lock.isLocked())
         return;
@@ -562,14 +594,16 @@ bool VuVOZIR2_FxUnitEng::takeReadyNode (std::int64_t ticket) noexcept
 
     // Whoever holds the lock is replacing the staged slot: the change then takes the usual road.
     const kw::ScopedTryLockRegion tryLockRegion;
-    const juce::ScopedTryLock lock (unitLock);
+    const juce::ScopedTryLock lock (stagedLock);
 
     if (! lock.isLocked() || readyFxType.load() != type)
         return false;
 
+    // The ticket before the ready mark goes: a build that looks meanwhile sees the node either
+    // ready for the type or waiting for the latest change's swap, never a slot to fill.
+    stagedTicket.store (ticket);
     readyFxType.store (-1);
     buildDueSample.store (-1);
-    stagedTicket.store (ticket);
     // Where a node built the moment the fade-out ended would go in.
     swapDueSample.store (fadeOutEndSample + swapDelaySamples);
     swapPending.store (true);

@@ -25,8 +25,9 @@ class VuVOZIR2_MainEngine;
 // instance's own, woken when the type is asked for) builds and prepares the node and stamps it with
 // the change it was built for; the audio thread swaps it in at a block start once the fade-out
 // and 30 ms more of audio are over, if it is still the node for the latest change, and fades in.
-// In real time the audio thread never allocates, frees or waits for a lock: it only try-locks for
-// the swap (an offline render builds on the render thread, below). Without a builder the
+// In real time the audio thread never allocates, frees or waits for a lock: it only tries the staged
+// slot's lock, which a build takes only to place its node, never while it builds or looks (an
+// offline render builds on the render thread, below). Without a builder the
 // processor's timer builds the node on the message thread, once the fade-out is over
 // (runDueBuild), on a worker it joins at once.
 //
@@ -267,8 +268,12 @@ private:
     // fade-out is over, or at once on the calling thread (early). True when it claimed one.
     bool claimDueBuild (bool early);
     // Under unitLock: a built node into the staged slot, marked with what it was built for (a
-    // change's ticket, or a type no block has taken up yet; -1 for the other).
-    void stageNode (std::unique_ptr<KwFxUnitProcBase> node, std::int64_t ticket, int readyType) noexcept;
+    // change's ticket, or a type no block has taken up yet; -1 for the other). False, and the node
+    // freed, when the slot holds the node of a newer change waiting for its swap.
+    bool stageNode (std::unique_ptr<KwFxUnitProcBase> node, std::int64_t ticket, int readyType) noexcept;
+    // Under unitLock: the node built ahead for the type, if it is still in the slot, marked for
+    // the change's ticket.
+    bool takeReadyForTicket (int fxType, std::int64_t ticket) noexcept;
     // A change whose node could not be built: the audio thread brings the current one back.
     void buildFailed (std::int64_t ticket) noexcept;
 
@@ -358,7 +363,12 @@ private:
 
     ModActiveFlags modActive {};
     VuVOZIR2_MainEngine& mainEngine;
+    // Held for a node's build and for what the builds decide on, by the threads that build (and
+    // a preparation); the audio thread never takes it but in an offline render.
     juce::CriticalSection unitLock;
+    // Held only across the staged slot's moves and marks: a build placing its node, the audio
+    // thread's swap and its taking of a ready node, which only try it. Taken inside unitLock.
+    juce::CriticalSection stagedLock;
     WorkerLauncher workerLauncher;
     NodeFactory nodeFactory;
 

@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -346,6 +348,57 @@ TEST_F (FxUnitEngine, ANodeBuiltAheadIsTakenOnlyForTheTypeItWasBuiltFor)
     EXPECT_NEAR (run().back(), mixLaw (0.5f, false), 1.0e-5f);
 }
 
+TEST_F (FxUnitEngine, ANodeBuiltAheadGoesInAtAJumpWhileAnotherBuildOfTheUnitRuns)
+{
+    // A build for the unit holds its lock for as long as a node takes (here one of a type asked
+    // for and given up again before any block), and a busy machine may stall it there. The block
+    // that starts where nothing was heard takes up the type whose node is ready and plays it at
+    // once, at full level, whatever that build holds.
+    std::mutex gate;
+    std::condition_variable moved;
+    bool building = false, release = false;
+    unit->setNodeFactory ([&] (int type)
+                          {
+                              if (type == 9)
+                              {
+                                  std::unique_lock<std::mutex> lock (gate);
+                                  building = true;
+                                  moved.notify_all();
+                                  moved.wait (lock, [&] { return release; });
+                              }
+                              return passThroughNode (type);
+                          });
+    runBlocks (10);
+    set ("fxtype", 5.0f);
+    ASSERT_TRUE (unit->buildRequestedType());
+
+    set ("fxtype", 9.0f);
+    std::thread builder ([this] { unit->buildRequestedType(); });
+    {
+        std::unique_lock<std::mutex> lock (gate);
+        moved.wait (lock, [&] { return building; });
+    }
+    set ("fxtype", 5.0f);
+    unit->jumpToSettingsNextBlock();
+    const auto first = run();
+    {
+        const std::lock_guard<std::mutex> lock (gate);
+        release = true;
+    }
+    moved.notify_all();
+    builder.join();
+
+    EXPECT_EQ (unit->getActiveFxType(), 5);
+    for (size_t i = 0; i < first.size(); ++i)
+        ASSERT_NEAR (first[i], mixLaw (0.5f, false), 1.0e-5f) << "sample " << i;
+
+    // The other build's node waits aside: nothing fades or swaps later.
+    for (int b = 0; b < 2 * fadeBlocks + swapBlocks; ++b)
+        ASSERT_NEAR (peak (run()), mixLaw (0.5f, false), 1.0e-5f) << "block " << b;
+    EXPECT_EQ (unit->getActiveFxType(), 5);
+    EXPECT_EQ (builds, 0);
+}
+
 TEST_F (FxUnitEngine, OfSeveralQuickChangesOnlyTheLastIsBuilt)
 {
     runBlocks (10);
@@ -674,94 +727,102 @@ TEST_F (FxUnitEngine, AudioThreadNeverAllocatesAcrossManyTypeChanges)
 TEST (FxUnitEngineThreads, ConcurrentChangesNeverSwapWithoutAFade)
 {
     // The three threads of a type change run freely: an audio thread, a parameter thread that
-    // changes the type every few blocks, and a message thread that polls. With a constant
-    // input, any swap at a level above silence shows as a jump between neighbouring samples
-    // (the empty effect's factor), far larger than a fade step.
-    ModDepData modDeps;
-    modDeps.createParamMap (0, 0);
-    VuVOZIR2_MainEngine engine;
-    VuVOZIR2_FxUnitEng unit (0, 0, modDeps, engine);
-    unit.setNodeFactory (passThroughNode);
-    unit.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+    // changes the type every few blocks, and a message thread that polls (or the node builder,
+    // which also builds each type ahead as it is asked for). With a constant input, any swap at
+    // a level above silence shows as a jump between neighbouring samples (the empty effect's
+    // factor), far larger than a fade step.
+    for (const bool builder : { false, true })
+    {
+        SCOPED_TRACE (builder ? "node builder" : "message thread");
+        ModDepData modDeps;
+        modDeps.createParamMap (0, 0);
+        VuVOZIR2_MainEngine engine;
+        VuVOZIR2_FxUnitEng unit (0, 0, modDeps, engine);
+        unit.setNodeFactory (passThroughNode);
+        unit.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
 
-    constexpr int numBlocks = 2000;
-    std::atomic<int> blocksDone { 0 };
-    std::atomic<bool> audioDone { false };
-    std::atomic<int> polls { 0 };
-    float largestStep = 0.0f;
-    std::size_t allocations = 0;
+        constexpr int numBlocks = 2000;
+        std::atomic<int> blocksDone { 0 };
+        std::atomic<bool> audioDone { false };
+        std::atomic<int> polls { 0 };
+        float largestStep = 0.0f;
+        std::size_t allocations = 0;
 
-    std::thread audioThread ([&]
-                             {
-                                 juce::HeapBlock<char> storage;
-                                 juce::dsp::AudioBlock<float> block (storage, 2, blockSize);
-                                 float previous = 0.0f;
-                                 ScopedAudioThreadAllocationCheck check;
-
-                                 for (int b = 0; b < numBlocks; ++b)
+        std::thread audioThread ([&]
                                  {
-                                     block.fill (1.0f);
-                                     unit.process (juce::dsp::ProcessContextReplacing<float> (block));
+                                     juce::HeapBlock<char> storage;
+                                     juce::dsp::AudioBlock<float> block (storage, 2, blockSize);
+                                     float previous = 0.0f;
+                                     ScopedAudioThreadAllocationCheck check;
 
-                                     // Skip the first blocks: the unit fades in after preparation.
-                                     for (int i = 0; i < blockSize; ++i)
+                                     for (int b = 0; b < numBlocks; ++b)
                                      {
-                                         const auto x = block.getSample (0, i);
+                                         block.fill (1.0f);
+                                         unit.process (juce::dsp::ProcessContextReplacing<float> (block));
 
-                                         if (b > 10)
-                                             largestStep = juce::jmax (largestStep, std::abs (x - previous));
-
-                                         previous = x;
-                                     }
-
-                                     blocksDone.store (b + 1);
-
-                                     // Paced like a real device against the poll: at least one
-                                     // whole poll of the message thread per block.
-                                     const auto target = polls.load() + 2;
-#if KW_REALTIME_SANITIZER
-                                     // The test's own pacing, not the unit's work.
-                                     const __rtsan::ScopedDisabler pacing;
-#endif
-
-                                     while (polls.load() < target)
-                                         std::this_thread::yield();
-                                 }
-
-                                 allocations = check.getAllocationCount() + check.getDeallocationCount();
-                                 audioDone.store (true);
-                             });
-
-    std::thread parameterThread ([&]
-                                 {
-                                     juce::Random random (42);
-                                     int nextChange = 20;
-
-                                     while (! audioDone.load())
-                                     {
-                                         if (blocksDone.load() < nextChange)
+                                         // Skip the first blocks: the unit fades in after preparation.
+                                         for (int i = 0; i < blockSize; ++i)
                                          {
-                                             std::this_thread::yield();
-                                             continue;
+                                             const auto x = block.getSample (0, i);
+
+                                             if (b > 10)
+                                                 largestStep = juce::jmax (largestStep, std::abs (x - previous));
+
+                                             previous = x;
                                          }
 
-                                         unit.parameterChanged ("low_unit1_fxtype", (float) random.nextInt (4));
-                                         nextChange += 1 + random.nextInt (15);
+                                         blocksDone.store (b + 1);
+
+                                         // Paced like a real device against the poll: at least one
+                                         // whole poll of the message thread per block.
+                                         const auto target = polls.load() + 2;
+#if KW_REALTIME_SANITIZER
+                                         // The test's own pacing, not the unit's work.
+                                         const __rtsan::ScopedDisabler pacing;
+#endif
+
+                                         while (polls.load() < target)
+                                             std::this_thread::yield();
                                      }
+
+                                     allocations = check.getAllocationCount() + check.getDeallocationCount();
+                                     audioDone.store (true);
                                  });
 
-    while (! audioDone.load())
-    {
-        unit.runDueBuild();
-        polls.fetch_add (1);
+        std::thread parameterThread ([&]
+                                     {
+                                         juce::Random random (42);
+                                         int nextChange = 20;
+
+                                         while (! audioDone.load())
+                                         {
+                                             if (blocksDone.load() < nextChange)
+                                             {
+                                                 std::this_thread::yield();
+                                                 continue;
+                                             }
+
+                                             unit.parameterChanged ("low_unit1_fxtype", (float) random.nextInt (4));
+                                             nextChange += 1 + random.nextInt (15);
+                                         }
+                                     });
+
+        while (! audioDone.load())
+        {
+            if (builder)
+                unit.serveNodeBuilder();
+            else
+                unit.runDueBuild();
+            polls.fetch_add (1);
+        }
+
+        audioThread.join();
+        parameterThread.join();
+
+        // A fade step is at most 1.24 / 2400; the empty effect's factor alone would jump by 0.18.
+        EXPECT_LT (largestStep, 0.001f);
+        EXPECT_EQ (allocations, 0u);
     }
-
-    audioThread.join();
-    parameterThread.join();
-
-    // A fade step is at most 1.24 / 2400; the empty effect's factor alone would jump by 0.18.
-    EXPECT_LT (largestStep, 0.001f);
-    EXPECT_EQ (allocations, 0u);
 }
 
 // A unit whose settled blocks are taken as fixed passes sounds, block by block and bit for bit,
