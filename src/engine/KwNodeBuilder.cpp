@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
+#include <pthread.h>
 #include <ctime>
 #include <system_error>
 
@@ -26,6 +27,7 @@ bool KwNodeBuilder::start()
     try
     {
         thread = std::thread ([this] { run(); });
+        nameAsBuilder (thread);
     }
     catch (const std::system_error&)
     {
@@ -54,9 +56,13 @@ void KwNodeBuilder::wake() noexcept
         sem_post (&wakeUp);
 }
 
+void KwNodeBuilder::nameAsBuilder (std::thread& thread) noexcept
+{
+    pthread_setname_np (thread.native_handle(), "KW node build");
+}
+
 void KwNodeBuilder::run()
 {
-    juce::Thread::setCurrentThreadName ("KW node build");
 
     while (! stopping.load())
     {

@@ -41,6 +41,11 @@ public:
     // Rounds finished so far: a block that waits for a node counts the rounds it saw.
     unsigned int roundsRun() const noexcept { return rounds.load (std::memory_order_acquire); }
 
+    // Named by the thread that starts it, the moment it exists: a name the new thread gave itself
+    // comes only once it first runs, and until then a host's list of threads (or a debugger) shows
+    // it under the name of the host's thread that started it.
+    static void nameAsBuilder (std::thread& thread) noexcept;
+
     static constexpr int pendingLookMs = 2;
 
 private:

@@ -51,10 +51,8 @@ std::unique_ptr<KwFxUnitProcBase> nodeOrNothing (Build&& build) noexcept
 
 void launchOnThread (std::function<void()> job)
 {
-    std::thread worker ([&job] {
-        juce::Thread::setCurrentThreadName ("KW node build");
-        job();
-    });
+    std::thread worker ([&job] { job(); });
+    KwNodeBuilder::nameAsBuilder (worker);
     worker.join();
 }
 } // namespace
