@@ -3,8 +3,12 @@
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
-#include <pthread.h>
+#include <climits>
 #include <ctime>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <system_error>
 
 KwNodeBuilder::KwNodeBuilder (std::function<Round()> roundToRun) : round (std::move (roundToRun))
@@ -56,6 +60,32 @@ void KwNodeBuilder::wake() noexcept
         sem_post (&wakeUp);
 }
 
+bool KwNodeBuilder::waitForRoundAfter (unsigned int seen, std::chrono::steady_clock::time_point deadline) noexcept
+{
+    static_assert (sizeof (rounds) == sizeof (unsigned int) && std::atomic<unsigned int>::is_always_lock_free);
+
+    // The steady clock is CLOCK_MONOTONIC, the clock an absolute futex wait counts on.
+    const auto sinceEpoch = deadline.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds> (sinceEpoch);
+    const timespec until { (time_t) seconds.count(),
+                           (long) std::chrono::duration_cast<std::chrono::nanoseconds> (sinceEpoch - seconds).count() };
+
+    roundWaiters.fetch_add (1);
+    bool ended = true;
+    while (rounds.load() == seen)
+    {
+        const auto result = syscall (SYS_futex, reinterpret_cast<unsigned int*> (&rounds),
+                                     FUTEX_WAIT_BITSET_PRIVATE, seen, &until, nullptr, FUTEX_BITSET_MATCH_ANY);
+        if (result != 0 && errno == ETIMEDOUT)
+        {
+            ended = rounds.load() != seen;
+            break;
+        }
+    }
+    roundWaiters.fetch_sub (1);
+    return ended;
+}
+
 void KwNodeBuilder::nameAsBuilder (std::thread& thread) noexcept
 {
     pthread_setname_np (thread.native_handle(), "KW node build");
@@ -70,7 +100,9 @@ void KwNodeBuilder::run()
         // the sleep below returns at once for another round.
         woken.store (false);
         const auto found = round();
-        rounds.fetch_add (1, std::memory_order_release);
+        rounds.fetch_add (1);
+        if (roundWaiters.load() > 0)
+            syscall (SYS_futex, reinterpret_cast<unsigned int*> (&rounds), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 
         if (found == Round::built)
             continue;

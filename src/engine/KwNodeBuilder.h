@@ -3,6 +3,7 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -39,7 +40,14 @@ public:
     void wake() noexcept;
 
     // Rounds finished so far: a block that waits for a node counts the rounds it saw.
-    unsigned int roundsRun() const noexcept { return rounds.load (std::memory_order_acquire); }
+    unsigned int roundsRun() const noexcept { return rounds.load(); }
+
+    // A block that needs a node the builder has not placed yet: sleeps until a round after the
+    // `seen` one has finished, or until the deadline (the steady clock). False at the deadline.
+    // The deadline is kept to the microsecond: a block that may be one of a burst in playback is
+    // allowed one node's build, not a millisecond rounded up and another for each round that ends
+    // without its node.
+    bool waitForRoundAfter (unsigned int seen, std::chrono::steady_clock::time_point deadline) noexcept;
 
     // Named by the thread that starts it, the moment it exists: a name the new thread gave itself
     // comes only once it first runs, and until then a host's list of threads (or a debugger) shows
@@ -56,6 +64,9 @@ private:
     std::atomic<bool> woken { false };
     std::atomic<bool> stopping { false };
     std::atomic<bool> running { false };
+    // Sequentially consistent, with the count of blocks asleep on it: a round that ends as a
+    // block lies down either is seen by it or sees it and wakes it.
     std::atomic<unsigned int> rounds { 0 };
+    std::atomic<int> roundWaiters { 0 };
     std::thread thread;
 };

@@ -473,7 +473,6 @@ KwNodeBuilder::Round VuVOZIR2_MainEngine::runNodeBuilderRound()
         due = due || unit.isBuildDue();
         pending = pending || unit.needsNodeBuilder();
     });
-    unitBuildsRan.signal();
 
     // A block took a change up during the round: its build can be claimed at once.
     if (built || due)
@@ -675,15 +674,17 @@ void VuVOZIR2_MainEngine::waitForDueUnitBuilds() noexcept
 
     nodeBuilder.wake();
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (anyDue())
+    for (;;)
     {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds> (end - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
+        // Counted before the look: a round that places the node after it ends the sleep at once.
+        const auto seen = nodeBuilder.roundsRun();
+        if (! anyDue())
+            return;
+        if (! nodeBuilder.waitForRoundAfter (seen, end))
         {
-            waitRanOutAtRound = nodeBuilder.roundsRun();
+            waitRanOutAtRound = seen;
             return;
         }
-        unitBuildsRan.wait ((int) juce::jmin (left, (decltype (left)) 10));
     }
 }
 

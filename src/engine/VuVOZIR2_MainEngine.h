@@ -114,12 +114,11 @@ public:
     }
     // How long a block of a sure render waits at most for the node builder. The builder is the
     // instance's own and no host thread holds it: the wait is the rest of one node's build, and
-    // this limit only guards against a builder the machine gives no time. A wait that ran out is
-    // not made again until the builder has finished a round since.
-    static constexpr int fastRenderBuildWaitMs = 250;
-    // How long a block that comes fast waits at most for it before the render is sure: the block
-    // may be one of a burst in playback. A render waits again at its next block, and so slows to
-    // the builder's pace until the node is there.
+    // this limit only guards against a builder that cannot finish. A machine kept busy by the
+    // render and others may leave the builder without a core for a few hundred milliseconds; a
+    // render a second ahead of the clock is no playback and can wait for it. A wait that ran out
+    // is not made again until the builder has finished a round since.
+    static constexpr int fastRenderBuildWaitMs = 2000;
     static constexpr int fastBlockBuildWaitMs = 1;
 
     // Band hand-overs from the processor: the mute that results from the mute and solo
@@ -269,8 +268,6 @@ private:
     bool blocksComeFast = false, surelyRendering = false;
     bool jumpPending = false, afreshPending = false;
     unsigned int waitRanOutAtRound = ~0u;
-    // Signalled by the node builder after each of its rounds.
-    juce::WaitableEvent unitBuildsRan;
     KwNodeBuilder nodeBuilder { [this] { return runNodeBuilderRound(); } };
 
     Kw3BandEQ::Values eqValues;

@@ -583,26 +583,43 @@ TEST (MainEngine, AFastRenderHearsATypeChangeOnAudioTimeWithoutTheMessageThread)
 {
     // Blocks one after another as fast as they return, the message thread never looking: the
     // engine's node builder alone brings the new node, in where playback has it, 50 ms of
-    // fade-out and 30 ms after the block that took the change up.
-    EngineRig rig;
-    auto& e = *rig.engine;
-    constexpr int block = 512;
-    e.prepareMainEngine ({ 48000.0, (juce::uint32) block, 2 });
-    e.startNodeBuilder();
-    ASSERT_TRUE (e.hasNodeBuilder());
-    const auto& unit = e.getBand (0).getUnit (0);
-
-    const auto in = noise (2, block, 3);
-    const int changeBlock = 10;
-    const int swapBlock = (changeBlock * block + 2400 + 1440 + block - 1) / block;
-    for (int k = 0; k <= swapBlock; ++k)
+    // fade-out and 30 ms after the block that took the change up. Also when the builder takes
+    // far longer than a render's blocks, as on a machine that leaves it without a core for a
+    // while: a render a second ahead of the clock waits for it.
+    struct Case
     {
-        if (k == changeBlock)
-            e.parameterChanged ("low_unit1_fxtype", 5.0f);
-        e.setBlockPace (k > 2, k > 2);
-        auto buffer = in;
-        process (e, buffer, 0, block);
-        ASSERT_EQ (unit.getActiveFxType(), k < swapBlock ? 0 : 5) << "block " << k;
+        const char* name;
+        int buildMs;
+    };
+    for (const auto& c : { Case { "builder at once", 0 }, Case { "builder held 400 ms", 400 } })
+    {
+        SCOPED_TRACE (c.name);
+        EngineRig rig;
+        auto& e = *rig.engine;
+        constexpr int block = 512;
+        auto& unit = e.getBand (0).getUnit (0);
+        unit.setNodeFactory ([&c] (int type)
+                             {
+                                 if (type == 5)
+                                     std::this_thread::sleep_for (std::chrono::milliseconds (c.buildMs));
+                                 return KwFxNodeFactory::createNode (type);
+                             });
+        e.prepareMainEngine ({ 48000.0, (juce::uint32) block, 2 });
+        e.startNodeBuilder();
+        ASSERT_TRUE (e.hasNodeBuilder());
+
+        const auto in = noise (2, block, 3);
+        const int changeBlock = 10;
+        const int swapBlock = (changeBlock * block + 2400 + 1440 + block - 1) / block;
+        for (int k = 0; k <= swapBlock; ++k)
+        {
+            if (k == changeBlock)
+                e.parameterChanged ("low_unit1_fxtype", 5.0f);
+            e.setBlockPace (k > 2, k > 2);
+            auto buffer = in;
+            process (e, buffer, 0, block);
+            ASSERT_EQ (unit.getActiveFxType(), k < swapBlock ? 0 : 5) << "block " << k;
+        }
     }
 }
 
