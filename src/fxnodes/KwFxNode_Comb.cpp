@@ -41,6 +41,10 @@ void KwFxNode_Comb::reset()
     // What the lines fed back at the last block's end belongs to the signal before as well.
     combInput[0] = combInput[1] = 0.0f;
     allpassInput[0] = allpassInput[1] = 0.0f;
+    // So does what the loop's filters hold: fed back at up to 0.95 a pass, it rang on for a
+    // quarter of a second.
+    hpFilter->reset();
+    lpFilter->reset();
 }
 
 void KwFxNode_Comb::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,

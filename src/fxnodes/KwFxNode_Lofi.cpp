@@ -46,6 +46,11 @@ void KwFxNode_Lofi::reset()
         lastOut[ch] = 0.0f;
         heldValue[ch] = 0.0f;
     }
+    if (hpFilter != nullptr)
+    {
+        hpFilter->reset();
+        lpFilter->reset();
+    }
 }
 
 void KwFxNode_Lofi::updateFilters()

@@ -112,6 +112,11 @@ void KwFxNode_TrePan::reset()
 {
     if (phasor != nullptr)
         phasor->phase = 0.0f;
+    if (hpFilter != nullptr)
+    {
+        hpFilter->reset();
+        lpFilter->reset();
+    }
 }
 
 void KwFxNode_TrePan::alignToHost (double hostPosition, float bpm) noexcept

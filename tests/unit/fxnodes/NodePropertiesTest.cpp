@@ -405,8 +405,6 @@ TEST_P (NodeProperties, PlaysAfterAResetAsAFreshNode)
 {
     if (! nodeCase().holdsNoPhase)
         GTEST_SKIP() << "its running phases go on through a reset";
-    if (nodeCase().fxType == kw::fxtype::comb)
-        GTEST_SKIP() << "something of the comb's lines still outlives its reset (-20 dB in the first 50 ms): not found yet";
 
     const auto fresh = renderAtFarKnobs (32, 0.0);
     const auto reset = renderAtFarKnobs (32, 0.0, 0.5);
