@@ -1,6 +1,8 @@
 #include "KwSettingsFile.h"
 
 #include <cstdio>
+#include <pthread.h>
+#include <system_error>
 
 namespace
 {
@@ -11,6 +13,70 @@ const char* const valueAttribute = "val";
 } // namespace
 
 KwSettingsFile::KwSettingsFile (const juce::File& f) : file (f) {}
+
+KwSettingsFile::~KwSettingsFile()
+{
+    {
+        const std::lock_guard<std::mutex> lock (asked);
+        closing = true;
+    }
+    askedChanged.notify_all();
+    if (saver.joinable())
+        saver.join();
+}
+
+void KwSettingsFile::saveSoon()
+{
+    bool threaded = true;
+    {
+        const std::lock_guard<std::mutex> lock (asked);
+        saveAsked = true;
+        if (! saver.joinable())
+        {
+            try
+            {
+                saver = std::thread ([this] { runSaves(); });
+                pthread_setname_np (saver.native_handle(), "KW settings");
+            }
+            catch (const std::system_error&)
+            {
+                saveAsked = false;
+                threaded = false;
+            }
+        }
+    }
+    if (threaded)
+    {
+        askedChanged.notify_all();
+        return;
+    }
+    // No thread to be had: the save is made here rather than not at all.
+    saveIfNeeded();
+}
+
+void KwSettingsFile::finishSaves()
+{
+    std::unique_lock<std::mutex> lock (asked);
+    askedChanged.wait (lock, [this] { return ! saveAsked && ! writing; });
+}
+
+void KwSettingsFile::runSaves()
+{
+    std::unique_lock<std::mutex> lock (asked);
+    for (;;)
+    {
+        askedChanged.wait (lock, [this] { return saveAsked || closing; });
+        if (! saveAsked)
+            return;
+        saveAsked = false;
+        writing = true;
+        lock.unlock();
+        saveIfNeeded();
+        lock.lock();
+        writing = false;
+        askedChanged.notify_all();
+    }
+}
 
 const KwXmlGate::Names& KwSettingsFile::names()
 {
@@ -118,14 +184,35 @@ void KwSettingsFile::propertyChanged()
 
 bool KwSettingsFile::saveIfNeeded()
 {
+    const std::lock_guard<std::mutex> oneAtATime (saving);
+
+    // The keys are taken as they stand and the lock let go: the write may wait for the disk, and
+    // the message thread sets keys under the lock.
+    juce::StringPairArray mine (false), saved (false);
+    {
+        const juce::ScopedLock lock (getLock());
+        if (! needsWriting)
+            return true;
+        mine = getAllProperties();
+        saved = asSaved;
+        needsWriting = false;
+    }
+    const auto written = write (mine, saved);
+
     const juce::ScopedLock lock (getLock());
-    if (! needsWriting)
-        return true;
+    if (written)
+        asSaved = mine;
+    else
+        needsWriting = true;
+    return written;
+}
+
+bool KwSettingsFile::write (const juce::StringPairArray& mine, const juce::StringPairArray& saved) const
+{
     if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
         return false;
 
     // The keys another instance saved since stand; this instance's own changes go over them.
-    const auto& mine = getAllProperties();
     juce::StringPairArray merged (false);
     KwBoundedFileRead::FileIdentity identity {};
     if (read (merged, identity) != Outcome::read)
@@ -134,10 +221,10 @@ bool KwSettingsFile::saveIfNeeded()
     {
         const auto& key = mine.getAllKeys()[i];
         const auto& value = mine.getAllValues()[i];
-        if (! asSaved.containsKey (key) || asSaved[key] != value)
+        if (! saved.containsKey (key) || saved[key] != value)
             merged.set (key, value);
     }
-    for (const auto& key : asSaved.getAllKeys())
+    for (const auto& key : saved.getAllKeys())
         if (! mine.containsKey (key))
             merged.remove (juce::StringRef (key));
 
@@ -163,9 +250,5 @@ bool KwSettingsFile::saveIfNeeded()
     }
     // rename() alone puts the complete successor in place at once, the old file staying until then;
     // the framework's move would fall back to copying over the old file where rename() fails.
-    if (std::rename (successor.getFile().getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
-        return false;
-
-    markSaved();
-    return true;
+    return std::rename (successor.getFile().getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0;
 }

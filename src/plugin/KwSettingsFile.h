@@ -3,7 +3,10 @@
 #include "KwBoundedFileRead.h"
 #include "KwXmlGate.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <juce_core/juce_core.h>
 
@@ -28,6 +31,8 @@ public:
     };
 
     explicit KwSettingsFile (const juce::File& file);
+    // Finishes a save asked for with saveSoon(): no setting is lost with the instance.
+    ~KwSettingsFile() override;
 
     const juce::File& getFile() const noexcept { return file; }
 
@@ -51,6 +56,14 @@ public:
     // instance. The new text is written whole to a hidden file beside the old one and renamed
     // over it, so the file is never missing or half written; nothing changes on failure.
     bool saveIfNeeded();
+    // Message thread: saves as saveIfNeeded() does, on a thread of the file's own, and returns at
+    // once. The write ends with the disk's flush, since the successor must be whole before it
+    // replaces the file, and on a busy disk that flush takes a hundred milliseconds and more: the
+    // message thread runs in the host's idle calls, where its GUI thread would wait for it. A
+    // change made while a save runs is saved after it.
+    void saveSoon();
+    // Waits until every save asked for is written (or failed).
+    void finishSaves();
 
     // What a settings text may hold; attributes the framework does not write are left out unread.
     static const KwXmlGate::Names& names();
@@ -62,6 +75,8 @@ private:
     // Reads the file once, bounded, and gives its keys when it is a good properties text.
     Outcome read (juce::StringPairArray& keys, KwBoundedFileRead::FileIdentity& identity) const;
     static void collectKeys (const juce::XmlElement& properties, juce::StringPairArray& keys);
+    // Writes this instance's keys (`mine`, changed from `saved`) over the file as it is now.
+    bool write (const juce::StringPairArray& mine, const juce::StringPairArray& saved) const;
 
     const juce::File file;
     // The keys as this instance last read, wrote or settled them; what differs from them now is
@@ -70,6 +85,15 @@ private:
     // The file the last load met at the path.
     std::optional<KwBoundedFileRead::FileIdentity> loaded;
     bool needsWriting = false;
+
+    // One save at a time, whichever thread asks: two would each merge what the file held before
+    // the other's.
+    std::mutex saving;
+    void runSaves();
+    std::mutex asked;
+    std::condition_variable askedChanged;
+    bool saveAsked = false, closing = false, writing = false;
+    std::thread saver;
 
     JUCE_DECLARE_NON_COPYABLE (KwSettingsFile)
 };

@@ -159,8 +159,13 @@ void PluginSettingState::updateAndSaveSettingFile()
         return;
 
     storeMembers (*settings);
-    const juce::ScopedLock lock (settings->getLock());
-    settings->saveIfNeeded();
+    settings->saveSoon();
+}
+
+void PluginSettingState::finishSettingSaves()
+{
+    if (settingsFile != nullptr)
+        settingsFile->finishSaves();
 }
 
 void PluginSettingState::storeMembers (KwSettingsFile& settings) const

@@ -51,8 +51,11 @@ public:
     // keep their defaults and nothing is written. A file that cannot be read is renamed with
     // the suffix ".damaged" and every key keeps its default.
     void readSettingFile();
-    // Takes every key from its member and saves at once what this instance changed.
+    // Takes every key from its member and saves what this instance changed, on the settings
+    // file's own thread (see KwSettingsFile::saveSoon).
     void updateAndSaveSettingFile();
+    // Waits until the saves asked for are written.
+    void finishSettingSaves();
     // Lets the user pick the folder of whole-state presets; a cancelled choice changes nothing.
     void selectPresetFolderLocation();
     // The chooser's answer: an empty path is a cancel.

@@ -251,6 +251,7 @@ protected:
 
         processor->windowScaleFactor = 2.0f;
         processor->updateAndSaveSettingFile();
+        processor->finishSettingSaves();
         juce::PropertiesFile saved (PluginSettingState::getSettingFileOptions());
         EXPECT_EQ (saved.getDoubleValue ("window_scalefactor"), 2.0);
 

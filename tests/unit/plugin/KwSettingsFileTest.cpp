@@ -35,3 +35,50 @@ TEST (KwSettingsFile, OnlyTheFileThatWasReadIsSetAside)
     EXPECT_EQ (third.load(), KwSettingsFile::Outcome::read);
     EXPECT_EQ (third.getIntValue ("window_width"), 1000);
 }
+
+namespace
+{
+// Bytes this thread has handed to write calls so far.
+long long bytesThisThreadWrote()
+{
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/thread-self/io").loadFileAsString());
+    for (const auto& line : lines)
+        if (line.startsWith ("wchar:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    return -1;
+}
+} // namespace
+
+TEST (KwSettingsFile, ASaveSoonWritesNothingOnTheCallersThreadAndLosesNoChange)
+{
+    // The message thread runs in the host's idle calls: a save that flushed the file to the disk
+    // there held the host's GUI thread for as long as a busy disk took (132 ms seen).
+    ScopedHome home;
+    const auto file = home.get().getChildFile ("settings.ini");
+    KwSettingsFile settings (file);
+    ASSERT_EQ (settings.load(), KwSettingsFile::Outcome::missing);
+
+    // The first save starts the saving thread, whose naming is a write of this thread's.
+    settings.setValue ("window_scalefactor", 1.5);
+    settings.saveSoon();
+    settings.finishSaves();
+
+    const auto before = bytesThisThreadWrote();
+    ASSERT_GE (before, 0);
+    settings.setValue ("window_width", 1000);
+    settings.saveSoon();
+    // Changed again while the first save may be under way: the file ends with the latest.
+    settings.setValue ("window_width", 1200);
+    settings.setValue ("window_height", 700);
+    settings.saveSoon();
+    EXPECT_EQ (bytesThisThreadWrote(), before);
+
+    settings.finishSaves();
+    EXPECT_FALSE (settings.needsToBeSaved());
+    KwSettingsFile reader (file);
+    ASSERT_EQ (reader.load(), KwSettingsFile::Outcome::read);
+    EXPECT_EQ (reader.getIntValue ("window_width"), 1200);
+    EXPECT_EQ (reader.getIntValue ("window_height"), 700);
+    EXPECT_EQ (reader.getDoubleValue ("window_scalefactor"), 1.5);
+}

@@ -127,10 +127,12 @@ TEST (PluginSettingState, FirstSaveWithoutAFileWritesEveryKey)
     ScopedHome home;
     auto state = readState();
     state->updateAndSaveSettingFile();
+    state->finishSettingSaves();
     EXPECT_FALSE (settingFile (home).exists()) << "nothing changed, nothing written";
 
     state->popupDispState = true;
     state->updateAndSaveSettingFile();
+    state->finishSettingSaves();
     const auto saved = readSettings();
     const std::pair<const char*, juce::String> expected[] = {
         { "presetLocation", PluginSettingState::getDefaultPresetFolder().getFullPathName() },
@@ -154,12 +156,14 @@ TEST (PluginSettingState, ASaveWritesOnlyTheKeysThisInstanceChangedOverTheFileAs
     writeSettings ({ { "someone_elses_key", "kept" }, { "window_width", "838" }, { "window_height", "600" } });
     auto state = readState();
     state->updateAndSaveSettingFile();
+    state->finishSettingSaves();
     EXPECT_EQ (readSettings().size(), 3) << "defaults filled in are no change";
 
     // Another instance, or the user, changed the file since this one read it.
     writeSettings ({ { "someone_elses_key", "changed" }, { "resize_widthmode", "1" } });
     state->popupDispState = true;
     state->updateAndSaveSettingFile();
+    state->finishSettingSaves();
     const auto saved = readSettings();
     const std::pair<const char*, juce::String> expected[] = {
         { "someone_elses_key", "changed" }, { "window_width", "838" },  { "window_height", "600" },
@@ -179,6 +183,8 @@ TEST (PluginSettingState, ChosenFolderIsStoredAndSavedAtOnce)
     EXPECT_FALSE (settingFile (home).exists()) << "a cancelled choice writes nothing";
 
     state->presetFolderChosen ("/srv/my presets");
+
+    state->finishSettingSaves();
     EXPECT_EQ (state->presetLocationValue.toString(), "/srv/my presets");
     EXPECT_EQ (readSettings()["presetLocation"], "/srv/my presets");
 }
@@ -192,11 +198,13 @@ TEST (PluginSettingState, InstancesKeepTheirOwnCopy)
     first->popupDispState = true;
     first->windowScaleFactor = 2.0f;
     first->updateAndSaveSettingFile();
+    first->finishSettingSaves();
     EXPECT_EQ (readSettings()["popupdispstate"], "1");
     EXPECT_FALSE (second->popupDispState);
 
     // A save of the other instance puts back none of the keys it did not change.
     second->updateAndSaveSettingFile();
+    second->finishSettingSaves();
     EXPECT_EQ (readSettings()["popupdispstate"], "1");
     EXPECT_EQ (readSettings()["window_scalefactor"], "2.0");
     EXPECT_TRUE (readState()->resizeRightCorner);
@@ -235,6 +243,7 @@ TEST (PluginSettingState, TextsAreSavedAsTextsAndTheFileReplacedWhole)
     state->presetLocationValue = juce::String ("/srv/<a b=\"1\"/>");
     state->fxUnitPresetFolder = "<a b=\"1\"/>";
     state->updateAndSaveSettingFile();
+    state->finishSettingSaves();
 
     const auto saved = juce::parseXML (settingFile (home));
     ASSERT_NE (saved, nullptr);
@@ -250,6 +259,7 @@ TEST (PluginSettingState, TextsAreSavedAsTextsAndTheFileReplacedWhole)
     ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0500), 0);
     state->windowScaleFactor = 3.0f;
     state->updateAndSaveSettingFile();
+    state->finishSettingSaves();
     ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
     if (::geteuid() != 0)
         EXPECT_EQ (settingFile (home).loadFileAsString(), before);
@@ -258,5 +268,6 @@ TEST (PluginSettingState, TextsAreSavedAsTextsAndTheFileReplacedWhole)
 
     // Once it can be written, the change still counts as unsaved and goes out with the next save.
     state->updateAndSaveSettingFile();
+    state->finishSettingSaves();
     EXPECT_EQ (readSettings()["window_scalefactor"], "3.0");
 }
