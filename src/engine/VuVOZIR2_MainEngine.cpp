@@ -673,19 +673,22 @@ void VuVOZIR2_MainEngine::waitForDueUnitBuilds() noexcept
 #endif
 
     nodeBuilder.wake();
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + limit;
     for (;;)
     {
         // Counted before the look: a round that places the node after it ends the sleep at once.
         const auto seen = nodeBuilder.roundsRun();
         if (! anyDue())
-            return;
+            break;
         if (! nodeBuilder.waitForRoundAfter (seen, end))
         {
             waitRanOutAtRound = seen;
-            return;
+            break;
         }
     }
+    if (surelyRendering)
+        sureRenderWaitNs += std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
 }
 
 VuVOZIR2_MainEngine::Transport VuVOZIR2_MainEngine::readTransport()

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 // The signal graph behind the processor: master input gain, the three-way crossover, the
 // three band strips, their sum, the master unit, the equaliser, master pan and output gain
@@ -120,6 +121,9 @@ public:
     // is not made again until the builder has finished a round since.
     static constexpr int fastRenderBuildWaitMs = 2000;
     static constexpr int fastBlockBuildWaitMs = 1;
+    // Audio thread: how long the blocks since the last call waited for the node builder in a sure
+    // render (see KwRenderPace::noteBlockStart).
+    std::int64_t takeSureRenderWaitNs() noexcept { return std::exchange (sureRenderWaitNs, 0); }
 
     // Band hand-overs from the processor: the mute that results from the mute and solo
     // switches, and a new unit order (a permutation of 0 to 4) taken at the band's next block.
@@ -268,6 +272,7 @@ private:
     bool blocksComeFast = false, surelyRendering = false;
     bool jumpPending = false, afreshPending = false;
     unsigned int waitRanOutAtRound = ~0u;
+    std::int64_t sureRenderWaitNs = 0;
     KwNodeBuilder nodeBuilder { [this] { return runNodeBuilderRound(); } };
 
     Kw3BandEQ::Values eqValues;

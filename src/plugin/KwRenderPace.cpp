@@ -9,13 +9,15 @@ std::int64_t KwRenderPace::now() noexcept
         .count();
 }
 
-KwRenderPace::Pace KwRenderPace::noteBlockStart (std::int64_t startNs, std::int64_t previousBlockNs, std::int64_t longestBlockNs) noexcept
+KwRenderPace::Pace KwRenderPace::noteBlockStart (std::int64_t startNs, std::int64_t previousBlockNs, std::int64_t longestBlockNs,
+                                                 std::int64_t previousOwnWaitNs) noexcept
 {
     const bool added = lastStartNs >= 0 && previousBlockNs > 0;
     if (added)
     {
         newest = (newest + 1) % maxIntervals;
-        intervals[(size_t) newest] = { startNs - lastStartNs, previousBlockNs };
+        const auto wallNs = startNs - lastStartNs - (previousOwnWaitNs > 0 ? previousOwnWaitNs : 0);
+        intervals[(size_t) newest] = { wallNs > 0 ? wallNs : 0, previousBlockNs };
         count = count < maxIntervals ? count + 1 : maxIntervals;
     }
     lastStartNs = startNs;

@@ -30,8 +30,12 @@ public:
     };
 
     // Audio thread, as a block starts: its start time, how long the audio of the block before
-    // lasts, and how long the longest block the host announced lasts.
-    Pace noteBlockStart (std::int64_t startNs, std::int64_t previousBlockNs, std::int64_t longestBlockNs) noexcept;
+    // lasts, and how long the longest block the host announced lasts. And how long the block
+    // before waited, as part of a sure render, for the plug-in's own node builder: that time is
+    // the plug-in's, not the host's pace, and a render that waited for a builder the machine
+    // starved would otherwise count as playback again, and take its next changes without waiting.
+    Pace noteBlockStart (std::int64_t startNs, std::int64_t previousBlockNs, std::int64_t longestBlockNs,
+                         std::int64_t previousOwnWaitNs = 0) noexcept;
 
     static constexpr int minIntervals = 2;
     static constexpr int maxIntervals = 8;

@@ -96,3 +96,32 @@ TEST (KwRenderPace, ARenderFasterThanRealTimeComesFastWithinAFewBlocksAndIsSureA
     for (size_t k = 8 + 201; k < fast.size(); ++k)
         EXPECT_EQ (fast[k], Pace::live) << "playback after the render is known at once: " << k;
 }
+
+TEST (KwRenderPace, ARenderStaysSureThroughItsOwnWaitForTheNodeBuilder)
+{
+    // A sure render whose block waited 300 ms for the plug-in's own node builder, which a busy
+    // machine left without a core: the wait is the plug-in's, and the render goes on as one. The
+    // same gap from the host is playback again.
+    for (const bool ownWait : { true, false })
+    {
+        KwRenderPace renderPace;
+        const auto blockNs = 10 * ms;
+        std::int64_t now = 1000 * ms;
+        renderPace.noteBlockStart (now, 0, blockNs);
+        for (int k = 0; k < 200; ++k)
+            renderPace.noteBlockStart (now += ms / 10, blockNs, blockNs);
+        ASSERT_EQ (renderPace.noteBlockStart (now += ms / 10, blockNs, blockNs), Pace::render);
+
+        const auto waited = 300 * ms;
+        EXPECT_EQ (renderPace.noteBlockStart (now += waited + ms / 10, blockNs, blockNs, ownWait ? waited : 0),
+                   ownWait ? Pace::render : Pace::live);
+        for (int k = 0; k < 8; ++k)
+        {
+            const auto told = renderPace.noteBlockStart (now += ms / 10, blockNs, blockNs);
+            if (ownWait)
+                EXPECT_EQ (told, Pace::render) << "block " << k;
+            else
+                EXPECT_NE (told, Pace::render) << "block " << k;
+        }
+    }
+}
