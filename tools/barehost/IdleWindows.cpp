@@ -213,9 +213,9 @@ private:
 
 // How many viewable windows, top-level or framed by a window manager, are transient for one of
 // the frames: the plug-in's own windows (choosers, alerts) over the host's windows.
-int windowsTransientFor (Display* display, const std::vector<::Window>& frames)
+std::vector<::Window> windowsTransientFor (Display* display, const std::vector<::Window>& frames)
 {
-    int count = 0;
+    std::vector<::Window> found;
     const std::function<void (::Window, int)> look = [&] (::Window parent, int depth)
     {
         ::Window root = 0, grandparent = 0, *children = nullptr;
@@ -229,7 +229,7 @@ int windowsTransientFor (Display* display, const std::vector<::Window>& frames)
             if (XGetTransientForHint (display, children[i], &owner) != 0
                 && std::find (frames.begin(), frames.end(), owner) != frames.end()
                 && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
-                ++count;
+                found.push_back (children[i]);
             else if (depth < 2)
                 look (children[i], depth + 1);
         }
@@ -237,7 +237,7 @@ int windowsTransientFor (Display* display, const std::vector<::Window>& frames)
             XFree (children);
     };
     look (DefaultRootWindow (display), 1);
-    return count;
+    return found;
 }
 
 // Clicks of the real pointer at points of a window's editor: moved there, then pressed and
@@ -275,14 +275,21 @@ public:
         }
         if (done())
         {
-            // However slow the machine, the run goes on after a while without the window.
-            shown = windowsTransientFor (display, frames) > 0 || now > nextAt + std::chrono::seconds (10);
+            // The window the last click opens, not one it closes (an alert's button that opens a
+            // chooser): a window still shown from before the last click does not count. However
+            // slow the machine, the run goes on after a while without the window.
+            const auto open = windowsTransientFor (display, frames);
+            shown = std::any_of (open.begin(), open.end(),
+                                 [this] (::Window w) { return std::find (beforeLastClick.begin(), beforeLastClick.end(), w) == beforeLastClick.end(); })
+                    || now > nextAt + std::chrono::seconds (10);
             openingEnds = now + std::chrono::seconds (1);
             if (grabber != nullptr)
                 grabsBeforeShown = grabber->grabs();
             return;
         }
         const auto& point = clicks[next / stepsPerClick];
+        if (next == (clicks.size() - 1) * stepsPerClick)
+            beforeLastClick = windowsTransientFor (display, frames);
         switch (next % stepsPerClick)
         {
             case 0:
@@ -322,6 +329,7 @@ private:
     Clock::time_point nextAt, openingEnds;
     bool shown = false;
     int grabsBeforeShown = 0;
+    std::vector<::Window> beforeLastClick;
 };
 
 struct Tally
@@ -540,7 +548,7 @@ int idleWindows (const Library& library, const Options& options)
 
     const int grabs = grabber != nullptr ? grabber->grabs() : 0;
     grabber.reset();
-    const int ownWindows = windowsTransientFor (display, frames);
+    const auto ownWindows = (int) windowsTransientFor (display, frames).size();
     for (auto& w : windows)
         dispatch (w.effect, effEditClose);
     hostAudio.reset();
