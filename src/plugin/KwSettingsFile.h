@@ -86,9 +86,9 @@ private:
     std::optional<KwBoundedFileRead::FileIdentity> loaded;
     bool needsWriting = false;
 
-    // One save at a time, whichever thread asks: two would each merge what the file held before
-    // the other's.
-    std::mutex saving;
+    // One save at a time in the process, whichever instance and thread asks: two would each merge
+    // what the file held before the other's, and the later rename would drop the other's change.
+    static inline std::mutex saving;
     void runSaves();
     std::mutex asked;
     std::condition_variable askedChanged;

@@ -109,6 +109,7 @@ TEST_F (PluginMenu, ResizeStepsResetAndTheSettingsFile)
         EXPECT_EQ (handler.windowSizes.back(), expected[k]) << sizeRows[(size_t) k].text;
         EXPECT_EQ (p.windowScaleFactor, (float) k * 0.1f + 0.5f);
     }
+    p.finishSettingSaves();
     EXPECT_EQ (settingsValue ("window_scalefactor").getDoubleValue(), (double) p.windowScaleFactor);
 
     handler.windowSizes.clear();
@@ -129,11 +130,13 @@ TEST_F (PluginMenu, SwitchesFlipSaveAndReachTheWindow)
     handler.menuItemSelected (KwMainMenuHandler::popupDisplayId);
     EXPECT_TRUE (p.popupDispState);
     EXPECT_EQ (handler.popupStates, std::vector<bool> { true });
+    p.finishSettingSaves();
     EXPECT_EQ (settingsValue ("popupdispstate"), "1");
 
     handler.menuItemSelected (KwMainMenuHandler::cornerResizerId);
     EXPECT_FALSE (p.resizeRightCorner);
     EXPECT_EQ (handler.resizeRules, 1);
+    p.finishSettingSaves();
     EXPECT_EQ (settingsValue ("resize_rightcorner"), "0");
 }
 
@@ -282,11 +285,14 @@ TEST (SharedSettingsFile, TwoInstancesChangingDifferentKeysBothReachTheFile)
 
         laterMenu.menuItemSelected (KwMainMenuHandler::popupDisplayId);
         earlierMenu.menuItemSelected (KwMainMenuHandler::cornerResizerId);
+        later.finishSettingSaves();
+        earlier.finishSettingSaves();
         EXPECT_EQ (settingsValue ("popupdispstate"), "1");
         EXPECT_EQ (settingsValue ("resize_rightcorner"), "0");
 
         // And back in the first: its pop-up switch leaves the other's corner resizer off.
         laterMenu.menuItemSelected (KwMainMenuHandler::popupDisplayId);
+        later.finishSettingSaves();
         EXPECT_EQ (settingsValue ("popupdispstate"), "0");
         EXPECT_EQ (settingsValue ("resize_rightcorner"), "0");
 

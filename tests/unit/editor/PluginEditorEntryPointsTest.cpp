@@ -44,6 +44,7 @@ TEST_F (EditorEntryPoints, UnitPresetFolderIsStoredAndSaved)
     const auto folder = home.get().getChildFile ("unit presets").getFullPathName();
     editor().setFxUnitPresetFolderPath (folder);
     EXPECT_EQ (processor->fxUnitPresetFolder, folder);
+    processor->finishSettingSaves();
 
     Vuvozir2AudioProcessor other;
     EXPECT_EQ (other.fxUnitPresetFolder, folder) << "the settings file carries it to every instance";

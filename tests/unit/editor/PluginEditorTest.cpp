@@ -171,6 +171,7 @@ TEST_F (PluginEditorTest, StoresTheSizeOnceItSettlesAndOpensWithItAgain)
     EXPECT_EQ (processor->windowWidth, 575);
     EXPECT_EQ (processor->windowHeight, 335);
     EXPECT_FLOAT_EQ (processor->windowScaleFactor, 0.5f);
+    processor->finishSettingSaves();
     const auto settings = juce::XmlDocument::parse (PluginSettingState::getSettingFile());
     ASSERT_NE (settings, nullptr);
     const auto* scale = settings->getChildByAttribute ("name", "window_scalefactor");
@@ -190,6 +191,7 @@ TEST_F (PluginEditorTest, AHostResizeIsShownButNeverStored)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (
         Vuvozir2AudioProcessorEditor::sizePersistenceDelayMs + 200);
+    processor->finishSettingSaves();
     const auto settingsBefore = PluginSettingState::getSettingFile().loadFileAsString();
     ASSERT_EQ (processor->windowWidth, 1150);
     editor->setBounds (0, 0, 1160, 676);
@@ -200,6 +202,7 @@ TEST_F (PluginEditorTest, AHostResizeIsShownButNeverStored)
     EXPECT_EQ (processor->windowWidth, 1150);
     EXPECT_EQ (processor->windowHeight, 670);
     EXPECT_FLOAT_EQ (processor->windowScaleFactor, 1.0f);
+    processor->finishSettingSaves();
     EXPECT_EQ (PluginSettingState::getSettingFile().loadFileAsString(), settingsBefore);
 
     // The user's own choice afterwards is stored as before.
