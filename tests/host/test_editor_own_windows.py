@@ -198,7 +198,10 @@ class OwnWindowsTest(unittest.TestCase):
 
     def test_a_folder_the_desktop_cannot_open_is_reported(self):
         # The plug-in menu's entry and the low band's first unit's, with an opener that gives up
-        # and with none on the PATH at all.
+        # and with none on the PATH at all. The launcher tells an opener's failure once the opener
+        # has ended, seen at its next look (every KwDesktopLauncher::pollIntervalMs, 100 ms): three
+        # programs to start, which on cores shared with other work took longer than a fixed wait.
+        # The alert is waited for as long as the host waits for any condition (20 s).
         rows = (("plug-in menu", f"click {MENU}; wait 800; click {OPEN_PRESET_FOLDER}", "exit 3"),
                 ("unit menu", f"click {UNIT_MENU}; wait 800; click {UNIT_OPEN_PRESET_FOLDER}", "exit 1"),
                 ("unit menu", f"click {UNIT_MENU}; wait 800; click {UNIT_OPEN_PRESET_FOLDER}", None))
@@ -208,7 +211,7 @@ class OwnWindowsTest(unittest.TestCase):
                 os.makedirs(folder)
                 path = path_with_opener(work, opener_ends)
                 shot = work.path("failed.png")
-                stdout = self.run_window(work, f"{clicks}; wait 1500; windows; shot {shot}",
+                stdout = self.run_window(work, f"{clicks}; until windows=1; windows; shot {shot}",
                                          settings={"presetLocation": folder, "presetLocation_fxunit": folder},
                                          env_extra={"PATH": path})
                 keep_picture(shot, "own-windows-open-folder-failed-" + menu.replace(" ", "-")
@@ -237,7 +240,7 @@ class OwnWindowsTest(unittest.TestCase):
                 os.makedirs(folder)
                 shot = work.path("message.png")
                 location = work.path(missing) if missing else folder
-                stdout = self.run_window(work, f"{clicks}; wait 1500; windows; shot {shot}",
+                stdout = self.run_window(work, f"{clicks}; until windows=1; windows; shot {shot}",
                                          settings={"presetLocation": location},
                                          env_extra={"PATH": path_with_opener(work, opener_ends)})
                 keep_picture(shot, "own-windows-message-" + name.replace(" ", "-"))

@@ -86,7 +86,7 @@ const Command commandTable[] = {
       "--state-threads N (N more host threads restore those states and save in turn)\n"
       "--input \"click X,Y; drag X,Y>X,Y; dblclick X,Y; rclick X,Y; wheel X,Y,N; key NAME; shot FILE;\n"
       "wait MS; params; param INDEX; level; windows (the top-level windows beside the host's);\n"
-      "until INDEX=V|INDEX>V|INDEX<V|level<V;\n"
+      "until INDEX=V|INDEX>V|INDEX<V|level<V|windows=N;\n"
       "hostsize W,H (the host resizes its window); hide; show (the host unmaps or maps\n"
       "its window, the plug-in's staying open); reshow X,Y held MS (hidden, the pointer moved\n"
       "to X,Y and shown again while another X client holds the server MS ms); cover (a window\n"

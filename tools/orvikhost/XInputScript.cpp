@@ -61,7 +61,8 @@ bool hasViewableChild (Display* display, Window parent)
     return viewable;
 }
 
-// "INDEX=V", "INDEX>V", "INDEX<V", or the same with "level" for the index.
+// "INDEX=V", "INDEX>V", "INDEX<V", or the same with "level" (the output's level) or "windows" (how
+// many windows of the plug-in's are shown over the host's) for the index.
 struct Condition
 {
     juce::String subject;
@@ -78,7 +79,7 @@ bool readCondition (const juce::String& text, Condition& c)
     c.relation = text[at];
     const auto value = text.substring (at + 1).trim();
     c.value = value.getFloatValue();
-    return (c.subject == "level" || (c.subject.containsOnly ("0123456789") && c.subject.isNotEmpty()))
+    return (c.subject == "level" || c.subject == "windows" || (c.subject.containsOnly ("0123456789") && c.subject.isNotEmpty()))
            && value.isNotEmpty() && value.containsOnly ("-+.0123456789e");
 }
 
@@ -173,35 +174,57 @@ bool hasAtomInList (Display* display, Window window, const char* property, const
     return found;
 }
 
-// The windows on the screen beside the host's, bottom to top as the server stacks them: each
-// one that is shown, or that is transient for a window. With no window manager running, the
-// top-level windows are the root's children.
-void printWindows (Display* display, Window host)
+// Each of the root's children but the host's window, bottom to top, with its attributes.
+template <typename Visit>
+void forEachOtherTopWindow (Display* display, Window host, Visit&& visit)
 {
-    std::cout << "host 0x" << juce::String::toHexString ((juce::int64) host) << "\n";
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
         return;
     for (unsigned int i = 0; i < count; ++i)
     {
-        const auto window = children[i];
         XWindowAttributes attributes {};
-        if (window == host || XGetWindowAttributes (display, window, &attributes) == 0)
-            continue;
+        if (children[i] != host && XGetWindowAttributes (display, children[i], &attributes) != 0)
+            visit (children[i], attributes);
+    }
+    if (children != nullptr)
+        XFree (children);
+}
+
+bool isShown (const XWindowAttributes& attributes)
+{
+    return attributes.map_state == IsViewable;
+}
+
+// The windows on the screen beside the host's, bottom to top as the server stacks them: each
+// one that is shown, or that is transient for a window. With no window manager running, the
+// top-level windows are the root's children.
+void printWindows (Display* display, Window host)
+{
+    std::cout << "host 0x" << juce::String::toHexString ((juce::int64) host) << "\n";
+    forEachOtherTopWindow (display, host, [display] (Window window, const XWindowAttributes& attributes) {
         Window transientFor = 0;
         const bool isTransient = XGetTransientForHint (display, window, &transientFor) != 0 && transientFor != 0;
-        const bool shown = attributes.map_state == IsViewable;
+        const bool shown = isShown (attributes);
         if (! shown && ! isTransient)
-            continue;
+            return;
         std::cout << "window 0x" << juce::String::toHexString ((juce::int64) window) << (shown ? " shown" : " hidden")
                   << " transient-for 0x" << juce::String::toHexString ((juce::int64) transientFor)
                   << " above " << (hasAtomInList (display, window, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE") ? "yes" : "no")
                   << " override " << (attributes.override_redirect ? "yes" : "no") << " at " << attributes.x << ","
                   << attributes.y << " size " << attributes.width << "x" << attributes.height << "\n";
-    }
-    if (children != nullptr)
-        XFree (children);
+    });
+}
+
+// The windows printWindows lists as shown.
+int shownWindows (Display* display, Window host)
+{
+    int shown = 0;
+    forEachOtherTopWindow (display, host, [&shown] (Window, const XWindowAttributes& attributes) {
+        shown += isShown (attributes) ? 1 : 0;
+    });
+    return shown;
 }
 
 void printParameter (juce::AudioPluginInstance& plugin, int index)
@@ -381,6 +404,23 @@ Outcome until (Session& session, const juce::String& arg)
     Condition c;
     if (! readCondition (arg, c))
         return Outcome::unreadable;
+    if (c.subject == "windows")
+    {
+        // A window the plug-in opens when it learns something later (an opener's failure): the
+        // step says how long it took, or that it never came.
+        const auto host = [&session] {
+            auto* peer = session.editor.getPeer();
+            return peer != nullptr ? (Window) (juce::pointer_sized_int) peer->getNativeHandle() : (Window) 0;
+        };
+        const auto start = juce::Time::getMillisecondCounter();
+        const bool held = settleUntil ([&] {
+            XSync (session.display, False);
+            return holds (c, (float) shownWindows (session.display, host()));
+        });
+        std::cout << "until " << arg << (held ? " held after " : " not held after ")
+                  << (juce::Time::getMillisecondCounter() - start) << " ms\n";
+        return Outcome::done;
+    }
     const auto& params = session.plugin.getParameters();
     const int index = c.subject.getIntValue();
     if (c.subject != "level" && ! juce::isPositiveAndBelow (index, params.size()))
