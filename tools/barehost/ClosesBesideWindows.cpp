@@ -22,6 +22,7 @@
 #include "BareHost.h"
 #include "HostWindow.h"
 
+#include <algorithm>
 #include <deque>
 #include <iostream>
 #include <memory>
@@ -400,6 +401,7 @@ int stalledIdle (const Library& library, const Options& options)
     automateHoldMs.store ((int) options.number ("--hold-ms", 3000));
     const bool createDuringHold = options.has ("--create-during-hold");
     const int windowsBefore = topLevelWindows();
+    const auto idsBefore = topLevelWindowIds();
 
     int notDeletedInQuiet = 0, leftovers = 0;
     for (int round = 0; round < rounds; ++round)
@@ -479,13 +481,19 @@ int stalledIdle (const Library& library, const Options& options)
             notDeletedInQuiet += deletedInQuiet ? 0 : 1;
         }
         gui.call (b, effEditClose);
+        // Whether B's close found A's handed-over close still to run, and how long it took.
+        std::thread::id aDeletedOn;
+        const bool aDeletedBeforeLastClose = closeAtOnce ? takeDeletion (a, aDeletedOn) : deletedInQuiet;
+        const auto lastCloseStart = Clock::now();
         close (b);
+        const double lastCloseMs = millisecondsSince (lastCloseStart);
         windowB.reset();
 
         const auto left = leftAfterLastClose (windowsBefore, settle);
         leftovers += left.windows + (int) left.threads.size();
         std::cout << "round " << round << ": " << (held ? "idle call held" : "no idle call held")
-                  << ", A's close returned after " << closeMs << " ms";
+                  << ", A's close returned after " << closeMs << " ms, B's after " << lastCloseMs << " ms (A deleted "
+                  << (aDeletedBeforeLastClose ? "before it)" : "after it began)");
         if (! closeAtOnce)
             std::cout << ", A deleted without another idle call: " << (deletedInQuiet ? "yes" : "no");
         if (createDuringHold)
@@ -493,6 +501,11 @@ int stalledIdle (const Library& library, const Options& options)
                       << loadMs << " ms after the host began to hold its callback";
         std::cout << "; ";
         report (left);
+        // What a window left is, and whether it goes later: a late one, or one nothing ends.
+        for (const auto id : left.windows > 0 ? topLevelWindowIds() : std::vector<unsigned long> {})
+            if (std::find (idsBefore.begin(), idsBefore.end(), id) == idsBefore.end())
+                std::cout << "left window " << id << ": " << describeWindow (id) << "; "
+                          << goneWithin (id, std::chrono::milliseconds (5000)) << "\n";
         if (! held)
             return 1;
     }

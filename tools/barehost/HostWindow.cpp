@@ -83,20 +83,86 @@ void HostWindow::idle (AEffect* effect, std::chrono::milliseconds duration)
     }
 }
 
-int topLevelWindows()
+namespace
+{
+// The root's children on a connection of its own; false without a display.
+bool queryTopLevelWindows (std::vector<unsigned long>& ids)
 {
     auto* connection = XOpenDisplay (nullptr);
     if (connection == nullptr)
-        return -1;
+        return false;
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (XQueryTree (connection, DefaultRootWindow (connection), &root, &parent, &children, &count) == 0)
-        count = 0;
+    if (XQueryTree (connection, DefaultRootWindow (connection), &root, &parent, &children, &count) != 0)
+        ids.assign (children, children + count);
     if (children != nullptr)
         XFree (children);
     XCloseDisplay (connection);
-    return (int) count;
+    return true;
+}
+} // namespace
+
+int topLevelWindows()
+{
+    std::vector<unsigned long> ids;
+    return queryTopLevelWindows (ids) ? (int) ids.size() : -1;
+}
+
+std::vector<unsigned long> topLevelWindowIds()
+{
+    std::vector<unsigned long> ids;
+    queryTopLevelWindows (ids);
+    return ids;
+}
+
+namespace
+{
+// False when the window is gone; otherwise look sees it first. A window that goes meanwhile is an
+// error on this connection alone, never one of the plug-in's.
+template <typename Look>
+bool lookAt (unsigned long id, Look&& look)
+{
+    auto* connection = XOpenDisplay (nullptr);
+    if (connection == nullptr)
+        return false;
+    orvikhost::tolerateXErrorsOn (connection);
+    XWindowAttributes attributes {};
+    const bool exists = XGetWindowAttributes (connection, id, &attributes) != 0;
+    if (exists)
+        look (connection, attributes);
+    XSync (connection, False);
+    orvikhost::tolerateXErrorsOn (nullptr);
+    XCloseDisplay (connection);
+    return exists;
+}
+} // namespace
+
+std::string describeWindow (unsigned long id)
+{
+    std::string text = "gone";
+    lookAt (id, [&] (Display* connection, const XWindowAttributes& attributes) {
+        char* name = nullptr;
+        XFetchName (connection, id, &name);
+        text = std::string ("named \"") + (name != nullptr ? name : "") + "\", " + std::to_string (attributes.width) + "x"
+               + std::to_string (attributes.height) + (attributes.map_state == IsViewable ? ", shown" : ", not shown")
+               + (attributes.c_class == InputOnly ? ", input only" : "");
+        if (name != nullptr)
+            XFree (name);
+    });
+    return text;
+}
+
+std::string goneWithin (unsigned long id, std::chrono::milliseconds limit)
+{
+    const auto start = Clock::now();
+    while (lookAt (id, [] (Display*, const XWindowAttributes&) {}))
+    {
+        if (Clock::now() - start >= limit)
+            return "still there after " + std::to_string (limit.count()) + " ms";
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return "gone after " + std::to_string ((long long) millisecondsSince (start)) + " ms";
 }
 
 AEffect* createWithEditor (const Library& library, const HostWindow& window)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace barehost
 {
@@ -41,6 +42,11 @@ private:
 // The windows at the top of the display's tree now (the root's children), on a connection of its
 // own; -1 without a display. Any the plug-in left behind (a window moved out of the host's) count.
 int topLevelWindows();
+// The same windows by id, and what one of them is (its name, size, whether it is shown), or "gone".
+std::vector<unsigned long> topLevelWindowIds();
+std::string describeWindow (unsigned long id);
+// "gone after N ms" once the window is, or "still there after" the limit.
+std::string goneWithin (unsigned long id, std::chrono::milliseconds limit);
 
 // An instance made and switched on, its editor opened in the window; null (and said why) when the
 // window or the instance could not be had.
