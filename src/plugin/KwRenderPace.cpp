@@ -1,5 +1,6 @@
 #include "KwRenderPace.h"
 
+#include <algorithm>
 #include <chrono>
 
 std::int64_t KwRenderPace::now() noexcept
@@ -12,30 +13,37 @@ std::int64_t KwRenderPace::now() noexcept
 KwRenderPace::Pace KwRenderPace::noteBlockStart (std::int64_t startNs, std::int64_t previousBlockNs, std::int64_t longestBlockNs,
                                                  std::int64_t previousOwnWaitNs) noexcept
 {
-    const bool added = lastStartNs >= 0 && previousBlockNs > 0;
-    if (added)
+    if (lastStartNs >= 0 && previousBlockNs > 0)
     {
-        newest = (newest + 1) % maxIntervals;
-        const auto wallNs = startNs - lastStartNs - (previousOwnWaitNs > 0 ? previousOwnWaitNs : 0);
-        intervals[(size_t) newest] = { wallNs > 0 ? wallNs : 0, previousBlockNs };
-        count = count < maxIntervals ? count + 1 : maxIntervals;
+        const auto wallNs = startNs - lastStartNs - std::max<std::int64_t> (previousOwnWaitNs, 0);
+        noteInterval (std::max<std::int64_t> (wallNs, 0), previousBlockNs, longestBlockNs);
     }
     lastStartNs = startNs;
 
-    // Playback that follows a render is known at its first block.
     if (! blocksComeFast (longestBlockNs))
-    {
-        leadNs = 0;
         return Pace::live;
-    }
 
-    if (added)
+    const bool sure = leadNs > longestLiveLeadMs * 1000000 + 2 * longestBlockNs && leadNs > resumeLeadNs;
+    return sure ? Pace::render : Pace::fastBlocks;
+}
+
+void KwRenderPace::noteInterval (std::int64_t wallNs, std::int64_t audioNs, std::int64_t longestBlockNs) noexcept
+{
+    newest = (newest + 1) % maxIntervals;
+    intervals[(size_t) newest] = { wallNs, audioNs };
+    count = std::min (count + 1, maxIntervals);
+
+    if (wallNs * 2 >= audioNs)
     {
-        const auto& interval = intervals[(size_t) newest];
-        leadNs += interval.audioNs - interval.wallNs;
-        leadNs = leadNs > 0 ? leadNs : 0;
+        // A pause. Headway since the last one is a render's (half a block of it is a device's
+        // clock against ours, or its jitter); a render's thread that slips is back within a
+        // quarter of a second, a host that stopped rendering may start a pre-roll after it.
+        if (leadNs <= leadAtPauseNs + longestBlockNs / 2 || wallNs > longestSlipMs * 1000000)
+            leadNs = 0;
+        leadAtPauseNs = leadNs;
+        resumeLeadNs = leadNs + 2 * longestBlockNs;
     }
-    return leadNs > longestLiveLeadMs * 1000000 + 2 * longestBlockNs ? Pace::render : Pace::fastBlocks;
+    leadNs = std::max<std::int64_t> (leadNs + audioNs - wallNs, 0);
 }
 
 bool KwRenderPace::blocksComeFast (std::int64_t longestBlockNs) const noexcept

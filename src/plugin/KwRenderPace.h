@@ -8,14 +8,22 @@
 // renders offline need not say so (Ardour answers the process-level question with 0 while it
 // exports). A host that plays may still hand over blocks back to back for a while: a device
 // period split into several blocks, a pre-roll as playback starts, the blocks it fell behind by
-// after a hiccup. It keeps no more than a second of audio ahead of the clock that way.
+// after a hiccup. It keeps no more than a second of audio ahead of the clock that way, and each
+// time it waits for its device again it gives back what it got ahead.
 //
 // The audio thread notes each block's start. The blocks come fast while, over the last two to
 // eight intervals between block starts, they ran in under 0.4 of their audio's time and got ahead
 // of the clock by more than two of the longest blocks the host announced: a render, or a host that
-// plays and hands over several at once. Only a render keeps them coming fast until they are more
-// than a second (and those two blocks) ahead of the clock, counted from the last block that did
-// not come fast.
+// plays and hands over several at once. The lead is how far the blocks got ahead of the clock;
+// an interval that takes longer than its audio takes from it only what it cost. Only a render
+// gets more than a second (and those two blocks) ahead.
+//
+// An interval that took half its audio's time or more (a pause) is what the first block of
+// playback after a render looks like, and what a render's thread that the machine left without
+// a core for a while does: after one, the blocks count as a render again only once they have made
+// good what it cost and got two blocks further ahead, which a host that waited for its device
+// never does. A pause with no headway since the one before (steady playback, or a host whose
+// bursts each wait for the device), or one longer than a render's thread slips, forgets the lead.
 class KwRenderPace
 {
 public:
@@ -31,18 +39,20 @@ public:
 
     // Audio thread, as a block starts: its start time, how long the audio of the block before
     // lasts, and how long the longest block the host announced lasts. And how long the block
-    // before waited, as part of a sure render, for the plug-in's own node builder: that time is
-    // the plug-in's, not the host's pace, and a render that waited for a builder the machine
-    // starved would otherwise count as playback again, and take its next changes without waiting.
+    // before waited for the plug-in's own node builder: that time is the plug-in's, not the host's
+    // pace, and a render that waited for a builder the machine starved would otherwise count as
+    // playback again, and take its next changes without waiting.
     Pace noteBlockStart (std::int64_t startNs, std::int64_t previousBlockNs, std::int64_t longestBlockNs,
                          std::int64_t previousOwnWaitNs = 0) noexcept;
 
     static constexpr int minIntervals = 2;
     static constexpr int maxIntervals = 8;
     static constexpr std::int64_t longestLiveLeadMs = 1000;
+    static constexpr std::int64_t longestSlipMs = 250;
 
 private:
     bool blocksComeFast (std::int64_t longestBlockNs) const noexcept;
+    void noteInterval (std::int64_t wallNs, std::int64_t audioNs, std::int64_t longestBlockNs) noexcept;
 
     struct Interval
     {
@@ -54,6 +64,10 @@ private:
     int count = 0;
     int newest = -1;
     std::int64_t lastStartNs = -1;
-    // How far the blocks that came fast got ahead of the clock since the last one that did not.
+    // How far the blocks got ahead of the clock.
     std::int64_t leadNs = 0;
+    // The lead as the last pause began, and the lead the blocks must pass to count as a render
+    // again after it.
+    std::int64_t leadAtPauseNs = 0;
+    std::int64_t resumeLeadNs = 0;
 };

@@ -125,3 +125,90 @@ TEST (KwRenderPace, ARenderStaysSureThroughItsOwnWaitForTheNodeBuilder)
         }
     }
 }
+
+TEST (KwRenderPace, ARenderThatSlipsStaysSureWhileItIsFarAheadOfTheClock)
+{
+    // Blocks of 10 ms. A render whose thread the machine leaves without a core for 50 ms now and
+    // then, and which catches up its schedule back to back: at a hundred times real time two
+    // seconds ahead, and at three times real time, slipping every 0.7 s of audio. A slip takes
+    // from the lead what it cost: the render is sure again once it has made that good.
+    struct Case
+    {
+        const char* name;
+        double speed;
+        int slipEveryBlocks;
+    };
+    for (const auto& c : { Case { "100x", 100.0, 200 }, Case { "3x", 3.0, 70 } })
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<std::int64_t> intervals;
+        std::vector<bool> afterSlip;
+        std::int64_t behindNs = 0;
+        const auto blockWall = (std::int64_t) (10.0 * ms / c.speed);
+        for (int k = 1; k <= 600; ++k)
+        {
+            std::int64_t wall = blockWall;
+            if (k % c.slipEveryBlocks == 0)
+                behindNs += 50 * ms;
+            else if (behindNs > 0)
+            {
+                // Back to back until on schedule again.
+                const auto caught = std::min (behindNs, blockWall - ms / 10);
+                wall -= caught;
+                behindNs -= caught;
+            }
+            intervals.push_back (k % c.slipEveryBlocks == 0 ? wall + 50 * ms : wall);
+        }
+        const auto told = pace (intervals, 10 * ms);
+
+        // Once sure, a block is not only within the ten after a slip.
+        int sureFrom = -1;
+        std::vector<size_t> notSureLongAfterASlip;
+        for (size_t k = 1; k < told.size(); ++k)
+        {
+            if (sureFrom < 0 && told[k] == Pace::render)
+                sureFrom = (int) k;
+            if (sureFrom >= 0 && told[k] != Pace::render && (int) k % c.slipEveryBlocks > 10)
+                notSureLongAfterASlip.push_back (k);
+        }
+        ASSERT_GT (sureFrom, 0);
+        EXPECT_LT (sureFrom, 200) << "a second ahead of the clock within 2 s of audio";
+        EXPECT_TRUE (notSureLongAfterASlip.empty())
+            << notSureLongAfterASlip.size() << " blocks, the first " << notSureLongAfterASlip.front();
+    }
+}
+
+TEST (KwRenderPace, PlaybackRightAfterARenderIsKnownAtItsFirstBlock)
+{
+    // A host that stops rendering and plays at once, its first block a period after the render's
+    // last: steady blocks; late and caught up; a period split into bursts of 4; steady blocks and
+    // then a pre-roll of 8 back to back. Blocks of 10 ms, after a render two seconds ahead.
+    const auto bursts = [] (int size, int periods) {
+        std::vector<std::int64_t> intervals;
+        for (int p = 0; p < periods; ++p)
+        {
+            intervals.push_back (size * 10 * ms - (size - 1) * ms / 10);
+            intervals.insert (intervals.end(), (size_t) size - 1, ms / 10);
+        }
+        return intervals;
+    };
+    auto preroll = std::vector<std::int64_t> (20, 10 * ms);
+    preroll.insert (preroll.end(), 7, ms / 10);
+    preroll.insert (preroll.end(), 20, 10 * ms);
+    const std::vector<std::vector<std::int64_t>> playbacks {
+        std::vector<std::int64_t> (40, 10 * ms),
+        { 10 * ms, 1 * ms, 19 * ms, 10 * ms, 18 * ms, 2 * ms, 10 * ms, 20 * ms, 0, 10 * ms, 19 * ms, 1 * ms, 10 * ms },
+        { 19 * ms, 1 * ms, 0, 10 * ms, 30 * ms, 0, 0, 10 * ms },
+        bursts (4, 20),
+        preroll,
+    };
+    for (size_t p = 0; p < playbacks.size(); ++p)
+    {
+        std::vector<std::int64_t> intervals (300, ms / 10);
+        intervals.insert (intervals.end(), playbacks[p].begin(), playbacks[p].end());
+        const auto told = pace (intervals, 10 * ms);
+        ASSERT_EQ (told[300], Pace::render) << "the render is sure";
+        for (size_t k = 301; k < told.size(); ++k)
+            EXPECT_NE (told[k], Pace::render) << "playback " << p << ", block " << k - 300;
+    }
+}
