@@ -33,17 +33,21 @@ void KwRenderPace::noteInterval (std::int64_t wallNs, std::int64_t audioNs, std:
     intervals[(size_t) newest] = { wallNs, audioNs };
     count = std::min (count + 1, maxIntervals);
 
-    if (wallNs * 2 >= audioNs)
-    {
-        // A pause. Headway since the last one is a render's (half a block of it is a device's
-        // clock against ours, or its jitter); a render's thread that slips is back within a
-        // quarter of a second, a host that stopped rendering may start a pre-roll after it.
-        if (leadNs <= leadAtPauseNs + longestBlockNs / 2 || wallNs > longestSlipMs * 1000000)
-            leadNs = 0;
-        leadAtPauseNs = leadNs;
+    // A pause: the render must make good what it cost, and get two blocks further ahead.
+    if (wallNs * 4 >= audioNs * 3)
         resumeLeadNs = leadNs + 2 * longestBlockNs;
-    }
     leadNs = std::max<std::int64_t> (leadNs + audioNs - wallNs, 0);
+
+    // A render gets further ahead of the clock than the time that passes, slips and all, and no
+    // slip of its thread lasts a quarter second.
+    headwayWallNs += wallNs;
+    if (headwayWallNs >= longestSlipMs * 1000000)
+    {
+        if (leadNs - headwayFromNs <= headwayWallNs || wallNs >= longestSlipMs * 1000000)
+            leadNs = 0;
+        headwayFromNs = leadNs;
+        headwayWallNs = 0;
+    }
 }
 
 bool KwRenderPace::blocksComeFast (std::int64_t longestBlockNs) const noexcept

@@ -18,12 +18,13 @@
 // an interval that takes longer than its audio takes from it only what it cost. Only a render
 // gets more than a second (and those two blocks) ahead.
 //
-// An interval that took half its audio's time or more (a pause) is what the first block of
+// An interval that took three quarters of its audio's time or more (a pause) is what the first block of
 // playback after a render looks like, and what a render's thread that the machine left without
 // a core for a while does: after one, the blocks count as a render again only once they have made
 // good what it cost and got two blocks further ahead, which a host that waited for its device
-// never does. A pause with no headway since the one before (steady playback, or a host whose
-// bursts each wait for the device), or one longer than a render's thread slips, forgets the lead.
+// never does. Blocks that, over a quarter second, get less further ahead of the clock than the
+// time that passed (under twice real time: steady playback, a host whose bursts each wait for the
+// device) forget the lead, and so does one interval that long (a stop); a render's slip is shorter.
 class KwRenderPace
 {
 public:
@@ -66,8 +67,9 @@ private:
     std::int64_t lastStartNs = -1;
     // How far the blocks got ahead of the clock.
     std::int64_t leadNs = 0;
-    // The lead as the last pause began, and the lead the blocks must pass to count as a render
-    // again after it.
-    std::int64_t leadAtPauseNs = 0;
+    // The lead the blocks must pass to count as a render again after the last pause.
     std::int64_t resumeLeadNs = 0;
+    // The lead and the time since the headway was last looked at.
+    std::int64_t headwayFromNs = 0;
+    std::int64_t headwayWallNs = 0;
 };

@@ -130,19 +130,20 @@ TEST (KwRenderPace, ARenderThatSlipsStaysSureWhileItIsFarAheadOfTheClock)
 {
     // Blocks of 10 ms. A render whose thread the machine leaves without a core for 50 ms now and
     // then, and which catches up its schedule back to back: at a hundred times real time two
-    // seconds ahead, and at three times real time, slipping every 0.7 s of audio. A slip takes
+    // seconds ahead, and at three times real time, slipping every 0.7 s of audio, also with every
+    // other block late by a quarter of its audio (a pause just before each slip). A slip takes
     // from the lead what it cost: the render is sure again once it has made that good.
     struct Case
     {
         const char* name;
         double speed;
         int slipEveryBlocks;
+        std::int64_t lateWakeNs; // every other block starts this late, the next as much early
     };
-    for (const auto& c : { Case { "100x", 100.0, 200 }, Case { "3x", 3.0, 70 } })
+    for (const auto& c : { Case { "100x", 100.0, 200, 0 }, Case { "3x", 3.0, 70, 0 }, Case { "3x, late wakes", 3.0, 70, 5 * ms / 2 } })
     {
         SCOPED_TRACE (c.name);
         std::vector<std::int64_t> intervals;
-        std::vector<bool> afterSlip;
         std::int64_t behindNs = 0;
         const auto blockWall = (std::int64_t) (10.0 * ms / c.speed);
         for (int k = 1; k <= 600; ++k)
@@ -157,11 +158,13 @@ TEST (KwRenderPace, ARenderThatSlipsStaysSureWhileItIsFarAheadOfTheClock)
                 wall -= caught;
                 behindNs -= caught;
             }
+            else
+                wall += k % 2 == 1 ? c.lateWakeNs : -c.lateWakeNs;
             intervals.push_back (k % c.slipEveryBlocks == 0 ? wall + 50 * ms : wall);
         }
         const auto told = pace (intervals, 10 * ms);
 
-        // Once sure, a block is not only within the ten after a slip.
+        // Once sure, a block that is not comes within ten blocks of a slip.
         int sureFrom = -1;
         std::vector<size_t> notSureLongAfterASlip;
         for (size_t k = 1; k < told.size(); ++k)
@@ -181,8 +184,9 @@ TEST (KwRenderPace, ARenderThatSlipsStaysSureWhileItIsFarAheadOfTheClock)
 TEST (KwRenderPace, PlaybackRightAfterARenderIsKnownAtItsFirstBlock)
 {
     // A host that stops rendering and plays at once, its first block a period after the render's
-    // last: steady blocks; late and caught up; a period split into bursts of 4; steady blocks and
-    // then a pre-roll of 8 back to back. Blocks of 10 ms, after a render two seconds ahead.
+    // last: steady blocks; late and caught up; a period split into bursts of 4; half a second of
+    // steady blocks and then a pre-roll of 8 back to back. Blocks of 10 ms, after a render two
+    // seconds ahead.
     const auto bursts = [] (int size, int periods) {
         std::vector<std::int64_t> intervals;
         for (int p = 0; p < periods; ++p)
@@ -192,7 +196,7 @@ TEST (KwRenderPace, PlaybackRightAfterARenderIsKnownAtItsFirstBlock)
         }
         return intervals;
     };
-    auto preroll = std::vector<std::int64_t> (20, 10 * ms);
+    auto preroll = std::vector<std::int64_t> (50, 10 * ms);
     preroll.insert (preroll.end(), 7, ms / 10);
     preroll.insert (preroll.end(), 20, 10 * ms);
     const std::vector<std::vector<std::int64_t>> playbacks {
