@@ -210,6 +210,8 @@ public:
     int getActiveFxType() const noexcept { return activeFxType.load(); }
     int getCurrentFxType() const noexcept { return currentFxType.load(); }
     bool isBuildDue() const noexcept { return buildDueSample.load() >= 0; }
+    // A change a block has taken up whose node is not built yet, waiting for its build or under way.
+    bool isBuildOutstanding() const noexcept { return buildDueSample.load() >= 0 || buildRunning.load(); }
     // Audio thread: a change whose node should go in now and is not built yet, waiting for its
     // build or under way.
     bool isBuildDueNow() const noexcept

@@ -653,19 +653,33 @@ void VuVOZIR2_MainEngine::takeJump() noexcept
 
 void VuVOZIR2_MainEngine::waitForDueUnitBuilds() noexcept
 {
-    const auto anyDue = [this] {
+    // A unit whose new node should go in now; and one whose change a block has taken up before
+    // the builder has its node, which is due within the 80 ms of audio a fast render goes
+    // through in a few milliseconds.
+    const auto anyDueNow = [this] {
         bool due = false;
         forEachUnit ([&due] (const VuVOZIR2_FxUnitEng& unit) { due = due || unit.isBuildDueNow(); });
         return due;
     };
+    const auto anyUnbuilt = [this] {
+        bool unbuilt = false;
+        forEachUnit ([&unbuilt] (const VuVOZIR2_FxUnitEng& unit) { unbuilt = unbuilt || unit.isBuildOutstanding(); });
+        return unbuilt;
+    };
 
     // Without the builder nothing waits: the message thread, which builds then, is the host's to
-    // hold. In a sure render, a builder that did not come round in the last wait is not waited for
-    // again until it has.
-    if (! nodeBuilder.isRunning() || (surelyRendering && nodeBuilder.roundsRun() == waitRanOutAtRound) || ! anyDue())
+    // hold. Only a sure render waits long, and only for a node due now; a builder that did not come
+    // round in its last long wait is not waited for so again until it has. Every other block that
+    // comes fast waits a millisecond at most: it may be a burst of playback. Such a block waits
+    // also before the node is due: asleep, it leaves its core to the builder, and a render that is
+    // not yet sure gets its nodes in on time as playback does, on a machine that runs other work.
+    if (! nodeBuilder.isRunning())
+        return;
+    const bool sureAndDue = surelyRendering && anyDueNow() && nodeBuilder.roundsRun() != waitRanOutAtRound;
+    if (! sureAndDue && ! anyUnbuilt())
         return;
 
-    const auto limit = std::chrono::milliseconds (surelyRendering ? fastRenderBuildWaitMs : fastBlockBuildWaitMs);
+    const auto limit = std::chrono::milliseconds (sureAndDue ? fastRenderBuildWaitMs : fastBlockBuildWaitMs);
 
     // Not real time: the host renders faster than the audio lasts.
 #if KW_REALTIME_SANITIZER
@@ -679,16 +693,16 @@ void VuVOZIR2_MainEngine::waitForDueUnitBuilds() noexcept
     {
         // Counted before the look: a round that places the node after it ends the sleep at once.
         const auto seen = nodeBuilder.roundsRun();
-        if (! anyDue())
+        if (! (sureAndDue ? anyDueNow() : anyUnbuilt()))
             break;
         if (! nodeBuilder.waitForRoundAfter (seen, end))
         {
-            waitRanOutAtRound = seen;
+            if (sureAndDue)
+                waitRanOutAtRound = seen;
             break;
         }
     }
-    if (surelyRendering)
-        sureRenderWaitNs += std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+    buildWaitNs += std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
 }
 
 VuVOZIR2_MainEngine::Transport VuVOZIR2_MainEngine::readTransport()

@@ -106,8 +106,8 @@ public:
     // Audio thread, before each block, while the host does not say it renders offline: whether
     // the blocks come faster than they last (a render, or a host that plays and hands over a
     // burst of them), and whether they have for so long that only a render does (see
-    // KwRenderPace). A type change's node is then waited for once its swap is due, if the node
-    // builder has not placed it yet (see waitForDueUnitBuilds).
+    // KwRenderPace). A type change's node the node builder has not placed yet is then waited for
+    // (see waitForDueUnitBuilds).
     void setBlockPace (bool comeFast, bool renderForSure) noexcept
     {
         blocksComeFast = comeFast;
@@ -120,10 +120,11 @@ public:
     // render a second ahead of the clock is no playback and can wait for it. A wait that ran out
     // is not made again until the builder has finished a round since.
     static constexpr int fastRenderBuildWaitMs = 2000;
+    // How long any other block that comes fast waits at most, before or once the node is due.
     static constexpr int fastBlockBuildWaitMs = 1;
-    // Audio thread: how long the blocks since the last call waited for the node builder in a sure
-    // render (see KwRenderPace::noteBlockStart).
-    std::int64_t takeSureRenderWaitNs() noexcept { return std::exchange (sureRenderWaitNs, 0); }
+    // Audio thread: how long the blocks since the last call waited for the node builder (see
+    // KwRenderPace::noteBlockStart).
+    std::int64_t takeBuildWaitNs() noexcept { return std::exchange (buildWaitNs, 0); }
 
     // Band hand-overs from the processor: the mute that results from the mute and solo
     // switches, and a new unit order (a permutation of 0 to 4) taken at the band's next block.
@@ -208,8 +209,9 @@ private:
     // Audio thread, in a render faster than real time that the host does not call offline: a
     // type change's node is built by the node builder from the moment the type is asked for,
     // usually done long before the audio reaches the node's swap; when it is not, the block
-    // waits for the builder (fastRenderBuildWaitMs at most), so that a unit is silent for as
-    // much audio as in playback. Nothing is allocated on this thread.
+    // waits for the builder (fastRenderBuildWaitMs at most once the node is due in a sure render,
+    // fastBlockBuildWaitMs otherwise), so that a unit is silent for as much audio as in playback.
+    // Nothing is allocated on this thread.
     void waitForDueUnitBuilds() noexcept;
     // The node builder's round (its own thread): every unit's due or asked-for node.
     KwNodeBuilder::Round runNodeBuilderRound();
@@ -272,7 +274,7 @@ private:
     bool blocksComeFast = false, surelyRendering = false;
     bool jumpPending = false, afreshPending = false;
     unsigned int waitRanOutAtRound = ~0u;
-    std::int64_t sureRenderWaitNs = 0;
+    std::int64_t buildWaitNs = 0;
     KwNodeBuilder nodeBuilder { [this] { return runNodeBuilderRound(); } };
 
     Kw3BandEQ::Values eqValues;

@@ -125,7 +125,7 @@ void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const auto rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
     const auto pace = renderPace.noteBlockStart (startNs, previousAudioNs,
                                                  (std::int64_t) ((double) maxBlockSize * 1.0e9 / rate),
-                                                 engine->takeSureRenderWaitNs());
+                                                 engine->takeBuildWaitNs());
     lastBlockAudioNs.store ((std::int64_t) ((double) total * 1.0e9 / rate), std::memory_order_relaxed);
     lastBlockStartNs.store (startNs, std::memory_order_relaxed);
     engine->setRenderingOffline (isNonRealtime());

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -620,6 +623,52 @@ TEST (MainEngine, AFastRenderHearsATypeChangeOnAudioTimeWithoutTheMessageThread)
             process (e, buffer, 0, block);
             ASSERT_EQ (unit.getActiveFxType(), k < swapBlock ? 0 : 5) << "block " << k;
         }
+    }
+}
+
+TEST (MainEngine, ABlockThatComesFastLeavesItsCoreToTheBuilderBeforeTheNodeIsDue)
+{
+    // A render not yet sure goes through the 80 ms between a change and its swap in a few
+    // milliseconds: each block that comes fast after the one that took the change up, while the
+    // builder has not placed the node, sleeps (a millisecond at most), leaving its core to the
+    // builder. Steady blocks never sleep.
+    for (const bool fast : { false, true })
+    {
+        SCOPED_TRACE (fast ? "blocks that come fast" : "steady blocks");
+        // Outlives the rig, whose builder may still be in the factory.
+        std::atomic<bool> held { true };
+        EngineRig rig;
+        auto& e = *rig.engine;
+        constexpr int block = 512;
+        e.getBand (0).getUnit (0).setNodeFactory ([&held] (int type)
+                                                   {
+                                                       for (int k = 0; type == 5 && held.load() && k < 5000; ++k)
+                                                           std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                                                       return KwFxNodeFactory::createNode (type);
+                                                   });
+        e.prepareMainEngine ({ 48000.0, (juce::uint32) block, 2 });
+        e.startNodeBuilder();
+        ASSERT_TRUE (e.hasNodeBuilder());
+
+        const auto sleeps = [] {
+            rusage use {};
+            getrusage (RUSAGE_THREAD, &use);
+            return use.ru_nvcsw;
+        };
+        const auto in = noise (2, block, 3);
+        const int changeBlock = 4;
+        const int dueBlock = (changeBlock * block + 2400 + 1440) / block;
+        for (int k = 0; k < dueBlock; ++k)
+        {
+            if (k == changeBlock)
+                e.parameterChanged ("low_unit1_fxtype", 5.0f);
+            e.setBlockPace (fast, false);
+            auto buffer = in;
+            const auto before = sleeps();
+            process (e, buffer, 0, block);
+            EXPECT_EQ (sleeps() != before, fast && k > changeBlock) << "block " << k;
+        }
+        held.store (false);
     }
 }
 
