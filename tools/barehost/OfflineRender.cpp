@@ -3,7 +3,10 @@
 // render thread. Beside it the same render paced at real time, as playback hears it.
 // With --window the full-speed render's instance has its editor open in a window of the host's,
 // to which the host's GUI thread, busy rendering, makes no idle call: the plug-in's message thread
-// does not run until the render ends.
+// does not run until the render ends. With --speed the fast render keeps to that many times real
+// time, as a host's render thread on a schedule; with --slip-ms it falls that far behind its
+// schedule every --slip-every seconds of audio (a thread the machine left without a core) and
+// catches up back to back.
 #include "BareHost.h"
 #include "HostWindow.h"
 
@@ -80,6 +83,11 @@ struct Plan
     bool sessionOrder = false;
     bool switchOffWhileStopped = false;
     bool window = false;
+    // The render that is not paced: this many times real time (0: as fast as it returns), falling
+    // slipMs behind every slipEvery seconds of its audio.
+    double speed = 0;
+    int slipMs = 0;
+    double slipEvery = 0;
 };
 
 // The test signal: tones for every band and a little noise, the same in every render.
@@ -186,10 +194,20 @@ Render render (const Library& library, const Plan& plan, bool paced)
     Signal signal;
     long long zeroRun = 0;
     const auto start = Clock::now();
+    const auto timeOf = [&plan] (long long samples, double speed) {
+        return std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> ((double) samples / plan.rate / speed));
+    };
+    long long nextSlip = plan.slipMs > 0 && plan.slipEvery > 0 ? (long long) (plan.slipEvery * plan.rate) : -1;
 
     for (long long position = 0; position < total; position += plan.blockSize)
     {
         const int n = (int) std::min<long long> (plan.blockSize, total - position);
+        if (! paced && nextSlip >= 0 && position >= nextSlip)
+        {
+            // The render thread gets no core for a while; its schedule stays where it was.
+            std::this_thread::sleep_for (std::chrono::milliseconds (plan.slipMs));
+            nextSlip += (long long) (plan.slipEvery * plan.rate);
+        }
         while (nextEvent < plan.automation.size() && (double) position >= plan.automation[nextEvent].at * plan.rate)
             effect->setParameter (effect, plan.automatedIndex, plan.automation[nextEvent++].value);
         signal.fill (in, position, n, plan.rate);
@@ -223,9 +241,8 @@ Render render (const Library& library, const Plan& plan, bool paced)
             }
         }
 
-        if (paced)
-            std::this_thread::sleep_until (start + std::chrono::duration_cast<Clock::duration> (
-                                                      std::chrono::duration<double> ((double) (position + n) / plan.rate)));
+        if (paced || plan.speed > 0)
+            std::this_thread::sleep_until (start + timeOf (position + n, paced ? 1.0 : plan.speed));
     }
 
     clearTransport();
@@ -325,7 +342,11 @@ int offlineRender (const Library& library, const Options& options)
     plan.blockSize = (int) options.number ("--block", 512);
     plan.window = options.has ("--window");
 
-    if (what != "automate")
+    plan.speed = options.number ("--speed", 0.0);
+    plan.slipMs = (int) options.number ("--slip-ms", 0);
+    plan.slipEvery = options.number ("--slip-every", 0.7);
+
+    if (what != "automate" || options.has ("--state"))
     {
         const auto path = options.get ("--state", "docs/demo-state.fxb");
         plan.chunk = chunkOfBank (path);
@@ -335,26 +356,29 @@ int offlineRender (const Library& library, const Options& options)
             return 2;
         }
     }
-    else
+    if (what == "automate")
     {
-        // The master unit's type is automated: every band passes through it. Once, half a second
-        // in, to an overdrive; or every --every seconds through the types of --types.
+        // The master unit's type is automated (every band passes through it), or the unit --param
+        // names. Once, half a second in, to an overdrive; or every --every seconds through the
+        // types of --types, from the render's first block with --from-start.
+        const auto name = options.get ("--param", "Master FX FxType");
         auto* probe = library.create (false);
-        plan.automatedIndex = probe != nullptr ? findParameter (probe, "Master FX FxType") : -1;
+        plan.automatedIndex = probe != nullptr ? findParameter (probe, name) : -1;
         if (probe != nullptr)
             dispatch (probe, effClose);
         if (plan.automatedIndex < 0)
         {
-            std::cerr << "no parameter Master FX FxType\n";
+            std::cerr << "no parameter " << name << "\n";
             return 1;
         }
         const auto every = options.number ("--every", 0.0);
         const auto types = numberList (options.get ("--types", std::to_string ((int) options.number ("--type", 17))));
+        const int first = options.has ("--from-start") ? 0 : 1;
         if (every <= 0.0)
             plan.automation.push_back ({ 0.5, (float) types.front() / 22.0f });
         else
-            for (int k = 1; k * every < plan.seconds; ++k)
-                plan.automation.push_back ({ k * every, (float) types[(size_t) (k - 1) % types.size()] / 22.0f });
+            for (int k = first; k * every < plan.seconds; ++k)
+                plan.automation.push_back ({ k * every, (float) types[(size_t) (k - first) % types.size()] / 22.0f });
     }
 
     if (what == "blocks")
