@@ -28,6 +28,7 @@ cp "$open_sans_bold" "$dest/OpenSans-Bold.ttf"
 # The packages bring npm where the machine has none (a configure run without scripts/build.sh).
 command -v npm >/dev/null || "$root/scripts/install-deps.sh"
 command -v npm >/dev/null || { echo "fetch-fonts: npm is needed to bring in Nunito Sans" >&2; exit 1; }
+echo "fetch-fonts: bringing Nunito Sans ($nunito_package) through npm" >&2
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && npm pack --silent --prefer-offline "$nunito_package" >/dev/null && tar -xzf ./*.tgz)

@@ -22,14 +22,20 @@ if ! command -v npm >/dev/null; then
     packages+=(npm)
 fi
 
-# The framework: Debian's package where the archive carries the release the plug-in is made for
-# (Debian 12). Elsewhere (Debian 13 has another) configure brings Debian 12's packages of that
-# release into the build (scripts/fetch-framework.sh) and the machine's own is left out.
-framework="$(sed -n 's/^[0-9a-f]\{64\}  \(juce-modules-source\)_\([^_]*\)_.*/\1=\2/p' \
-    "$root/third_party/framework-packages.sha256")"
-if [ "$(dpkg-query -W -f='${Version}' "${framework%=*}" 2>/dev/null)" = "${framework#*=}" ] ||
-    apt-cache madison "${framework%=*}" 2>/dev/null | awk -F'|' -v v="${framework#*=}" '{ gsub(/ /, "", $2) } $2 == v { found = 1 } END { exit !found }'; then
-    packages+=("${framework%=*}")
+# The framework: the distribution's package where its archive carries the release the plug-in is
+# made for, whatever the packaging revision (Debian 12's 7.0.5+ds-1, Ubuntu 24.04's 7.0.5+ds-2):
+# configure takes it when its files match the pins, and names each that does not. Elsewhere (Debian
+# 13 has 8.0.6) configure brings Debian 12's packages of that release into the build
+# (scripts/fetch-framework.sh) and the machine's own is left out.
+framework=juce-modules-source
+release="$(sed -n "s/^[0-9a-f]\{64\}  $framework""_\([0-9.]*\).*/\1/p" \
+    "$root/third_party/framework-packages.sha256" | head -n 1)"
+# A Debian version is [epoch:]upstream[-revision]; a repacked upstream ends +ds or ~ds.
+of_release() { [[ "${1#*:}" =~ ^${release//./\\.}([+~-]|$) ]]; }
+installed="$(dpkg-query -W -f='${Version}' "$framework" 2>/dev/null || true)"
+candidate="$(apt-cache policy "$framework" 2>/dev/null | awk '$1 == "Candidate:" { print $2 }')"
+if of_release "$installed" || of_release "$candidate"; then
+    packages+=("$framework")
 fi
 
 "$root/scripts/ensure-packages.sh" "${packages[@]}"

@@ -120,14 +120,20 @@ def lines_put_back(patch, run=3):
     return found
 
 
-def syntax_check_line(source_file, modules):
-    """The build's own compile line for the file, checking syntax only, against the given modules."""
+def compile_commands():
+    """(the source's path, its compile line, its folder) for each entry of the build's compile_commands.json."""
     with open(os.path.join(BUILD, "compile_commands.json"), encoding="utf-8") as f:
-        entries = json.load(f)
+        for entry in json.load(f):
+            args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+            yield os.path.normpath(os.path.join(entry["directory"], entry["file"])), args, entry["directory"]
+
+
+def compile_line(source_file, modules=MODULES):
+    """The build's own compile line for the file, against the given modules, without its output and
+    dependency files."""
     # The overlay's files are links into the framework's folder: paths are compared as written.
     path = os.path.normpath(os.path.join(SOURCE, source_file))
-    entry = next(e for e in entries if os.path.normpath(os.path.join(e["directory"], e["file"])) == path)
-    args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    _, args, directory = next(c for c in compile_commands() if c[0] == path)
     if os.path.basename(args[0]) == "ccache":
         args = args[1:]
     line, skip = [], False
@@ -138,11 +144,16 @@ def syntax_check_line(source_file, modules):
             skip = True
         elif arg == "-MD":
             pass
-        elif arg == "-I" + MODULES:
-            line.append("-I" + modules)
+        elif arg in ("-I" + MODULES, MODULES):
+            line.append(arg.replace(MODULES, modules))
         else:
             line.append(arg)
-    return line + ["-fsyntax-only"], entry["directory"]
+    return line, directory
+
+
+def syntax_check_line(source_file, modules):
+    line, directory = compile_line(source_file, modules)
+    return line + ["-fsyntax-only"], directory
 
 
 class AnotherRelease(unittest.TestCase):
@@ -226,6 +237,37 @@ class ReliedOnFiles(unittest.TestCase):
                 with open(os.path.join(MODULES, path), "rb") as f:
                     self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest,
                                      "%s changed: check what relies on it, then write its sum again" % path)
+
+
+class FrameworkWarnings(unittest.TestCase):
+    """The framework's own warnings stay out of the build's output; the project's own stay in."""
+
+    def test_the_framework_compiles_quietly_and_its_headers_are_system_headers(self):
+        framework = (os.path.normpath(MODULES) + os.sep, os.path.normpath(OVERLAY) + os.sep)
+        seen = {"framework": 0, "own": 0}
+        for path, args, _ in compile_commands():
+            if path.startswith(framework):
+                seen["framework"] += 1
+                with self.subTest(framework_file=path):
+                    self.assertIn("-w", args)
+            elif path.startswith(os.path.join(SOURCE, "src") + os.sep):
+                seen["own"] += 1
+                with self.subTest(own_file=path):
+                    self.assertNotIn("-w", args)
+                    self.assertNotIn("-I" + MODULES, args)
+                    self.assertIn(MODULES, [b for a, b in zip(args, args[1:]) if a == "-isystem"])
+        self.assertTrue(seen["framework"] and seen["own"], seen)
+
+    def test_a_framework_template_inlined_into_the_plug_in_warns_nowhere(self):
+        # The meter's faces are called through the framework's ListenerList, whose iterator GCC takes
+        # for a dangling pointer (GCC 12 and 14): the warning's place is the framework's header.
+        line, directory = compile_line("src/engine/KwMeterLevel.cpp")
+        with tempfile.TemporaryDirectory() as work:
+            result = subprocess.run(line + ["-o", os.path.join(work, "meter.o")], cwd=directory,
+                                    capture_output=True, text=True, timeout=600)
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        framework_warnings = [l for l in result.stderr.splitlines() if l.startswith(MODULES) and "warning:" in l]
+        self.assertEqual(framework_warnings, [])
 
 
 PINS = os.path.join(SOURCE, "third_party", "framework-pins.cmake")

@@ -1,7 +1,7 @@
 """Where the machine has another framework release, scripts/fetch-framework.sh brings the pinned
-Debian packages into the build: here from a small archive on disk that stands in for Debian's, with
+Debian packages into the build: here from small archives on disk that stand in for Debian's, with
 packages made for the test, so that no network is needed. scripts/debian-mirror.sh finds the
-archive in apt's sources."""
+archive in apt's sources; scripts/install-deps.sh takes a distribution's package of the release."""
 import email.utils
 import hashlib
 import os
@@ -16,6 +16,7 @@ CODENAME = subprocess.run(["bash", "-c", ". /etc/os-release && echo $VERSION_COD
                           capture_output=True, text=True, check=True).stdout.strip()
 CONFIG = "usr/lib/test-multiarch/cmake/JUCE-7.0.5/JUCEConfig.cmake"
 MODULE = "usr/share/juce/modules/juce_core/juce_core.h"
+OTHER_MODULE = "usr/share/juce/modules/juce_core/text/juce_String.cpp"
 
 
 def sha256(path):
@@ -24,7 +25,7 @@ def sha256(path):
 
 
 class Tree:
-    """A copy of the scripts with a sums file of the test's, and an archive to bring from."""
+    """A copy of the scripts with a sums file of the test's, and archives to bring from."""
 
     def __init__(self, top):
         self.top = top
@@ -36,42 +37,45 @@ class Tree:
         for script in ("fetch-framework.sh", "debian-mirror.sh"):
             shutil.copy(os.path.join(SOURCE, "scripts", script), os.path.join(self.tree, "scripts"))
 
-    def make_archive(self, module_text):
-        """Two packages as Debian 12's are split, the CMake package naming its files under /usr."""
-        shutil.rmtree(self.archive, ignore_errors=True)
-        pool = os.path.join(self.archive, "pool")
+    def make_archive(self, module_text, archive=None, holding=True, arch=ARCH):
+        """Two packages as Debian 12's are split, the CMake package naming its files under /usr; an
+        archive not `holding` them serves Debian 12's suite without them, as the main archive will
+        once the release has moved to the archive of old releases."""
+        archive = archive or self.archive
+        shutil.rmtree(archive, ignore_errors=True)
+        pool = os.path.join(archive, "pool")
         os.makedirs(pool)
         packages = [
-            ("juce-modules-source", ARCH, {CONFIG: 'set(PACKAGE_PREFIX_DIR "/usr")\n'
+            ("juce-modules-source", arch, {CONFIG: 'set(PACKAGE_PREFIX_DIR "/usr")\n'
                                                    'set(JUCE_MODULES_DIR "/usr/share/juce/modules" CACHE INTERNAL "")\n'
                                                    'include("/usr/lib/test-multiarch/cmake/JUCE-7.0.5/JUCEUtils.cmake")\n'}),
-            ("juce-modules-source-data", "all", {MODULE: module_text}),
+            ("juce-modules-source-data", "all", {MODULE: module_text, OTHER_MODULE: "other\n"}),
         ]
         stanzas, sums = [], []
-        for name, arch, files in packages:
+        for name, package_arch, files in packages:
             work = os.path.join(self.top, "pkg-" + name)
             shutil.rmtree(work, ignore_errors=True)
             os.makedirs(os.path.join(work, "DEBIAN"))
             with open(os.path.join(work, "DEBIAN", "control"), "w") as f:
-                f.write(f"Package: {name}\nVersion: 7.0.5+ds-1\nArchitecture: {arch}\n"
+                f.write(f"Package: {name}\nVersion: 7.0.5+ds-1\nArchitecture: {package_arch}\n"
                         "Maintainer: Test <test@example.invalid>\nDescription: test package\n")
             for path, text in files.items():
                 os.makedirs(os.path.dirname(os.path.join(work, path)), exist_ok=True)
                 with open(os.path.join(work, path), "w") as f:
                     f.write(text)
-            deb_name = f"{name}_7.0.5+ds-1_{arch}.deb"
+            deb_name = f"{name}_7.0.5+ds-1_{package_arch}.deb"
             deb = os.path.join(pool, deb_name)
             subprocess.run(["dpkg-deb", "--root-owner-group", "-b", work, deb], check=True, capture_output=True)
-            stanzas.append(f"Package: {name}\nVersion: 7.0.5+ds-1\nArchitecture: {arch}\n"
+            stanzas.append(f"Package: {name}\nVersion: 7.0.5+ds-1\nArchitecture: {package_arch}\n"
                            f"Maintainer: Test <test@example.invalid>\nFilename: pool/{deb_name}\n"
                            f"Size: {os.path.getsize(deb)}\nSHA256: {sha256(deb)}\nDescription: test package\n")
             sums.append(f"{sha256(deb)}  {deb_name}\n")
-        index_dir = os.path.join(self.archive, "dists", "bookworm", "main", f"binary-{ARCH}")
+        index_dir = os.path.join(archive, "dists", "bookworm", "main", f"binary-{ARCH}")
         os.makedirs(index_dir)
         index = os.path.join(index_dir, "Packages")
         with open(index, "w") as f:
-            f.write("\n".join(stanzas))
-        with open(os.path.join(self.archive, "dists", "bookworm", "Release"), "w") as f:
+            f.write("\n".join(stanzas) if holding else "")
+        with open(os.path.join(archive, "dists", "bookworm", "Release"), "w") as f:
             f.write(f"Suite: bookworm\nCodename: bookworm\nArchitectures: {ARCH} all\nComponents: main\n"
                     f"Date: {email.utils.formatdate(usegmt=True)}\nSHA256:\n"
                     f" {sha256(index)} {os.path.getsize(index)} main/binary-{ARCH}/Packages\n")
@@ -81,14 +85,23 @@ class Tree:
         with open(os.path.join(self.tree, "third_party", "framework-packages.sha256"), "w") as f:
             f.write("# the test's packages\n" + "".join(sums))
 
-    def fetch(self):
-        env = dict(os.environ, ORVIK_DEBIAN_MIRROR=f"[trusted=yes] file:{self.archive}")
+    def fetch(self, *archives):
+        """From the archives on disk given (a folder of package files where named .../pool)."""
+        entries = [a if a.endswith("pool") else "[trusted=yes] file:" + a for a in archives or [self.archive]]
+        env = dict(os.environ, ORVIK_DEBIAN_ARCHIVES=" ".join(entries))
         return subprocess.run(["bash", os.path.join(self.tree, "scripts", "fetch-framework.sh"), self.dest],
                               capture_output=True, text=True, env=env, timeout=300)
 
+    def path(self, unpacked):
+        return os.path.join(self.dest, "root", unpacked)
+
     def unpacked(self, path):
-        with open(os.path.join(self.dest, "root", path)) as f:
+        with open(self.path(path)) as f:
             return f.read()
+
+
+def other_arch():
+    return "s390x" if ARCH != "s390x" else "amd64"
 
 
 class FetchFramework(unittest.TestCase):
@@ -100,7 +113,7 @@ class FetchFramework(unittest.TestCase):
     def test_the_pinned_packages_are_unpacked_and_their_cmake_package_names_where_they_lie(self):
         self.t.pin(self.t.make_archive("first\n"))
         run = self.t.fetch()
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         unpacked_usr = os.path.join(self.t.dest, "root", "usr")
         self.assertEqual(run.stdout.strip(), os.path.dirname(os.path.join(self.t.dest, "root", CONFIG)))
         config = self.t.unpacked(CONFIG)
@@ -111,28 +124,149 @@ class FetchFramework(unittest.TestCase):
         # Unpacked once, the packages are used again without the archive.
         shutil.rmtree(self.t.archive)
         again = self.t.fetch()
-        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
         self.assertEqual(again.stdout, run.stdout)
-
-    def test_a_package_unlike_its_sum_is_refused_and_nothing_is_unpacked(self):
-        sums = self.t.make_archive("first\n")
-        wrong = sums[1]
-        sums[1] = ("0" if wrong[0] != "0" else "1") + wrong[1:]
-        self.t.pin(sums)
-        run = self.t.fetch()
-        self.assertNotEqual(run.returncode, 0)
-        self.assertIn("differs from its sum", run.stderr)
-        self.assertEqual(run.stdout, "")
-        self.assertFalse(os.path.exists(os.path.join(self.t.dest, "root")))
 
     def test_new_sums_bring_the_packages_again(self):
         self.t.pin(self.t.make_archive("first\n"))
         first = self.t.fetch()
-        self.assertEqual(first.returncode, 0, first.stderr)
+        self.assertEqual(first.returncode, 0, first.stdout + first.stderr)
         self.t.pin(self.t.make_archive("second\n"))
         run = self.t.fetch()
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertEqual(self.t.unpacked(MODULE), "second\n")
+
+    def test_the_archives_are_tried_in_order_until_one_serves_the_pinned_packages(self):
+        # (case, the archives as (name, what each holds), whether the packages come, from which,
+        #  and phrases of the message: what happened at each, and what to do)
+        unreachable = "Either let scripts/fetch-framework.sh reach a Debian archive"
+        cases = [
+            ("the main archive no longer holds them, the old releases' does",
+             [("main", "lacking"), ("old", "holding")], "old", ["bringing", "from [trusted=yes] file:%(old)s"]),
+            ("the main archive no longer serves Debian 12 at all",
+             [("main", "no suite"), ("old", "holding")], "old", []),
+            ("the first holds them: the next is not asked", [("main", "holding"), ("old", "unlike")], "main", []),
+            ("every archive reached lacks them",
+             [("main", "lacking"), ("old", "lacking")], None,
+             ["%(main)s: reached; its bookworm holds no juce-modules-source=7.0.5+ds-1",
+              "none holds them any more", "ORVIK_DEBIAN_ARCHIVES"]),
+            ("none could be reached", [("main", "no suite")], None,
+             ["%(main)s: its index of bookworm could not be read", unreachable]),
+            ("one lacks them, the other could not be read", [("main", "lacking"), ("old", "no suite")], None,
+             [unreachable]),
+            ("the one reached served other files than the pinned",
+             [("main", "unlike")], None,
+             ["served packages unlike their pins", "Name an archive or folder that holds Debian's own"]),
+            ("no network: a folder of the two files, brought by hand", [("main", "no suite"), ("folder", "holding")],
+             "folder", []),
+            ("a folder without them", [("folder", "lacking")], None, ["a folder without juce-modules-source_"]),
+        ]
+        for case, archives, source, phrases in cases:
+            with self.subTest(case):
+                shutil.rmtree(self.t.dest, ignore_errors=True)
+                paths, pins = {}, None
+                for name, holds in archives:
+                    paths[name] = os.path.join(self.top, name)
+                    shutil.rmtree(paths[name], ignore_errors=True)
+                    if holds == "no suite" or (name == "folder" and holds == "lacking"):
+                        os.makedirs(os.path.join(paths[name], "pool"))
+                        continue
+                    sums = self.t.make_archive("from %s\n" % name if holds != "unlike" else "rebuilt\n",
+                                               paths[name], holding=holds != "lacking")
+                    if holds == "holding":
+                        pins = sums
+                self.t.pin(pins or self.t.make_archive("the pinned\n", os.path.join(self.top, "pinned")))
+                run = self.t.fetch(*[os.path.join(paths[name], "pool") if name == "folder" else paths[name]
+                                     for name, _ in archives])
+                said = run.stdout + run.stderr
+                if source:
+                    self.assertEqual(run.returncode, 0, said)
+                    self.assertEqual(self.t.unpacked(MODULE), "from %s\n" % source)
+                else:
+                    self.assertEqual(run.returncode, 1, said)
+                    self.assertFalse(os.path.exists(os.path.join(self.t.dest, "root")))
+                    if unreachable not in phrases:
+                        self.assertNotIn(unreachable, said)
+                for phrase in phrases:
+                    self.assertIn(phrase % paths, said)
+
+    def test_an_architecture_debian_12_builds_no_package_for_is_named(self):
+        self.t.pin(self.t.make_archive("first\n", arch=other_arch()))
+        run = self.t.fetch()
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("Debian 12 builds the framework's packages for %s, not for this machine's %s"
+                      % (other_arch(), ARCH), run.stdout)
+
+    def test_a_damaged_unpacked_folder_is_named_with_its_remedy(self):
+        def flip(path):
+            with open(path, "r+b") as f:
+                first = f.read(1)
+                f.seek(0)
+                f.write(bytes([first[0] ^ 1]))
+        cases = [
+            ("a byte flipped in a module file", lambda: flip(self.t.path(OTHER_MODULE)), OTHER_MODULE + ": changed"),
+            ("a module file gone", lambda: os.remove(self.t.path(MODULE)), MODULE + ": gone"),
+            ("a byte flipped in the CMake package", lambda: flip(self.t.path(CONFIG)), CONFIG + ": changed"),
+        ]
+        self.t.pin(self.t.make_archive("first\n"))
+        self.assertEqual(self.t.fetch().returncode, 0)
+        pristine = os.path.join(self.top, "pristine")
+        shutil.copytree(self.t.dest, pristine, symlinks=True)
+        for case, damage, named in cases:
+            with self.subTest(case):
+                shutil.rmtree(self.t.dest)
+                shutil.copytree(pristine, self.t.dest, symlinks=True)
+                damage()
+                run = self.t.fetch()
+                self.assertEqual(run.returncode, 2, run.stdout + run.stderr)
+                self.assertIn("is damaged", run.stdout)
+                self.assertIn("  " + named, run.stdout)
+                self.assertIn("Remove the folder (%s) and configure again" % self.t.dest, run.stdout)
+                self.assertNotIn("reach a Debian archive", run.stdout)
+        # The remedy mends it.
+        shutil.rmtree(self.t.dest)
+        self.assertEqual(self.t.fetch().returncode, 0)
+
+
+class InstallDeps(unittest.TestCase):
+    """scripts/install-deps.sh takes the distribution's framework package of the pinned release
+    whatever its packaging revision: configure judges it by its files."""
+
+    CASES = [
+        # (installed, the archive's candidate, installed by the script)
+        ("", "7.0.5+ds-1", True),       # Debian 12
+        ("", "7.0.5+ds-2", True),       # Ubuntu 24.04
+        ("7.0.5+ds-2", "7.0.5+ds-2", False),
+        ("", "1:7.0.5-3", True),
+        ("", "8.0.6+ds-1", False),      # Debian 13: Debian 12's packages are brought by configure
+        ("", "7.0.50-1", False),
+        ("", "(none)", False),
+    ]
+
+    def test_the_framework_package_of_the_release_whatever_its_revision(self):
+        for installed, candidate, wanted in self.CASES:
+            with self.subTest(installed=installed, candidate=candidate), tempfile.TemporaryDirectory() as bin_dir:
+                tools = {
+                    # Every other package is installed; the framework's as the case says.
+                    "dpkg-query": 'for a; do p="$a"; done\n'
+                                  'if [ "$p" = juce-modules-source ]; then\n'
+                                  '  [ -n "$INSTALLED" ] || exit 1\n'
+                                  '  case "$*" in *Status*) echo "install ok installed";; *) echo "$INSTALLED";; esac\n'
+                                  'else echo "install ok installed"; fi\n',
+                    "apt-cache": 'echo "juce-modules-source:"; echo "  Installed: (none)"; echo "  Candidate: $CANDIDATE"\n',
+                    "apt-get": 'echo "apt-get $*"\n',
+                    "npm": "exit 0\n",
+                }
+                for name, body in tools.items():
+                    with open(os.path.join(bin_dir, name), "w") as f:
+                        f.write("#!/bin/bash\n" + body)
+                    os.chmod(os.path.join(bin_dir, name), 0o755)
+                env = dict(os.environ, PATH=bin_dir + ":" + os.environ["PATH"], ORVIK_APT_SIMULATE="1",
+                           INSTALLED=installed, CANDIDATE=candidate)
+                run = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "install-deps.sh")],
+                                     capture_output=True, text=True, env=env, timeout=60)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual("Installing: juce-modules-source" in run.stdout, wanted, run.stdout)
 
 
 class DebianMirror(unittest.TestCase):
