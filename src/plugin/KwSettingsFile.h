@@ -3,8 +3,7 @@
 #include "KwBoundedFileRead.h"
 #include "KwXmlGate.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -18,6 +17,12 @@
 // text that loops that reader, and with it the host's creation of the plug-in. So the keys come
 // from the one text that passed the gate, the path is opened once for reading, and nothing
 // else ever opens it but to write it.
+//
+// Every instance in every process shares the file: a host that runs each plug-in in a process of
+// its own has as many writers as plug-ins. A save therefore merges this instance's own changes
+// over the file as it is under a lock on the file (the lock file beside it: the settings file
+// itself is replaced by rename, so its inode changes with every save), writes the result whole to
+// a hidden successor, flushes it and renames it over the file.
 class KwSettingsFile : public juce::PropertySet
 {
 public:
@@ -31,10 +36,15 @@ public:
     };
 
     explicit KwSettingsFile (const juce::File& file);
-    // Finishes a save asked for with saveSoon(): no setting is lost with the instance.
+    // Waits for a save asked for with saveSoon() only `settingsCloseMs` (the close that destroys
+    // the instance holds the message thread's owner): a save still under way then goes on without
+    // the instance, on its thread, which keeps what it needs, and the process's exit waits for it
+    // (`settingsExitMs`). No setting asked to be saved is lost with the instance.
     ~KwSettingsFile() override;
 
     const juce::File& getFile() const noexcept { return file; }
+    // The file every save of `file` holds the lock of, from whichever process.
+    static juce::File lockFileOf (const juce::File& file);
 
     // Reads the file once and takes its keys when it is a good properties text; keeps none otherwise.
     Outcome load();
@@ -45,16 +55,16 @@ public:
     // Takes the keys of a "PROPERTIES" element that passed the gate with names().
     void takeKeys (const juce::XmlElement& properties);
 
-    // Whether a key changed since the last save or load.
+    // Whether a key changed since the last save that was written (or the last load).
     bool needsToBeSaved() const;
     // Counts the keys as they are now as the ones this instance has in the file: only later
     // changes are its own (defaults filled in after a load are no change of the user's).
     void markSaved();
-    // When any key changed, writes the keys this instance changed over the file as it is now,
-    // read again through the gate: every instance shares the file, and a save must not undo what
-    // another saved since. A file that is missing or does not read takes every key of this
-    // instance. The new text is written whole to a hidden file beside the old one and renamed
-    // over it, so the file is never missing or half written; nothing changes on failure.
+    // When any key changed, saves on the calling thread: writes the keys this instance changed
+    // over the file as it is now, read again through the gate under the file's lock, so that no
+    // change another instance or process saved since is undone. A file that is missing or does
+    // not read takes every key of this instance. The file is replaced whole or not at all; on
+    // failure the change stays to be saved by the next save.
     bool saveIfNeeded();
     // Message thread: saves as saveIfNeeded() does, on a thread of the file's own, and returns at
     // once. The write ends with the disk's flush, since the successor must be whole before it
@@ -62,7 +72,7 @@ public:
     // message thread runs in the host's idle calls, where its GUI thread would wait for it. A
     // change made while a save runs is saved after it.
     void saveSoon();
-    // Waits until every save asked for is written (or failed).
+    // Waits until every save asked for is written (or failed). For tests: nothing else waits so.
     void finishSaves();
 
     // What a settings text may hold; attributes the framework does not write are left out unread.
@@ -72,28 +82,18 @@ protected:
     void propertyChanged() override;
 
 private:
-    // Reads the file once, bounded, and gives its keys when it is a good properties text.
-    Outcome read (juce::StringPairArray& keys, KwBoundedFileRead::FileIdentity& identity) const;
-    static void collectKeys (const juce::XmlElement& properties, juce::StringPairArray& keys);
-    // Writes this instance's keys (`mine`, changed from `saved`) over the file as it is now.
-    bool write (const juce::StringPairArray& mine, const juce::StringPairArray& saved) const;
+    // What a save needs, shared with the saving thread, which may outlive the instance.
+    struct Saver;
+
+    // Takes the keys as they stand when any changed since they were last taken; false otherwise.
+    bool handKeysToSaver();
 
     const juce::File file;
-    // The keys as this instance last read, wrote or settled them; what differs from them now is
-    // its own change.
-    juce::StringPairArray asSaved { false };
     // The file the last load met at the path.
     std::optional<KwBoundedFileRead::FileIdentity> loaded;
     bool needsWriting = false;
-
-    // One save at a time in the process, whichever instance and thread asks: two would each merge
-    // what the file held before the other's, and the later rename would drop the other's change.
-    static inline std::mutex saving;
-    void runSaves();
-    std::mutex asked;
-    std::condition_variable askedChanged;
-    bool saveAsked = false, closing = false, writing = false;
-    std::thread saver;
+    const std::shared_ptr<Saver> saver;
+    std::thread saverThread;
 
     JUCE_DECLARE_NON_COPYABLE (KwSettingsFile)
 };

@@ -54,4 +54,16 @@ constexpr int windowCallOwnerMs = closeWaitMs;
 // A host that exits right after a close was handed to the message thread waits this long for it:
 // it may never come, and the host exits anyway.
 constexpr int exitWaitMs = 2000;
+
+// A close that destroys an instance right after a settings change waits this long for that save
+// (one flush to the disk, which a busy disk makes last a hundred milliseconds and more), holding
+// the message thread's owner; past it the save is finished without the instance. Most saves end
+// well within it, so a host that ends the plug-in's process right after the close keeps the change.
+constexpr int settingsCloseMs = 100;
+// A settings save waits this long for another's (in this process or another) to let go of the
+// file's lock, held for one merge, write and flush; past it (a holder stopped in a debugger) the
+// save goes on without the lock.
+constexpr int settingsLockMs = 5000;
+// A host that exits right after a settings change waits this long for the saves under way.
+constexpr int settingsExitMs = exitWaitMs;
 } // namespace kwvst2::limits

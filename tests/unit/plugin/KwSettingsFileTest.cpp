@@ -3,6 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 TEST (KwSettingsFile, OnlyTheFileThatWasReadIsSetAside)
 {
     ScopedHome home;
@@ -81,4 +96,321 @@ TEST (KwSettingsFile, ASaveSoonWritesNothingOnTheCallersThreadAndLosesNoChange)
     EXPECT_EQ (reader.getIntValue ("window_width"), 1200);
     EXPECT_EQ (reader.getIntValue ("window_height"), 700);
     EXPECT_EQ (reader.getDoubleValue ("window_scalefactor"), 1.5);
+}
+
+namespace
+{
+// Runs `work` in a child process of its own and gives its exit code (-1 when it died): a limit on
+// file sizes, a mount or a kill then stays with the child.
+template <typename Work>
+int inChild (Work&& work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit (work());
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+
+// Files in the settings file's folder whose names a save of it writes its successor under.
+juce::StringArray successorsOf (const juce::File& file)
+{
+    juce::StringArray found;
+    const auto prefix = "." + file.getFileNameWithoutExtension() + "_temp";
+    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+    {
+        const auto name = entry.getFile().getFileName();
+        if (name.startsWith (prefix) && name.endsWith (file.getFileExtension())
+            && name.substring (prefix.length(), name.length() - file.getFileExtension().length()).containsOnly ("0123456789abcdef"))
+            found.add (name);
+    }
+    return found;
+}
+
+int widthInFile (const juce::File& file)
+{
+    KwSettingsFile reader (file);
+    return reader.load() == KwSettingsFile::Outcome::read ? reader.getIntValue ("window_width") : -1;
+}
+
+// Long preset folders, as a user with deep folders has them: a file of some 8 KB.
+void writeLargeSettings (const juce::File& file)
+{
+    KwSettingsFile settings (file);
+    settings.load();
+    settings.setValue ("presetLocation", "/home/user/" + juce::String::repeatedString ("a deep folder/", 290));
+    settings.setValue ("presetLocation_fxunit", "/home/user/" + juce::String::repeatedString ("unit folders/", 310));
+    settings.setValue ("window_width", 920);
+    settings.setValue ("window_height", 536);
+    ASSERT_TRUE (settings.saveIfNeeded());
+}
+} // namespace
+
+// A write that stores fewer bytes than it was given (a full disk, a file size limit) sets no error
+// on the framework's file stream: a save renamed the first 4,096 of 8,015 bytes over the file, and
+// the next instance set the text aside and opened at the default size, every setting lost.
+TEST (KwSettingsFile, AShortWriteLeavesTheOldFileWholeAndNoSuccessor)
+{
+    enum Code { kept = 0, savedAnyway = 10, fileChanged = 11, successorLeft = 12, noSmallFilesystem = 77 };
+    // Changes one key of `file`, where a write stops short, and looks at what is left.
+    const auto changeWhereWritesStopShort = [] (const juce::File& file) {
+        const auto before = file.loadFileAsString();
+        KwSettingsFile settings (file);
+        if (settings.load() != KwSettingsFile::Outcome::read)
+            return (int) fileChanged;
+        settings.setValue ("window_width", 1000);
+        if (settings.saveIfNeeded())
+            return (int) savedAnyway;
+        if (file.loadFileAsString() != before)
+            return (int) fileChanged;
+        return successorsOf (file).isEmpty() ? (int) kept : (int) successorLeft;
+    };
+
+    for (const bool fullDisk : { false, true })
+    {
+        SCOPED_TRACE (fullDisk ? "a full filesystem" : "a file size limit");
+        ScopedHome home;
+        const auto small = home.get().getChildFile ("small");
+        ASSERT_TRUE (small.createDirectory());
+        const auto file = small.getChildFile ("settings.ini");
+        writeLargeSettings (file);
+        ASSERT_GT (file.getSize(), 8000);
+
+        const int code = inChild ([&] {
+            if (fullDisk)
+            {
+                // A filesystem of 256 KiB of its own, in a mount namespace of the child's, with the
+                // file on it and one page left free.
+                const auto text = file.loadFileAsString();
+                if (::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                    || ::mount ("tmpfs", small.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=256k") != 0)
+                    return (int) noSmallFilesystem;
+                if (! file.replaceWithText (text))
+                    return (int) fileChanged;
+                struct statvfs space {};
+                ::statvfs (small.getFullPathName().toRawUTF8(), &space);
+                const auto filler = (size_t) (space.f_bavail * space.f_frsize) - 4096;
+                juce::FileOutputStream out (small.getChildFile ("filler"));
+                juce::MemoryBlock zeros (filler, true);
+                out.write (zeros.getData(), zeros.getSize());
+                out.flush();
+            }
+            else
+            {
+                const rlimit limit { 4096, 4096 };
+                ::signal (SIGXFSZ, SIG_IGN);
+                ::setrlimit (RLIMIT_FSIZE, &limit);
+            }
+            return changeWhereWritesStopShort (file);
+        });
+        if (code == noSmallFilesystem)
+        {
+            // Mounting needs the right to (root, as the tests run in CI); the limit above still
+            // checks the same road.
+            std::cout << "no filesystem of its own could be mounted here" << std::endl;
+            continue;
+        }
+        EXPECT_EQ (code, kept);
+        if (! fullDisk)
+        {
+            // The same change, with room: it is written.
+            KwSettingsFile settings (file);
+            EXPECT_EQ (settings.load(), KwSettingsFile::Outcome::read);
+            settings.setValue ("window_width", 1000);
+            EXPECT_TRUE (settings.saveIfNeeded());
+            EXPECT_EQ (widthInFile (file), 1000);
+        }
+    }
+}
+
+// Hosts that run each plug-in in a process of its own: the processes' saves met in the file, and
+// the later rename dropped the change of the other (15 of 22 clicks at the same moment).
+TEST (KwSettingsFile, ProcessesSavingAtOnceLoseNoChange)
+{
+    constexpr int rounds = 10, processes = 4;
+    ScopedHome home;
+    const auto file = home.get().getChildFile ("settings.ini");
+    int kept = 0;
+    for (int round = 1; round <= rounds; ++round)
+    {
+        int ready[2], go[2];
+        ASSERT_EQ (::pipe (ready), 0);
+        ASSERT_EQ (::pipe (go), 0);
+        std::vector<pid_t> children;
+        for (int p = 0; p < processes; ++p)
+        {
+            const pid_t pid = ::fork();
+            if (pid == 0)
+            {
+                KwSettingsFile settings (file);
+                settings.load();
+                settings.setValue ("key" + juce::String (p), round);
+                char byte = 0;
+                if (::write (ready[1], &byte, 1) != 1 || ::read (go[0], &byte, 1) != 1)
+                    ::_exit (2);
+                ::_exit (settings.saveIfNeeded() ? 0 : 1);
+            }
+            children.push_back (pid);
+        }
+        char bytes[processes] = {};
+        for (int p = 0; p < processes; ++p)
+            ASSERT_EQ (::read (ready[0], bytes, 1), 1);
+        // All at once, as far as the machine lets them.
+        ASSERT_EQ (::write (go[1], bytes, processes), processes);
+        for (const auto pid : children)
+        {
+            int status = 0;
+            ::waitpid (pid, &status, 0);
+            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+        }
+        for (const int fd : { ready[0], ready[1], go[0], go[1] })
+            ::close (fd);
+
+        KwSettingsFile reader (file);
+        ASSERT_EQ (reader.load(), KwSettingsFile::Outcome::read);
+        int changes = 0;
+        for (int p = 0; p < processes; ++p)
+            changes += reader.getIntValue ("key" + juce::String (p)) == round ? 1 : 0;
+        kept += changes == processes ? 1 : 0;
+    }
+    EXPECT_EQ (kept, rounds);
+}
+
+// A save killed midway (a host killed, a crash elsewhere in it) leaves the file whole, old or new;
+// the successor it was writing stayed behind for good (72 of 200 kills), hidden beside the file.
+TEST (KwSettingsFile, KilledSavesLeaveAWholeFileAndTheNextSaveRemovesTheirSuccessors)
+{
+    ScopedHome home;
+    const auto file = home.get().getChildFile ("settings.ini");
+    writeLargeSettings (file);
+    // Left by a killed save of an earlier version, and names of other files that stay.
+    const auto folder = file.getParentDirectory();
+    ASSERT_TRUE (folder.getChildFile (".settings_temp7f3a9c01.ini").replaceWithText ("<PROP"));
+    const juce::StringArray others { ".settings_tempnotours.ini", "settings_temp1234.ini", ".other_temp1234.ini",
+                                     ".settings_temp1234.txt", ".settings_temp1234.ini.keep" };
+    for (const auto& name : others)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("theirs"));
+
+    juce::Random random (1234);
+    int whole = 0, kills = 30;
+    for (int kill = 0; kill < kills; ++kill)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+        {
+            for (int n = 0;; ++n)
+            {
+                KwSettingsFile settings (file);
+                settings.load();
+                settings.setValue ("window_width", 900 + n % 100);
+                settings.saveIfNeeded();
+            }
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (2 + random.nextInt (40)));
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+        KwSettingsFile reader (file);
+        whole += reader.load() == KwSettingsFile::Outcome::read && reader.getIntValue ("window_height") == 536 ? 1 : 0;
+    }
+    EXPECT_EQ (whole, kills);
+
+    KwSettingsFile settings (file);
+    ASSERT_EQ (settings.load(), KwSettingsFile::Outcome::read);
+    settings.setValue ("window_width", 1000);
+    ASSERT_TRUE (settings.saveIfNeeded());
+    EXPECT_EQ (successorsOf (file), juce::StringArray());
+    for (const auto& name : others)
+        EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
+}
+
+namespace
+{
+// Holds the settings file's lock as another process's save would, until destroyed.
+struct HeldLock
+{
+    explicit HeldLock (const juce::File& file)
+        : descriptor (::open (KwSettingsFile::lockFileOf (file).getFullPathName().toRawUTF8(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644))
+    {
+        held = descriptor >= 0 && ::flock (descriptor, LOCK_EX) == 0;
+    }
+    ~HeldLock() { release(); }
+    void release()
+    {
+        if (descriptor >= 0)
+            ::close (descriptor);
+        descriptor = -1;
+    }
+    int descriptor;
+    bool held = false;
+};
+
+} // namespace
+
+// A close right after a change waited for that save's flush to the disk, inside the host's close
+// and holding the message thread's owner, and behind another instance's save too: now it waits a
+// bounded time, and the save is still written after it.
+TEST (KwSettingsFile, ACloseWaitsForItsSaveOnlySoLongAndTheSaveIsStillWritten)
+{
+    ScopedHome home;
+    const auto file = home.get().getChildFile ("settings.ini");
+    auto settings = std::make_unique<KwSettingsFile> (file);
+    ASSERT_EQ (settings->load(), KwSettingsFile::Outcome::missing);
+    settings->setValue ("window_width", 1000);
+    settings->saveSoon();
+    settings->finishSaves();
+
+    // Another save holds the file while this instance changes a key and closes.
+    HeldLock other (file);
+    ASSERT_TRUE (other.held);
+    settings->setValue ("window_width", 1200);
+    settings->saveSoon();
+    const auto start = std::chrono::steady_clock::now();
+    settings.reset();
+    const auto closeMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    // The bound is 100 ms; the rest is room for a loaded machine. Waiting for the save would take
+    // until the lock's limit (5 s).
+    EXPECT_LT (closeMs, 1500.0);
+    EXPECT_EQ (widthInFile (file), 1000);
+
+    other.release();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (widthInFile (file) != 1200 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_EQ (widthInFile (file), 1200);
+}
+
+// A host that returns from main right after a close keeps the change whose save was still waiting.
+TEST (KwSettingsFile, TheExitWaitsForASaveStillUnderWay)
+{
+    ScopedHome home;
+    const auto file = home.get().getChildFile ("settings.ini");
+    {
+        KwSettingsFile settings (file);
+        settings.load();
+        settings.setValue ("window_width", 1000);
+        ASSERT_TRUE (settings.saveIfNeeded());
+    }
+    HeldLock other (file);
+    ASSERT_TRUE (other.held);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        // The lock stays the parent's: the child's copy of its descriptor would hold it too.
+        ::close (other.descriptor);
+        {
+            KwSettingsFile settings (file);
+            settings.load();
+            settings.setValue ("window_width", 1200);
+            settings.saveSoon();
+        }
+        std::exit (0);
+    }
+    // Let go well within the exit's wait (2 s), however loaded the machine.
+    std::this_thread::sleep_for (std::chrono::milliseconds (400));
+    other.release();
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    EXPECT_EQ (widthInFile (file), 1200);
 }

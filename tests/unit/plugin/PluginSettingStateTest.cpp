@@ -264,7 +264,9 @@ TEST (PluginSettingState, TextsAreSavedAsTextsAndTheFileReplacedWhole)
     if (::geteuid() != 0)
         EXPECT_EQ (settingFile (home).loadFileAsString(), before);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    // Hidden beside it only the lock file every save takes, made by the first save.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+    EXPECT_TRUE (KwSettingsFile::lockFileOf (settingFile (home)).existsAsFile());
 
     // Once it can be written, the change still counts as unsaved and goes out with the next save.
     state->updateAndSaveSettingFile();

@@ -52,6 +52,7 @@
 
 #include "KwBecomeMessageThread.h"
 #include "KwInstanceClose.h"
+#include "KwKeepLibraryLoaded.h"
 #include "KwMessageThreadOwner.h"
 #include "KwThreadEnd.h"
 #include "KwWindowRescue.h"
@@ -64,8 +65,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include <dlfcn.h>
 
 // Defined only by a host of the project's own tests, which learns on which thread each instance
 // was deleted; every other host leaves it unresolved.
@@ -278,13 +277,6 @@ std::mutex& frameworkCountMutex()
 }
 
 void postClose (PostedClose close);
-
-void keepLibraryLoaded()
-{
-    Dl_info info {};
-    if (dladdr (reinterpret_cast<void*> (&keepLibraryLoaded), &info) != 0 && info.dli_fname != nullptr)
-        dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
 
 void releaseWhatHandedOverClosesKept();
 void finishHandedOverClosesFromParkedThread();
