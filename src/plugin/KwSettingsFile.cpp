@@ -80,7 +80,7 @@ void KwSettingsFile::runSaves()
 
 const KwXmlGate::Names& KwSettingsFile::names()
 {
-    static const KwXmlGate::Names made { fileTag, { valueTag }, { nameAttribute, valueAttribute }, true };
+    static const auto& made = *new KwXmlGate::Names { fileTag, { valueTag }, { nameAttribute, valueAttribute }, true };
     return made;
 }
 
