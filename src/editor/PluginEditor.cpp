@@ -10,9 +10,9 @@
 
 namespace
 {
-const juce::String aboutText = "KW-ORVIK2 " JucePlugin_VersionString " by KW-Plugins\n"
-                               "VST is a trademark of Steinberg Media Technologies GmbH\n"
-                               "Made with JUCE";
+const char* const aboutText = "KW-ORVIK2 " JucePlugin_VersionString " by KW-Plugins\n"
+                              "VST is a trademark of Steinberg Media Technologies GmbH\n"
+                              "Made with JUCE";
 } // namespace
 
 Vuvozir2AudioProcessorEditor::Vuvozir2AudioProcessorEditor (Vuvozir2AudioProcessor& owner)

@@ -12,7 +12,7 @@ constexpr const char* envParameterSuffixes[EnvData::numParameters] = {
 void EnvData::createParamMap (int index)
 {
     // Every record copies its list.
-    static const auto lists = makeNumberedIds<2> ("env_unit", envParameterSuffixes);
+    static const auto& lists = *new auto (makeNumberedIds<2> ("env_unit", envParameterSuffixes));
 
     if (juce::isPositiveAndBelow (index, (int) lists.size()))
         ids = lists[(size_t) index];

@@ -37,7 +37,7 @@ const KwMod2_LfoEngine::WaveTables& KwMod2_LfoEngine::sharedWaveTables()
         WaveTables tables;
     };
 
-    static const Built built;
+    static const auto& built = *new Built();
     return built.tables;
 }
 

@@ -13,7 +13,7 @@ constexpr const char* lfoParameterSuffixes[LfoData::numParameters] = {
 void LfoData::createParamMap (int index)
 {
     // Every record copies its list.
-    static const auto lists = makeNumberedIds<4> ("lfo_unit", lfoParameterSuffixes);
+    static const auto& lists = *new auto (makeNumberedIds<4> ("lfo_unit", lfoParameterSuffixes));
 
     if (juce::isPositiveAndBelow (index, (int) lists.size()))
         parameterIds = lists[(size_t) index].strings;

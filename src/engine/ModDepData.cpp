@@ -49,7 +49,7 @@ struct SlotIds
 
 const SlotIds& slotIds()
 {
-    static const SlotIds ids;
+    static const auto& ids = *new SlotIds();
     return ids;
 }
 } // namespace

@@ -115,7 +115,7 @@ struct UnitSlot
 
 const std::unordered_map<juce::String, UnitSlot>& unitSlots()
 {
-    static const auto table = [] {
+    static const auto& table = *new auto ([] {
         std::unordered_map<juce::String, UnitSlot> made;
         for (int band = 0; band <= 3; ++band)
             for (int unit = 0; unit < (band < 3 ? 5 : 1); ++unit)
@@ -125,7 +125,7 @@ const std::unordered_map<juce::String, UnitSlot>& unitSlots()
                     made.emplace (prefix + VuVOZIR2_FxUnitEng::paramSlotSuffixes[slot], UnitSlot { band, unit, slot });
             }
         return made;
-    }();
+    }());
     return table;
 }
 } // namespace

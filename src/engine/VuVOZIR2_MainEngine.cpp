@@ -118,7 +118,7 @@ struct VuVOZIR2_MainEngine::SharedIds
 
     static const SharedIds& get()
     {
-        static const SharedIds ids;
+        static const auto& ids = *new SharedIds();
         return ids;
     }
 };

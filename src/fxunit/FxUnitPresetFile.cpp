@@ -24,13 +24,13 @@ juce::String buttonName (int knob)
     return "button" + juce::String (knob + 1);
 }
 
-const juce::String mixPrefix ("sliderUnit");
+const char* const mixPrefix = "sliderUnit";
 
 // The mix's first attribute is "sliderUnit_slider"; its slots follow the knobs' pattern.
 juce::String controlAttribute (const juce::String& prefix, int column)
 {
     if (prefix == mixPrefix && column == 0)
-        return mixPrefix + "_slider";
+        return juce::String (mixPrefix) + "_slider";
     return prefix + controlSuffixes[column];
 }
 
@@ -120,11 +120,11 @@ private:
 // A unit preset is one "kworvx" element; attributes of later versions are left out unread.
 const KwXmlGate::Names& presetNames()
 {
-    static const KwXmlGate::Names names = [] {
-        KwXmlGate::Names made;
-        made.rootTag = FxUnitPresetFile::rootTag;
+    static const auto& names = *[] {
+        auto* made = new KwXmlGate::Names();
+        made->rootTag = FxUnitPresetFile::rootTag;
         for (const auto& name : FxUnitPresetFile::attributeNames())
-            made.attributes.insert (name.toStdString());
+            made->attributes.insert (name.toStdString());
         return made;
     }();
     return names;

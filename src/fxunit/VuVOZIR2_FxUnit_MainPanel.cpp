@@ -511,7 +511,7 @@ int VuVOZIR2_FxUnit_MainPanel::menuItemHeight() const
 void VuVOZIR2_FxUnit_MainPanel::resized()
 {
     resize_guiBounds();
-    typeChooser.getProperties().set (KwCLAF_FlatMenu::menuItemHeightProperty, menuItemHeight());
+    typeChooser.getProperties().set (KwCLAF_FlatMenu::menuItemHeightProperty(), menuItemHeight());
     const bool minimised = isMinimised();
     powerButton.setBounds (powerBounds);
     menuButton.setBounds (menuBounds);

@@ -34,12 +34,16 @@ void KwCLAF_FlatMenu::positionComboBoxText (juce::ComboBox& box, juce::Label& la
     label.setFont (getComboBoxFont (box));
 }
 
-const juce::Identifier KwCLAF_FlatMenu::menuItemHeightProperty ("menuItemHeight");
+const juce::Identifier& KwCLAF_FlatMenu::menuItemHeightProperty()
+{
+    static const auto& property = *new juce::Identifier ("menuItemHeight");
+    return property;
+}
 
 juce::PopupMenu::Options KwCLAF_FlatMenu::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
 {
     auto options = KwCLAF_Base::getOptionsForComboBoxPopupMenu (box, label);
-    if (const auto* height = box.getProperties().getVarPointer (menuItemHeightProperty))
+    if (const auto* height = box.getProperties().getVarPointer (menuItemHeightProperty()))
         if (const int rows = (int) *height; rows > 0)
             options = options.withStandardItemHeight (rows);
     return options;

@@ -15,5 +15,5 @@ public:
     // they are read at the size of the content around them like every other menu; the chooser's
     // own text is far smaller. Without the property, the framework's rule (the text's height).
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
-    static const juce::Identifier menuItemHeightProperty;
+    static const juce::Identifier& menuItemHeightProperty();
 };

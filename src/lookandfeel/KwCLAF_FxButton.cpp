@@ -10,8 +10,6 @@ const KwCLAF_FxButton::TwoChoices twoChoiceTexts[] = {
 const char* const twoChoiceKeys[] = { "LP/HP", "+/-", "Sin/Tri", "1/2", "4/1/8/1" };
 constexpr const char* unusedSwitch = "----";
 
-const juce::PathStrokeType lineStroke { 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
-
 juce::Font boldFont (float pointHeight)
 {
     return KwLookDrawing::boldWithPointHeight ("Bold", pointHeight);
@@ -37,6 +35,7 @@ void KwCLAF_FxButton::fillBody (juce::Graphics& g, const juce::Path& body, juce:
 
     // The light line: the outline squeezed into the body and moved down, so only its top shows.
     const float k = lastRow > 0.0f ? (lastRow - 1.6f) / lastRow : 0.0f;
+    const juce::PathStrokeType lineStroke { 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
     g.setColour (juce::Colours::white.withAlpha (lineAlpha));
     g.strokePath (body, lineStroke, juce::AffineTransform (1.0f, 0.0f, 0.0f, 0.0f, k, k));
 

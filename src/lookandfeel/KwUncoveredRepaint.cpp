@@ -69,7 +69,7 @@ public:
 
 UncoverListener& listener()
 {
-    static UncoverListener instance;
+    static auto& instance = *new UncoverListener();
     return instance;
 }
 
@@ -106,7 +106,7 @@ private:
 
 MovingCopyListener& copyListener()
 {
-    static MovingCopyListener instance;
+    static auto& instance = *new MovingCopyListener();
     return instance;
 }
 
@@ -136,7 +136,7 @@ public:
 
 DragPictureListener& pictureListener()
 {
-    static DragPictureListener instance;
+    static auto& instance = *new DragPictureListener();
     return instance;
 }
 } // namespace

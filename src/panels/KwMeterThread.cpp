@@ -33,7 +33,11 @@ struct MeterThreads
 
 MeterThreads& meterThreads()
 {
+    // One of the few statics destroyed at exit: its destructor ends the meter threads, which the
+    // library's unloading needs; they analyse only what the open windows handed them.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wexit-time-destructors")
     static MeterThreads threads;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     return threads;
 }
 } // namespace

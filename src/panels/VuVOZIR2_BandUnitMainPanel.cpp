@@ -8,7 +8,7 @@
 
 namespace
 {
-const std::array<juce::String, 3> bandWords { "low", "mid", "high" };
+const char* const bandWords[] { "low", "mid", "high" };
 
 juce::StringArray tokensOf (const juce::String& text)
 {
@@ -33,7 +33,7 @@ VuVOZIR2_BandUnitMainPanel::VuVOZIR2_BandUnitMainPanel (int bandIndex, juce::Aud
     auto stack = std::make_unique<VuVOZIR2_FxPanelMain> (band);
     for (int unit = 0; unit < VuVOZIR2_FxPanelMain::numUnits; ++unit)
     {
-        stack->unitNames.add (bandWords[(size_t) band] + juce::String (unit + 1));
+        stack->unitNames.add (juce::String (bandWords[band]) + juce::String (unit + 1));
         auto* panel = stack->unitPanels.add (
             new KwBandUnitPanel (apvts, band, unit, fxUnitPresetFolder, stateLoading));
         stack->addAndMakeVisible (panel);

@@ -108,9 +108,11 @@ int VuVOZIR2_ParamProfile::writeUnit (int row, const juce::String& id, const juc
 
 const VuVOZIR2_ParamProfile& VuVOZIR2_ParamProfile::shared()
 {
-    static const VuVOZIR2_ParamProfile profile = [] {
-        VuVOZIR2_ParamProfile made;
-        made.makeMyParamProfiles();
+    // Made once and never destroyed, as every static of the plug-in: the message thread's timers
+    // read the ranges while a host's exit runs the library's static destructors.
+    static const auto& profile = *[] {
+        auto* made = new VuVOZIR2_ParamProfile();
+        made->makeMyParamProfiles();
         return made;
     }();
     return profile;

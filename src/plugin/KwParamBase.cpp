@@ -13,9 +13,6 @@
 
 namespace
 {
-// The names the store gives a parameter's child in its tree and that child's properties.
-const juce::Identifier storeChildType { "PARAM" }, storeIdProperty { "id" }, storeValueProperty { "value" };
-
 // The store's child for a parameter, with the value it would copy in. The framework's arrays
 // make room for eight properties at their first allocation, and a removal is the one way to
 // bring one down to what it holds: built with a third property and rid of it, the child's
@@ -23,8 +20,12 @@ const juce::Identifier storeChildType { "PARAM" }, storeIdProperty { "id" }, sto
 // for the next child. 613 children, about 21 pages less for each new instance to touch.
 juce::ValueTree makeStoreChild (const juce::String& id, float value)
 {
-    static const juce::Identifier spare { "kwSpare" };
-    juce::ValueTree child { storeChildType, { { storeIdProperty, id }, { storeValueProperty, value }, { spare, {} } } };
+    // The names the store gives a parameter's child in its tree and that child's properties.
+    static const auto& type = *new juce::Identifier ("PARAM");
+    static const auto& idProperty = *new juce::Identifier ("id");
+    static const auto& valueProperty = *new juce::Identifier ("value");
+    static const auto& spare = *new juce::Identifier ("kwSpare");
+    juce::ValueTree child { type, { { idProperty, id }, { valueProperty, value }, { spare, {} } } };
     child.removeProperty (spare, nullptr);
     return child;
 }
@@ -203,7 +204,7 @@ juce::ValueTree KwParamBase::getUiStateTree() const
 {
     if (valueTreeState == nullptr)
         return {};
-    static const juce::Identifier uiStateName ("uistate");
+    static const auto& uiStateName = *new juce::Identifier ("uistate");
     return valueTreeState->state.getChildWithName (uiStateName);
 }
 

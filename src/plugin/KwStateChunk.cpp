@@ -50,15 +50,15 @@ std::unique_ptr<juce::XmlElement> KwStateChunk::read (const void* data, int size
 
 const KwXmlGate::Names& KwStateChunk::stateNames()
 {
-    static const KwXmlGate::Names names = [] {
-        KwXmlGate::Names made;
-        made.rootTag = "VUVOZIR2";
+    static const auto& names = *[] {
+        auto* made = new KwXmlGate::Names();
+        made->rootTag = "VUVOZIR2";
         for (const char* name : { "pluginVersion", "presetName", "lastPresetFolder", "fxOrder1", "fxOrder2", "fxOrder3",
                                    "fxHideStates1", "fxHideStates2", "fxHideStates3", "bandViewPos1", "bandViewPos2",
                                    "bandViewPos3", "lockStates" })
-            made.attributes.insert (name);
+            made->attributes.insert (name);
         for (const auto& id : VuVOZIR2_ParamProfile::shared().paramIds)
-            made.attributes.insert (id.toStdString());
+            made->attributes.insert (id.toStdString());
         return made;
     }();
     return names;

@@ -13,13 +13,13 @@ const char* const bandPrefixes[] = { "low_", "mid_", "high_" };
 // and reach nothing else. Built once per process, only read afterwards.
 bool isCrossoverSlot (const juce::String& id)
 {
-    static const auto ids = [] {
+    static const auto& ids = *new auto ([] {
         juce::StringArray made;
         for (const auto* point : { "xover_lowmid_", "xover_midhigh_" })
             for (const auto* slot : { "modsrc1", "modsrc2", "moddep1", "moddep2" })
                 made.add (juce::String (point) + slot);
         return made;
-    }();
+    }());
     return ids.contains (id);
 }
 
@@ -95,13 +95,13 @@ struct Vuvozir2AudioProcessor::ParamRoute
     // construction, so the audio thread only ever reads it.
     static const std::vector<ParamRoute>& byIndex()
     {
-        static const auto routes = [] {
+        static const auto& routes = *new auto ([] {
             const auto muteSoloIds = makeMuteSoloIds();
             std::vector<ParamRoute> made;
             for (const auto& id : VuVOZIR2_ParamProfile::shared().paramIds)
                 made.push_back (resolve (id, muteSoloIds));
             return made;
-        }();
+        }());
         return routes;
     }
 };

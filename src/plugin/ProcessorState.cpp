@@ -46,19 +46,19 @@ float readStoredValue (const juce::String& text)
 // which a host thread reading a chunk holds for each name it reads.
 const std::vector<juce::Identifier>& attributeNames (const juce::Array<juce::String>& ids)
 {
-    static const std::vector<juce::Identifier> names (ids.begin(), ids.end());
+    static const auto& names = *new std::vector<juce::Identifier> (ids.begin(), ids.end());
     return names;
 }
 
 const std::unordered_map<juce::String, int>& indexByName (const juce::Array<juce::String>& ids)
 {
-    static const auto map = [&ids]
+    static const auto& map = *new auto ([&ids]
     {
         std::unordered_map<juce::String, int> byName;
         for (int i = 0; i < ids.size(); ++i)
             byName.emplace (ids.getReference (i), i);
         return byName;
-    }();
+    }());
     return map;
 }
 } // namespace

@@ -49,7 +49,7 @@ int KwDesktopLauncher::launch (const juce::String& opener, const juce::String& t
     // to descriptor 3, which the opener does not get. The shell's text is this constant alone:
     // the opener and the target reach it as its arguments, read as words, never as commands.
     // Started without a fork of the host's process (KwCommandOutput.h).
-    static const std::string watch = "(\"$1\" \"$2\" 3>&-; echo $? >&3) &";
+    static const char* const watch = "(\"$1\" \"$2\" 3>&-; echo $? >&3) &";
     const std::vector<std::string> arguments { "/bin/sh", "-c", watch, "sh", opener.toStdString(), target.toStdString() };
     const auto shell = KwCommandOutput::start (arguments, { { { fds[1], 3 } }, false, true });
     ::close (fds[1]);

@@ -6,7 +6,7 @@ namespace
 {
 juce::Array<KwMenuWatch*>& liveWatches()
 {
-    static juce::Array<KwMenuWatch*> watches;
+    static auto& watches = *new juce::Array<KwMenuWatch*>();
     return watches;
 }
 

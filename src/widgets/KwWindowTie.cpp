@@ -15,7 +15,7 @@ using XWindow = ::Window;
 
 juce::Array<KwWindowTie*>& liveTies()
 {
-    static juce::Array<KwWindowTie*> ties;
+    static auto& ties = *new juce::Array<KwWindowTie*>();
     return ties;
 }
 

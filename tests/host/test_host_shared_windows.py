@@ -169,6 +169,29 @@ EXIT_ORDERS = [
     ("no window, a close handed over", ["--handed-over"]),
 ]
 
+# (instances, windows, what the host did just before it quit): the plug-in's threads busy with it
+# as the statics go. The processor's timer flushed the parameter tree through the parameter
+# profile that the exit had freed (types: the address sanitizer's report in 4 of 120 quits), and
+# the settings saver parsed the file with the names the exit had destroyed (the thread
+# sanitizer's, 1 of 20 quits of 16 instances with 4 windows).
+EXITS_AFTER_CHANGES = [
+    (1, 0, "types"),
+    (1, 1, "settings"),
+    (4, 0, "parameters"),
+    (4, 2, "types"),
+    (16, 0, "types"),
+    (16, 4, "settings"),
+]
+
+
+def exit_left_open(test, *options, env=None):
+    result = orvik.run_barehost("exit-left-open", *options, timeout=120, check=False, env=env)
+    test.assertEqual(result.returncode, 0, result.stdout + result.stderr[-6000:])
+    test.assertIn("exiting", result.stdout)
+    test.assertNotIn("WARNING:", result.stderr, result.stderr[-6000:])
+    test.assertNotIn("ERROR:", result.stderr, result.stderr[-6000:])
+    return result
+
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
 class ExitLeftOpenTest(unittest.TestCase):
@@ -181,12 +204,21 @@ class ExitLeftOpenTest(unittest.TestCase):
         for name, options in EXIT_ORDERS:
             for run in range(3):
                 with self.subTest(order=name, run=run):
-                    result = orvik.run_barehost("exit-left-open", *options, timeout=120, check=False)
-                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr[-6000:])
-                    self.assertIn("exiting", result.stdout)
-                    self.assertNotIn("WARNING:", result.stderr, result.stderr[-6000:])
+                    result = exit_left_open(self, *options)
                     if "--handed-over" in options:
                         self.assertIn("close handed over yes", result.stdout)
+
+    def test_the_plugins_threads_busy_at_the_exit_meet_nothing_destroyed(self):
+        # Back from main right after a change, the host's last exit handler waiting a moment:
+        # whatever a thread of the plug-in reads after the library's statics have gone, it reads
+        # before the process ends.
+        for instances, windows, after in EXITS_AFTER_CHANGES:
+            with self.subTest(instances=instances, windows=windows, after=after), orvik.Workdir() as work:
+                result = exit_left_open(self, "--instances", str(instances), "--windows", str(windows),
+                                        "--after", after, env=dict(os.environ, HOME=work.path("")))
+                if after == "settings":
+                    # Every window's instance was saving, or had saved, as the exit came.
+                    self.assertIn(f"settings savers {windows} of {windows}", result.stdout)
 
 
 if __name__ == "__main__":

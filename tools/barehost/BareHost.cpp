@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -213,6 +214,33 @@ std::mutex& hostLock()
 void setCallbacksWaitForHostLock (bool wait)
 {
     callbacksWaitForHostLock.store (wait);
+}
+
+std::string settingsPath()
+{
+    const char* home = std::getenv ("HOME");
+    return std::string (home != nullptr ? home : ".") + "/.config/KW-Plugins/KW-ORVIK2.ini";
+}
+
+namespace
+{
+std::atomic<int> exitLingerMs { 0 };
+
+void lingerAtExit()
+{
+    if (const int ms = exitLingerMs.load(); ms > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+}
+} // namespace
+
+void registerExitLinger()
+{
+    std::atexit (lingerAtExit);
+}
+
+void lingerAfterExitHandlers (int milliseconds)
+{
+    exitLingerMs.store (milliseconds);
 }
 
 Options::Options (int argc, char** argv, int first)

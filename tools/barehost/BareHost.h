@@ -154,6 +154,17 @@ struct RunAndQueue
 };
 RunAndQueue threadRunAndQueue();
 
+// The plug-in's per-user settings file, where it reads and saves it under $HOME.
+std::string settingsPath();
+
+// A quit with the plug-in's threads still running goes on after the process's exit handlers (the
+// library's static destructors among them) only as long as the last of them. Called first in
+// main, so that its handler is the last: once a command asks for a linger, that handler waits so
+// long, and a thread of the plug-in that meets something the exit destroyed does so while the
+// process is still there, its sanitizer's report written whole.
+void registerExitLinger();
+void lingerAfterExitHandlers (int milliseconds);
+
 // The ids of the process's threads now, and the name the kernel keeps for one (as `top -H` shows
 // it), from /proc.
 using ThreadIds = std::set<std::string>;

@@ -17,6 +17,7 @@ void printUsage()
 
 int main (int argc, char** argv)
 {
+    barehost::registerExitLinger();
     barehost::becomeHostThread();
     if (argc < 3)
     {

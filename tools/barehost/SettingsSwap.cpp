@@ -19,12 +19,6 @@ namespace
 const char* const goodText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
                              "  <VALUE name=\"window_width\" val=\"1000\"/>\n</PROPERTIES>\n";
 const char* const loopingText = "<PROPERTIES><?x?>t</PROPERTIES>";
-
-std::string settingsPath()
-{
-    const char* home = std::getenv ("HOME");
-    return std::string (home != nullptr ? home : ".") + "/.config/KW-Plugins/KW-ORVIK2.ini";
-}
 } // namespace
 
 int settingsSwap (const Library& library, const Options& options)

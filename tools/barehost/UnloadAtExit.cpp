@@ -7,12 +7,15 @@
 #include "BareHost.h"
 #include "HostWindow.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -32,15 +35,26 @@ std::vector<std::string> threadsBeside (const ThreadIds& hostThreads)
     return names;
 }
 
-// The host's audio thread, a block about every 2 ms until stopped. It keeps the entry point and
-// the channels it read before it started, as hosts do: the instance may be deleted meanwhile.
-std::thread playAudio (AEffect* effect, const std::atomic<bool>& stop)
+// The host's audio thread, a block of each instance in turn about every 2 ms until stopped. It
+// keeps the entry points and the channels it read before it started, as hosts do: an instance may
+// be deleted meanwhile.
+std::thread playAudio (const std::vector<AEffect*>& effects, const std::atomic<bool>& stop)
 {
-    const auto process = effect->processReplacing;
-    const auto numInputs = (size_t) effect->numInputs, numOutputs = (size_t) effect->numOutputs;
-    return std::thread ([effect, process, numInputs, numOutputs, &stop] {
-        std::vector<std::vector<float>> in (numInputs, std::vector<float> (512, 0.1f));
-        std::vector<std::vector<float>> out (numOutputs, std::vector<float> (512, 0.0f));
+    struct Played
+    {
+        AEffect* effect;
+        decltype (AEffect::processReplacing) process;
+        size_t numInputs, numOutputs;
+    };
+    std::vector<Played> played;
+    for (auto* effect : effects)
+        played.push_back ({ effect, effect->processReplacing, (size_t) effect->numInputs, (size_t) effect->numOutputs });
+    return std::thread ([played, &stop] {
+        size_t channels = 0;
+        for (const auto& each : played)
+            channels = std::max ({ channels, each.numInputs, each.numOutputs });
+        std::vector<std::vector<float>> in (channels, std::vector<float> (512, 0.1f));
+        std::vector<std::vector<float>> out (channels, std::vector<float> (512, 0.0f));
         std::vector<float*> inputs, outputs;
         for (auto& channel : in)
             inputs.push_back (channel.data());
@@ -48,7 +62,8 @@ std::thread playAudio (AEffect* effect, const std::atomic<bool>& stop)
             outputs.push_back (channel.data());
         while (! stop.load())
         {
-            process (effect, inputs.data(), outputs.data(), 512);
+            for (const auto& each : played)
+                each.process (each.effect, inputs.data(), outputs.data(), 512);
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     });
@@ -59,7 +74,7 @@ std::thread playAudio (AEffect* effect, const std::atomic<bool>& stop)
 bool closeDuringProcess (AEffect* effect)
 {
     std::atomic<bool> stop { false };
-    auto audio = playAudio (effect, stop);
+    auto audio = playAudio ({ effect }, stop);
     holdNextTimeQuery (3000);
     const bool held = waitUntilTimeQueryHeld (5000);
     dispatch (effect, effClose);
@@ -123,39 +138,137 @@ int unloadAtExit (const Library& library, const Options& options)
     return 0;
 }
 
+// A host that quits without closing (it returns from main, or a crash handler calls exit()): the
+// instances, some with their windows, left open while audio plays, right after a change that keeps
+// the plug-in's threads busy (every unit's type set, half the parameters set, or each window's
+// instance asking for a settings save), and with another instance's close handed over or not.
 int exitLeftOpen (const Library& library, const Options& options)
 {
-    const bool withWindow = options.has ("--window");
+    const int instances = std::max (1, (int) options.number ("--instances", 1));
+    const int windows = std::clamp ((int) options.number ("--windows", options.has ("--window") ? 1 : 0), 0, instances);
     const bool handedOver = options.has ("--handed-over");
+    const auto after = options.get ("--after", "audio");
+    if (after != "audio" && after != "types" && after != "parameters" && after != "settings")
+    {
+        std::cerr << "--after takes audio, types, parameters or settings\n";
+        return 2;
+    }
+    if (after == "settings" && windows == 0)
+    {
+        std::cerr << "--after settings needs a window\n";
+        return 2;
+    }
+    // The plug-in's threads run on through the exit handlers: whatever they meet destroyed, they
+    // meet before the process is gone.
+    lingerAfterExitHandlers ((int) options.number ("--linger-ms", 500));
     std::thread ([] {}).join(); // a sanitizer's own thread starts at the first
     const auto hostThreads = threadIds();
 
-    // Neither the host's window nor the instance is ever closed: the exit comes with both open.
-    HostWindow* window = withWindow ? new HostWindow (1150, 670) : nullptr;
-    AEffect* effect = withWindow ? createWithEditor (library, *window) : library.create();
+    if (after == "settings")
+    {
+        // A size stored with a scale it does not have: each window's first size is kept a moment
+        // after it opens, and that asks its instance for a save.
+        const auto path = settingsPath();
+        std::system (("mkdir -p '" + path.substr (0, path.rfind ('/')) + "'").c_str());
+        std::ofstream (path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                "  <VALUE name=\"window_width\" val=\"920\"/>\n"
+                                "  <VALUE name=\"window_height\" val=\"536\"/>\n"
+                                "  <VALUE name=\"window_scalefactor\" val=\"1.0\"/>\n</PROPERTIES>\n";
+    }
+
+    // Neither the host's windows nor the instances are ever closed: the exit comes with them open.
+    struct Open
+    {
+        AEffect* effect = nullptr;
+        HostWindow* window = nullptr;
+    };
+    std::vector<Open> open;
+    for (int i = 0; i < instances; ++i)
+    {
+        Open made;
+        if (i < windows)
+        {
+            made.window = new HostWindow (1150, 670);
+            made.effect = createWithEditor (library, *made.window);
+        }
+        else
+        {
+            made.effect = library.create();
+        }
+        if (made.effect == nullptr)
+        {
+            std::cerr << "no instance\n";
+            return 1;
+        }
+        open.push_back (made);
+    }
     // Another instance, whose close is handed over just before the quit: the exit meets it
     // outstanding, or running on the plug-in's message thread.
     AEffect* other = handedOver ? library.create() : nullptr;
-    if (effect == nullptr || (handedOver && other == nullptr))
+    if (handedOver && other == nullptr)
     {
         std::cerr << "no instance\n";
         return 1;
     }
-    const auto idle = [&] (int ms) {
-        if (window != nullptr)
-            window->idle (effect, std::chrono::milliseconds (ms));
-        else
-            std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+    // The host's GUI thread: the windows' idle calls in turn, about every 10 ms.
+    const auto idle = [&] (auto duration, auto done) {
+        const auto end = Clock::now() + duration;
+        while (Clock::now() < end && ! done())
+        {
+            for (const auto& each : open)
+                if (each.window != nullptr)
+                {
+                    dispatch (each.effect, effEditIdle);
+                    each.window->pumpEvents();
+                }
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    };
+    const auto never = [] { return false; };
+    const auto savers = [&] {
+        int count = 0;
+        for (const auto& id : threadIds())
+            count += hostThreads.count (id) == 0 && threadName (id) == "KW settings" ? 1 : 0;
+        return count;
     };
 
     {
         std::atomic<bool> stop { false };
-        auto audio = playAudio (effect, stop);
-        idle (400);
-        // The host's engine stops first; its GUI thread, the one that idled the window, quits.
+        std::vector<AEffect*> effects;
+        for (const auto& each : open)
+            effects.push_back (each.effect);
+        auto audio = playAudio (effects, stop);
+        idle (std::chrono::milliseconds (400), never);
+        if (after == "types")
+        {
+            // Every unit's effect type, as a host's automation sets them: each a node to build,
+            // each a change the processor's timer carries into its parameter tree.
+            for (const auto& each : open)
+                for (int index = 0; index < each.effect->numParams; ++index)
+                {
+                    char name[256] = {};
+                    dispatch (each.effect, effGetParamName, index, 0, name);
+                    if (std::string (name).find ("FxType") != std::string::npos)
+                        each.effect->setParameter (each.effect, index, each.effect->getParameter (each.effect, index) < 0.5f ? 0.7f : 0.3f);
+                }
+        }
+        else if (after == "parameters")
+        {
+            for (const auto& each : open)
+                for (int index = 0; index < each.effect->numParams; index += 2)
+                    each.effect->setParameter (each.effect, index, each.effect->getParameter (each.effect, index) < 0.5f ? 0.8f : 0.2f);
+        }
+        else if (after == "settings")
+        {
+            // Until every window has asked for its save: the last of them are still to be written.
+            idle (std::chrono::seconds (10), [&] { return savers() >= windows; });
+        }
+        // The host's engine stops first; its GUI thread, the one that idled the windows, quits.
         stop.store (true);
         audio.join();
     }
+    if (after == "settings")
+        std::cout << "settings savers " << savers() << " of " << windows << "\n";
     // Only the other instance's process call may take the held answer to the transport question.
     if (other != nullptr)
         std::cout << "close handed over " << (closeDuringProcess (other) ? "yes" : "no") << "\n";
@@ -165,6 +278,7 @@ int exitLeftOpen (const Library& library, const Options& options)
     for (const auto& name : left)
         std::cout << "thread \"" << name << "\"\n";
     std::cout << "exiting\n" << std::flush;
-    std::exit (0);
+    // Back from main: the exit handlers and the library's statics go while the threads run.
+    return 0;
 }
 } // namespace barehost

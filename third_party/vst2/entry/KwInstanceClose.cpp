@@ -113,7 +113,11 @@ public:
 
     static LockWatchdog& get()
     {
+        // One of the few statics destroyed at exit: its destructor ends the thread, which the
+        // library's unloading needs; the thread reads nothing but its own members.
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wexit-time-destructors")
         static LockWatchdog watchdog;
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
         return watchdog;
     }
 
@@ -261,7 +265,9 @@ struct HandedOverCloses
 
 HandedOverCloses& handedOverCloses()
 {
-    static HandedOverCloses closes;
+    // Never destroyed: a close still outstanding when the exit handler's wait gives up runs on
+    // the message thread while the statics go.
+    static auto& closes = *new HandedOverCloses();
     return closes;
 }
 

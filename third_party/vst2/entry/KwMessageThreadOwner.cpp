@@ -143,7 +143,12 @@ class ParkedMessageThread
 public:
     static ParkedMessageThread& get()
     {
+        // One of the few statics destroyed at exit: its destructor ends the thread, which the
+        // library's unloading needs. At an exit the thread runs nothing but closes handed over,
+        // which the exit handler has finished or stopped first (docs/architecture.md).
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wexit-time-destructors")
         static ParkedMessageThread parked;
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
         return parked;
     }
 
