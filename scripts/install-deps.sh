@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth fonts-open-sans
     openbox  # the window manager one editor test runs under
+    locales  # the sources of a locale with a decimal comma, which a preset file test builds
 )
 
 # scripts/fetch-fonts.sh brings Nunito Sans in with npm. A machine that has an npm command keeps

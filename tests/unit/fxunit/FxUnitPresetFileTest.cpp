@@ -245,7 +245,8 @@ TEST_F (PresetFolder, ReplacingAFileKeepsTheOldOneUntilTheNewOneIsComplete)
 
 // The process's C locale switched to one that writes numbers with a decimal comma, as a host
 // may set it from the user's language, for as long as it lives; it cannot be made when the
-// system has no such locale and no means to build one.
+// system has no such locale and no means to build one (Debian's `locales` holds the sources,
+// which scripts/install-deps.sh installs for this test).
 class DecimalCommaLocale
 {
 public:
@@ -262,7 +263,8 @@ public:
         if (! build.start (juce::StringArray { "localedef", "-i", "de_DE", "-f", "UTF-8",
                                                folder.getChildFile ("de_DE.UTF-8").getFullPathName() }))
             return;
-        build.waitForProcessToFinish (60000);
+        // A few seconds of localedef's work; most of a minute on a machine loaded ten times over.
+        build.waitForProcessToFinish (120000);
         ::setenv ("LOCPATH", folder.getFullPathName().toRawUTF8(), 1);
         std::setlocale (LC_ALL, "de_DE.UTF-8");
     }
@@ -286,9 +288,11 @@ TEST_F (PresetFolder, ReadingDoesNotDependOnTheHostsNumberFormat)
     const auto file = folder.getChildFile ("Comma.kworvx");
     ASSERT_TRUE (FxUnitPresetFile::write (file, sampleValues()).wasOk());
 
+    // Not a skip: a fresh machine has no such locale, and a test skipped on every machine that
+    // runs it would check nothing.
     const DecimalCommaLocale locale;
-    if (! locale.active())
-        GTEST_SKIP() << "no locale with a decimal comma on this system";
+    ASSERT_TRUE (locale.active()) << "no locale with a decimal comma could be set or built "
+                                     "(scripts/install-deps.sh installs Debian's locales)";
 
     Values back;
     const auto result = FxUnitPresetFile::read (file, back);
