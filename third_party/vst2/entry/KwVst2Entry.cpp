@@ -36,7 +36,17 @@ Vst2::AEffect* guardedEntry (Vst2::audioMasterCallback audioMaster);
 #define pluginEntryPoint(argument) KW_ENTRY_##argument)
 #define KW_ENTRY_audioMaster kwvst2::guardedEntry (audioMaster
 #define KW_ENTRY_Vst2 frameworkEntryPoint (Vst2
+// The wrapper's own statics (its speaker tables) are read only inside host calls, never by a
+// thread of the plug-in's that outlives the exit; the rule against exit-time destructors is for
+// what those threads read, so it stops at the framework's file.
+#if defined(__clang__)
+ #pragma clang diagnostic push
+ #pragma clang diagnostic ignored "-Wexit-time-destructors"
+#endif
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>
+#if defined(__clang__)
+ #pragma clang diagnostic pop
+#endif
 
 #include "KwAudioGate.h"
 #include "KwBecomeMessageThread.h"
