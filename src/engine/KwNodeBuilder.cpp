@@ -31,7 +31,10 @@ bool KwNodeBuilder::start()
     try
     {
         thread = std::thread ([this] { run(); });
-        nameAsBuilder (thread);
+        // Named by this thread, the moment it exists: a name the new thread gave itself comes
+        // only once it first runs, and until then a host's list of threads (or a debugger) shows
+        // it under the name of the host's thread that started it.
+        pthread_setname_np (thread.native_handle(), "KW node build");
     }
     catch (const std::system_error&)
     {
@@ -84,11 +87,6 @@ bool KwNodeBuilder::waitForRoundAfter (unsigned int seen, std::chrono::steady_cl
     }
     roundWaiters.fetch_sub (1);
     return ended;
-}
-
-void KwNodeBuilder::nameAsBuilder (std::thread& thread) noexcept
-{
-    pthread_setname_np (thread.native_handle(), "KW node build");
 }
 
 void KwNodeBuilder::run()

@@ -85,15 +85,16 @@ public:
 
     // Off the audio thread: starts the engine's node builder (see KwNodeBuilder), which from then
     // on builds every unit's new node as soon as its type is asked for. Without it (no thread could
-    // be started) the message thread builds them, once their fade-out is over.
+    // be started) the message thread runs the builder's rounds itself (runDueUnitBuilds).
     void startNodeBuilder();
-    // Any thread but the audio thread in real time: a unit's type was asked for.
+    // Any thread, the audio thread included (a host may set parameters from it): a unit's type was
+    // asked for. A semaphore's post at most, which never waits.
     void wakeNodeBuilder() noexcept { nodeBuilder.wake(); }
     bool hasNodeBuilder() const noexcept { return nodeBuilder.isRunning(); }
 
-    // Message thread: builds the node of every unit whose type change is due, unless the node
-    // builder runs (then it only wakes it for a change no one told it of). True while a unit's
-    // type change is not through yet, so the caller knows to look again soon.
+    // Message thread: wakes the node builder for a change no one told it of; where no builder
+    // thread could be started, runs its rounds here instead. True while a unit's type change is
+    // not through yet, so the caller knows to look again soon.
     bool runDueUnitBuilds();
     // Off the audio thread, as a restore ends: builds the node of every unit whose new type no
     // block has taken up yet, so that no change a restore makes waits for the message thread.
