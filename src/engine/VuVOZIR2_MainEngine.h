@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -104,15 +105,18 @@ public:
     // is built as the block takes it up (see VuVOZIR2_FxUnitEng).
     void setRenderingOffline (bool offline) noexcept { renderingOffline = offline; }
     bool isRenderingOffline() const noexcept { return renderingOffline; }
-    // Audio thread, before each block, while the host does not say it renders offline: whether
-    // the blocks come faster than they last (a render, or a host that plays and hands over a
-    // burst of them), and whether they have for so long that only a render does (see
-    // KwRenderPace). A type change's node the node builder has not placed yet is then waited for
-    // (see waitForDueUnitBuilds).
-    void setBlockPace (bool comeFast, bool renderForSure) noexcept
+    // Audio thread, before each block, while the host does not say it renders offline: the pace
+    // of the blocks as the processor's KwRenderPace tells it (its Pace: the engine lies below the
+    // processor and goes by the values' names alone). Blocks that come faster than they last (a
+    // render, or a host that plays and hands over a burst of them), and those that have for so
+    // long that only a render does, wait for a type change's node the node builder has not placed
+    // yet (see waitForDueUnitBuilds).
+    template <typename Pace>
+    void setBlockPace (Pace pace) noexcept
     {
-        blocksComeFast = comeFast;
-        surelyRendering = renderForSure;
+        static_assert (std::is_enum_v<Pace>);
+        blocksComeFast = pace != Pace::live;
+        surelyRendering = pace == Pace::render;
     }
     // How long a block of a sure render waits at most for the node builder. The builder is the
     // instance's own and no host thread holds it: the wait is the rest of one node's build, and
