@@ -1,7 +1,5 @@
 #include "KwNodeBuilder.h"
 
-#include <juce_core/juce_core.h>
-
 #include <cerrno>
 #include <climits>
 #include <ctime>
