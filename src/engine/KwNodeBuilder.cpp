@@ -1,5 +1,7 @@
 #include "KwNodeBuilder.h"
 
+#include "KwEntryLimits.h"
+
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -107,7 +109,7 @@ void KwNodeBuilder::run()
         {
             timespec until {};
             clock_gettime (CLOCK_MONOTONIC, &until);
-            until.tv_nsec += pendingLookMs * 1000000L;
+            until.tv_nsec += kwvst2::limits::pendingLookMs * 1000000L;
             if (until.tv_nsec >= 1000000000L)
             {
                 until.tv_sec += 1;

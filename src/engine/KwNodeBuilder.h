@@ -17,7 +17,7 @@ class KwNodeBuilder
 public:
     // What one round found: it built (or placed) a node, or work it can take at once, so the next
     // round follows at once; work may still come that no one wakes the thread for (it looks again
-    // after pendingLookMs); or nothing is left until the next wake.
+    // after pendingLookMs, KwEntryLimits.h); or nothing is left until the next wake.
     enum class Round
     {
         built,
@@ -49,8 +49,6 @@ public:
     // allowed one node's build, not a millisecond rounded up and another for each round that ends
     // without its node.
     bool waitForRoundAfter (unsigned int seen, std::chrono::steady_clock::time_point deadline) noexcept;
-
-    static constexpr int pendingLookMs = 2;
 
 private:
     void run();

@@ -1,5 +1,6 @@
 #include "VuVOZIR2_MainEngine.h"
 
+#include "KwEntryLimits.h"
 #include "KwTailLength.h"
 
 #include "dsp/KwGain.h"
@@ -685,7 +686,8 @@ void VuVOZIR2_MainEngine::waitForDueUnitBuilds() noexcept
     if (! sureAndDue && ! anyUnbuilt())
         return;
 
-    const auto limit = std::chrono::milliseconds (sureAndDue ? fastRenderBuildWaitMs : fastBlockBuildWaitMs);
+    const auto limit = std::chrono::milliseconds (sureAndDue ? kwvst2::limits::fastRenderBuildWaitMs
+                                                             : kwvst2::limits::fastBlockBuildWaitMs);
 
     // Not real time: the host renders faster than the audio lasts.
 #if KW_REALTIME_SANITIZER

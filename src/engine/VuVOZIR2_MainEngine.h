@@ -118,15 +118,6 @@ public:
         blocksComeFast = pace != Pace::live;
         surelyRendering = pace == Pace::render;
     }
-    // How long a block of a sure render waits at most for the node builder. The builder is the
-    // instance's own and no host thread holds it: the wait is the rest of one node's build, and
-    // this limit only guards against a builder that cannot finish. A machine kept busy by the
-    // render and others may leave the builder without a core for a few hundred milliseconds; a
-    // render a second ahead of the clock is no playback and can wait for it. A wait that ran out
-    // is not made again until the builder has finished a round since.
-    static constexpr int fastRenderBuildWaitMs = 2000;
-    // How long any other block that comes fast waits at most, before or once the node is due.
-    static constexpr int fastBlockBuildWaitMs = 1;
     // Audio thread: how long the blocks since the last call waited for the node builder (see
     // KwRenderPace::noteBlockStart).
     std::int64_t takeBuildWaitNs() noexcept { return std::exchange (buildWaitNs, 0); }
