@@ -1,6 +1,6 @@
 #include "KwNodeBuilder.h"
 
-#include <juce_core/juce_core.h>
+#include "KwEntryLimits.h"
 
 #include <cerrno>
 #include <climits>
@@ -31,7 +31,10 @@ bool KwNodeBuilder::start()
     try
     {
         thread = std::thread ([this] { run(); });
-        nameAsBuilder (thread);
+        // Named by this thread, the moment it exists: a name the new thread gave itself comes
+        // only once it first runs, and until then a host's list of threads (or a debugger) shows
+        // it under the name of the host's thread that started it.
+        pthread_setname_np (thread.native_handle(), "KW node build");
     }
     catch (const std::system_error&)
     {
@@ -86,11 +89,6 @@ bool KwNodeBuilder::waitForRoundAfter (unsigned int seen, std::chrono::steady_cl
     return ended;
 }
 
-void KwNodeBuilder::nameAsBuilder (std::thread& thread) noexcept
-{
-    pthread_setname_np (thread.native_handle(), "KW node build");
-}
-
 void KwNodeBuilder::run()
 {
 
@@ -111,7 +109,7 @@ void KwNodeBuilder::run()
         {
             timespec until {};
             clock_gettime (CLOCK_MONOTONIC, &until);
-            until.tv_nsec += pendingLookMs * 1000000L;
+            until.tv_nsec += kwvst2::limits::pendingLookMs * 1000000L;
             if (until.tv_nsec >= 1000000000L)
             {
                 until.tv_sec += 1;

@@ -17,7 +17,7 @@ class KwNodeBuilder
 public:
     // What one round found: it built (or placed) a node, or work it can take at once, so the next
     // round follows at once; work may still come that no one wakes the thread for (it looks again
-    // after pendingLookMs); or nothing is left until the next wake.
+    // after pendingLookMs, KwEntryLimits.h); or nothing is left until the next wake.
     enum class Round
     {
         built,
@@ -35,8 +35,9 @@ public:
     void stop();
     bool isRunning() const noexcept { return running.load (std::memory_order_acquire); }
 
-    // Any thread but the audio thread in real time: the builder runs a round soon. A system call
-    // (a semaphore's post) only when the builder has not been woken since its last round began.
+    // Any thread, the audio thread included (a unit's type is set on whichever thread the host
+    // sets parameters from): the builder runs a round soon. A semaphore's post, which never waits
+    // and allocates nothing, and only when the builder has not been woken since its last round began.
     void wake() noexcept;
 
     // Rounds finished so far: a block that waits for a node counts the rounds it saw.
@@ -48,13 +49,6 @@ public:
     // allowed one node's build, not a millisecond rounded up and another for each round that ends
     // without its node.
     bool waitForRoundAfter (unsigned int seen, std::chrono::steady_clock::time_point deadline) noexcept;
-
-    // Named by the thread that starts it, the moment it exists: a name the new thread gave itself
-    // comes only once it first runs, and until then a host's list of threads (or a debugger) shows
-    // it under the name of the host's thread that started it.
-    static void nameAsBuilder (std::thread& thread) noexcept;
-
-    static constexpr int pendingLookMs = 2;
 
 private:
     void run();

@@ -15,8 +15,6 @@
 
 #include <cmath>
 #include <exception>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace
@@ -35,7 +33,7 @@ constexpr int onOffSlot = 9;
 constexpr int fxTypeSlot = 10;
 
 // A node from the build, or nothing when it could not be built: memory ran out (or a library
-// gave up), and an exception leaving a worker would end the process.
+// gave up), and an exception leaving the builder's thread would end the process.
 template <typename Build>
 std::unique_ptr<KwFxUnitProcBase> nodeOrNothing (Build&& build) noexcept
 {
@@ -48,13 +46,6 @@ std::unique_ptr<KwFxUnitProcBase> nodeOrNothing (Build&& build) noexcept
         return {};
     }
 }
-
-void launchOnThread (std::function<void()> job)
-{
-    std::thread worker ([&job] { job(); });
-    KwNodeBuilder::nameAsBuilder (worker);
-    worker.join();
-}
 } // namespace
 
 VuVOZIR2_FxUnitEng::VuVOZIR2_FxUnitEng (int band, int unit, const ModDepData& modDeps, VuVOZIR2_MainEngine& engine)
@@ -62,7 +53,6 @@ VuVOZIR2_FxUnitEng::VuVOZIR2_FxUnitEng (int band, int unit, const ModDepData& mo
       unitIndex (unit),
       modDepData (modDeps),
       mainEngine (engine),
-      workerLauncher (launchOnThread),
       nodeFactory (KwFxNodeFactory::createNode)
 {
     for (auto& value : paramValues)
@@ -86,11 +76,6 @@ VuVOZIR2_FxUnitEng::~VuVOZIR2_FxUnitEng()
     const juce::ScopedLock slot (stagedLock);
     stagedNode.reset();
     activeNode.reset();
-}
-
-void VuVOZIR2_FxUnitEng::setWorkerLauncher (WorkerLauncher newLauncher)
-{
-    workerLauncher = newLauncher != nullptr ? std::move (newLauncher) : WorkerLauncher (launchOnThread);
 }
 
 void VuVOZIR2_FxUnitEng::setNodeFactory (NodeFactory newFactory)
@@ -208,16 +193,17 @@ std::unique_ptr<KwFxUnitProcBase> VuVOZIR2_FxUnitEng::buildNode (int fxType) con
     return node;
 }
 
-bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket, std::int64_t fadeOutEnd, bool builtAtItsTime)
+bool VuVOZIR2_FxUnitEng::buildStaged (std::int64_t ticket, std::int64_t fadeOutEnd)
 {
     const juce::ScopedLock lock (unitLock);
+    const auto fxType = ticketType (ticket);
 
     // A newer change came meanwhile and has its node on the way, or ready in the staged slot:
     // a node for this one would be thrown away at the swap, or would push the ready one out.
-    if (ticket >= 0 && ticket != buildTicket.load())
+    if (ticket != buildTicket.load())
         return true;
 
-    if (! (ticket >= 0 && takeReadyForTicket (fxType, ticket)))
+    if (! takeReadyForTicket (fxType, ticket))
     {
         // On failure the staged slot keeps what it had; the active node plays on.
         auto node = nodeOrNothing ([&] { return buildNode (fxType); });
@@ -229,18 +215,10 @@ bool VuVOZIR2_FxUnitEng::buildStaged (int fxType, std::int64_t ticket, std::int6
             return true;
     }
 
-    if (ticket >= 0)
-    {
-        // A node built once the fade-out was over goes in after the swap's delay from its build;
-        // one built before goes in where such a node built the moment the fade-out ended would,
-        // or at once if that has passed.
-        const auto now = samplesProcessed.load();
-        swapDueSample.store (builtAtItsTime ? juce::jmax (now, fadeOutEnd) + swapDelaySamples
-                                            : juce::jmax (now, fadeOutEnd + swapDelaySamples));
-        swapPending.store (true);
-        inputChanges.fetch_add (1, std::memory_order_release);
-    }
-
+    // However long the build took on the wall clock, the change runs on audio time.
+    swapDueSample.store (juce::jmax (samplesProcessed.load(), fadeOutEnd + swapDelaySamples));
+    swapPending.store (true);
+    inputChanges.fetch_add (1, std::memory_order_release);
     return true;
 }
 
@@ -290,11 +268,6 @@ void VuVOZIR2_FxUnitEng::buildFailed (std::int64_t ticket) noexcept
     inputChanges.fetch_add (1, std::memory_order_release);
 }
 
-bool VuVOZIR2_FxUnitEng::prepareFxEngine (int fxType)
-{
-    return buildStaged (fxType, -1);
-}
-
 bool VuVOZIR2_FxUnitEng::buildRequestedType()
 {
     const auto requested = requestedFxType.load();
@@ -312,7 +285,7 @@ bool VuVOZIR2_FxUnitEng::buildRequestedType()
         || requested == readyFxType.load() || (stagedTicket.load() >= 0 && stagedTicket.load() == buildTicket.load()))
         return false;
 
-    // On failure the change takes the usual road, built on the message thread.
+    // On failure the change is tried again once a block takes it up, as a due build.
     auto node = nodeOrNothing ([&] { return buildNode (requested); });
 
     if (node == nullptr)
@@ -331,27 +304,24 @@ bool VuVOZIR2_FxUnitEng::isTypeChangeWaiting() const noexcept
            || (unitOn.load() && requestedFxType.load() != acknowledgedFxType.load (std::memory_order_relaxed));
 }
 
-void VuVOZIR2_FxUnitEng::runDueBuild()
-{
-    claimDueBuild (false);
-}
-
 bool VuVOZIR2_FxUnitEng::serveNodeBuilder()
 {
     // A change a block has taken up is built at once, not once its fade-out is over: however fast
     // the blocks come, its node is then ready when the swap is due.
-    if (claimDueBuild (true))
+    if (claimDueBuild())
         return true;
 
     const auto requested = requestedFxType.load();
 
-    if (requested == aheadSeenType)
+    if (requested == aheadSeenType.load())
         return false;
 
     // Tried once per type asked for: a type whose node cannot be built ahead is built when a
-    // block takes it up.
-    aheadSeenType = requested;
-    return buildRequestedType();
+    // block takes it up. Marked tried once the node is in its slot, so that whoever asks whether
+    // the builder is done never finds it done with the node still on the way.
+    const auto built = buildRequestedType();
+    aheadSeenType.store (requested);
+    return built;
 }
 
 bool VuVOZIR2_FxUnitEng::needsNodeBuilder() const noexcept
@@ -360,18 +330,19 @@ bool VuVOZIR2_FxUnitEng::needsNodeBuilder() const noexcept
     // up, so a change is seen either as still asked for or as due.
     const auto acknowledged = acknowledgedFxType.load();
 
-    if (buildDueSample.load() >= 0)
+    // The deadline before the flag: a claim raises the flag before it takes the deadline away.
+    if (buildDueSample.load() >= 0 || buildRunning.load())
         return true;
 
     const auto requested = requestedFxType.load();
-    return requested != acknowledged && requested != aheadSeenType;
+    return requested != acknowledged && requested != aheadSeenType.load();
 }
 
-bool VuVOZIR2_FxUnitEng::claimDueBuild (bool early)
+bool VuVOZIR2_FxUnitEng::claimDueBuild()
 {
     auto due = buildDueSample.load();
 
-    if (due < 0 || (! early && samplesProcessed.load() < due))
+    if (due < 0)
         return false;
 
     const auto ticket = buildTicket.load();
@@ -386,26 +357,7 @@ bool VuVOZIR2_FxUnitEng::claimDueBuild (bool early)
         return false;
     }
 
-    bool built = false;
-
-    if (early)
-    {
-        // The builder's own thread.
-        built = buildStaged (ticketType (ticket), ticket, due, false);
-    }
-    else
-    {
-        try
-        {
-            workerLauncher ([this, ticket, due, &built] { built = buildStaged (ticketType (ticket), ticket, due, true); });
-        }
-        catch (const std::system_error&)
-        {
-            built = false;
-        }
-    }
-
-    if (! built)
+    if (! buildStaged (ticket, due))
         buildFailed (ticket);
     buildRunning.store (false);
     return true;
@@ -470,7 +422,7 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec, const j
     // Nodes are sized for the rate and block size they were prepared with, so both are built anew. A type
     // change in flight is completed here: no audio runs, so there is nothing to fade. So is one asked for
     // that no block has taken up yet (settings made before the first preparation): otherwise the first
-    // blocks would fade the unit out and leave it silent until the message thread built the node.
+    // blocks would fade the unit out and leave it silent until its node was built.
     if (const auto requested = requestedFxType.load(); requested != acknowledgedFxType.load (std::memory_order_relaxed))
     {
         acknowledgedFxType.store (requested, std::memory_order_relaxed);
@@ -621,7 +573,7 @@ void VuVOZIR2_FxUnitEng::buildWhileOffline (std::int64_t ticket) noexcept
 
     buildDueSample.store (-1);
 
-    if (! buildStaged (ticketType (ticket), ticket, fadeOutEndSample, false))
+    if (! buildStaged (ticket, fadeOutEndSample))
         buildFailed (ticket);
 }
 

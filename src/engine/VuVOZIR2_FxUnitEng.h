@@ -27,9 +27,9 @@ class VuVOZIR2_MainEngine;
 // and 30 ms more of audio are over, if it is still the node for the latest change, and fades in.
 // In real time the audio thread never allocates, frees or waits for a lock: it only tries the staged
 // slot's lock, which a build takes only to place its node, never while it builds or looks (an
-// offline render builds on the render thread, below). Without a builder the
-// processor's timer builds the node on the message thread, once the fade-out is over
-// (runDueBuild), on a worker it joins at once.
+// offline render builds on the render thread, below). Where no builder thread could be started,
+// the message thread's service tick runs the builder's rounds itself (see
+// VuVOZIR2_MainEngine::runDueUnitBuilds): the same builds, where they are asked for.
 //
 // A node that is ready before the audio thread takes its change up (the builder built it ahead,
 // or a restore built it before it returned), or one built at once because the host renders
@@ -38,10 +38,6 @@ class VuVOZIR2_MainEngine;
 class VuVOZIR2_FxUnitEng : public KwProcBase
 {
 public:
-    // Runs a build job on a worker thread and waits for it; may throw std::system_error when
-    // no thread can be started.
-    using WorkerLauncher = std::function<void (std::function<void()> job)>;
-
     // Makes a new, unprepared node for an effect type; the effect-node factory unless replaced.
     using NodeFactory = std::function<std::unique_ptr<KwFxUnitProcBase> (int fxType)>;
 
@@ -76,14 +72,13 @@ public:
         jumpNext = true;
         passCached = false;
     }
-    // Message thread: builds a node once its change is due. Nothing to do (one atomic read)
-    // while no change waits, which isBuildDue tells.
-    void runDueBuild();
-    // The engine's node builder (KwNodeBuilder), on its own thread: builds the node of a change a
-    // block has taken up at once, else the node of a type asked for that no block has taken up
-    // yet (once per type asked for). True when it built or placed a node.
+    // A round of the engine's node builder (KwNodeBuilder), on its thread (or on the message
+    // thread where none could be started; never on two threads at once): builds the node of a
+    // change a block has taken up at once, else the node of a type asked for that no block has
+    // taken up yet (once per type asked for). True when it built or placed a node.
     bool serveNodeBuilder();
-    // The same thread, after its round: whether a change may still wait for it.
+    // Any thread: whether a change still waits for the builder: one a block has taken up whose
+    // node is not placed yet, or a type asked for that the builder has not tried to build ahead.
     bool needsNodeBuilder() const noexcept;
 
     // Any thread; IDs that are not this unit's are ignored.
@@ -95,10 +90,6 @@ public:
     static const char* const paramSlotSuffixes[numParamSlots];
     // Any thread: the plain value of the control in the slot (0 to numParamSlots - 1).
     void setParamSlot (int slot, float plainValue);
-
-    // Builds and prepares a node of the type into the staged slot under the unit lock. Runs on
-    // the worker thread. Returns false when the node could not be built (the unit is unchanged).
-    bool prepareFxEngine (int fxType);
 
     // Off the audio thread, never on it (it allocates and waits for the unit lock): builds the
     // node for a type that was asked for and that no block has taken up yet, so that the block
@@ -201,9 +192,7 @@ public:
     // Audio thread (main engine): a new host tempo for the unit and its node.
     void setHostTempo (float newTempo) noexcept;
 
-    // Both only before the unit is prepared or while no build can run (tests use them to
-    // stand in for threads and nodes).
-    void setWorkerLauncher (WorkerLauncher newLauncher);
+    // Off the audio thread; waits for a build under way (tests use it to stand in for nodes).
     void setNodeFactory (NodeFactory newFactory);
 
     // Observers for the engine and for tests.
@@ -262,13 +251,13 @@ private:
     void buildWhileOffline (std::int64_t ticket) noexcept;
     void retargetOnOff (bool on) noexcept;
     std::unique_ptr<KwFxUnitProcBase> buildNode (int fxType) const;
-    // Under unitLock: the node of a change (ticket >= 0; its swap not before fadeOutEnd plus the
-    // swap's delay; builtAtItsTime: the delay counted from the build), or of no change (-1). A node
-    // built ahead for the type is taken as it is.
-    bool buildStaged (int fxType, std::int64_t ticket, std::int64_t fadeOutEnd = 0, bool builtAtItsTime = true);
-    // Claims the latest change's build and runs it: on a worker through workerLauncher once the
-    // fade-out is over, or at once on the calling thread (early). True when it claimed one.
-    bool claimDueBuild (bool early);
+    // Under unitLock: the node of a change, to go in where a node built the moment its fade-out
+    // ended (fadeOutEnd) would, or at once if that has passed. A node built ahead for the type is
+    // taken as it is.
+    bool buildStaged (std::int64_t ticket, std::int64_t fadeOutEnd);
+    // Claims the latest change's build and runs it at once on the calling thread, however early:
+    // its node goes in on audio time all the same. True when it claimed one.
+    bool claimDueBuild();
     // Under unitLock: a built node into the staged slot, marked with what it was built for (a
     // change's ticket, or a type no block has taken up yet; -1 for the other). False, and the node
     // freed, when the slot holds the node of a newer change waiting for its swap.
@@ -320,7 +309,7 @@ private:
     std::atomic<std::int64_t> buildTicket { 0 };
     // Audio time (samples) from which the latest change may be built; -1 when none is waiting.
     std::atomic<std::int64_t> buildDueSample { -1 };
-    // From the message thread's claim of a due build until its node is staged (or failed).
+    // From a build's claim of a due change until its node is staged (or failed).
     std::atomic<bool> buildRunning { false };
     // The change the staged node was built for (-1: none), and the audio time of its swap.
     std::atomic<std::int64_t> stagedTicket { -1 };
@@ -334,8 +323,9 @@ private:
     // The latest requested type a block has taken up (or a preparation built). Written by the
     // audio thread; the message thread reads it to know whether a change still waits for audio.
     std::atomic<int> acknowledgedFxType { 0 };
-    // The node builder's only: the last type asked for it tried to build ahead.
-    int aheadSeenType = -1;
+    // The last type asked for that the builder tried to build ahead, once it has tried (written
+    // by the builder's rounds, read by anyone who asks whether it has more to do).
+    std::atomic<int> aheadSeenType { -1 };
 
     // Audio-thread state.
     std::int64_t ticketSerial = 0;
@@ -371,7 +361,6 @@ private:
     // Held only across the staged slot's moves and marks: a build placing its node, the audio
     // thread's swap and its taking of a ready node, which only try it. Taken inside unitLock.
     juce::CriticalSection stagedLock;
-    WorkerLauncher workerLauncher;
     NodeFactory nodeFactory;
 
     JUCE_DECLARE_NON_COPYABLE (VuVOZIR2_FxUnitEng)

@@ -1,5 +1,6 @@
 #include "VuVOZIR2_MainEngine.h"
 
+#include "KwEntryLimits.h"
 #include "KwTailLength.h"
 
 #include "dsp/KwGain.h"
@@ -448,20 +449,26 @@ void VuVOZIR2_MainEngine::startNodeBuilder()
 
 bool VuVOZIR2_MainEngine::runDueUnitBuilds()
 {
-    const bool builder = nodeBuilder.isRunning();
-    bool waiting = false, due = false;
-    forEachUnit ([&] (VuVOZIR2_FxUnitEng& unit) {
-        if (builder)
-            due = due || unit.isBuildDue();
-        else
-            unit.runDueBuild();
-        waiting = waiting || unit.isTypeChangeWaiting();
-    });
+    if (nodeBuilder.isRunning())
+    {
+        // A change a block took up while another thread held its unit found no node ready, and
+        // a block in real time wakes no one.
+        bool due = false;
+        forEachUnit ([&due] (const VuVOZIR2_FxUnitEng& unit) { due = due || unit.isBuildDue(); });
+        if (due)
+            nodeBuilder.wake();
+    }
+    else
+    {
+        // No builder thread could be started, and a thread for each build would fail as well:
+        // the builder's rounds run here, until one builds nothing more.
+        while (runNodeBuilderRound() == KwNodeBuilder::Round::built)
+        {
+        }
+    }
 
-    // A change the audio thread took up while another thread held its unit found no node ready,
-    // and the audio thread wakes no one in real time.
-    if (due)
-        nodeBuilder.wake();
+    bool waiting = false;
+    forEachUnit ([&waiting] (const VuVOZIR2_FxUnitEng& unit) { waiting = waiting || unit.isTypeChangeWaiting(); });
     return waiting;
 }
 
@@ -679,7 +686,8 @@ void VuVOZIR2_MainEngine::waitForDueUnitBuilds() noexcept
     if (! sureAndDue && ! anyUnbuilt())
         return;
 
-    const auto limit = std::chrono::milliseconds (sureAndDue ? fastRenderBuildWaitMs : fastBlockBuildWaitMs);
+    const auto limit = std::chrono::milliseconds (sureAndDue ? kwvst2::limits::fastRenderBuildWaitMs
+                                                             : kwvst2::limits::fastBlockBuildWaitMs);
 
     // Not real time: the host renders faster than the audio lasts.
 #if KW_REALTIME_SANITIZER

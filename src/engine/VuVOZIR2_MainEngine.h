@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -85,15 +86,16 @@ public:
 
     // Off the audio thread: starts the engine's node builder (see KwNodeBuilder), which from then
     // on builds every unit's new node as soon as its type is asked for. Without it (no thread could
-    // be started) the message thread builds them, once their fade-out is over.
+    // be started) the message thread runs the builder's rounds itself (runDueUnitBuilds).
     void startNodeBuilder();
-    // Any thread but the audio thread in real time: a unit's type was asked for.
+    // Any thread, the audio thread included (a host may set parameters from it): a unit's type was
+    // asked for. A semaphore's post at most, which never waits.
     void wakeNodeBuilder() noexcept { nodeBuilder.wake(); }
     bool hasNodeBuilder() const noexcept { return nodeBuilder.isRunning(); }
 
-    // Message thread: builds the node of every unit whose type change is due, unless the node
-    // builder runs (then it only wakes it for a change no one told it of). True while a unit's
-    // type change is not through yet, so the caller knows to look again soon.
+    // Message thread: wakes the node builder for a change no one told it of; where no builder
+    // thread could be started, runs its rounds here instead. True while a unit's type change is
+    // not through yet, so the caller knows to look again soon.
     bool runDueUnitBuilds();
     // Off the audio thread, as a restore ends: builds the node of every unit whose new type no
     // block has taken up yet, so that no change a restore makes waits for the message thread.
@@ -103,25 +105,19 @@ public:
     // is built as the block takes it up (see VuVOZIR2_FxUnitEng).
     void setRenderingOffline (bool offline) noexcept { renderingOffline = offline; }
     bool isRenderingOffline() const noexcept { return renderingOffline; }
-    // Audio thread, before each block, while the host does not say it renders offline: whether
-    // the blocks come faster than they last (a render, or a host that plays and hands over a
-    // burst of them), and whether they have for so long that only a render does (see
-    // KwRenderPace). A type change's node the node builder has not placed yet is then waited for
-    // (see waitForDueUnitBuilds).
-    void setBlockPace (bool comeFast, bool renderForSure) noexcept
+    // Audio thread, before each block, while the host does not say it renders offline: the pace
+    // of the blocks as the processor's KwRenderPace tells it (its Pace: the engine lies below the
+    // processor and goes by the values' names alone). Blocks that come faster than they last (a
+    // render, or a host that plays and hands over a burst of them), and those that have for so
+    // long that only a render does, wait for a type change's node the node builder has not placed
+    // yet (see waitForDueUnitBuilds).
+    template <typename Pace>
+    void setBlockPace (Pace pace) noexcept
     {
-        blocksComeFast = comeFast;
-        surelyRendering = renderForSure;
+        static_assert (std::is_enum_v<Pace>);
+        blocksComeFast = pace != Pace::live;
+        surelyRendering = pace == Pace::render;
     }
-    // How long a block of a sure render waits at most for the node builder. The builder is the
-    // instance's own and no host thread holds it: the wait is the rest of one node's build, and
-    // this limit only guards against a builder that cannot finish. A machine kept busy by the
-    // render and others may leave the builder without a core for a few hundred milliseconds; a
-    // render a second ahead of the clock is no playback and can wait for it. A wait that ran out
-    // is not made again until the builder has finished a round since.
-    static constexpr int fastRenderBuildWaitMs = 2000;
-    // How long any other block that comes fast waits at most, before or once the node is due.
-    static constexpr int fastBlockBuildWaitMs = 1;
     // Audio thread: how long the blocks since the last call waited for the node builder (see
     // KwRenderPace::noteBlockStart).
     std::int64_t takeBuildWaitNs() noexcept { return std::exchange (buildWaitNs, 0); }

@@ -129,7 +129,7 @@ void Vuvozir2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     lastBlockAudioNs.store ((std::int64_t) ((double) total * 1.0e9 / rate), std::memory_order_relaxed);
     lastBlockStartNs.store (startNs, std::memory_order_relaxed);
     engine->setRenderingOffline (isNonRealtime());
-    engine->setBlockPace (pace != KwRenderPace::Pace::live, pace == KwRenderPace::Pace::render);
+    engine->setBlockPace (pace);
 
     const int fadeRequest = presetFadeRequest.exchange (noFadeRequest);
     if (fadeRequest == fadeInLaterRequest)

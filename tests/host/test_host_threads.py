@@ -213,8 +213,16 @@ class ThreadNamesTest(unittest.TestCase):
         self.assertTrue(names, result.stdout)
         for name in names:
             self.assertTrue(name.startswith(("KW ", "Kw")), result.stdout)
-        for expected in ("KW messages", "KW timers", "KW meters", "KW lock watch"):
+        for expected in ("KW messages", "KW timers", "KW meters", "KW parked", "KW lock watch", "KW node build"):
             self.assertIn(expected, names, result.stdout)
+        # The threads the plug-in starts itself show their names the moment they exist: a name the
+        # new thread gave itself would come only once it first ran, and a list taken on busy cores
+        # showed the host's thread's name until then.
+        at_once = re.findall(r'^new thread "(.*)" at once after ', result.stdout, re.MULTILINE)
+        self.assertIn("KW node build", at_once, result.stdout)
+        self.assertIn("KW lock watch", at_once, result.stdout)
+        for name in at_once:
+            self.assertTrue(name.startswith("KW "), result.stdout)
 
 
 class RestoreAnnouncementsTest(unittest.TestCase):

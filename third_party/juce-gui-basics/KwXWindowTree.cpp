@@ -113,24 +113,48 @@ void* boundedReply (xcb_connection_t* connection, unsigned int sequence, xcb_gen
     return nullptr;
 }
 
-// The replies to two questions asked at once, with one wait for both; an error is dropped. gone
-// when the first came back without a reply; notInTime, with neither reply, when either did not come
-// in the idle call's time.
-KwXWindowTree::Answer bothReplies (xcb_connection_t* connection, unsigned int first, unsigned int second,
-                                   void*& firstReply, void*& secondReply) noexcept
+// A question asked within an idle call's bounds (ask sends the request and returns its cookie),
+// with its reply for the caller to free; an error is dropped. gone, with no reply, when it came back
+// without one; notInTime, with none, when it may not be asked now or did not come in time.
+template <typename Reply, typename Ask>
+KwXWindowTree::Answer askInTime (xcb_connection_t* connection, Ask&& ask, Reply*& reply) noexcept
 {
+    reply = nullptr;
+    if (! mayAsk (connection))
+        return KwXWindowTree::Answer::notInTime;
     bool inTime = true;
     xcb_generic_error_t* error = nullptr;
-    firstReply = boundedReply (connection, first, &error, inTime);
+    reply = static_cast<Reply*> (boundedReply (connection, ask().sequence, &error, inTime));
+    std::free (error);
+    if (! inTime)
+        return KwXWindowTree::Answer::notInTime;
+    return reply != nullptr ? KwXWindowTree::Answer::given : KwXWindowTree::Answer::gone;
+}
+
+// The same for two questions asked at once, with one wait for both: gone when the first came back
+// without a reply; notInTime, with neither reply, when either did not come in time.
+template <typename FirstReply, typename SecondReply, typename AskFirst, typename AskSecond>
+KwXWindowTree::Answer askBothInTime (xcb_connection_t* connection, AskFirst&& askFirst, AskSecond&& askSecond,
+                                     FirstReply*& firstReply, SecondReply*& secondReply) noexcept
+{
+    firstReply = nullptr;
+    secondReply = nullptr;
+    if (! mayAsk (connection))
+        return KwXWindowTree::Answer::notInTime;
+    const unsigned int first = askFirst().sequence;
+    const unsigned int second = askSecond().sequence;
+
+    bool inTime = true;
+    xcb_generic_error_t* error = nullptr;
+    firstReply = static_cast<FirstReply*> (boundedReply (connection, first, &error, inTime));
     std::free (error);
     error = nullptr;
-    secondReply = nullptr;
     if (! inTime)
     {
         xcb_discard_reply (connection, second);
         return KwXWindowTree::Answer::notInTime;
     }
-    secondReply = boundedReply (connection, second, &error, inTime);
+    secondReply = static_cast<SecondReply*> (boundedReply (connection, second, &error, inTime));
     std::free (error);
     if (! inTime)
     {
@@ -162,17 +186,12 @@ KwXWindowTree::Answer KwXWindowTree::geometryOf (_XDisplay* display, unsigned lo
     // Both asked at once. The origin on the root is asked of the window's own root, which its
     // geometry's answer names; the screen's root is the same one.
     questionAsked = true;
-    if (! mayAsk (connection))
-        return Answer::notInTime;
     const auto* screen = xcb_setup_roots_iterator (xcb_get_setup (connection)).data;
-    const auto geometryCookie = xcb_get_geometry (connection, (xcb_drawable_t) window);
-    const auto originCookie = xcb_translate_coordinates (connection, (xcb_window_t) window, screen->root, 0, 0);
-
-    void* sizeReply = nullptr;
-    void* originReply = nullptr;
-    const auto answer = bothReplies (connection, geometryCookie.sequence, originCookie.sequence, sizeReply, originReply);
-    auto* size = static_cast<xcb_get_geometry_reply_t*> (sizeReply);
-    auto* origin = static_cast<xcb_translate_coordinates_reply_t*> (originReply);
+    xcb_get_geometry_reply_t* size = nullptr;
+    xcb_translate_coordinates_reply_t* origin = nullptr;
+    const auto answer = askBothInTime (
+        connection, [&] { return xcb_get_geometry (connection, (xcb_drawable_t) window); },
+        [&] { return xcb_translate_coordinates (connection, (xcb_window_t) window, screen->root, 0, 0); }, size, origin);
     if (answer == Answer::given)
     {
         geometry.x = size->x;
@@ -204,15 +223,10 @@ KwXWindowTree::Answer KwXWindowTree::pointerOn (_XDisplay* display, unsigned lon
 
     questionAsked = true;
     pointerLate = true;
-    if (! mayAsk (connection))
-        return Answer::notInTime;
-    const auto cookie = xcb_query_pointer (connection, (xcb_window_t) root);
-    bool inTime = true;
-    xcb_generic_error_t* error = nullptr;
-    auto* place = static_cast<xcb_query_pointer_reply_t*> (boundedReply (connection, cookie.sequence, &error, inTime));
-    std::free (error);
-    if (! inTime)
-        return Answer::notInTime;
+    xcb_query_pointer_reply_t* place = nullptr;
+    const auto answer = askInTime (connection, [&] { return xcb_query_pointer (connection, (xcb_window_t) root); }, place);
+    if (answer == Answer::notInTime)
+        return answer;
     pointerLate = false;
     if (place == nullptr || ! place->same_screen)
     {
@@ -238,20 +252,13 @@ KwXWindowTree::Answer KwXWindowTree::viewableOf (_XDisplay* display, unsigned lo
     }
 
     questionAsked = true;
-    if (! mayAsk (connection))
-        return Answer::notInTime;
-    const auto cookie = xcb_get_window_attributes (connection, (xcb_window_t) window);
-    bool inTime = true;
-    xcb_generic_error_t* error = nullptr;
-    auto* attributes = static_cast<xcb_get_window_attributes_reply_t*> (boundedReply (connection, cookie.sequence, &error, inTime));
-    std::free (error);
-    if (! inTime)
-        return Answer::notInTime;
-    if (attributes == nullptr)
-        return Answer::gone;
-    viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    xcb_get_window_attributes_reply_t* attributes = nullptr;
+    const auto answer = askInTime (
+        connection, [&] { return xcb_get_window_attributes (connection, (xcb_window_t) window); }, attributes);
+    if (answer == Answer::given)
+        viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free (attributes);
-    return Answer::given;
+    return answer;
 }
 
 KwXWindowTree::Answer KwXWindowTree::minimisedOf (_XDisplay* display, unsigned long window, unsigned long wmState,
@@ -267,21 +274,16 @@ KwXWindowTree::Answer KwXWindowTree::minimisedOf (_XDisplay* display, unsigned l
     }
 
     questionAsked = true;
-    if (! mayAsk (connection))
-        return Answer::notInTime;
-    const auto cookie = xcb_get_property (connection, 0, (xcb_window_t) window, (xcb_atom_t) wmState, (xcb_atom_t) wmState, 0, 1);
-    bool inTime = true;
-    xcb_generic_error_t* error = nullptr;
-    auto* state = static_cast<xcb_get_property_reply_t*> (boundedReply (connection, cookie.sequence, &error, inTime));
-    std::free (error);
-    if (! inTime)
-        return Answer::notInTime;
-    if (state == nullptr)
-        return Answer::gone;
-    minimised = state->type == wmState && state->format == 32 && xcb_get_property_value_length (state) >= 4
-                && *static_cast<const uint32_t*> (xcb_get_property_value (state)) == IconicState;
+    xcb_get_property_reply_t* state = nullptr;
+    const auto answer = askInTime (
+        connection,
+        [&] { return xcb_get_property (connection, 0, (xcb_window_t) window, (xcb_atom_t) wmState, (xcb_atom_t) wmState, 0, 1); },
+        state);
+    if (answer == Answer::given)
+        minimised = state->type == wmState && state->format == 32 && xcb_get_property_value_length (state) >= 4
+                    && *static_cast<const uint32_t*> (xcb_get_property_value (state)) == IconicState;
     std::free (state);
-    return Answer::given;
+    return answer;
 }
 
 KwXWindowTree::Answer KwXWindowTree::parentageOf (_XDisplay* display, unsigned long window, unsigned long property,
@@ -297,16 +299,11 @@ KwXWindowTree::Answer KwXWindowTree::parentageOf (_XDisplay* display, unsigned l
     }
 
     questionAsked = true;
-    if (! mayAsk (connection))
-        return Answer::notInTime;
-    const auto treeCookie = xcb_query_tree (connection, (xcb_window_t) window);
-    const auto propertiesCookie = xcb_list_properties (connection, (xcb_window_t) window);
-
-    void* treeReply = nullptr;
-    void* propertiesReply = nullptr;
-    const auto answer = bothReplies (connection, treeCookie.sequence, propertiesCookie.sequence, treeReply, propertiesReply);
-    auto* tree = static_cast<xcb_query_tree_reply_t*> (treeReply);
-    auto* properties = static_cast<xcb_list_properties_reply_t*> (propertiesReply);
+    xcb_query_tree_reply_t* tree = nullptr;
+    xcb_list_properties_reply_t* properties = nullptr;
+    const auto answer = askBothInTime (
+        connection, [&] { return xcb_query_tree (connection, (xcb_window_t) window); },
+        [&] { return xcb_list_properties (connection, (xcb_window_t) window); }, tree, properties);
     if (answer == Answer::given)
     {
         parentage.parent = tree->parent;

@@ -1,6 +1,6 @@
 // Every limit a host's call into KW-ORVIK2 waits under, in one place: the entry, the audio gate,
-// the close, and the processor's message-thread gate name these, and docs/architecture.md's table
-// of waits lists them by these names.
+// the close, the processor's message-thread gate and the engine's node builder name these, and
+// docs/architecture.md's table of waits lists them by these names.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
@@ -66,4 +66,17 @@ constexpr int settingsCloseMs = 100;
 constexpr int settingsLockMs = 5000;
 // A host that exits right after a settings change waits this long for the saves under way.
 constexpr int settingsExitMs = exitWaitMs;
+// How long a block of a sure render (a second ahead of the clock) waits at most for the engine's
+// node builder. The builder is the instance's own and no host thread holds it: the wait is the rest
+// of one node's build, and this limit only guards against a builder that cannot finish. A machine
+// kept busy by the render and others may leave the builder without a core for a few hundred
+// milliseconds; a render a second ahead of the clock is no playback and can wait for it. A wait
+// that ran out is not made again until the builder has finished a round since.
+constexpr int fastRenderBuildWaitMs = 2000;
+// How long any other block that comes fast waits at most for the node builder: before the render
+// is a second ahead (it may be one of a burst of playback), and for a node not due yet.
+constexpr int fastBlockBuildWaitMs = 1;
+// How soon the node builder looks again after a round that found a change it could not serve yet
+// (no one wakes it for that change).
+constexpr int pendingLookMs = 2;
 } // namespace kwvst2::limits

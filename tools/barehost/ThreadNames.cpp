@@ -1,7 +1,10 @@
 // The names of the threads the plug-in starts, as the kernel keeps them (15 characters) and as a
 // user sees them in `top -H` or a debugger: a window opened and idled, a second instance without
 // one, the window closed, then the second instance's close. Every thread of the process that the
-// host did not start is listed with the last name it was seen under.
+// host did not start is listed with the last name it was seen under. The threads the plug-in
+// starts itself are named by the thread that starts them, the moment they exist: those that the
+// second instance's creation and its close start are listed again as they are right after the call,
+// before they need have run at all.
 #include "BareHost.h"
 #include "HostWindow.h"
 
@@ -22,6 +25,17 @@ void noteThreads (const ThreadIds& hostThreads, SeenNames& seen)
             if (auto name = threadName (id); ! name.empty())
                 seen[id] = name;
 }
+
+// The threads that are new since the last look, as they show at once after the call that started them.
+void noteNewThreads (const ThreadIds& hostThreads, SeenNames& seen, const char* call)
+{
+    for (const auto& id : threadIds())
+        if (hostThreads.count (id) == 0 && seen.count (id) == 0)
+        {
+            seen[id] = threadName (id);
+            std::cout << "new thread \"" << seen[id] << "\" at once after " << call << "\n";
+        }
+}
 } // namespace
 
 int threadNames (const Library& library, const Options& options)
@@ -36,14 +50,24 @@ int threadNames (const Library& library, const Options& options)
 
     HostWindow window (1150, 670);
     auto* withWindow = createWithEditor (library, window);
-    auto* withoutWindow = library.create();
-    if (withWindow == nullptr || withoutWindow == nullptr)
+    if (withWindow == nullptr)
     {
         std::cerr << "no instance\n";
         return 1;
     }
     // The meters and the timers run while the window is idled.
     window.idle (withWindow, std::chrono::milliseconds (500));
+    noteThreads (hostThreads, seen);
+
+    // Switched on as it is created: its node builder.
+    auto* withoutWindow = library.create();
+    if (withoutWindow == nullptr)
+    {
+        std::cerr << "no instance\n";
+        return 1;
+    }
+    noteNewThreads (hostThreads, seen, "a creation");
+    window.idle (withWindow, std::chrono::milliseconds (100));
     noteThreads (hostThreads, seen);
 
     // With the window closed the plug-in's own message thread runs the messages again.
@@ -53,9 +77,7 @@ int threadNames (const Library& library, const Options& options)
 
     // A close beside a living instance takes the message manager's lock under the watchdog.
     close (withoutWindow);
-    // A new thread takes its name as it starts running, a moment after it was started.
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
-    noteThreads (hostThreads, seen);
+    noteNewThreads (hostThreads, seen, "a close");
     close (withWindow);
 
     for (const auto& [id, name] : seen)

@@ -449,7 +449,7 @@ TEST (BandEngineFold, SoundsExactlyLikeTheStrip)
 
         for (auto& side : sides)
             for (int u = 0; u < VuVOZIR2_BandEngine::numUnits; ++u)
-                side->engine->getUnit (u).runDueBuild();
+                side->engine->getUnit (u).serveNodeBuilder();
     }
 
     EXPECT_EQ (mismatches, 0);

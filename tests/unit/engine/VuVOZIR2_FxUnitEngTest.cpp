@@ -1,3 +1,4 @@
+#include "EngineTestRig.h"
 #include "dsp/KwRealtime.h"
 #include "engine/ModDepData.h"
 #include "engine/VuVOZIR2_FxUnitEng.h"
@@ -10,14 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <limits>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,41 +45,72 @@ float mixLaw (float mix, bool emptyEffect)
     return emptyEffect ? 0.82f * gain : gain;
 }
 
+// Waits until the unit's node builder has done all it has been given: the type asked for tried
+// ahead, and the node of a change a block took up placed.
+void awaitNodeBuilder (const VuVOZIR2_FxUnitEng& unit)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (unit.needsNodeBuilder() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::microseconds (50));
+    ASSERT_FALSE (unit.needsNodeBuilder()) << "the node builder never came round";
+}
+
+// The first unit of the low band of an engine that runs its node builder, as in the plug-in: every
+// node of a type change is built there, woken as the type is set.
 class FxUnitEngine : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        modDeps.createParamMap (0, 0);
-        unit = std::make_unique<VuVOZIR2_FxUnitEng> (0, 0, modDeps, engine);
-        unit->setWorkerLauncher ([this] (std::function<void()> job)
-                                 {
-                                     ++builds;
-                                     std::thread worker ([this, &job]
-                                                         {
-                                                             buildThreads.push_back (std::this_thread::get_id());
-                                                             job();
-                                                         });
-                                     worker.join();
-                                 });
-        unit->setNodeFactory (passThroughNode);
+        unit = &engine->getBand (0).getUnit (0);
+        useCountingFactory (passThroughNode);
         prepare (blockSize);
+        engine->startNodeBuilder();
+        ASSERT_TRUE (engine->hasNodeBuilder());
+    }
+
+    // Builds on the test's thread, which plays the host's audio and parameter threads, are
+    // counted apart: only a preparation may build there.
+    void useCountingFactory (VuVOZIR2_FxUnitEng::NodeFactory factory)
+    {
+        unit->setNodeFactory ([this, factory] (int type)
+                              {
+                                  if (std::this_thread::get_id() != testThread)
+                                      ++builds;
+                                  else if (! preparing)
+                                      ++buildsOnTheTestThread;
+                                  return factory != nullptr ? factory (type) : KwFxNodeFactory::createNode (type);
+                              });
     }
 
     void prepare (int maxBlock, double rate = sampleRate)
     {
+        preparing = true;
         unit->prepare ({ rate, (juce::uint32) maxBlock, 2 });
+        preparing = false;
         audio = juce::dsp::AudioBlock<float> (audioStorage, 2, (size_t) juce::jmax (maxBlock, 4096));
     }
 
+    // A control set as a host would, then the builder given the time it needs.
     void set (const juce::String& control, float value)
     {
         unit->parameterChanged ("low_unit1_" + control, value);
+        awaitNodeBuilder (*unit);
     }
 
-    // One block through the unit on the (test's) audio thread, then one poll of the message
-    // thread, as its timer would. Returns channel 0; channel 1 is checked to match.
+    // One block through the unit on the (test's) audio thread, then as long as the node builder
+    // takes for what the block left it. Returns channel 0; channel 1 is checked to match.
     std::vector<float> run (int n = blockSize, float level = 1.0f)
+    {
+        auto out = runAlone (n, level);
+        // The message thread's service tick, then the builder's rounds.
+        engine->runDueUnitBuilds();
+        awaitNodeBuilder (*unit);
+        return out;
+    }
+
+    // The block alone, whatever the builder does meanwhile.
+    std::vector<float> runAlone (int n = blockSize, float level = 1.0f)
     {
         auto block = audio.getSubBlock (0, (size_t) n);
         block.fill (level);
@@ -89,8 +122,6 @@ protected:
             audioAllocations += check.getAllocationCount();
             audioFrees += check.getDeallocationCount();
         }
-
-        unit->runDueBuild();
 
         std::vector<float> out ((size_t) n);
 
@@ -124,20 +155,23 @@ protected:
         EXPECT_EQ (audioAllocations, 0u);
         EXPECT_EQ (audioFrees, 0u);
         EXPECT_TRUE (channelsMatch);
-
-        for (const auto& id : buildThreads)
-            EXPECT_NE (id, std::this_thread::get_id());
+        EXPECT_EQ (buildsOnTheTestThread, 0);
+        // The builder ends before what its builds count.
+        engine.reset();
     }
 
-    ModDepData modDeps;
-    VuVOZIR2_MainEngine engine;
-    std::unique_ptr<VuVOZIR2_FxUnitEng> unit;
+    std::unique_ptr<VuVOZIR2_MainEngine::ModDepRecords> records = orvik_test::makeModDepRecords();
+    ModDepData& modDeps = (*records)[0];
+    std::unique_ptr<VuVOZIR2_MainEngine> engine = std::make_unique<VuVOZIR2_MainEngine> (*records);
+    VuVOZIR2_FxUnitEng* unit = nullptr;
     juce::HeapBlock<char> audioStorage;
     juce::dsp::AudioBlock<float> audio;
     std::size_t audioAllocations = 0, audioFrees = 0;
     bool channelsMatch = true, checkChannels = true;
-    int builds = 0;
-    std::vector<std::thread::id> buildThreads;
+    const std::thread::id testThread = std::this_thread::get_id();
+    bool preparing = false;
+    std::atomic<int> builds { 0 };
+    int buildsOnTheTestThread = 0;
 };
 } // namespace
 
@@ -200,17 +234,19 @@ TEST_F (FxUnitEngine, TypeChangeFadesOutBuildsOffTheAudioThreadSwapsAndFadesIn)
     runBlocks (10);
     set ("fxtype", 5.0f);
 
-    // 50 ms fade-out of the whole output; the build waits for its end.
+    // Built by the node builder as the type is set, before any block takes it up.
+    EXPECT_EQ (builds, 1);
+    EXPECT_EQ (unit->getActiveFxType(), 0);
+
+    // 50 ms fade-out of the whole output.
     std::vector<float> fadeOut;
 
     for (int b = 0; b < fadeBlocks; ++b)
     {
-        EXPECT_EQ (builds, 0) << "block " << b;
         const auto out = run();
         fadeOut.insert (fadeOut.end(), out.begin(), out.end());
     }
 
-    EXPECT_EQ (builds, 1);
     EXPECT_EQ (unit->getCurrentFxType(), 5);
     EXPECT_EQ (unit->getActiveFxType(), 0);
     EXPECT_EQ (fadeOut.back(), 0.0f);
@@ -218,7 +254,7 @@ TEST_F (FxUnitEngine, TypeChangeFadesOutBuildsOffTheAudioThreadSwapsAndFadesIn)
     for (size_t i = 1; i < fadeOut.size(); ++i)
         ASSERT_LE (fadeOut[i], fadeOut[i - 1]) << i;
 
-    // 30 ms after the build, silence; the old node is still the active one.
+    // 30 ms after the fade-out, silence; the old node is still the active one.
     for (int b = 0; b < swapBlocks; ++b)
     {
         EXPECT_EQ (peak (run()), 0.0f) << "block " << b;
@@ -247,53 +283,45 @@ TEST_F (FxUnitEngine, TypeChangeFadesOutBuildsOffTheAudioThreadSwapsAndFadesIn)
 
 namespace
 {
-// How a type change's node comes to the unit: built by the message thread's poll once the
-// fade-out is over, built ahead by a restore before any block takes the change up, or built by
-// the block itself while the host renders offline; or by the engine's node builder, ahead of the
-// block that takes the change up, or at once after that block.
+// How a type change's node comes to the unit: built by the node builder's round after the block
+// that takes the change up, or ahead of that block; by the builder's own thread, woken as the type
+// is set; by the message thread's tick where no builder thread could be started; built ahead by a
+// restore; or by the block itself while the host renders offline.
 enum class NodeRoad
 {
-    messageThread,
+    builderAfterTheBlock,
+    builderAhead,
+    builderThread,
+    withoutBuilderThread,
     builtAhead,
     offline,
-    builderAhead,
-    builderAfterTheBlock,
 };
 
-struct ChangeRender
+std::vector<float> renderTypeChange (NodeRoad road)
 {
-    std::vector<float> out;
-    int workerBuilds = 0;
-};
-
-ChangeRender renderTypeChange (NodeRoad road)
-{
-    ModDepData modDeps;
-    modDeps.createParamMap (0, 0);
-    VuVOZIR2_MainEngine engine;
+    const auto records = orvik_test::makeModDepRecords();
+    VuVOZIR2_MainEngine engine (*records);
     engine.setRenderingOffline (road == NodeRoad::offline);
-    VuVOZIR2_FxUnitEng unit (0, 0, modDeps, engine);
-    ChangeRender render;
-    unit.setWorkerLauncher ([&render] (std::function<void()> job)
-                            {
-                                ++render.workerBuilds;
-                                std::thread worker (job);
-                                worker.join();
-                            });
+    auto& unit = engine.getBand (0).getUnit (0);
     unit.setNodeFactory (passThroughNode);
     unit.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+    if (road == NodeRoad::builderThread)
+        engine.startNodeBuilder();
 
+    std::vector<float> out;
     juce::HeapBlock<char> storage;
     juce::dsp::AudioBlock<float> block (storage, 2, (size_t) blockSize);
     const auto runBlock = [&]
     {
         block.fill (1.0f);
         unit.process (juce::dsp::ProcessContextReplacing<float> (block));
-        if (road == NodeRoad::messageThread)
-            unit.runDueBuild();
         if (road == NodeRoad::builderAfterTheBlock)
             unit.serveNodeBuilder();
-        render.out.insert (render.out.end(), block.getChannelPointer (0), block.getChannelPointer (0) + blockSize);
+        if (road == NodeRoad::builderThread || road == NodeRoad::withoutBuilderThread)
+            engine.runDueUnitBuilds();
+        if (road == NodeRoad::builderThread)
+            awaitNodeBuilder (unit);
+        out.insert (out.end(), block.getChannelPointer (0), block.getChannelPointer (0) + blockSize);
     };
 
     for (int b = 0; b < 10; ++b)
@@ -304,46 +332,62 @@ ChangeRender renderTypeChange (NodeRoad road)
         EXPECT_TRUE (unit.buildRequestedType());
     if (road == NodeRoad::builderAhead)
         EXPECT_TRUE (unit.serveNodeBuilder());
+    if (road == NodeRoad::builderThread)
+        awaitNodeBuilder (unit);
 
     for (int b = 0; b < 2 * fadeBlocks + swapBlocks + 5; ++b)
         runBlock();
 
     EXPECT_EQ (unit.getActiveFxType(), 5);
-    return render;
+    EXPECT_EQ (unit.getSampleClock(), (std::int64_t) out.size());
+    return out;
 }
 } // namespace
 
-TEST (FxUnitEngineNodeRoads, ANodeBuiltAheadOrOfflineGoesInOnAudioTimeAlone)
+TEST (FxUnitEngineNodeRoads, HoweverTheNodeComesTheChangeGoesInOnAudioTimeAlone)
 {
     // However the node comes, the change sounds as one built the moment its fade-out ended:
-    // no wall-clock time, and no message thread, decides when the unit is heard again.
-    const auto reference = renderTypeChange (NodeRoad::messageThread);
-    EXPECT_EQ (reference.workerBuilds, 1);
+    // no wall-clock time, and no thread's turn, decides when the unit is heard again.
+    const auto reference = renderTypeChange (NodeRoad::builderAfterTheBlock);
 
-    for (const auto road : { NodeRoad::builtAhead, NodeRoad::offline, NodeRoad::builderAhead, NodeRoad::builderAfterTheBlock })
+    for (const auto road : { NodeRoad::builderAhead, NodeRoad::builderThread, NodeRoad::withoutBuilderThread,
+                             NodeRoad::builtAhead, NodeRoad::offline })
     {
         SCOPED_TRACE ((int) road);
         const auto render = renderTypeChange (road);
-        EXPECT_EQ (render.workerBuilds, 0);
-        ASSERT_EQ (render.out.size(), reference.out.size());
+        ASSERT_EQ (render.size(), reference.size());
 
-        for (size_t i = 0; i < render.out.size(); ++i)
-            ASSERT_EQ (render.out[i], reference.out[i]) << "sample " << i;
+        for (size_t i = 0; i < render.size(); ++i)
+            ASSERT_EQ (render[i], reference[i]) << "sample " << i;
     }
 }
 
 TEST_F (FxUnitEngine, ANodeBuiltAheadIsTakenOnlyForTheTypeItWasBuiltFor)
 {
+    // The builder's first try at type 9 fails, so the staged slot still holds the node built
+    // ahead for type 5 when a block takes 9 up.
+    bool failedOnce = false;
+    useCountingFactory ([&failedOnce] (int type)
+                        {
+                            if (type == 9 && ! std::exchange (failedOnce, true))
+                                throw std::bad_alloc();
+                            return passThroughNode (type);
+                        });
     runBlocks (10);
     set ("fxtype", 5.0f);
-    ASSERT_TRUE (unit->buildRequestedType());
-    // Nothing more to build for the same request, and nothing for a type already running.
+    ASSERT_EQ (builds, 1);
+    // Nothing more to build for the same request (as a restore that ends would ask).
     EXPECT_FALSE (unit->buildRequestedType());
 
-    // The request moves on before any block took it up: the usual road builds the newer type.
     set ("fxtype", 9.0f);
-    runBlocks (2 * fadeBlocks + swapBlocks + 2);
-    EXPECT_EQ (builds, 1);
+    ASSERT_EQ (builds, 2);
+
+    for (int b = 0; b < 2 * fadeBlocks + swapBlocks + 2; ++b)
+    {
+        run();
+        ASSERT_NE (unit->getActiveFxType(), 5) << "block " << b;
+    }
+    EXPECT_EQ (builds, 3);
     EXPECT_EQ (unit->getActiveFxType(), 9);
     EXPECT_NEAR (run().back(), mixLaw (0.5f, false), 1.0e-5f);
 }
@@ -357,36 +401,34 @@ TEST_F (FxUnitEngine, ANodeBuiltAheadGoesInAtAJumpWhileAnotherBuildOfTheUnitRuns
     std::mutex gate;
     std::condition_variable moved;
     bool building = false, release = false;
-    unit->setNodeFactory ([&] (int type)
-                          {
-                              if (type == 9)
-                              {
-                                  std::unique_lock<std::mutex> lock (gate);
-                                  building = true;
-                                  moved.notify_all();
-                                  moved.wait (lock, [&] { return release; });
-                              }
-                              return passThroughNode (type);
-                          });
+    useCountingFactory ([&] (int type)
+                        {
+                            if (type == 9)
+                            {
+                                std::unique_lock<std::mutex> lock (gate);
+                                building = true;
+                                moved.notify_all();
+                                moved.wait (lock, [&] { return release; });
+                            }
+                            return passThroughNode (type);
+                        });
     runBlocks (10);
     set ("fxtype", 5.0f);
-    ASSERT_TRUE (unit->buildRequestedType());
 
-    set ("fxtype", 9.0f);
-    std::thread builder ([this] { unit->buildRequestedType(); });
+    unit->parameterChanged ("low_unit1_fxtype", 9.0f);
     {
         std::unique_lock<std::mutex> lock (gate);
         moved.wait (lock, [&] { return building; });
     }
-    set ("fxtype", 5.0f);
+    unit->parameterChanged ("low_unit1_fxtype", 5.0f);
     unit->jumpToSettingsNextBlock();
-    const auto first = run();
+    const auto first = runAlone();
     {
         const std::lock_guard<std::mutex> lock (gate);
         release = true;
     }
     moved.notify_all();
-    builder.join();
+    awaitNodeBuilder (*unit);
 
     EXPECT_EQ (unit->getActiveFxType(), 5);
     for (size_t i = 0; i < first.size(); ++i)
@@ -396,10 +438,10 @@ TEST_F (FxUnitEngine, ANodeBuiltAheadGoesInAtAJumpWhileAnotherBuildOfTheUnitRuns
     for (int b = 0; b < 2 * fadeBlocks + swapBlocks; ++b)
         ASSERT_NEAR (peak (run()), mixLaw (0.5f, false), 1.0e-5f) << "block " << b;
     EXPECT_EQ (unit->getActiveFxType(), 5);
-    EXPECT_EQ (builds, 0);
+    EXPECT_EQ (builds, 2);
 }
 
-TEST_F (FxUnitEngine, OfSeveralQuickChangesOnlyTheLastIsBuilt)
+TEST_F (FxUnitEngine, OfSeveralQuickChangesOnlyTheLastIsHeard)
 {
     runBlocks (10);
 
@@ -409,9 +451,13 @@ TEST_F (FxUnitEngine, OfSeveralQuickChangesOnlyTheLastIsBuilt)
         run();
     }
 
-    runBlocks (20);
+    for (int b = 0; b < 20; ++b)
+    {
+        const auto active = unit->getActiveFxType();
+        ASSERT_TRUE (active == 0 || active == 12) << "block " << b << ": type " << active;
+        run();
+    }
 
-    EXPECT_EQ (builds, 1);
     EXPECT_EQ (unit->getActiveFxType(), 12);
     EXPECT_EQ (unit->getCurrentFxType(), 12);
 }
@@ -494,7 +540,8 @@ TEST_F (FxUnitEngine, ReprepareDuringATypeChangeCompletesItWithAFreshNode)
     runBlocks (10);
     set ("fxtype", 8.0f);
     runBlocks (2);
-    ASSERT_EQ (builds, 0);
+    ASSERT_TRUE (unit->isSwapPending());
+    const int builtBefore = builds;
 
     prepare (1024, 44100.0);
 
@@ -504,7 +551,7 @@ TEST_F (FxUnitEngine, ReprepareDuringATypeChangeCompletesItWithAFreshNode)
     EXPECT_FALSE (unit->isSwapPending());
 
     runBlocks (20);
-    EXPECT_EQ (builds, 0); // nothing left to build
+    EXPECT_EQ (builds, builtBefore); // nothing left to build
     EXPECT_NEAR (run().back(), mixLaw (0.5f, false), 1.0e-5f);
 }
 
@@ -512,6 +559,7 @@ TEST_F (FxUnitEngine, ChangeNoBlockHasTakenUpIsBuiltByThePreparation)
 {
     // As a host that sets parameters, then prepares, then starts the audio.
     set ("fxtype", 8.0f);
+    const int builtBefore = builds;
     prepare (1024, 44100.0);
 
     EXPECT_EQ (unit->getActiveFxType(), 8);
@@ -520,24 +568,28 @@ TEST_F (FxUnitEngine, ChangeNoBlockHasTakenUpIsBuiltByThePreparation)
     EXPECT_FALSE (unit->isBuildDue()); // no fade out to silence waiting for a build
 
     runBlocks (20);
-    EXPECT_EQ (builds, 0);
+    EXPECT_EQ (builds, builtBefore);
     EXPECT_NEAR (run().back(), mixLaw (0.5f, false), 1.0e-5f);
 }
 
 TEST_F (FxUnitEngine, BuildOverlappingAReprepareIsNotSwappedInAgain)
 {
-    // The host prepares again just as the message thread starts the build of a change.
-    unit->setWorkerLauncher ([this] (std::function<void()> job)
-                             {
-                                 ++builds;
-                                 unit->prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
-                                 std::thread worker (job);
-                                 worker.join();
-                             });
+    // The host prepares again while the builder builds a change a block has taken up: the factory
+    // stands in for that host's call, between the build's claim and its node's placing. The try
+    // ahead fails, so that the build is the change's own.
+    int calls = 0;
+    useCountingFactory ([this, &calls] (int type)
+                        {
+                            if (type == 5 && ++calls == 1)
+                                throw std::bad_alloc();
+                            if (type == 5 && calls == 2)
+                                unit->prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+                            return passThroughNode (type);
+                        });
     runBlocks (10);
     set ("fxtype", 5.0f);
-    runBlocks (fadeBlocks);
-    ASSERT_EQ (builds, 1);
+    run();
+    ASSERT_EQ (calls, 3); // failed ahead; the change's build, inside it the preparation's
 
     const auto* freshNode = &unit->getActiveNode();
     EXPECT_EQ (unit->getActiveFxType(), 5);
@@ -557,25 +609,30 @@ TEST_F (FxUnitEngine, BlocksLongerThanPreparedAreProcessedWhole)
         ASSERT_NEAR (x, mixLaw (0.5f, true), 1.0e-5f);
 }
 
-TEST_F (FxUnitEngine, WorkerThatCannotStartLeavesTheCurrentNodePlaying)
+TEST_F (FxUnitEngine, NodeThatCannotBeBuiltLeavesTheCurrentNodePlaying)
 {
-    int attempts = 0;
-    unit->setWorkerLauncher ([&attempts] (std::function<void()>)
-                             {
-                                 ++attempts;
-                                 throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
-                             });
+    std::atomic<bool> outOfMemory { true };
+    std::atomic<int> attempts { 0 };
+    useCountingFactory ([&] (int type)
+                        {
+                            if (type == 6 && outOfMemory.load())
+                            {
+                                ++attempts;
+                                throw std::bad_alloc();
+                            }
+                            return passThroughNode (type);
+                        });
     runBlocks (10);
     set ("fxtype", 6.0f);
     runBlocks (40);
 
-    EXPECT_EQ (attempts, 1); // no retry loop of fades
+    EXPECT_EQ (attempts, 2); // ahead, and once the block took it up: no retry loop of fades
     EXPECT_EQ (unit->getActiveFxType(), 0);
     EXPECT_EQ (unit->getCurrentFxType(), 0);
     EXPECT_NEAR (run().back(), mixLaw (0.5f, true), 1.0e-5f); // faded back in
 
-    // Once threads can be started again, the next change goes through.
-    unit->setWorkerLauncher (nullptr);
+    // Once memory is there again, the next change goes through.
+    outOfMemory.store (false);
     set ("fxtype", 2.0f);
     runBlocks (20);
     EXPECT_EQ (unit->getActiveFxType(), 2);
@@ -589,7 +646,7 @@ TEST_F (FxUnitEngine, TypeChangeWhileOffWaitsUntilSwitchedOn)
     set ("fxtype", 4.0f);
     runBlocks (20);
 
-    EXPECT_EQ (builds, 0);
+    EXPECT_EQ (builds, 1); // built ahead, waiting aside
     EXPECT_EQ (unit->getActiveFxType(), 0);
 
     for (const auto x : run (blockSize, 0.5f))
@@ -645,7 +702,7 @@ TEST_F (FxUnitEngine, PhasorOfANodeTakesTheHostTempoWithAFloorOfTen)
 {
     // The chorus is a node with a phasor.
     constexpr float chorus = 10.0f;
-    unit->setNodeFactory (nullptr);
+    useCountingFactory (nullptr);
     prepare (blockSize);
     checkChannels = false;
 
@@ -682,7 +739,7 @@ TEST_F (FxUnitEngine, IdsOfOtherUnitsAreIgnored)
     EXPECT_EQ (builds, 0);
     EXPECT_NEAR (run().back(), mixLaw (0.5f, true), 1.0e-5f);
 
-    VuVOZIR2_FxUnitEng master (3, 0, modDeps, engine);
+    auto& master = engine->getMasterUnit();
     master.setNodeFactory (passThroughNode);
     master.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
     master.parameterChanged ("master_fx_slider", 1.0f);
@@ -693,7 +750,8 @@ TEST_F (FxUnitEngine, IdsOfOtherUnitsAreIgnored)
     {
         block.fill (1.0f);
         master.process (juce::dsp::ProcessContextReplacing<float> (block));
-        master.runDueBuild();
+        engine->runDueUnitBuilds();
+        awaitNodeBuilder (master);
     }
 
     EXPECT_EQ (master.getActiveFxType(), 2);
@@ -703,7 +761,7 @@ TEST_F (FxUnitEngine, IdsOfOtherUnitsAreIgnored)
 TEST_F (FxUnitEngine, AudioThreadNeverAllocatesAcrossManyTypeChanges)
 {
     // TearDown checks the count; here every real effect type is visited, with modulation running.
-    unit->setNodeFactory (nullptr);
+    useCountingFactory (nullptr);
     prepare (blockSize);
     checkChannels = false;
     juce::HeapBlock<char> sourceStorage;
@@ -726,20 +784,22 @@ TEST_F (FxUnitEngine, AudioThreadNeverAllocatesAcrossManyTypeChanges)
 
 TEST (FxUnitEngineThreads, ConcurrentChangesNeverSwapWithoutAFade)
 {
-    // The three threads of a type change run freely: an audio thread, a parameter thread that
-    // changes the type every few blocks, and a message thread that polls (or the node builder,
-    // which also builds each type ahead as it is asked for). With a constant input, any swap at
-    // a level above silence shows as a jump between neighbouring samples (the empty effect's
+    // The threads of a type change run freely: an audio thread, a parameter thread that changes
+    // the type every few blocks, the node builder that the change wakes, and a message thread
+    // whose service tick wakes the builder for a change a block took up (or, where no builder
+    // thread could be started, runs the builder's rounds itself). With a constant input, any swap
+    // at a level above silence shows as a jump between neighbouring samples (the empty effect's
     // factor), far larger than a fade step.
-    for (const bool builder : { false, true })
+    for (const bool builder : { true, false })
     {
-        SCOPED_TRACE (builder ? "node builder" : "message thread");
-        ModDepData modDeps;
-        modDeps.createParamMap (0, 0);
-        VuVOZIR2_MainEngine engine;
-        VuVOZIR2_FxUnitEng unit (0, 0, modDeps, engine);
+        SCOPED_TRACE (builder ? "node builder" : "without a builder thread");
+        const auto records = orvik_test::makeModDepRecords();
+        VuVOZIR2_MainEngine engine (*records);
+        auto& unit = engine.getBand (0).getUnit (0);
         unit.setNodeFactory (passThroughNode);
         unit.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+        if (builder)
+            engine.startNodeBuilder();
 
         constexpr int numBlocks = 2000;
         std::atomic<int> blocksDone { 0 };
@@ -809,10 +869,7 @@ TEST (FxUnitEngineThreads, ConcurrentChangesNeverSwapWithoutAFade)
 
         while (! audioDone.load())
         {
-            if (builder)
-                unit.serveNodeBuilder();
-            else
-                unit.runDueBuild();
+            engine.runDueUnitBuilds();
             polls.fetch_add (1);
         }
 
@@ -914,8 +971,9 @@ TEST (FxUnitEngineFixedPass, SoundsExactlyLikeTheBlockRoad)
                 if (sides[0].block.getSample (ch, i) != sides[1].block.getSample (ch, i))
                     ++mismatches;
 
+        // The builder's round, on this thread.
         for (auto& side : sides)
-            side.unit->runDueBuild();
+            side.unit->serveNodeBuilder();
     }
 
     EXPECT_EQ (mismatches, 0);
@@ -1000,7 +1058,7 @@ struct FoldedAgainstRoad
         }
         VuVOZIR2_FxUnitEng::applyFixedPasses (sides[1].block, passes.data(), (int) passes.size());
 
-        forEachUnit ([] (VuVOZIR2_FxUnitEng& unit) { unit.runDueBuild(); });
+        forEachUnit ([] (VuVOZIR2_FxUnitEng& unit) { unit.serveNodeBuilder(); });
 
         for (int ch = 0; ch < 2; ++ch)
             if (std::memcmp (sides[0].block.getChannelPointer ((size_t) ch), sides[1].block.getChannelPointer ((size_t) ch),

@@ -1,6 +1,7 @@
 #include "EngineTestRig.h"
 #include "ProbeNode.h"
 #include "ResponseHelpers.h"
+#include "plugin/KwRenderPace.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -618,7 +619,7 @@ TEST (MainEngine, AFastRenderHearsATypeChangeOnAudioTimeWithoutTheMessageThread)
         {
             if (k == changeBlock)
                 e.parameterChanged ("low_unit1_fxtype", 5.0f);
-            e.setBlockPace (k > 2, k > 2);
+            e.setBlockPace (k > 2 ? KwRenderPace::Pace::render : KwRenderPace::Pace::live);
             auto buffer = in;
             process (e, buffer, 0, block);
             ASSERT_EQ (unit.getActiveFxType(), k < swapBlock ? 0 : 5) << "block " << k;
@@ -662,7 +663,7 @@ TEST (MainEngine, ABlockThatComesFastLeavesItsCoreToTheBuilderBeforeTheNodeIsDue
         {
             if (k == changeBlock)
                 e.parameterChanged ("low_unit1_fxtype", 5.0f);
-            e.setBlockPace (fast, false);
+            e.setBlockPace (fast ? KwRenderPace::Pace::fastBlocks : KwRenderPace::Pace::live);
             auto buffer = in;
             const auto before = sleeps();
             process (e, buffer, 0, block);

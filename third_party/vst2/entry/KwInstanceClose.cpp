@@ -66,6 +66,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 // Defined only by a host of the project's own tests, which learns on which thread each instance
 // was deleted; every other host leaves it unresolved.
 extern "C" __attribute__ ((weak, visibility ("default"))) void kwvst2InstanceDeleted (void* effect);
@@ -146,6 +148,8 @@ public:
             {
                 return false;
             }
+            // Named here, the moment it exists, as the parked thread is (KwMessageThreadOwner.cpp).
+            pthread_setname_np (thread.native_handle(), "KW lock watch");
         }
         request.next = waiting;
         waiting = &request;
@@ -172,7 +176,6 @@ private:
 
     void run()
     {
-        juce::Thread::setCurrentThreadName ("KW lock watch");
         std::unique_lock<std::mutex> hold (mutex);
         while (! quitting)
         {

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include <pthread.h>
+
 namespace kwvst2
 {
 namespace
@@ -224,12 +226,14 @@ private:
         {
             return false;
         }
+        // Named here, the moment it exists: a name the new thread gave itself would come only once
+        // it first runs, and until then a host's list of threads shows the host's thread's name.
+        pthread_setname_np (thread.native_handle(), "KW parked");
         return true;
     }
 
     void run()
     {
-        juce::Thread::setCurrentThreadName ("KW parked");
         std::unique_lock<std::mutex> hold (mutex);
         id = juce::Thread::getCurrentThreadId();
         changed.notify_all();
