@@ -330,8 +330,7 @@ bool VuVOZIR2_FxUnitEng::needsNodeBuilder() const noexcept
     // up, so a change is seen either as still asked for or as due.
     const auto acknowledged = acknowledgedFxType.load();
 
-    // The deadline before the flag: a claim raises the flag before it takes the deadline away.
-    if (buildDueSample.load() >= 0 || buildRunning.load())
+    if (isBuildOutstanding())
         return true;
 
     const auto requested = requestedFxType.load();

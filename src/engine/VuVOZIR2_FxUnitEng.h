@@ -200,12 +200,13 @@ public:
     int getCurrentFxType() const noexcept { return currentFxType.load(); }
     bool isBuildDue() const noexcept { return buildDueSample.load() >= 0; }
     // A change a block has taken up whose node is not built yet, waiting for its build or under way.
+    // The deadline before the flag: a claim raises the flag before it takes the deadline away.
     bool isBuildOutstanding() const noexcept { return buildDueSample.load() >= 0 || buildRunning.load(); }
     // Audio thread: a change whose node should go in now and is not built yet, waiting for its
     // build or under way.
     bool isBuildDueNow() const noexcept
     {
-        return (buildDueSample.load() >= 0 || buildRunning.load())
+        return isBuildOutstanding()
                && samplesProcessed.load (std::memory_order_relaxed) >= fadeOutEndSample + swapDelaySamples;
     }
     // A type change of a unit that is on, somewhere between its request and its swap; while one
