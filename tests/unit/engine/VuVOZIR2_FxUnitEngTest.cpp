@@ -400,7 +400,7 @@ TEST_F (FxUnitEngine, ANodeBuiltAheadGoesInAtAJumpWhileAnotherBuildOfTheUnitRuns
     // once, at full level, whatever that build holds.
     std::mutex gate;
     std::condition_variable moved;
-    bool building = false, release = false;
+    bool building = false, release = false, left = false;
     useCountingFactory ([&] (int type)
                         {
                             if (type == 9)
@@ -409,6 +409,8 @@ TEST_F (FxUnitEngine, ANodeBuiltAheadGoesInAtAJumpWhileAnotherBuildOfTheUnitRuns
                                 building = true;
                                 moved.notify_all();
                                 moved.wait (lock, [&] { return release; });
+                                left = true;
+                                moved.notify_all();
                             }
                             return passThroughNode (type);
                         });
@@ -429,6 +431,12 @@ TEST_F (FxUnitEngine, ANodeBuiltAheadGoesInAtAJumpWhileAnotherBuildOfTheUnitRuns
     }
     moved.notify_all();
     awaitNodeBuilder (*unit);
+    {
+        // The build given up is no longer the builder's concern, but it is still inside this
+        // test's factory, which waits on what goes with this body.
+        std::unique_lock<std::mutex> lock (gate);
+        moved.wait (lock, [&] { return left; });
+    }
 
     EXPECT_EQ (unit->getActiveFxType(), 5);
     for (size_t i = 0; i < first.size(); ++i)
