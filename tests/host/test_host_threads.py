@@ -123,7 +123,9 @@ class HandedOverCloseWithoutIdleCallsTest(unittest.TestCase):
         # The parked thread looks at a handed-over close 250 ms after it, and runs it at an idle
         # call's pace; it is looked for until 5 s have passed (1.5 s were too few on cores shared
         # with busy loops). B's close, the host's last, runs A's itself: nothing is left the moment
-        # it returns (in a sanitizer's build the parked thread may have to finish it).
+        # it returns (in a sanitizer's build the parked thread may have to finish it) but the meter
+        # thread, which the last window tells to leave and nobody waits for: the bare host gives it
+        # time to be run.
         quiet_ms = "5000"
         for then, settle_ms in (("wait", quiet_ms), ("close", quiet_ms if orvik.SANITIZED else "0")):
             with self.subTest(then=then):

@@ -184,6 +184,12 @@ struct Leftovers
     double afterMs = 0.0;
 };
 
+// The last window's meters tell the meter thread to leave and nobody waits for it (a window's close
+// never waits for a thread): it ends once it is given a core, which on cores shared with busy
+// loops took more than the moment a last close's leftovers are looked at. Given this long whatever
+// the settle time; a thread told to leave that does not end is still found.
+constexpr auto meterThreadLeaves = std::chrono::milliseconds (2000);
+
 Leftovers leftAfterLastClose (int windowsBefore, std::chrono::milliseconds settle)
 {
     const auto start = Clock::now();
@@ -191,11 +197,18 @@ Leftovers leftAfterLastClose (int windowsBefore, std::chrono::milliseconds settl
     {
         Leftovers left;
         left.windows = std::max (0, topLevelWindows() - windowsBefore);
+        bool onlyTheMeterThread = left.windows == 0;
         for (const auto& id : threadIds())
             if (const auto name = threadName (id); name == "KW timers" || name == "KW meters" || name == "KW messages")
+            {
                 left.threads.push_back (name);
+                onlyTheMeterThread = onlyTheMeterThread && name == "KW meters";
+            }
         left.afterMs = millisecondsSince (start);
-        if ((left.windows == 0 && left.threads.empty()) || Clock::now() - start >= settle)
+        if (left.windows == 0 && left.threads.empty())
+            return left;
+        const auto looked = Clock::now() - start;
+        if (looked >= settle && ! (onlyTheMeterThread && looked < meterThreadLeaves))
             return left;
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
