@@ -185,13 +185,17 @@ class HostedPresetFilesTest(unittest.TestCase):
             attributes = " ".join(f'{k}="{v}"' for k, v in values.items())
             with open(os.path.join(unit_folder, "b", "Low.kworvx"), "w") as f:
                 f.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<kworvx {attributes}/>')
-            step = f"{AFTER_LOAD}; param {MASTER_OUT}"
+            # Each step waits for the file it should load before its pause: every arrow walks the
+            # crowded folder again, and clicks during a load are ignored until its pause is over
+            # (in a sanitizer's build beside the suite the walk took most of the pause).
+            def step(out):
+                return f"until {MASTER_OUT}={out}; {AFTER_LOAD}; param {MASTER_OUT}"
             menu, unit_menu = work.path("menu.png"), work.path("unit-menu.png")
             stdout, shot, _ = self.run_window(
-                work, "wait 300; " + "; ".join(f"click {NEXT_PRESET}; {step}" for _ in range(3))
-                + f"; click {PREVIOUS_PRESET}; {step}; "
+                work, "wait 300; " + "; ".join(f"click {NEXT_PRESET}; {step(out)}" for out in (0.0, 0.25, 0.75))
+                + f"; click {PREVIOUS_PRESET}; {step(0.25)}; "
                 f"click {PRESET_MENU}; wait 800; move {PRESET_MENU_FIRST}; wait 800; shot {menu}; "
-                f"click {PRESET_SUBMENU_FIRST}; {step}; "
+                f"click {PRESET_SUBMENU_FIRST}; {step(0.0)}; "
                 f"click {UNIT_MENU}; wait 800; move {UNIT_MENU_SUBMENU}; wait 800; shot {unit_menu}; "
                 f"click {UNIT_SUBMENU_FIRST}; wait 1500; param {LOW_UNIT_KNOB1}")
             keep_picture(menu, "hosted-presets-behind-a-crowded-folder-menu")
