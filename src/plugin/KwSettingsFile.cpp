@@ -234,7 +234,12 @@ bool replaceWhole (const juce::File& file, const juce::MemoryBlock& text)
 // Writes this instance's keys (`mine`, changed from `saved`) over the file as it is now.
 bool saveMerged (const juce::File& file, const juce::StringPairArray& mine, const juce::StringPairArray& saved)
 {
-    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+    if (file == juce::File() || file.isDirectory())
+        return false;
+    // Another instance's save may make the folder between the framework's look and its own mkdir,
+    // which then fails: the folder being there is what counts.
+    const auto folder = file.getParentDirectory();
+    if (! folder.createDirectory() && ! folder.isDirectory())
         return false;
 
     // Past the lock's limit (a holder stopped in a debugger) the save goes on without it, as the
@@ -455,10 +460,10 @@ bool KwSettingsFile::setAside() const
     return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
 }
 
-void KwSettingsFile::takeKeys (const juce::XmlElement& properties)
+void KwSettingsFile::takeKeys (const juce::XmlElement& keys)
 {
     const juce::ScopedLock hold (getLock());
-    collectKeys (properties, getAllProperties());
+    collectKeys (keys, getAllProperties());
     markSaved();
 }
 
