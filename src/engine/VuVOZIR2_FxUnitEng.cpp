@@ -831,7 +831,8 @@ namespace
 template <int K, bool symmetric>
 void mixInSeries (float* left, float* right, int n, const kw::kwdsp::SeriesMix& mixes) noexcept
 {
-    float w[K], d[K], l[K];
+    constexpr auto size = static_cast<std::size_t> (K);
+    float w[size], d[size], l[size];
 
     for (int k = 0; k < K; ++k)
     {

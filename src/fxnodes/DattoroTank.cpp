@@ -302,7 +302,7 @@ void DattoroTank::processAnyWidth (const juce::dsp::ProcessContextReplacing<floa
         peak = peakOf (damped0, n, peakOf (damped1, n, peak));
     }
 
-    if (inputRun)
+    if (input != nullptr && inputRun)
         input->endInput (*inputRun);
     modApfLeft.endRun (modLeft);
     modApfRight.endRun (modRight);

@@ -53,7 +53,7 @@ public:
     // not read, and may be good. False when the damaged file is still in place.
     bool setAside() const;
     // Takes the keys of a "PROPERTIES" element that passed the gate with names().
-    void takeKeys (const juce::XmlElement& properties);
+    void takeKeys (const juce::XmlElement& keys);
 
     // Whether a key changed since the last save that was written (or the last load).
     bool needsToBeSaved() const;

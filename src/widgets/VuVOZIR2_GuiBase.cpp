@@ -34,13 +34,13 @@ void VuVOZIR2_GuiBase::setBaseColor (juce::Colour& colour)
     updateCompColor();
 }
 
-void VuVOZIR2_GuiBase::makePanelKnob (juce::Slider& knob, juce::LookAndFeel_V4& lookAndFeel, juce::String name,
+void VuVOZIR2_GuiBase::makePanelKnob (juce::Slider& knob, juce::LookAndFeel_V4& knobLook, juce::String name,
                                       juce::String tooltip, bool, juce::Component*)
 {
     addAndMakeVisible (knob);
     knob.setName (name);
     knob.setTooltip (tooltip);
-    knob.setLookAndFeel (&lookAndFeel);
+    knob.setLookAndFeel (&knobLook);
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
     knob.setRotaryParameters (knobRotaryStart, knobRotaryEnd, true);

@@ -52,7 +52,7 @@ public:
     virtual void resize_guiBounds() {}
     void handleAsyncUpdate() override {}
     // The last two arguments are kept for the panels that pass them; they change nothing.
-    virtual void makePanelKnob (juce::Slider& knob, juce::LookAndFeel_V4& lookAndFeel, juce::String name,
+    virtual void makePanelKnob (juce::Slider& knob, juce::LookAndFeel_V4& knobLook, juce::String name,
                                 juce::String tooltip, bool, juce::Component*);
 
     juce::Rectangle<int> guiBounds;
