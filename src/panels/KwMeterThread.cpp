@@ -1,20 +1,40 @@
 #include "KwMeterThread.h"
 
+#include "KwThreadEnd.h"
+
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace
 {
+// Notes its kernel id, so that the library's unloading can wait until it has left the process.
+class SliceThread : public juce::TimeSliceThread
+{
+public:
+    using juce::TimeSliceThread::TimeSliceThread;
+
+    void run() override
+    {
+        kernelId.store (kwvst2::currentKernelThreadId());
+        juce::TimeSliceThread::run();
+    }
+
+    std::atomic<long> kernelId { 0 };
+};
+
 struct MeterThreads
 {
     ~MeterThreads()
     {
-        // Library unload: whatever is still here has no clients and only has to leave.
+        // Library unload: whatever is still here has no clients and only has to leave, all the
+        // way out of the code about to be unmapped.
         if (current != nullptr)
             leaving.push_back (std::move (current));
         for (auto& thread : leaving)
-            thread->stopThread (-1);
+            if (thread->stopThread (-1))
+                kwvst2::awaitKernelThreadGone (thread->kernelId.load());
     }
 
     // Threads told to leave that have ended are deleted; the others wait for a later call.
@@ -26,8 +46,8 @@ struct MeterThreads
     }
 
     juce::CriticalSection lock;
-    std::unique_ptr<juce::TimeSliceThread> current;
-    std::vector<std::unique_ptr<juce::TimeSliceThread>> leaving;
+    std::unique_ptr<SliceThread> current;
+    std::vector<std::unique_ptr<SliceThread>> leaving;
     int users = 0;
 };
 
@@ -49,7 +69,7 @@ juce::TimeSliceThread& KwMeterThread::acquire()
     threads.reap();
     if (threads.current == nullptr)
     {
-        threads.current = std::make_unique<juce::TimeSliceThread> (threadName);
+        threads.current = std::make_unique<SliceThread> (threadName);
         threads.current->startThread (juce::Thread::Priority::background);
     }
     ++threads.users;

@@ -54,6 +54,7 @@
 #include "KwInstanceClose.h"
 #include "KwKeepLibraryLoaded.h"
 #include "KwMessageThreadOwner.h"
+#include "KwQuietMessageLoop.h"
 #include "KwThreadEnd.h"
 #include "KwWindowRescue.h"
 
@@ -96,6 +97,9 @@ void awaitMessageThreadEnd (juce::MessageThread& messageThread)
 {
     messageThread.signalThreadShouldExit();
     awaitThreadEnd ([&] { return messageThread.isRunning(); });
+    // The last instance's close: the host may unload the library as soon as it returns.
+    if (! messageThread.isRunning())
+        awaitKernelThreadGone (KwQuietMessageLoop::messageThreadKernelId());
 }
 
 // Gives up the message manager's lock requests that are still waiting when their time is up.

@@ -1,5 +1,7 @@
 #include "KwQuietMessageLoop.h"
 
+#include "KwThreadEnd.h"
+
 // The loop polls the descriptors of JUCE 7.0.5's internal Linux event loop and takes over that
 // release's plug-in message thread by its name: another release may keep or name either otherwise.
 #if JUCE_MAJOR_VERSION != 7 || JUCE_MINOR_VERSION != 0 || JUCE_BUILDNUMBER != 5
@@ -18,6 +20,7 @@
 #endif
 
 std::atomic<bool> KwQuietMessageLoop::running { false };
+std::atomic<long> KwQuietMessageLoop::kernelId { 0 };
 std::atomic<juce::uint32> KwQuietMessageLoop::entryPostedMs { 0 };
 
 #if JUCE_LINUX || JUCE_BSD
@@ -133,6 +136,7 @@ void KwQuietMessageLoop::run()
     }
 
     juce::Thread::setCurrentThreadName (messageThreadName);
+    kernelId.store (kwvst2::currentKernelThreadId());
     thread->addListener (&waker);
     auto& descriptorsChanged = descriptorWaker();
 

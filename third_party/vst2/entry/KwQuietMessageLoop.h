@@ -36,6 +36,9 @@ public:
 
     // True while the loop runs on the wrapper's message thread.
     static bool isRunning() noexcept { return running.load(); }
+    // The kernel's id of the last thread the loop ran on, for the wait until it has left the
+    // process once it has ended (0 before the loop first ran).
+    static long messageThreadKernelId() noexcept { return kernelId.load(); }
 
     // Name the framework gives its plug-in message thread: longer than the kernel keeps, so in a
     // host's list of threads it shows as the host thread that started it.
@@ -47,6 +50,7 @@ private:
     static void run();
 
     static std::atomic<bool> running;
+    static std::atomic<long> kernelId;
     // When the entry was posted (millisecond counter), 0 while none waits. A message thread
     // that stopped before it ran the entry drops it, so an old one does not count.
     static std::atomic<juce::uint32> entryPostedMs;
