@@ -23,6 +23,14 @@ mkdir -p "$HOME/.vst"
 install -m 0755 "$plugin" "$HOME/.vst/KW-ORVIK2.so"
 echo "Installed $HOME/.vst/KW-ORVIK2.so"
 
+# The report and the demo need no display. Without DISPLAY the framework would take :0, whoever's
+# it is: on a build machine another job's virtual server, whose end mid-render ended the render
+# ("X connection to :0.0 broken") in a fresh Debian root beside another suite. An address that
+# names no server leaves the framework without one.
+if [ -z "${DISPLAY:-}" ]; then
+    export DISPLAY=none
+fi
+
 # The report is taken whole before its first lines are shown: piped into head, the host would
 # be ended by SIGPIPE once head has its lines, and under pipefail so would this script.
 info="$("$host" info "$HOME/.vst/KW-ORVIK2.so")"
