@@ -151,9 +151,13 @@ TEST (KwTailLength, EngineFollowsItsUnits)
 TEST (KwTailLength, EngineAnswersAnyThreadWhileParametersChange)
 {
     VuVOZIR2_MainEngine engine;
-    std::atomic<bool> done { false };
+    // The changes begin once the asking has: on a busy machine the changer ran all of them before
+    // the asking thread first looked, and nothing was asked while they came.
+    std::atomic<bool> asking { false }, done { false };
     std::thread changer ([&]
     {
+        while (! asking.load())
+            std::this_thread::yield();
         for (int i = 0; i < 2000; ++i)
         {
             engine.parameterChanged ("low_unit1_fxtype", (float) (i % 23));
@@ -163,13 +167,14 @@ TEST (KwTailLength, EngineAnswersAnyThreadWhileParametersChange)
         done = true;
     });
     int answers = 0;
-    while (! done.load())
+    asking.store (true);
+    do
     {
         const auto seconds = engine.getTailLengthSeconds();
         EXPECT_GE (seconds, kw::tail::settleSeconds);
         EXPECT_LE (seconds, kw::tail::maxSeconds);
         ++answers;
-    }
+    } while (! done.load());
     changer.join();
     EXPECT_GT (answers, 0);
 }
