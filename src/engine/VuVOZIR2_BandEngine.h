@@ -99,7 +99,9 @@ public:
     // Message thread: the order last handed in (the one running once the next block starts).
     FxOrder getLatestFxOrder() const;
 
-    VuVOZIR2_FxUnitEng& getUnit (int unitIndex) { return *units[unitIndex]; }
+    // Unchecked: callers pass 0 to numUnits - 1 only, and the checked form's null past the end
+    // would reach every inlined call as a possible null unit (GCC then warns of writes to it).
+    VuVOZIR2_FxUnitEng& getUnit (int unitIndex) { return *units.getUnchecked (unitIndex); }
     const FxOrder& getCurrentFxOrder() const noexcept { return currentFxOrder; }
     const juce::StringArray& getStripParamIds() const noexcept { return stripParamIds; }
     // The stored plain value of in, wid, pan or out (0.5 for any other index).

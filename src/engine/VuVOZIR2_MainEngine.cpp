@@ -763,20 +763,11 @@ void VuVOZIR2_MainEngine::renderModulation (juce::dsp::AudioBlock<float>& mainBl
     // modulation bars (all sources) and the sweep (its selected source). Each unit keeps what
     // it was asked here for its block, so no slot can read a channel that was not rendered.
     std::uint32_t reading = 0, assigned = 0;
-    // GCC 12 to 14 take the unit's atomic loads, inlined here, for writes through a null pointer
-    // (no unit is ever null) and say so in every build of the plug-in.
-#if defined(__GNUC__) && ! defined(__clang__)
-    #pragma GCC diagnostic push
-    #pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
     forEachUnit ([&] (VuVOZIR2_FxUnitEng& unit) {
         const auto readers = unit.latchModReaders();
         reading |= readers.reading;
         assigned |= readers.assigned;
     });
-#if defined(__GNUC__) && ! defined(__clang__)
-    #pragma GCC diagnostic pop
-#endif
 
     if (modDisplaysOpen.load())
         reading = assigned = ~0u;
