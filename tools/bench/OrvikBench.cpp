@@ -112,9 +112,9 @@ double threadCpuReadCost()
     for (int i = 0; i < 201; ++i)
     {
         const double c0 = threadCpuMicros();
-        const auto t0 = std::chrono::steady_clock::now();
+        auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize (t0);
-        const auto t1 = std::chrono::steady_clock::now();
+        auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize (t1);
         empty.push_back (threadCpuMicros() - c0);
     }

@@ -69,7 +69,9 @@ TEST (KwPhasor, SteadyRateAdvancesByRateOverSampleRateAndWraps)
         ASSERT_LT (std::min (distance, 1.0 - distance), 3.0e-5) << i;
 
         if (i % 480 != 0)
+        {
             ASSERT_NEAR (wrappedStep (out[i - 1], out[i]), 1.0f / 48000.0f, 1.0e-6f) << i;
+        }
     }
 
     // One second at one cycle per second: back near the start.

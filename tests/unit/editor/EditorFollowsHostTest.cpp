@@ -282,7 +282,9 @@ TEST_F (EditorFollowsHost, EveryControlShowsItsParameterAfterAutomationLoadsAndT
             EXPECT_TRUE (ids.insert (binding.id).second) << binding.id << " is bound twice";
         for (const auto& id : processor->paramIdsByIndex)
             if (id != "master_bandctrl_mute" && id != "mod_wndwsel")
+            {
                 EXPECT_EQ (ids.count (id), 1u) << id << " has no control";
+            }
         EXPECT_EQ ((int) ids.size(), processor->paramIdsByIndex.size() - 2);
     }
     ASSERT_EQ (mismatches().joinIntoString ("\n"), "") << "at opening";

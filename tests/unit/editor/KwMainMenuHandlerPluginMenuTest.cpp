@@ -234,7 +234,7 @@ TEST_F (PluginMenu, FolderLinksAboutAndIdsWithoutAction)
     EXPECT_EQ (handler.opened, std::vector<juce::String> { presets.getFullPathName() });
     EXPECT_TRUE (handler.alerts.empty());
 
-    for (const juce::String missing : { presets.getChildFile ("gone").getFullPathName(), juce::String(), juce::String ("relative/folder") })
+    for (const juce::String& missing : { presets.getChildFile ("gone").getFullPathName(), juce::String(), juce::String ("relative/folder") })
     {
         handler.alerts.clear();
         p.presetLocationValue = missing;

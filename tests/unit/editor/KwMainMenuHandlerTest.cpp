@@ -86,7 +86,9 @@ TEST_F (PresetMenuFolder, SubFoldersWithPresetsFirstThenTheFolderSortedIgnoringC
     {
         EXPECT_EQ (items[i].text, std::get<0> (expected[i])) << i;
         if (! items[i].isSubMenu)
+        {
             EXPECT_EQ (items[i].id, std::get<1> (expected[i])) << i;
+        }
         EXPECT_EQ (items[i].isSubMenu, std::get<3> (expected[i])) << i;
     }
     // A folder in which no preset was found ("Empty") is left out. The tick ignores case, so the
@@ -180,6 +182,8 @@ TEST_F (PresetMenuFolder, WalkStopsAtItsBoundsAndTheMenuSaysSo)
             lastItem = &it.getItem();
         ASSERT_NE (lastItem, nullptr);
         if (row.cutShort)
+        {
             EXPECT_FALSE (lastItem->isEnabled);
+        }
     }
 }

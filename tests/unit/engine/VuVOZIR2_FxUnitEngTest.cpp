@@ -329,9 +329,13 @@ std::vector<float> renderTypeChange (NodeRoad road)
 
     unit.parameterChanged ("low_unit1_fxtype", 5.0f);
     if (road == NodeRoad::builtAhead)
+    {
         EXPECT_TRUE (unit.buildRequestedType());
+    }
     if (road == NodeRoad::builderAhead)
+    {
         EXPECT_TRUE (unit.serveNodeBuilder());
+    }
     if (road == NodeRoad::builderThread)
         awaitNodeBuilder (unit);
 

@@ -994,10 +994,12 @@ TEST (MainEngineModulation, UnreadLfoKeepsTimeAndResumesBitForBit)
                 ASSERT_TRUE (record.isContain ("low_unit1_modsrc21", 2.0f));
             }
             if (block >= 40)
+            {
                 for (int i = 0; i < 300; ++i)
                     ASSERT_EQ (unwatched.engine->getModSignalBuffer().getChannelPointer (1)[i],
                                watched.engine->getModSignalBuffer().getChannelPointer (1)[i])
                         << c.what << " block " << block << " sample " << i;
+            }
         }
     }
 }

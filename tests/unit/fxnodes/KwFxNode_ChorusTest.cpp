@@ -55,7 +55,7 @@ TEST_P (ChorusAtRate, DelaySweepsFromSevenMillisecondsToTheDepthsCrest)
 
     for (const auto& row : rows)
     {
-        for (const auto [phase, expectedMs] : { std::pair { 0.0, 7.0 }, std::pair { 0.5, 7.0 + 15.0 * row.depth * 0.984313 } })
+        for (const auto& [phase, expectedMs] : { std::pair { 0.0, 7.0 }, std::pair { 0.5, 7.0 + 15.0 * row.depth * 0.984313 } })
         {
             NodeTestRig rig (10, sampleRate, 32);
             // The slowest LFO (0.1 Hz) barely moves while one echo travels.

@@ -32,7 +32,7 @@ TEST_P (FlangerSweep, DelayRunsFromBaseToBasePlusSweepInSamples)
 {
     const auto [sampleRate, c] = GetParam();
 
-    for (const auto [phase, shape] : { std::pair { 0.0, 0.000001 }, std::pair { 0.5, 0.992172 } })
+    for (const auto& [phase, shape] : { std::pair { 0.0, 0.000001 }, std::pair { 0.5, 0.992172 } })
     {
         NodeTestRig rig (11, sampleRate, 64);
         // The slowest LFO (0.07 Hz) and the least feedback.

@@ -96,7 +96,7 @@ TEST_P (TrePanAtRate, GainSwingsFromSilenceToTheFullStaging)
     const auto highPass = warp (25.0) / std::sqrt (1.0 + warp (25.0) * warp (25.0));
     const auto lowPass = 1.0 / std::sqrt (1.0 + warp (18000.0) * warp (18000.0));
 
-    for (const auto [shapeButton, top] : { std::pair { 0.0f, 1.045 }, std::pair { 1.0f, 1.045 * 1.1 * 0.984313 } })
+    for (const auto& [shapeButton, top] : { std::pair { 0.0f, 1.045 }, std::pair { 1.0f, 1.045 * 1.1 * 0.984313 } })
     {
         NodeTestRig rig (13, sampleRate);
         rig.setKnobs ({ 0.75f, 0.0f, 0.0f, 1.0f }); // about 3 Hz
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P (SampleRates, TrePanAtRate, ::testing::ValuesIn (sample
 
 TEST (TrePanNode, NoAlignmentWhileStoppedOrWhileTheRateIsModulatedFarFromTheHost)
 {
-    for (const auto [hostPosition, modulated] : { std::pair { -1.0, false }, std::pair { 0.37, true } })
+    for (const auto& [hostPosition, modulated] : { std::pair { -1.0, false }, std::pair { 0.37, true } })
     {
         NodeTestRig rig (13, 48000.0, 480);
         rig.setKnobs ({ divisionKnob (14), 0.0f, 0.0f, 1.0f });
@@ -204,7 +204,7 @@ TEST (TrePanNode, NoTempoOrABadHostPositionCannotTurnTheLfoIntoNoNumber)
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
 
-    for (const auto [tempo, position] : { std::pair { 0.0f, 3.5f }, std::pair { -20.0f, 3.5f }, std::pair { nan, 3.5f },
+    for (const auto& [tempo, position] : { std::pair { 0.0f, 3.5f }, std::pair { -20.0f, 3.5f }, std::pair { nan, 3.5f },
                                           std::pair { inf, 3.5f }, std::pair { 120.0f, inf }, std::pair { 120.0f, nan },
                                           std::pair { 0.0f, 0.0f } })
     {

@@ -47,7 +47,7 @@ struct Painted
 // Paints the button as the framework does: its look's background, then its text.
 Painted paint (juce::TextButton& button)
 {
-    Painted painted { looktest::blankImage (button.getWidth(), button.getHeight()) };
+    Painted painted { looktest::blankImage (button.getWidth(), button.getHeight()), {}, {}, {} };
     RecordingContext context (painted.image);
     {
         juce::Graphics g (context);

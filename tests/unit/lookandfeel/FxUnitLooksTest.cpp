@@ -212,7 +212,9 @@ TEST (KwCLAF_FxButton, TwoChoiceKeysAndBodies)
         EXPECT_EQ (onCategory, c.highlighted) << c.text << " on " << c.on << " enabled " << c.enabled;
         // A two-caption highlight covers its half up to the corner; plain switches keep it.
         if (KwCLAF_FxButton::twoChoicesFor (c.text) == nullptr)
+        {
             EXPECT_TRUE (kwtest::pixelsAre (image, { { 0, 0, panelGrey } })) << c.text;
+        }
         button.setLookAndFeel (nullptr);
     }
 }

@@ -270,7 +270,9 @@ TEST (KwCLAF_Base, IdealPopupMenuItemSize)
         int width = -1, height = -1;
         base->getIdealPopupMenuItemSize (text, row.separator, row.standardHeight, width, height);
         if (row.width >= 0)
+        {
             EXPECT_EQ (width, row.width) << row.separator << " " << row.standardHeight;
+        }
         EXPECT_EQ (height, row.height) << row.separator << " " << row.standardHeight;
     }
 }

@@ -21,7 +21,7 @@ struct Drawn
 
 Drawn drawLabel (juce::LookAndFeel& look, juce::Label& label)
 {
-    Drawn drawn { looktest::blankImage (juce::jmax (1, label.getWidth()), juce::jmax (1, label.getHeight())) };
+    Drawn drawn { looktest::blankImage (juce::jmax (1, label.getWidth()), juce::jmax (1, label.getHeight())), {}, {}, {} };
     RecordingContext context (drawn.image);
     {
         juce::Graphics g (context);

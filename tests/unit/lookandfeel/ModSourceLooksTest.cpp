@@ -153,10 +153,14 @@ TEST (KwCLAF_LfoButton, FaceAndIconFollowStateTextAndEnablement)
         const auto* icon = c.icon != nullptr ? looktest::findIcon (painted.paths, c.icon->load()) : nullptr;
         EXPECT_EQ (icon != nullptr, c.icon != nullptr) << c.text;
         if (icon != nullptr)
+        {
             EXPECT_EQ (icon->colour, c.iconColour) << c.text;
+        }
         if (c.icon == nullptr)
+        {
             for (auto* any : KwIcons::allIcons())
                 EXPECT_EQ (looktest::findIcon (painted.paths, any->load()), nullptr) << c.text;
+        }
     }
 
     // "SC" stands inside a frame a tenth of the width narrower on every side.

@@ -70,7 +70,9 @@ TEST_F (PresetFolderWalk, OtherFilesSortingFirstHideNoPresetAndOnlyPresetsAndFol
         const auto [listed, stoppedEarly] = walk (row.limits);
         EXPECT_EQ (listed.size(), row.listed) << row.what;
         if (row.listed == 3)
+        {
             EXPECT_EQ (listed, all) << row.what;
+        }
         for (const auto& path : listed)
             EXPECT_TRUE (all.contains (path)) << row.what << ": " << path;
         EXPECT_EQ (stoppedEarly, row.stoppedEarly) << row.what;

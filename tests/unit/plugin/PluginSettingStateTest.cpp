@@ -262,7 +262,9 @@ TEST (PluginSettingState, TextsAreSavedAsTextsAndTheFileReplacedWhole)
     state->finishSettingSaves();
     ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
     if (::geteuid() != 0)
+    {
         EXPECT_EQ (settingFile (home).loadFileAsString(), before);
+    }
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
     // Hidden beside it only the lock file every save takes, made by the first save.
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
