@@ -50,7 +50,7 @@ mirror="$(
                 }
                 END { flush() }' "$f"
         done
-    } | head -n 1
+    } | sed -n 1p  # reads to the end: head would leave, and the next file's reader die of SIGPIPE
 )"
 
 if [ -z "$mirror" ]; then

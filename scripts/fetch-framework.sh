@@ -61,7 +61,9 @@ command -v apt-get >/dev/null && command -v dpkg-deb >/dev/null ||
     stop 1 "apt-get and dpkg-deb are needed to bring Debian's packages, and this machine has not both."
 arch="$(dpkg --print-architecture)"
 mapfile -t pinned < <(grep -E "^[0-9a-f]{64}  [^ ]+_(all|$arch)\.deb$" "$sums")
-if ! printf '%s\n' "${pinned[@]}" | grep -q "_$arch\.deb$"; then
+# Read from the file, not piped: under pipefail a grep -q that has its line and leaves fails the
+# writer of the next one (SIGPIPE), and with it the test, at random on a busy machine.
+if ! grep -qE "^[0-9a-f]{64}  [^ ]+_$arch\.deb$" "$sums"; then
     built="$(sed -n 's/^[0-9a-f]\{64\}  [^ ]*_\([a-z0-9]*\)\.deb$/\1/p' "$sums" | grep -vx all | tr '\n' ' ')"
     stop 1 "Debian 12 builds the framework's packages for ${built% }, not for this machine's $arch."
 fi

@@ -291,6 +291,11 @@ class DebianMirror(unittest.TestCase):
                                   f"Types: deb\nURIs: http://sec.example/debian-security\n"
                                   f"Suites: {CODENAME}-security\n"},
          "-security", "http://sec.example/debian-security"),
+        ("the release in several files, another party's repository among them: the first",
+         {"sources.list": f"deb http://one.example/debian {CODENAME} main\n",
+          "parts/docker.list": f"deb https://other.example/linux/debian {CODENAME} stable\n",
+          "parts/more.sources": f"Types: deb\nURIs: http://more.example/x\nSuites: {CODENAME}\n"},
+         "", "http://one.example/debian"),
         ("no source of the release", {"parts/other.list": "deb http://other.example/x nodistro main\n"}, "", None),
     ]
 
