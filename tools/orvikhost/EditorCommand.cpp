@@ -208,10 +208,15 @@ int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
         // embedded into it only once it has a native window, and only then is anything drawn.
         const bool onDesktop = options.has ("--screenshot") || options.has ("--input") || options.has ("--on-desktop");
         tolerateOwnWindowsXErrors();
-        juce::DocumentWindow window ("orvikhost", juce::Colours::black, 0, onDesktop);
+        // The native window is made at the editor's size, as a DAW sizes its window from the
+        // plug-in's before showing it. Made first and resized after, it started at 128x128, and a
+        // window manager that framed it while busy could keep that size and drop the resize.
+        juce::DocumentWindow window ("orvikhost", juce::Colours::black, 0, false);
         window.setUsingNativeTitleBar (true);
         window.setContentNonOwned (editor.get(), true);
         window.setTopLeftPosition (0, 0);
+        if (onDesktop)
+            window.addToDesktop();
         window.setVisible (true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (millis);
 
