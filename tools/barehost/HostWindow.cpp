@@ -51,9 +51,22 @@ bool HostWindow::awaitWindowManager()
         XWindowAttributes attributes {};
         return XGetWindowAttributes (connection, window, &attributes) != 0 && attributes.map_state == IsViewable;
     };
+    // A map that reaches the server while the window manager is still starting is redirected to
+    // it as a request that openbox drops, and the window then stays unmapped for good: once the
+    // manager holds the root and the window is still not shown, it is mapped again, as a user
+    // would start the program again.
     const auto end = Clock::now() + std::chrono::seconds (20);
+    auto remapAt = Clock::time_point::max();
     while (Clock::now() < end && ! (hasWindowManager() && viewable()))
     {
+        if (hasWindowManager() && remapAt == Clock::time_point::max())
+            remapAt = Clock::now() + std::chrono::milliseconds (500);
+        if (Clock::now() >= remapAt)
+        {
+            XMapWindow (connection, window);
+            XFlush (connection);
+            remapAt = Clock::now() + std::chrono::seconds (2);
+        }
         pumpEvents();
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
