@@ -53,24 +53,28 @@ bool HostWindow::awaitWindowManager()
     };
     // A map that reaches the server while the window manager is still starting is redirected to
     // it as a request that openbox drops, and the window then stays unmapped for good: once the
-    // manager holds the root and the window is still not shown, it is mapped again, as a user
-    // would start the program again.
+    // manager has held the root for a while and the window is still not shown, it is mapped again.
     const auto end = Clock::now() + std::chrono::seconds (20);
-    auto remapAt = Clock::time_point::max();
-    while (Clock::now() < end && ! (hasWindowManager() && viewable()))
+    auto mapAgainAt = Clock::time_point::max();
+    for (;;)
     {
-        if (hasWindowManager() && remapAt == Clock::time_point::max())
-            remapAt = Clock::now() + std::chrono::milliseconds (500);
-        if (Clock::now() >= remapAt)
+        const bool managed = hasWindowManager();
+        if (managed && viewable())
+            return true;
+        const auto now = Clock::now();
+        if (now >= end)
+            return false;
+        if (managed && mapAgainAt == Clock::time_point::max())
+            mapAgainAt = now + std::chrono::milliseconds (500);
+        if (now >= mapAgainAt)
         {
             XMapWindow (connection, window);
             XFlush (connection);
-            remapAt = Clock::now() + std::chrono::seconds (2);
+            mapAgainAt = now + std::chrono::seconds (2);
         }
         pumpEvents();
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
-    return hasWindowManager() && viewable();
 }
 
 void HostWindow::pumpEvents()
