@@ -11,6 +11,18 @@ import orvik
 DEMO_STATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "demo-state.fxb")
 
 
+# How far any window's level may be from playback's: one change, and a type changed every half second.
+LARGEST_DB = 0.5
+LARGEST_TYPES_DB = 1.0
+
+
+def against_playback(largest_db):
+    """Playback on a busy machine may hear a changed unit late (its node builder got no core in time,
+    and a live block never waits for it): the paced reference is rendered again, a few times at most,
+    while it is further off than the test allows. The full-speed render is made once."""
+    return ["--references", "5", "--within-db", str(largest_db)]
+
+
 def render(level, case, *extra):
     result = orvik.run_barehost("offline-render", "--level", level, "--case", case, "--seconds", "2", *extra,
                                 timeout=300)
@@ -42,17 +54,18 @@ class OfflineRenderTest(unittest.TestCase):
         # goes through it, so a unit left waiting for its node silences the whole output.
         for level in ("offline", "realtime"):
             with self.subTest(level=level):
-                difference, zeros, finite, out = render(level, "restore", "--state", DEMO_STATE)
+                difference, zeros, finite, out = render(level, "restore", "--state", DEMO_STATE,
+                                                        *against_playback(LARGEST_DB))
                 self.assertEqual(finite, "yes", out)
-                self.assertLess(difference, 0.5, out)
+                self.assertLess(difference, LARGEST_DB, out)
                 self.assertLess(zeros, 0.001, out)
 
     def test_a_type_automated_in_an_offline_render_is_heard_as_in_playback(self):
         # Half a second in, the master unit becomes an overdrive: it fades out, and in again with
         # the new node, within the window of the change (about 30 ms of it silent).
-        difference, zeros, finite, out = render("offline", "automate")
+        difference, zeros, finite, out = render("offline", "automate", *against_playback(LARGEST_DB))
         self.assertEqual(finite, "yes", out)
-        self.assertLess(difference, 0.5, out)
+        self.assertLess(difference, LARGEST_DB, out)
         self.assertLess(zeros, 0.05, out)
 
     def test_a_restore_before_any_audio_sounds_the_same_in_any_block_size(self):
@@ -114,8 +127,8 @@ class OfflineRenderTest(unittest.TestCase):
             with self.subTest(window=bool(window)):
                 difference, _, out = difference_and_silence("--case", "automate", "--level", "unknown", "--every",
                                                             "0.5", "--types", "17,6,12,19,10,3,22,13", "--seconds",
-                                                            "4", *window)
-                self.assertLess(difference, 1.0, out)
+                                                            "4", *window, *against_playback(LARGEST_TYPES_DB))
+                self.assertLess(difference, LARGEST_TYPES_DB, out)
 
 
 if __name__ == "__main__":

@@ -86,7 +86,7 @@ const std::vector<Command>& commands()
         { "thread-names", "[--settle-ms 1500]",
           "a window opened, idled and closed, a second instance closed: the names of every thread the host did not start",
           threadNames },
-        { "offline-render", "[--level offline|realtime|unknown] [--case restore|automate|blocks|stopped-load] [--state FILE] [--type 17] [--every 0 --types 17,6] [--blocks 32,512,4096] [--play 1 --stopped-ms 400 --from FILE] [--seconds 2] [--block 512] [--window]",
+        { "offline-render", "[--level offline|realtime|unknown] [--case restore|automate|blocks|stopped-load] [--state FILE] [--type 17] [--every 0 --types 17,6] [--blocks 32,512,4096] [--play 1 --stopped-ms 400 --from FILE] [--seconds 2] [--block 512] [--window] [--references 1 --within-db 0]",
           "a render at full speed right after a restore, or with the master unit's type automated, beside the same render paced at real time; the restore in blocks of several sizes; or a restore while no process call comes after playing, beside a fresh instance; levels per 250 ms; --window: the full-speed render's editor open without idle calls",
           offlineRender },
         { "block-patterns", "[--pattern steady|burst:N|preroll:N|hiccup:MS] [--seconds 3] [--block 512] [--every 0.5] [--stall-at 0.4] [--stall-ms 1500]",

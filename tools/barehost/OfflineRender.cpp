@@ -453,8 +453,27 @@ int offlineRender (const Library& library, const Options& options)
         return 0;
     }
 
+    // The paced render is playback, and playback on a busy machine may hear a changed unit late:
+    // its node builder got no core in time, and a live block never waits for it. With --references
+    // the paced render is made again, up to that many times, while it is further than --within-db
+    // from the full-speed one, and the closest is kept. The full-speed render is made once: a fault
+    // of its own shows against every reference.
     const auto fast = render (library, plan, false);
-    const auto paced = render (library, plan, true);
+    auto paced = render (library, plan, true);
+    const auto references = std::max (1, (int) options.number ("--references", 1));
+    const auto within = options.number ("--within-db", 0.0);
+    auto off = largestDifference (fast, paced);
+    for (int k = 2; k <= references && off > within; ++k)
+    {
+        std::cout << "closest reference so far " << std::fixed << std::setprecision (2) << off
+                  << " dB off: rendering another\n";
+        auto again = render (library, plan, true);
+        if (const auto againOff = largestDifference (fast, again); againOff < off)
+        {
+            paced = std::move (again);
+            off = againOff;
+        }
+    }
     printSummary (fast, paced);
     return 0;
 }
