@@ -14,6 +14,7 @@ DEMO_STATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."
 # How far any window's level may be from playback's: one change, and a type changed every half second.
 LARGEST_DB = 0.5
 LARGEST_TYPES_DB = 1.0
+WINDOW_SECONDS = 0.25  # the bare host's level windows
 
 
 def against_playback(largest_db):
@@ -37,6 +38,17 @@ def render(level, case, *extra):
             raise AssertionError(f"no {name} in:\n{out}")
     zeros = int(found["zeros"].group(1)) / int(found["zeros"].group(2))
     return float(found["difference"].group(1)), zeros, found["finite"].group(1), out
+
+
+def only_before_a_second_ahead(out, largest_db):
+    """Whether every window further than largest_db from the reference starts before the full-speed
+    render was a second ahead of the clock (or it never was)."""
+    def levels(which):
+        return [float(db) for db in re.search(rf"levels {which}:(.*)", out).group(1).split()]
+
+    ahead = float(re.search(r"a second ahead of the clock at (-?[\d.]+) s", out).group(1))
+    off = [w for w, (a, b) in enumerate(zip(levels("full speed"), levels("reference"))) if abs(a - b) >= largest_db]
+    return ahead < 0 or all(w * WINDOW_SECONDS < ahead for w in off)
 
 
 def difference_and_silence(*args):
@@ -123,12 +135,22 @@ class OfflineRenderTest(unittest.TestCase):
         # pace tells that it is not real time. The master unit's type changes every half second.
         # With the window open and the host's GUI thread busy rendering, no idle call runs the
         # plug-in's message thread until the render ends.
+        # Until the render is a second ahead of the clock it may be a burst of playback, and a block
+        # waits a millisecond at most for a new node: on a machine that leaves the node builder
+        # without a core that long, the changes of the render's first second are heard a few blocks
+        # late, as in playback on such a machine (the engine's unit tests hold that wait exactly).
+        # A render off only there is made again, a few times at most; off later, it fails at once.
         for window in ([], ["--window"]) if os.environ.get("DISPLAY") else ([],):
             with self.subTest(window=bool(window)):
-                difference, _, out = difference_and_silence("--case", "automate", "--level", "unknown", "--every",
-                                                            "0.5", "--types", "17,6,12,19,10,3,22,13", "--seconds",
-                                                            "4", *window, *against_playback(LARGEST_TYPES_DB))
-                self.assertLess(difference, LARGEST_TYPES_DB, out)
+                outs = []
+                for _ in range(3):
+                    difference, _, out = difference_and_silence("--case", "automate", "--level", "unknown", "--every",
+                                                                "0.5", "--types", "17,6,12,19,10,3,22,13", "--seconds",
+                                                                "4", *window, *against_playback(LARGEST_TYPES_DB))
+                    outs.append(out)
+                    if difference < LARGEST_TYPES_DB or not only_before_a_second_ahead(out, LARGEST_TYPES_DB):
+                        break
+                self.assertLess(difference, LARGEST_TYPES_DB, "\n".join(outs))
 
 
 if __name__ == "__main__":

@@ -51,6 +51,9 @@ struct Render
     long long longestZeroRun = 0; // samples of both channels at exactly 0, from the start
     bool finite = true;
     std::vector<float> firstBlock[2];
+    // Where, in audio, the blocks were first a second (and two blocks) ahead of the clock: from
+    // there a render not said offline can be known as one. -1 when they never were.
+    double secondAheadAt = -1;
 };
 
 struct Automation
@@ -202,6 +205,9 @@ Render render (const Library& library, const Plan& plan, bool paced)
     for (long long position = 0; position < total; position += plan.blockSize)
     {
         const int n = (int) std::min<long long> (plan.blockSize, total - position);
+        const auto ahead = (double) position / plan.rate - std::chrono::duration<double> (Clock::now() - start).count();
+        if (result.secondAheadAt < 0 && ahead >= 1.0 + 2.0 * plan.blockSize / plan.rate)
+            result.secondAheadAt = (double) position / plan.rate;
         if (! paced && nextSlip >= 0 && position >= nextSlip)
         {
             // The render thread gets no core for a while; its schedule stays where it was.
@@ -278,6 +284,7 @@ void printSummary (const Render& fast, const Render& reference)
               << fast.samplesAfterFirstWindow << "\n";
     std::cout << "longest silence " << fast.longestZeroRun << " samples\n";
     std::cout << "finite " << (fast.finite && reference.finite ? "yes" : "no") << "\n";
+    std::cout << "a second ahead of the clock at " << std::setprecision (3) << fast.secondAheadAt << " s\n";
 }
 
 // The largest difference of any sample of the two renders' first blocks, and the level of their
