@@ -414,3 +414,29 @@ TEST (KwSettingsFile, TheExitWaitsForASaveStillUnderWay)
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
     EXPECT_EQ (widthInFile (file), 1200);
 }
+
+// Two instances' first saves in a fresh install, at once: both make the file's folder and the one
+// above it. One of them failed on the folder the other made first, and its change never reached
+// the file (about half of such pairs).
+TEST (KwSettingsFile, FirstSavesOfAFreshInstallLoseNoChange)
+{
+    ScopedHome home;
+    int lost = 0;
+    for (int pair = 0; pair < 20; ++pair)
+    {
+        const auto file = home.get().getChildFile ("config" + juce::String (pair)).getChildFile ("KW-Plugins").getChildFile ("settings.ini");
+        KwSettingsFile one (file), other (file);
+        one.load();
+        other.load();
+        one.setValue ("one", 1);
+        other.setValue ("other", 1);
+        one.saveSoon();
+        other.saveSoon();
+        one.finishSaves();
+        other.finishSaves();
+        KwSettingsFile reader (file);
+        ASSERT_EQ (reader.load(), KwSettingsFile::Outcome::read);
+        lost += reader.getIntValue ("one") == 1 && reader.getIntValue ("other") == 1 ? 0 : 1;
+    }
+    EXPECT_EQ (lost, 0);
+}
