@@ -12,6 +12,10 @@ import orvik
 # Hosts whose blocks come fast may be rendering: a block whose unit's node is due then waits for
 # the plug-in's own node builder, a millisecond at most while it may be playback.
 LONGEST_SLEEP_MS = 5.0 if orvik.SANITIZED else 2.0
+# A machine that runs other work wakes a sleeping thread late now and then: that millisecond's
+# wait has shown as 3.8 ms beside another suite. A wait too long or on the host's thread shows in
+# every run, so a pattern that fails runs again, three times at most, and passes when one run does.
+RUNS = 3
 
 PATTERNS = [
     # (pattern, block size)
@@ -46,12 +50,17 @@ class BlockPatternsTest(unittest.TestCase):
         with orvik.busy_cores():
             for pattern, block in PATTERNS:
                 with self.subTest(pattern=pattern):
-                    asleep, late, out = figures(pattern, block)
-                    # A sanitizer's build works through a block many times slower: its blocks'
-                    # deadlines measure its speed, its sleeps still what it waits for.
-                    if not orvik.SANITIZED:
-                        self.assertEqual(late, 0, out)
-                    self.assertLessEqual(asleep, LONGEST_SLEEP_MS, out)
+                    outs = []
+                    for _ in range(RUNS):
+                        asleep, late, out = figures(pattern, block)
+                        outs.append(out)
+                        # A sanitizer's build works through a block many times slower: its blocks'
+                        # deadlines measure its speed, its sleeps still what it waits for.
+                        if asleep <= LONGEST_SLEEP_MS and (orvik.SANITIZED or late == 0):
+                            break
+                    else:
+                        self.fail(f"a call asleep over {LONGEST_SLEEP_MS} ms or a block late in all {RUNS} runs:\n"
+                                  + "\n".join(outs))
 
 
 if __name__ == "__main__":
