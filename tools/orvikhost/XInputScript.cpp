@@ -105,9 +105,22 @@ bool readPoint (const juce::String& text, juce::Point<int>& p)
 class Pointer
 {
 public:
-    Pointer (Display* d, juce::Point<int> editorOrigin) : display (d), origin (editorOrigin) {}
+    Pointer (Display* d, juce::Component& e) : display (d), editor (e) {}
 
-    juce::Point<int> onScreen (juce::Point<int> p) const { return origin + p; }
+    // Where the point of the editor is on the screen now, as the server has the host's window: a
+    // window manager frames and moves it at its own pace, on a busy machine after the script began.
+    juce::Point<int> onScreen (juce::Point<int> p) const
+    {
+        auto* peer = editor.getPeer();
+        if (peer == nullptr)
+            return editor.getScreenPosition() + p;
+        int x = 0, y = 0;
+        Window child = 0;
+        if (! XTranslateCoordinates (display, (Window) (juce::pointer_sized_int) peer->getNativeHandle(),
+                                     DefaultRootWindow (display), 0, 0, &x, &y, &child))
+            return editor.getScreenPosition() + p;
+        return juce::Point<int> (x, y) + peer->getComponent().getLocalPoint (&editor, juce::Point<int>()) + p;
+    }
 
     void moveTo (juce::Point<int> p)
     {
@@ -151,7 +164,7 @@ public:
 
 private:
     Display* display;
-    juce::Point<int> origin;
+    juce::Component& editor;
 };
 
 bool hasAtomInList (Display* display, Window window, const char* property, const char* value)
@@ -561,7 +574,7 @@ bool runXInputScript (juce::AudioPluginInstance& plugin, juce::Component& editor
     if (! settleUntil (pluginWindowShown))
         std::cerr << "the plug-in's window did not show in the host's\n";
 
-    Session session { plugin, editor, display, Pointer (display, editor.getScreenPosition()), outputLevel };
+    Session session { plugin, editor, display, Pointer (display, editor), outputLevel };
     bool ok = true;
     for (auto step : juce::StringArray::fromTokens (script, ";", {}))
     {
