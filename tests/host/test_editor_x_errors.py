@@ -26,35 +26,53 @@ USER_SCRIPT = (f"click {MENU}; wait 500; key Escape; wait 200; click {MENU}; wai
                f"wait 800; key Escape; wait 300; click {SAVE_AS}; wait 1200; key Escape; wait 300; click {SAVE_AS}; wait 800")
 
 
+def start_bare_x_server(screen):
+    """An Xvfb that picks its own display number; (server, display), or (None, what it said)."""
+    with tempfile.TemporaryFile() as number, tempfile.TemporaryFile() as said:
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(number.fileno()), "-screen", "0", screen,
+                                   "-nolisten", "tcp"], pass_fds=(number.fileno(),), stderr=said)
+        # A bound that only catches a server that never starts.
+        give_up = time.monotonic() + 60
+        display = ""
+        while time.monotonic() < give_up:
+            number.seek(0)
+            display = number.read().decode()
+            if display.endswith("\n") or server.poll() is not None:
+                break
+            time.sleep(0.01)
+        if display.endswith("\n"):
+            return server, ":" + display.strip()
+        server.terminate()
+        server.wait()
+        said.seek(0)
+        return None, f"exit status {server.returncode}: " + said.read().decode(errors="replace")[-1500:]
+
+
 @contextlib.contextmanager
 def bare_x_server(window_manager=None, screen="1600x1000x24"):
     """A new Xvfb that no other test has used, so no client has named any atom on it; with
     window_manager (a command) that window manager runs on it. Yields the display name."""
-    with tempfile.TemporaryFile() as number:
-        server = subprocess.Popen(["Xvfb", "-displayfd", str(number.fileno()), "-screen", "0", screen,
-                                   "-nolisten", "tcp"], pass_fds=(number.fileno(),), stderr=subprocess.DEVNULL)
-        manager = None
-        try:
-            display = ""
-            # A bound that only catches a server that never starts.
-            for _ in range(2000):
-                number.seek(0)
-                display = number.read().decode()
-                if display.endswith("\n") or server.poll() is not None:
-                    break
-                time.sleep(0.01)
-            if not display.endswith("\n"):
-                raise AssertionError("Xvfb gave no display number")
-            display = ":" + display.strip()
-            if window_manager:
-                manager = subprocess.Popen(window_manager, env=dict(os.environ, DISPLAY=display),
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            yield display
-        finally:
-            for process in (manager, server):
-                if process is not None:
-                    process.terminate()
-                    process.wait()
+    # Beside a whole suite in a Debian root a server once ended without a display number; what it
+    # said is kept, and another is started, three at most: the test is about the plug-in, not Xvfb.
+    said = []
+    for _ in range(3):
+        server, display = start_bare_x_server(screen)
+        if server is not None:
+            break
+        said.append(display)
+    else:
+        raise AssertionError("Xvfb gave no display number:\n" + "\n".join(said))
+    manager = None
+    try:
+        if window_manager:
+            manager = subprocess.Popen(window_manager, env=dict(os.environ, DISPLAY=display),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        yield display
+    finally:
+        for process in (manager, server):
+            if process is not None:
+                process.terminate()
+                process.wait()
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
