@@ -40,7 +40,8 @@ class Tree:
     def make_archive(self, module_text, archive=None, holding=True, arch=ARCH):
         """Two packages as Debian 12's are split, the CMake package naming its files under /usr; an
         archive not `holding` them serves Debian 12's suite without them, as the main archive will
-        once the release has moved to the archive of old releases."""
+        once the release has moved to the archive of old releases. Its index names translations of
+        the descriptions, as Debian's does, which it lacks, as a local mirror made without them."""
         archive = archive or self.archive
         shutil.rmtree(archive, ignore_errors=True)
         pool = os.path.join(archive, "pool")
@@ -48,7 +49,8 @@ class Tree:
         packages = [
             ("juce-modules-source", arch, {CONFIG: 'set(PACKAGE_PREFIX_DIR "/usr")\n'
                                                    'set(JUCE_MODULES_DIR "/usr/share/juce/modules" CACHE INTERNAL "")\n'
-                                                   'include("/usr/lib/test-multiarch/cmake/JUCE-7.0.5/JUCEUtils.cmake")\n'}),
+                                                   'include("/usr/lib/test-multiarch/cmake/JUCE-7.0.5/JUCEUtils.cmake")\n'
+                                                   '# ' + module_text}),
             ("juce-modules-source-data", "all", {MODULE: module_text, OTHER_MODULE: "other\n"}),
         ]
         stanzas, sums = [], []
@@ -78,7 +80,8 @@ class Tree:
         with open(os.path.join(archive, "dists", "bookworm", "Release"), "w") as f:
             f.write(f"Suite: bookworm\nCodename: bookworm\nArchitectures: {ARCH} all\nComponents: main\n"
                     f"Date: {email.utils.formatdate(usegmt=True)}\nSHA256:\n"
-                    f" {sha256(index)} {os.path.getsize(index)} main/binary-{ARCH}/Packages\n")
+                    f" {sha256(index)} {os.path.getsize(index)} main/binary-{ARCH}/Packages\n"
+                    f" {hashlib.sha256(b'Package: x').hexdigest()} 10 main/i18n/Translation-en\n")
         return sums
 
     def pin(self, sums):
@@ -86,9 +89,16 @@ class Tree:
             f.write("# the test's packages\n" + "".join(sums))
 
     def fetch(self, *archives):
-        """From the archives on disk given (a folder of package files where named .../pool)."""
+        """From the archives on disk given (a folder of package files where named .../pool), with
+        apt set as a stock Debian's, which reads the English translations (a container's often
+        reads none)."""
         entries = [a if a.endswith("pool") else "[trusted=yes] file:" + a for a in archives or [self.archive]]
-        env = dict(os.environ, ORVIK_DEBIAN_ARCHIVES=" ".join(entries))
+        apt_conf = os.path.join(self.top, "apt.conf")
+        if not os.path.exists(apt_conf):
+            os.makedirs(os.path.join(self.top, "apt.conf.d"))
+            with open(apt_conf, "w") as f:
+                f.write('Dir::Etc::Parts "%s/apt.conf.d";\nAcquire::Languages { "en"; };\n' % self.top)
+        env = dict(os.environ, ORVIK_DEBIAN_ARCHIVES=" ".join(entries), APT_CONFIG=apt_conf)
         return subprocess.run(["bash", os.path.join(self.tree, "scripts", "fetch-framework.sh"), self.dest],
                               capture_output=True, text=True, env=env, timeout=300)
 
@@ -154,12 +164,19 @@ class FetchFramework(unittest.TestCase):
              ["%(main)s: its index of bookworm could not be read", unreachable]),
             ("one lacks them, the other could not be read", [("main", "lacking"), ("old", "no suite")], None,
              [unreachable]),
-            ("the one reached served other files than the pinned",
+            ("the one reached served other files than the pinned, each named on a line",
              [("main", "unlike")], None,
-             ["served packages unlike their pins", "Name an archive or folder that holds Debian's own"]),
+             ["served packages unlike their pins", "(not used):\n    juce-modules-source_7.0.5+ds-1_",
+              "\n    juce-modules-source-data_7.0.5+ds-1_all.deb has SHA-256 ",
+              "Name an archive or folder that holds Debian's own"]),
             ("no network: a folder of the two files, brought by hand", [("main", "no suite"), ("folder", "holding")],
              "folder", []),
-            ("a folder without them", [("folder", "lacking")], None, ["a folder without juce-modules-source_"]),
+            ("a folder without them: the two files it must hold, and another revision's road",
+             [("folder", "lacking")], None,
+             ["a folder without juce-modules-source_",
+              "must hold these two files, as Debian 12's archive serves them: juce-modules-source_7.0.5+ds-1_%s.deb "
+              "juce-modules-source-data_7.0.5+ds-1_all.deb" % ARCH,
+              "install that package on the machine instead"]),
         ]
         for case, archives, source, phrases in cases:
             with self.subTest(case):
@@ -230,22 +247,29 @@ class FetchFramework(unittest.TestCase):
 
 class InstallDeps(unittest.TestCase):
     """scripts/install-deps.sh takes the distribution's framework package of the pinned release
-    whatever its packaging revision: configure judges it by its files."""
+    whatever its packaging revision (configure judges it by its files), as the archive's lists say
+    once they are read."""
 
     CASES = [
-        # (installed, the archive's candidate, installed by the script)
-        ("", "7.0.5+ds-1", True),       # Debian 12
-        ("", "7.0.5+ds-2", True),       # Ubuntu 24.04
-        ("7.0.5+ds-2", "7.0.5+ds-2", False),
-        ("", "1:7.0.5-3", True),
-        ("", "8.0.6+ds-1", False),      # Debian 13: Debian 12's packages are brought by configure
-        ("", "7.0.50-1", False),
-        ("", "(none)", False),
+        # (installed, the archive's candidate, whether apt's lists are read yet, installed by the script)
+        ("", "7.0.5+ds-1", True, True),         # Debian 12
+        ("", "7.0.5+ds-1", False, True),        # a fresh Debian 12 container: its lists are empty
+        ("", "7.0.5+ds-2", True, True),         # Ubuntu 24.04
+        ("7.0.5+ds-2", "7.0.5+ds-2", True, False),
+        ("", "1:7.0.5-3", True, True),
+        ("", "8.0.6+ds-1", True, False),        # Debian 13: Debian 12's packages are brought by configure
+        ("", "8.0.6+ds-1", False, False),
+        ("", "7.0.50-1", True, False),
+        ("", "(none)", True, False),
     ]
 
     def test_the_framework_package_of_the_release_whatever_its_revision(self):
-        for installed, candidate, wanted in self.CASES:
-            with self.subTest(installed=installed, candidate=candidate), tempfile.TemporaryDirectory() as bin_dir:
+        for installed, candidate, lists_read, wanted in self.CASES:
+            with self.subTest(installed=installed, candidate=candidate, lists_read=lists_read), \
+                    tempfile.TemporaryDirectory() as bin_dir:
+                lists = os.path.join(bin_dir, "lists-read")
+                if lists_read:
+                    open(lists, "w").close()
                 tools = {
                     # Every other package is installed; the framework's as the case says.
                     "dpkg-query": 'for a; do p="$a"; done\n'
@@ -253,16 +277,20 @@ class InstallDeps(unittest.TestCase):
                                   '  [ -n "$INSTALLED" ] || exit 1\n'
                                   '  case "$*" in *Status*) echo "install ok installed";; *) echo "$INSTALLED";; esac\n'
                                   'else echo "install ok installed"; fi\n',
-                    "apt-cache": 'echo "juce-modules-source:"; echo "  Installed: (none)"; echo "  Candidate: $CANDIDATE"\n',
-                    "apt-get": 'echo "apt-get $*"\n',
+                    # Apt knows no package until its lists are read.
+                    "apt-cache": '[ -e "$LISTS" ] || exit 0\n'
+                                 'echo "juce-modules-source:"; echo "  Installed: (none)"; echo "  Candidate: $CANDIDATE"\n',
+                    "apt-get": 'case " $* " in *" update "*) touch "$LISTS";; *) echo "apt-get $*";; esac\n',
+                    "sudo": 'exec "$@"\n',
                     "npm": "exit 0\n",
                 }
                 for name, body in tools.items():
                     with open(os.path.join(bin_dir, name), "w") as f:
                         f.write("#!/bin/bash\n" + body)
                     os.chmod(os.path.join(bin_dir, name), 0o755)
-                env = dict(os.environ, PATH=bin_dir + ":" + os.environ["PATH"], ORVIK_APT_SIMULATE="1",
-                           INSTALLED=installed, CANDIDATE=candidate)
+                env = {k: v for k, v in os.environ.items() if k != "ORVIK_APT_SIMULATE"}
+                env.update(PATH=bin_dir + ":" + os.environ["PATH"], INSTALLED=installed, CANDIDATE=candidate,
+                           LISTS=lists)
                 run = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "install-deps.sh")],
                                      capture_output=True, text=True, env=env, timeout=60)
                 self.assertEqual(run.returncode, 0, run.stderr)
