@@ -1,7 +1,8 @@
 """Where the machine has another framework release, scripts/fetch-framework.sh brings the pinned
 Debian packages into the build: here from small archives on disk that stand in for Debian's, with
 packages made for the test, so that no network is needed. scripts/debian-mirror.sh finds the
-archive in apt's sources; scripts/install-deps.sh takes a distribution's package of the release."""
+archive in apt's sources; scripts/install-deps.sh takes a distribution's package of the release;
+configure judges the framework it finds before any of it runs."""
 import email.utils
 import hashlib
 import os
@@ -295,6 +296,61 @@ class InstallDeps(unittest.TestCase):
                                      capture_output=True, text=True, env=env, timeout=60)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertEqual("Installing: juce-modules-source" in run.stdout, wanted, run.stdout)
+
+
+class ConfigureRoad(unittest.TestCase):
+    """Configure judges the framework it finds before any of it runs, and can be told to take
+    Debian 12's packages instead: here against a made-up 7.0.5 whose functions leave a mark when
+    they run and whose modules folder holds none of the pinned files."""
+
+    def setUp(self):
+        self.top = tempfile.mkdtemp(prefix="orvik-road-")
+        self.addCleanup(shutil.rmtree, self.top, ignore_errors=True)
+        self.marks = os.path.join(self.top, "marks")
+        package = os.path.join(self.top, "juce", "lib", "cmake", "JUCE-7.0.5")
+        os.makedirs(package)
+        os.makedirs(os.path.join(self.top, "juce", "modules"))
+        with open(os.path.join(package, "JUCEConfigVersion.cmake"), "w") as f:
+            f.write('set(PACKAGE_VERSION "7.0.5")\n'
+                    'if(PACKAGE_FIND_VERSION VERSION_EQUAL PACKAGE_VERSION)\n'
+                    '    set(PACKAGE_VERSION_EXACT TRUE)\n    set(PACKAGE_VERSION_COMPATIBLE TRUE)\nendif()\n')
+        with open(os.path.join(package, "JUCEConfig.cmake"), "w") as f:
+            f.write(f'file(APPEND "{self.marks}" "package read\\n")\n'
+                    f'set(JUCE_MODULES_DIR "{self.top}/juce/modules" CACHE INTERNAL "")\n'
+                    + "".join(f'function({name})\n    file(APPEND "{self.marks}" "{name} ran\\n")\nendfunction()\n'
+                              for name in ("juce_set_vst2_sdk_path", "juce_add_plugin", "juce_add_binary_data")))
+        self.package = package
+        self.build = os.path.join(self.top, "build")
+
+    def configure(self, *options, archives=None):
+        env = dict(os.environ, ORVIK_DEBIAN_ARCHIVES=archives or os.path.join(self.top, "no-packages"))
+        os.makedirs(env["ORVIK_DEBIAN_ARCHIVES"], exist_ok=True)
+        return subprocess.run(["cmake", "-S", SOURCE, "-B", self.build, "-DJUCE_DIR=" + self.package, *options],
+                              capture_output=True, text=True, env=env, timeout=300)
+
+    def marks_left(self):
+        if not os.path.exists(self.marks):
+            return []
+        with open(self.marks) as f:
+            return f.read().splitlines()
+
+    def test_a_framework_unlike_its_pins_is_refused_before_any_of_it_runs_and_the_way_out_named(self):
+        run = self.configure()
+        said = " ".join((run.stdout + run.stderr).split())
+        self.assertNotEqual(run.returncode, 0, said)
+        self.assertEqual(self.marks_left(), ["package read"])
+        self.assertFalse(os.path.exists(os.path.join(self.build, "fonts")), "the fonts were brought first")
+        self.assertIn("is not the one KW-ORVIK2 is made against", said)
+        self.assertIn("juce_events/timers/juce_Timer.cpp (changed by", said)
+        self.assertIn("configure again with -DORVIK_FETCH_FRAMEWORK=ON", said)
+
+    def test_the_option_takes_debian_12s_packages_in_place_of_the_one_found(self):
+        run = self.configure("-DORVIK_FETCH_FRAMEWORK=ON")
+        said = " ".join((run.stdout + run.stderr).split())
+        self.assertNotEqual(run.returncode, 0, said)
+        self.assertIn("ORVIK_FETCH_FRAMEWORK is on: Debian 12's packages of 7.0.5 are used", said)
+        self.assertIn("a folder without juce-modules-source", said)
+        self.assertEqual(self.marks_left(), [])
 
 
 class DebianMirror(unittest.TestCase):
