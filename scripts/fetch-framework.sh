@@ -10,8 +10,8 @@
 # and what to do, and exits with 1 when the packages could not be brought, 2 when the folder
 # unpacked earlier is damaged.
 # The archives are tried in order: ORVIK_DEBIAN_ARCHIVES when set (addresses separated by spaces,
-# each with apt's [options] before it if needed, or the full path of a folder holding the package
-# files themselves), else the archive the machine's apt uses
+# each with apt's [options] before it if needed, or the full path of a folder holding the two pinned
+# package files themselves), else the archive the machine's apt uses
 # (scripts/debian-mirror.sh, or ORVIK_DEBIAN_MIRROR), Debian's own, and Debian's archive of old
 # releases, which takes a release's packages once the main archive drops them.
 set -euo pipefail
@@ -107,8 +107,8 @@ done
 # apt's first error says what went wrong; its last only that something did.
 first_error() { { grep -m 1 '^E: ' || echo; } | sed 's/^E: //'; }
 
-# What each archive did, and which of the four ways it failed.
-tried=() unreachable=0 lacking=0 broken=0 unlike=0
+# What each archive did, and which of the ways it failed.
+tried=() unreachable=0 lacking=0 folder_lacking=0 broken=0 unlike=0
 
 # A folder that holds the package files themselves, brought by hand where there is no network.
 bring_from_folder() {
@@ -118,13 +118,20 @@ bring_from_folder() {
     done
     [ ${#missing[@]} -eq 0 ] && return
     tried+=("$1: a folder without ${missing[*]}")
-    lacking=$((lacking + 1))
+    folder_lacking=$((folder_lacking + 1))
     return 1
 }
 
 bring_from_archive() {
     local out w missing=()
-    echo "deb $1 $suite main" >"$apt_dir/sources.list"
+    # Only the package index: the translations of its descriptions (6 MB of Debian 12's 15 MB) and
+    # whatever else the machine's apt is set to read (DEP-11, Contents) are of no use here, and a
+    # local mirror kept without them would fail the update.
+    local options="[target=Packages]" address="$1"
+    if [[ "$1" == "["* ]]; then
+        options="[target=Packages ${1#[}" options="${options%%]*}]" address="${1#*]}" address="${address# }"
+    fi
+    echo "deb $options $address $suite main" >"$apt_dir/sources.list"
     if ! out="$(apt-get -qq --error-on=any "${apt_options[@]}" update 2>&1)"; then
         tried+=("$1: its index of $suite could not be read ($(first_error <<<"$out"))")
         unreachable=$((unreachable + 1))
@@ -162,7 +169,7 @@ for archive in "${archives[@]}"; do
         [ "$found" = "${line%%  *}" ] || wrong+=("${line#*  } has SHA-256 $found, not ${line%%  *}")
     done
     if [ ${#wrong[@]} -gt 0 ]; then
-        tried+=("$archive: served packages unlike their pins in third_party/framework-packages.sha256 (not used): ${wrong[*]}")
+        tried+=("$archive: served packages unlike their pins in third_party/framework-packages.sha256 (not used):$(printf '\n    %s' "${wrong[@]}")")
         unlike=$((unlike + 1))
         continue
     fi
@@ -177,10 +184,12 @@ if [ -z "$brought" ]; then
         todo="Files other than the pinned ones were served (apt checks a download against the archive's own signed index: such an archive carries other packages under these names, a mirror that is not Debian's or a rebuilt package). Name an archive or folder that holds Debian's own in ORVIK_DEBIAN_ARCHIVES."
     elif [ "$broken" -gt 0 ]; then
         todo="A download was cut or arrived damaged (apt checks each file against the archive's signed index): configure again, or name another archive in ORVIK_DEBIAN_ARCHIVES."
+    elif [ "$folder_lacking" -gt 0 ]; then
+        todo="A folder named in ORVIK_DEBIAN_ARCHIVES must hold these two files, as Debian 12's archive serves them: ${files[*]}. Another revision of 7.0.5 (7.0.5+ds-2, say) is not taken from a folder, whose files must be the pinned ones: install that package on the machine instead, and configure takes it when the files the plug-in relies on match."
     elif [ "$unreachable" -eq 0 ]; then
         todo="Each archive was reached and none holds them any more: name one that does in ORVIK_DEBIAN_ARCHIVES (a mirror of Debian's archive of old releases), or a folder that holds the two files."
     else
-        todo="Either let scripts/fetch-framework.sh reach a Debian archive (ORVIK_DEBIAN_ARCHIVES names the archives to try, in order, a local mirror included), or bring the two files by hand into a folder and name it (its full path) in ORVIK_DEBIAN_ARCHIVES."
+        todo="Either let scripts/fetch-framework.sh reach a Debian archive (ORVIK_DEBIAN_ARCHIVES names the archives to try, in order, a local mirror included), or bring the two files (${files[*]}) by hand into a folder and name it (its full path) in ORVIK_DEBIAN_ARCHIVES."
     fi
     stop 1 "$what" "$(printf '  %s\n' "${tried[@]}")" "$todo"
 fi

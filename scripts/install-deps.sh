@@ -34,9 +34,20 @@ release="$(sed -n "s/^[0-9a-f]\{64\}  $framework""_\([0-9.]*\).*/\1/p" \
 # A Debian version is [epoch:]upstream[-revision]; a repacked upstream ends +ds or ~ds.
 of_release() { [[ "${1#*:}" =~ ^${release//./\\.}([+~-]|$) ]]; }
 installed="$(dpkg-query -W -f='${Version}' "$framework" 2>/dev/null || true)"
-candidate="$(apt-cache policy "$framework" 2>/dev/null | awk '$1 == "Candidate:" { print $2 }')"
-if of_release "$installed" || of_release "$candidate"; then
+candidate() { apt-cache policy "$framework" 2>/dev/null | awk '$1 == "Candidate:" { print $2 }'; }
+if of_release "$installed"; then
     packages+=("$framework")
+else
+    # Apt knows no candidate of any package before its lists are read (a fresh container's are
+    # empty): read them first, or the machine's own 7.0.5 would be passed over for a download.
+    wanted="$(candidate)"
+    if [ -z "$wanted" ]; then
+        "$root/scripts/ensure-packages.sh" --lists
+        wanted="$(candidate)"
+    fi
+    if of_release "$wanted"; then
+        packages+=("$framework")
+    fi
 fi
 
 "$root/scripts/ensure-packages.sh" "${packages[@]}"

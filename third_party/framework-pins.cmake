@@ -4,9 +4,10 @@
 # revision of the same release that changes one of them would otherwise be built over silently:
 # the overlay would put the copy in place of the new file. Hashing them takes milliseconds.
 #
-# Included by CMakeLists.txt, which makes the overlay from what this leaves: ORVIK_OVERLAID_MODULES,
-# ORVIK_CHANGED_FILES and, for each changed file, ORVIK_COPY_OF_<file>. Also run on its own, as
-# scripts/framework-patches.sh and the framework tests do:
+# Included by CMakeLists.txt right after the framework is found, before any of it runs; the overlay
+# is made from what this leaves: ORVIK_OVERLAID_MODULES, ORVIK_CHANGED_FILES and, for each changed
+# file, ORVIK_COPY_OF_<file>. Also run on its own, as scripts/framework-patches.sh and the framework
+# tests do:
 #   cmake -DJUCE_MODULES_DIR=<modules folder> -P third_party/framework-pins.cmake
 if(NOT JUCE_MODULES_DIR)
     message(FATAL_ERROR "framework-pins.cmake needs JUCE_MODULES_DIR, the framework's modules folder")
@@ -80,8 +81,18 @@ endforeach()
 
 if(orvik_pins_faults)
     list(JOIN orvik_pins_faults "\n  " faults)
+    # A build that found the machine's framework can take Debian 12's packages of the release instead.
+    set(orvik_pins_way_out "")
+    if(DEFINED ORVIK_FRAMEWORK_DIR)
+        string(FIND "${JUCE_MODULES_DIR}" "${ORVIK_FRAMEWORK_DIR}/" orvik_pins_in_build)
+        if(NOT orvik_pins_in_build EQUAL 0)
+            set(orvik_pins_way_out "To build the plug-in now, configure again with -DORVIK_FETCH_FRAMEWORK=ON: Debian 12's "
+                "packages of the release are brought into the build and used in place of this one.\n")
+        endif()
+    endif()
     message(FATAL_ERROR "The framework in ${JUCE_MODULES_DIR} is not the one KW-ORVIK2 is made against:\n  ${faults}\n"
-        "A changed file needs a look at what the plug-in does with it before the build goes on: "
+        ${orvik_pins_way_out}
+        "A changed file needs a look at what the plug-in does with it before the plug-in is built against it: "
         "docs/framework-release.md says how (scripts/framework-patches.sh reapply for the copies).")
 endif()
 

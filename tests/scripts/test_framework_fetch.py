@@ -1,7 +1,8 @@
 """Where the machine has another framework release, scripts/fetch-framework.sh brings the pinned
 Debian packages into the build: here from small archives on disk that stand in for Debian's, with
 packages made for the test, so that no network is needed. scripts/debian-mirror.sh finds the
-archive in apt's sources; scripts/install-deps.sh takes a distribution's package of the release."""
+archive in apt's sources; scripts/install-deps.sh takes a distribution's package of the release;
+configure judges the framework it finds before any of it runs."""
 import email.utils
 import hashlib
 import os
@@ -40,7 +41,8 @@ class Tree:
     def make_archive(self, module_text, archive=None, holding=True, arch=ARCH):
         """Two packages as Debian 12's are split, the CMake package naming its files under /usr; an
         archive not `holding` them serves Debian 12's suite without them, as the main archive will
-        once the release has moved to the archive of old releases."""
+        once the release has moved to the archive of old releases. Its index names translations of
+        the descriptions, as Debian's does, which it lacks, as a local mirror made without them."""
         archive = archive or self.archive
         shutil.rmtree(archive, ignore_errors=True)
         pool = os.path.join(archive, "pool")
@@ -48,7 +50,8 @@ class Tree:
         packages = [
             ("juce-modules-source", arch, {CONFIG: 'set(PACKAGE_PREFIX_DIR "/usr")\n'
                                                    'set(JUCE_MODULES_DIR "/usr/share/juce/modules" CACHE INTERNAL "")\n'
-                                                   'include("/usr/lib/test-multiarch/cmake/JUCE-7.0.5/JUCEUtils.cmake")\n'}),
+                                                   'include("/usr/lib/test-multiarch/cmake/JUCE-7.0.5/JUCEUtils.cmake")\n'
+                                                   '# ' + module_text}),
             ("juce-modules-source-data", "all", {MODULE: module_text, OTHER_MODULE: "other\n"}),
         ]
         stanzas, sums = [], []
@@ -78,7 +81,8 @@ class Tree:
         with open(os.path.join(archive, "dists", "bookworm", "Release"), "w") as f:
             f.write(f"Suite: bookworm\nCodename: bookworm\nArchitectures: {ARCH} all\nComponents: main\n"
                     f"Date: {email.utils.formatdate(usegmt=True)}\nSHA256:\n"
-                    f" {sha256(index)} {os.path.getsize(index)} main/binary-{ARCH}/Packages\n")
+                    f" {sha256(index)} {os.path.getsize(index)} main/binary-{ARCH}/Packages\n"
+                    f" {hashlib.sha256(b'Package: x').hexdigest()} 10 main/i18n/Translation-en\n")
         return sums
 
     def pin(self, sums):
@@ -86,9 +90,16 @@ class Tree:
             f.write("# the test's packages\n" + "".join(sums))
 
     def fetch(self, *archives):
-        """From the archives on disk given (a folder of package files where named .../pool)."""
+        """From the archives on disk given (a folder of package files where named .../pool), with
+        apt set as a stock Debian's, which reads the English translations (a container's often
+        reads none)."""
         entries = [a if a.endswith("pool") else "[trusted=yes] file:" + a for a in archives or [self.archive]]
-        env = dict(os.environ, ORVIK_DEBIAN_ARCHIVES=" ".join(entries))
+        apt_conf = os.path.join(self.top, "apt.conf")
+        if not os.path.exists(apt_conf):
+            os.makedirs(os.path.join(self.top, "apt.conf.d"))
+            with open(apt_conf, "w") as f:
+                f.write('Dir::Etc::Parts "%s/apt.conf.d";\nAcquire::Languages { "en"; };\n' % self.top)
+        env = dict(os.environ, ORVIK_DEBIAN_ARCHIVES=" ".join(entries), APT_CONFIG=apt_conf)
         return subprocess.run(["bash", os.path.join(self.tree, "scripts", "fetch-framework.sh"), self.dest],
                               capture_output=True, text=True, env=env, timeout=300)
 
@@ -154,12 +165,19 @@ class FetchFramework(unittest.TestCase):
              ["%(main)s: its index of bookworm could not be read", unreachable]),
             ("one lacks them, the other could not be read", [("main", "lacking"), ("old", "no suite")], None,
              [unreachable]),
-            ("the one reached served other files than the pinned",
+            ("the one reached served other files than the pinned, each named on a line",
              [("main", "unlike")], None,
-             ["served packages unlike their pins", "Name an archive or folder that holds Debian's own"]),
+             ["served packages unlike their pins", "(not used):\n    juce-modules-source_7.0.5+ds-1_",
+              "\n    juce-modules-source-data_7.0.5+ds-1_all.deb has SHA-256 ",
+              "Name an archive or folder that holds Debian's own"]),
             ("no network: a folder of the two files, brought by hand", [("main", "no suite"), ("folder", "holding")],
              "folder", []),
-            ("a folder without them", [("folder", "lacking")], None, ["a folder without juce-modules-source_"]),
+            ("a folder without them: the two files it must hold, and another revision's road",
+             [("folder", "lacking")], None,
+             ["a folder without juce-modules-source_",
+              "must hold these two files, as Debian 12's archive serves them: juce-modules-source_7.0.5+ds-1_%s.deb "
+              "juce-modules-source-data_7.0.5+ds-1_all.deb" % ARCH,
+              "install that package on the machine instead"]),
         ]
         for case, archives, source, phrases in cases:
             with self.subTest(case):
@@ -230,22 +248,29 @@ class FetchFramework(unittest.TestCase):
 
 class InstallDeps(unittest.TestCase):
     """scripts/install-deps.sh takes the distribution's framework package of the pinned release
-    whatever its packaging revision: configure judges it by its files."""
+    whatever its packaging revision (configure judges it by its files), as the archive's lists say
+    once they are read."""
 
     CASES = [
-        # (installed, the archive's candidate, installed by the script)
-        ("", "7.0.5+ds-1", True),       # Debian 12
-        ("", "7.0.5+ds-2", True),       # Ubuntu 24.04
-        ("7.0.5+ds-2", "7.0.5+ds-2", False),
-        ("", "1:7.0.5-3", True),
-        ("", "8.0.6+ds-1", False),      # Debian 13: Debian 12's packages are brought by configure
-        ("", "7.0.50-1", False),
-        ("", "(none)", False),
+        # (installed, the archive's candidate, whether apt's lists are read yet, installed by the script)
+        ("", "7.0.5+ds-1", True, True),         # Debian 12
+        ("", "7.0.5+ds-1", False, True),        # a fresh Debian 12 container: its lists are empty
+        ("", "7.0.5+ds-2", True, True),         # Ubuntu 24.04
+        ("7.0.5+ds-2", "7.0.5+ds-2", True, False),
+        ("", "1:7.0.5-3", True, True),
+        ("", "8.0.6+ds-1", True, False),        # Debian 13: Debian 12's packages are brought by configure
+        ("", "8.0.6+ds-1", False, False),
+        ("", "7.0.50-1", True, False),
+        ("", "(none)", True, False),
     ]
 
     def test_the_framework_package_of_the_release_whatever_its_revision(self):
-        for installed, candidate, wanted in self.CASES:
-            with self.subTest(installed=installed, candidate=candidate), tempfile.TemporaryDirectory() as bin_dir:
+        for installed, candidate, lists_read, wanted in self.CASES:
+            with self.subTest(installed=installed, candidate=candidate, lists_read=lists_read), \
+                    tempfile.TemporaryDirectory() as bin_dir:
+                lists = os.path.join(bin_dir, "lists-read")
+                if lists_read:
+                    open(lists, "w").close()
                 tools = {
                     # Every other package is installed; the framework's as the case says.
                     "dpkg-query": 'for a; do p="$a"; done\n'
@@ -253,20 +278,79 @@ class InstallDeps(unittest.TestCase):
                                   '  [ -n "$INSTALLED" ] || exit 1\n'
                                   '  case "$*" in *Status*) echo "install ok installed";; *) echo "$INSTALLED";; esac\n'
                                   'else echo "install ok installed"; fi\n',
-                    "apt-cache": 'echo "juce-modules-source:"; echo "  Installed: (none)"; echo "  Candidate: $CANDIDATE"\n',
-                    "apt-get": 'echo "apt-get $*"\n',
+                    # Apt knows no package until its lists are read.
+                    "apt-cache": '[ -e "$LISTS" ] || exit 0\n'
+                                 'echo "juce-modules-source:"; echo "  Installed: (none)"; echo "  Candidate: $CANDIDATE"\n',
+                    "apt-get": 'case " $* " in *" update "*) touch "$LISTS";; *) echo "apt-get $*";; esac\n',
+                    "sudo": 'exec "$@"\n',
                     "npm": "exit 0\n",
                 }
                 for name, body in tools.items():
                     with open(os.path.join(bin_dir, name), "w") as f:
                         f.write("#!/bin/bash\n" + body)
                     os.chmod(os.path.join(bin_dir, name), 0o755)
-                env = dict(os.environ, PATH=bin_dir + ":" + os.environ["PATH"], ORVIK_APT_SIMULATE="1",
-                           INSTALLED=installed, CANDIDATE=candidate)
+                env = {k: v for k, v in os.environ.items() if k != "ORVIK_APT_SIMULATE"}
+                env.update(PATH=bin_dir + ":" + os.environ["PATH"], INSTALLED=installed, CANDIDATE=candidate,
+                           LISTS=lists)
                 run = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "install-deps.sh")],
                                      capture_output=True, text=True, env=env, timeout=60)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertEqual("Installing: juce-modules-source" in run.stdout, wanted, run.stdout)
+
+
+class ConfigureRoad(unittest.TestCase):
+    """Configure judges the framework it finds before any of it runs, and can be told to take
+    Debian 12's packages instead: here against a made-up 7.0.5 whose functions leave a mark when
+    they run and whose modules folder holds none of the pinned files."""
+
+    def setUp(self):
+        self.top = tempfile.mkdtemp(prefix="orvik-road-")
+        self.addCleanup(shutil.rmtree, self.top, ignore_errors=True)
+        self.marks = os.path.join(self.top, "marks")
+        package = os.path.join(self.top, "juce", "lib", "cmake", "JUCE-7.0.5")
+        os.makedirs(package)
+        os.makedirs(os.path.join(self.top, "juce", "modules"))
+        with open(os.path.join(package, "JUCEConfigVersion.cmake"), "w") as f:
+            f.write('set(PACKAGE_VERSION "7.0.5")\n'
+                    'if(PACKAGE_FIND_VERSION VERSION_EQUAL PACKAGE_VERSION)\n'
+                    '    set(PACKAGE_VERSION_EXACT TRUE)\n    set(PACKAGE_VERSION_COMPATIBLE TRUE)\nendif()\n')
+        with open(os.path.join(package, "JUCEConfig.cmake"), "w") as f:
+            f.write(f'file(APPEND "{self.marks}" "package read\\n")\n'
+                    f'set(JUCE_MODULES_DIR "{self.top}/juce/modules" CACHE INTERNAL "")\n'
+                    + "".join(f'function({name})\n    file(APPEND "{self.marks}" "{name} ran\\n")\nendfunction()\n'
+                              for name in ("juce_set_vst2_sdk_path", "juce_add_plugin", "juce_add_binary_data")))
+        self.package = package
+        self.build = os.path.join(self.top, "build")
+
+    def configure(self, *options, archives=None):
+        env = dict(os.environ, ORVIK_DEBIAN_ARCHIVES=archives or os.path.join(self.top, "no-packages"))
+        os.makedirs(env["ORVIK_DEBIAN_ARCHIVES"], exist_ok=True)
+        return subprocess.run(["cmake", "-S", SOURCE, "-B", self.build, "-DJUCE_DIR=" + self.package, *options],
+                              capture_output=True, text=True, env=env, timeout=300)
+
+    def marks_left(self):
+        if not os.path.exists(self.marks):
+            return []
+        with open(self.marks) as f:
+            return f.read().splitlines()
+
+    def test_a_framework_unlike_its_pins_is_refused_before_any_of_it_runs_and_the_way_out_named(self):
+        run = self.configure()
+        said = " ".join((run.stdout + run.stderr).split())
+        self.assertNotEqual(run.returncode, 0, said)
+        self.assertEqual(self.marks_left(), ["package read"])
+        self.assertFalse(os.path.exists(os.path.join(self.build, "fonts")), "the fonts were brought first")
+        self.assertIn("is not the one KW-ORVIK2 is made against", said)
+        self.assertIn("juce_events/timers/juce_Timer.cpp (changed by", said)
+        self.assertIn("configure again with -DORVIK_FETCH_FRAMEWORK=ON", said)
+
+    def test_the_option_takes_debian_12s_packages_in_place_of_the_one_found(self):
+        run = self.configure("-DORVIK_FETCH_FRAMEWORK=ON")
+        said = " ".join((run.stdout + run.stderr).split())
+        self.assertNotEqual(run.returncode, 0, said)
+        self.assertIn("ORVIK_FETCH_FRAMEWORK is on: Debian 12's packages of 7.0.5 are used", said)
+        self.assertIn("a folder without juce-modules-source", said)
+        self.assertEqual(self.marks_left(), [])
 
 
 class DebianMirror(unittest.TestCase):
