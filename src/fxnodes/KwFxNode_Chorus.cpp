@@ -56,22 +56,9 @@ void KwFxNode_Chorus::reset()
     lpFilter->reset();
 }
 
-void KwFxNode_Chorus::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                                    juce::dsp::AudioBlock<float>& modSignals,
-                                    const ParamData& paramData,
-                                    const ModActiveFlags& modActive,
-                                    int numSamples)
+void KwFxNode_Chorus::processLfoBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                                       const ParamData& paramData, const kwnode::BlockControls& controls)
 {
-    auto& output = context.getOutputBlock();
-    numSamples = juce::jmin (numSamples, (int) output.getNumSamples(), (int) phaseBlock.getNumSamples());
-
-    if (numSamples < 1)
-        return;
-
-    auto block = output.getSubBlock (0, (size_t) numSamples);
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-    const kwnode::BlockControls controls { paramData, modSignals, modActive, numSamples };
-
     widthRamp.setTargetValue (paramData.button (2) > 0.0f ? 0.9f : 0.1f);
     rateRamp.setTargetValue (controls.value (1, 0.0001f, 0.9999f));
 

@@ -58,22 +58,9 @@ void KwFxNode_Flanger::reset()
     lpFilter->reset();
 }
 
-void KwFxNode_Flanger::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                                     juce::dsp::AudioBlock<float>& modSignals,
-                                     const ParamData& paramData,
-                                     const ModActiveFlags& modActive,
-                                     int numSamples)
+void KwFxNode_Flanger::processLfoBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                                        const ParamData& paramData, const kwnode::BlockControls& controls)
 {
-    auto& output = context.getOutputBlock();
-    numSamples = juce::jmin (numSamples, (int) output.getNumSamples(), (int) phaseBlock.getNumSamples());
-
-    if (numSamples < 1)
-        return;
-
-    auto block = output.getSubBlock (0, (size_t) numSamples);
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-    const kwnode::BlockControls controls { paramData, modSignals, modActive, numSamples };
-
     widthOn = paramData.button (2) > 0.5f;
     signRamp.setTargetValue (paramData.button (3) == 0.0f ? 1.0f : -1.0f);
 

@@ -131,22 +131,11 @@ float KwFxNode_PitchShifter::shiftRate (float knob, bool detune) noexcept
     return 0.0f;
 }
 
-void KwFxNode_PitchShifter::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                                          juce::dsp::AudioBlock<float>& modSignals,
-                                          const ParamData& paramData,
-                                          const ModActiveFlags& modActive,
-                                          int numSamples)
+void KwFxNode_PitchShifter::processWholeBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                                               const ParamData& paramData, const ModActiveFlags&,
+                                               const juce::dsp::AudioBlock<float>&, const KnobControls& control)
 {
     juce::ScopedNoDenormals noDenormals;
-
-    auto& block = context.getOutputBlock();
-    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-
-    if (numSamples <= 0)
-        return;
-
-    const KnobControls control (paramData, modActive, modSignals, numSamples);
 
     for (int ch = 0; ch < 2; ++ch)
     {
