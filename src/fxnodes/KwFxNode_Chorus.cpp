@@ -54,6 +54,8 @@ void KwFxNode_Chorus::reset()
     clearDelayLineBuf();
     hpFilter->reset();
     lpFilter->reset();
+    // The cross-feedback path's high-pass holds the taps of the signal before, too.
+    feedbackHighPass.reset();
 }
 
 void KwFxNode_Chorus::processLfoBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,

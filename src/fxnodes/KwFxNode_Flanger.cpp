@@ -54,6 +54,10 @@ void KwFxNode_Flanger::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void KwFxNode_Flanger::reset()
 {
+    // The comb's line and the outputs it feeds back are the signal before; where the sweep
+    // stands and where the line is written are the LFO's, and run on.
+    clearDelayLineBuf();
+    lastOutput[0] = lastOutput[1] = 0.0f;
     hpFilter->reset();
     lpFilter->reset();
 }

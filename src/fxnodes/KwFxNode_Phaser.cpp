@@ -73,6 +73,8 @@ void KwFxNode_Phaser::reset()
         for (auto& stage : chain)
             stage.s = 0.0f;
 
+    // What the chain last handed back to its input is the signal before, too.
+    feedbackState[0] = feedbackState[1] = 0.0f;
     hpFilter->reset();
     lpFilter->reset();
 }

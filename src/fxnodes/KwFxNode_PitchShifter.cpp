@@ -16,6 +16,12 @@ void DelayLinUnit::makeDelayLine()
     state = 0.0f;
 }
 
+void DelayLinUnit::clear() noexcept
+{
+    buffer.clear();
+    state = 0.0f;
+}
+
 float DelayLinUnit::writeAndRead (float x, float delay, bool drifting) noexcept
 {
     auto* line = buffer.getWritePointer (0);
@@ -116,7 +122,16 @@ void KwFxNode_PitchShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
     prepareRamp (gainRamp, fs, 0.0006);
 }
 
-void KwFxNode_PitchShifter::reset() {}
+void KwFxNode_PitchShifter::reset()
+{
+    // The lines hold the signal before; the taps' places in them are the shifter's phases and
+    // run on.
+    for (auto& c : channels)
+    {
+        c.tap1Line.clear();
+        c.tap2Line.clear();
+    }
+}
 
 float KwFxNode_PitchShifter::shiftRate (float knob, bool detune) noexcept
 {

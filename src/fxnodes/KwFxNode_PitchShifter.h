@@ -24,6 +24,9 @@ public:
     // The sample written `delay` whole samples before the latest one.
     float readWhole (int delay) const noexcept;
 
+    // Zeroes the line and the interpolation state; the write position runs on.
+    void clear() noexcept;
+
     // Continues the allpass from `previousOutput`, after the tap has been moved.
     void restartInterpolation (float previousOutput) noexcept { state = previousOutput; }
 
