@@ -70,13 +70,7 @@ void KwFxNode_Chorus::processLfoBlock (juce::dsp::AudioBlock<float>& block, int 
     hpRamp.setTargetValue (controls.value (3, 0.0f, 1.0f));
     lpRamp.setTargetValue (controls.value (4, 0.0f, 1.0f));
 
-    float position = 0.0f;
-
-    if (kwnode::advanceOrFirst (hpRamp, firstBlock, position))
-        kwnode::setCutoffAt (*hpFilter, position, hpFreqMin, hpFreqMax);
-
-    if (kwnode::advanceOrFirst (lpRamp, firstBlock, position))
-        kwnode::setCutoffAt (*lpFilter, position, lpFreqMin, lpFreqMax);
+    kwnode::advanceToneFilters (*this, hpRamp, lpRamp);
 
     const auto wasFirstBlock = firstBlock;
     kw::fxnode::startAtTargetOnFirstBlock (widthRamp, firstBlock);
@@ -85,6 +79,8 @@ void KwFxNode_Chorus::processLfoBlock (juce::dsp::AudioBlock<float>& block, int 
     block.multiplyBy (0.25f);
 
     phasor->stereoOffset.exchange (0.5f * widthRamp.getNextValue());
+
+    float position = 0.0f;
 
     if (kwnode::advanceOrFirst (rateRamp, wasFirstBlock, position))
         phasor->setRate (std::exp (3.0204248f * position - 2.3025851f)); // 0.1 x 20.5^v: 0.1 Hz to 2.05 Hz

@@ -110,11 +110,7 @@ void KwFxNode_Phaser::processLfoBlock (juce::dsp::AudioBlock<float>& block, int 
         lpRamp.setTargetValue (cutoff);
     }
 
-    if (kwnode::advanceOrFirst (hpRamp, firstBlock, value))
-        kwnode::setCutoffAt (*hpFilter, value, hpFreqMin, hpFreqMax);
-
-    if (kwnode::advanceOrFirst (lpRamp, firstBlock, value))
-        kwnode::setCutoffAt (*lpFilter, value, lpFreqMin, lpFreqMax);
+    kwnode::advanceToneFilters (*this, hpRamp, lpRamp);
 
     kw::fxnode::startAtTargetOnFirstBlock (feedbackRamp, firstBlock);
     kw::fxnode::startAtTargetOnFirstBlock (widthRamp, firstBlock);

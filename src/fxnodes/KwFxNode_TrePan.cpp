@@ -187,13 +187,7 @@ void KwFxNode_TrePan::processLfoBlock (juce::dsp::AudioBlock<float>& block, int 
     hpRamp.setTargetValue (controls.value (3, 0.0f, 1.0f));
     lpRamp.setTargetValue (controls.value (4, 0.0f, 1.0f));
 
-    float position = 0.0f;
-
-    if (kwnode::advanceOrFirst (hpRamp, firstBlock, position))
-        kwnode::setCutoffAt (*hpFilter, position, hpFreqMin, hpFreqMax);
-
-    if (kwnode::advanceOrFirst (lpRamp, firstBlock, position))
-        kwnode::setCutoffAt (*lpFilter, position, lpFreqMin, lpFreqMax);
+    kwnode::advanceToneFilters (*this, hpRamp, lpRamp);
 
     kw::fxnode::startAtTargetOnFirstBlock (widthRamp, firstBlock);
     firstBlock = false;
