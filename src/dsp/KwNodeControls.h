@@ -129,4 +129,17 @@ inline void setCutoffAt (kw::kwdsp::OnePoleLp<float>& filter, float position, fl
 {
     setCutoff (filter, kw::fxnode::expRangeMap (limit (position, 0.00001f, 0.999999f), lo, hi));
 }
+
+// A node's tone high-pass and low-pass follow their position ramps over the node's cutoff
+// ranges, each set again only when advanceOrFirst hands on a position.
+inline void advanceToneFilters (KwFxUnitProcBase& node, BlockRamp& hpRamp, BlockRamp& lpRamp) noexcept
+{
+    float position = 0.0f;
+
+    if (advanceOrFirst (hpRamp, node.firstBlock, position))
+        setCutoffAt (*node.hpFilter, position, node.hpFreqMin, node.hpFreqMax);
+
+    if (advanceOrFirst (lpRamp, node.firstBlock, position))
+        setCutoffAt (*node.lpFilter, position, node.lpFreqMin, node.lpFreqMax);
+}
 } // namespace kwnode

@@ -54,24 +54,13 @@ void KwFxNode_Chorus::reset()
     clearDelayLineBuf();
     hpFilter->reset();
     lpFilter->reset();
+    // The cross-feedback path's high-pass holds the taps of the signal before, too.
+    feedbackHighPass.reset();
 }
 
-void KwFxNode_Chorus::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                                    juce::dsp::AudioBlock<float>& modSignals,
-                                    const ParamData& paramData,
-                                    const ModActiveFlags& modActive,
-                                    int numSamples)
+void KwFxNode_Chorus::processLfoBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                                       const ParamData& paramData, const kwnode::BlockControls& controls)
 {
-    auto& output = context.getOutputBlock();
-    numSamples = juce::jmin (numSamples, (int) output.getNumSamples(), (int) phaseBlock.getNumSamples());
-
-    if (numSamples < 1)
-        return;
-
-    auto block = output.getSubBlock (0, (size_t) numSamples);
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-    const kwnode::BlockControls controls { paramData, modSignals, modActive, numSamples };
-
     widthRamp.setTargetValue (paramData.button (2) > 0.0f ? 0.9f : 0.1f);
     rateRamp.setTargetValue (controls.value (1, 0.0001f, 0.9999f));
 
@@ -81,13 +70,7 @@ void KwFxNode_Chorus::processBlock (const juce::dsp::ProcessContextReplacing<flo
     hpRamp.setTargetValue (controls.value (3, 0.0f, 1.0f));
     lpRamp.setTargetValue (controls.value (4, 0.0f, 1.0f));
 
-    float position = 0.0f;
-
-    if (kwnode::advanceOrFirst (hpRamp, firstBlock, position))
-        kwnode::setCutoffAt (*hpFilter, position, hpFreqMin, hpFreqMax);
-
-    if (kwnode::advanceOrFirst (lpRamp, firstBlock, position))
-        kwnode::setCutoffAt (*lpFilter, position, lpFreqMin, lpFreqMax);
+    kwnode::advanceToneFilters (*this, hpRamp, lpRamp);
 
     const auto wasFirstBlock = firstBlock;
     kw::fxnode::startAtTargetOnFirstBlock (widthRamp, firstBlock);
@@ -96,6 +79,8 @@ void KwFxNode_Chorus::processBlock (const juce::dsp::ProcessContextReplacing<flo
     block.multiplyBy (0.25f);
 
     phasor->stereoOffset.exchange (0.5f * widthRamp.getNextValue());
+
+    float position = 0.0f;
 
     if (kwnode::advanceOrFirst (rateRamp, wasFirstBlock, position))
         phasor->setRate (std::exp (3.0204248f * position - 2.3025851f)); // 0.1 x 20.5^v: 0.1 Hz to 2.05 Hz

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "dsp/KwNodeControls.h"
+#include "dsp/KwLfoNode.h"
 #include "dsp/KwShapeTable.h"
 
 // Each channel, band-limited by a high-pass (knob 3) and a low-pass (knob 4), is written into
 // a short delay line whose read position an LFO sweeps from 7 ms up to about 18.24 ms (knob
 // 1 rate, knob 2 depth); the two lines feed each other a little through a 23 Hz high-pass.
 // Button 2 spreads the channels' LFOs to 0.45 of a cycle.
-class KwFxNode_Chorus : public KwFxUnitProcBase
+class KwFxNode_Chorus : public KwLfoNode
 {
 public:
     static constexpr int lineLength = 8192;
@@ -19,11 +19,6 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                       juce::dsp::AudioBlock<float>& modSignals,
-                       const ParamData& paramData,
-                       const ModActiveFlags& modActive,
-                       int numSamples) override;
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
 private:
@@ -39,6 +34,9 @@ private:
     int updateCountdown = 0;
 
     kw::kwdsp::OnePoleLp<float> feedbackHighPass;
+
+    void processLfoBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                          const ParamData& paramData, const kwnode::BlockControls& controls) override;
 
     JUCE_DECLARE_NON_COPYABLE (KwFxNode_Chorus)
 };

@@ -54,21 +54,10 @@ float KwFxNode_Clipper::shape (float m) noexcept
     return juce::jlimit (-1.0f, 1.0f, y);
 }
 
-void KwFxNode_Clipper::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                                     juce::dsp::AudioBlock<float>& modSignals,
-                                     const ParamData& paramData,
-                                     const ModActiveFlags& modActive,
-                                     int numSamples)
+void KwFxNode_Clipper::processWholeBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                                          const ParamData& paramData, const ModActiveFlags& modActive,
+                                          const juce::dsp::AudioBlock<float>&, const KnobControls& control)
 {
-    auto& block = context.getOutputBlock();
-    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-
-    if (numSamples <= 0 || hpFilter == nullptr)
-        return;
-
-    const KnobControls control (paramData, modActive, modSignals, numSamples);
-
     if (! modActive[0])
     {
         // 0.03 (about -30.5 dB) to 0.999

@@ -46,21 +46,10 @@ float KwFxNode_Comp::coefficient (float seconds) const noexcept
     return fastExp ((float) (-1.0023934841156006 / ((double) seconds * spec.sampleRate)));
 }
 
-void KwFxNode_Comp::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                                  juce::dsp::AudioBlock<float>& modSignals,
-                                  const ParamData& paramData,
-                                  const ModActiveFlags& modActive,
-                                  int numSamples)
+void KwFxNode_Comp::processWholeBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                                       const ParamData& paramData, const ModActiveFlags&,
+                                       const juce::dsp::AudioBlock<float>&, const KnobControls& control)
 {
-    auto& block = context.getOutputBlock();
-    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-
-    if (numSamples <= 0 || smoother == nullptr)
-        return;
-
-    const KnobControls control (paramData, modActive, modSignals, numSamples);
-
     thresholdRamp.setTargetValue (control (1, 0.0f, 1.0f));
 
     kw::fxnode::startAtTargetOnFirstBlock (thresholdRamp, firstBlock);

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "dsp/KwFxNodeBlocks.h"
-#include "dsp/KwFxUnitProcBase.h"
+#include "dsp/KwWholeBlockNode.h"
 
 #include <limits>
 
 // Feed-forward peak compressor, hard knee, 4:1 or 16:1 (button 1), with attack and release
 // smoothing of the gain and make-up gain. One detector drives both channels.
-class KwFxNode_Comp : public KwFxUnitProcBase
+class KwFxNode_Comp : public KwWholeBlockNode
 {
 public:
     KwFxNode_Comp();
@@ -15,11 +15,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                       juce::dsp::AudioBlock<float>& modSignals,
-                       const ParamData& paramData,
-                       const ModActiveFlags& modActive,
-                       int numSamples) override;
+    bool isPrepared() const noexcept override { return smoother != nullptr; }
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
     // Threshold in dB for a threshold position (0 to 1): -60 dB at 0, +6 dB at 1.
@@ -56,6 +52,10 @@ private:
     float envelope = 0.0f;
     float smoothedGain = 1.0f;
     float unityTarget = 1.0f;
+
+    void processWholeBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                            const ParamData& paramData, const ModActiveFlags& modActive,
+                            const juce::dsp::AudioBlock<float>& modSignals, const kw::fxnode::KnobControls& control) override;
 
     JUCE_DECLARE_NON_COPYABLE (KwFxNode_Comp)
 };

@@ -43,21 +43,10 @@ float KwFxNode_Drive::shape (float x) noexcept
     return juce::dsp::FastMathApproximations::sin (x);
 }
 
-void KwFxNode_Drive::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                                   juce::dsp::AudioBlock<float>& modSignals,
-                                   const ParamData& paramData,
-                                   const ModActiveFlags& modActive,
-                                   int numSamples)
+void KwFxNode_Drive::processWholeBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                                        const ParamData& paramData, const ModActiveFlags& modActive,
+                                        const juce::dsp::AudioBlock<float>& modSignals, const KnobControls& control)
 {
-    auto& block = context.getOutputBlock();
-    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-
-    if (numSamples <= 0 || hpFilter == nullptr)
-        return;
-
-    const KnobControls control (paramData, modActive, modSignals, numSamples);
-
     if (! modActive[0])
     {
         // 0 to +29 dB

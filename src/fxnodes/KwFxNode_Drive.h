@@ -1,12 +1,12 @@
 #pragma once
 
 #include "dsp/KwFxNodeBlocks.h"
-#include "dsp/KwFxUnitProcBase.h"
+#include "dsp/KwWholeBlockNode.h"
 
 // Sine waveshaper overdrive: the drive scales the signal into one period of a sine, the
 // output is normalised by the shaper's value at the drive, then high-passed, low-passed and
 // set to its level (-24 to 0 dB).
-class KwFxNode_Drive : public KwFxUnitProcBase
+class KwFxNode_Drive : public KwWholeBlockNode
 {
 public:
     KwFxNode_Drive();
@@ -14,11 +14,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                       juce::dsp::AudioBlock<float>& modSignals,
-                       const ParamData& paramData,
-                       const ModActiveFlags& modActive,
-                       int numSamples) override;
+    bool isPrepared() const noexcept override { return hpFilter != nullptr; }
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
     // The shaper: the fast sine, with its argument first brought into -pi .. pi, where the
@@ -32,6 +28,10 @@ private:
     Ramp hpPosRamp { 0.0f };
     Ramp lpPosRamp { 1.0f };
     Ramp levelRamp { 1.0f };
+
+    void processWholeBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                            const ParamData& paramData, const ModActiveFlags& modActive,
+                            const juce::dsp::AudioBlock<float>& modSignals, const kw::fxnode::KnobControls& control) override;
 
     JUCE_DECLARE_NON_COPYABLE (KwFxNode_Drive)
 };

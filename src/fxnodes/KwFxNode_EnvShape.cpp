@@ -72,21 +72,10 @@ void KwFxNode_EnvShape::setSustainEmphasis (float b) noexcept
     appliedSustain = b;
 }
 
-void KwFxNode_EnvShape::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                                      juce::dsp::AudioBlock<float>& modSignals,
-                                      const ParamData& paramData,
-                                      const ModActiveFlags& modActive,
-                                      int numSamples)
+void KwFxNode_EnvShape::processWholeBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                                           const ParamData& paramData, const ModActiveFlags& modActive,
+                                           const juce::dsp::AudioBlock<float>& modSignals, const KnobControls& control)
 {
-    auto& block = context.getOutputBlock();
-    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-
-    if (numSamples <= 0)
-        return;
-
-    const KnobControls control (paramData, modActive, modSignals, numSamples);
-
     // A ramp too short to take a step (at very low sample rates) jumps to its target; the
     // coefficients follow the jump too.
     attackRamp.setTargetValue (control (1, 0.0f, 1.0f));

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "dsp/KwFxNodeBlocks.h"
-#include "dsp/KwFxUnitProcBase.h"
+#include "dsp/KwWholeBlockNode.h"
 
 // Transient shaper. Four envelope followers on the rectified sum of both channels form a fast
 // pair (attack emphasis) and a slow pair (sustain emphasis); their summed differences scale a
 // lightly smoothed copy of the input, which is added back to it. Make-up gain follows.
-class KwFxNode_EnvShape : public KwFxUnitProcBase
+class KwFxNode_EnvShape : public KwWholeBlockNode
 {
 public:
     KwFxNode_EnvShape();
@@ -14,11 +14,6 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                       juce::dsp::AudioBlock<float>& modSignals,
-                       const ParamData& paramData,
-                       const ModActiveFlags& modActive,
-                       int numSamples) override;
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
 private:
@@ -45,6 +40,10 @@ private:
     float smoothed[2] {};
     float newWeight = 0.982f;
     float oldWeight = 0.018f;
+
+    void processWholeBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                            const ParamData& paramData, const ModActiveFlags& modActive,
+                            const juce::dsp::AudioBlock<float>& modSignals, const kw::fxnode::KnobControls& control) override;
 
     JUCE_DECLARE_NON_COPYABLE (KwFxNode_EnvShape)
 };

@@ -54,26 +54,17 @@ void KwFxNode_Flanger::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void KwFxNode_Flanger::reset()
 {
+    // The comb's line and the outputs it feeds back are the signal before; where the sweep
+    // stands and where the line is written are the LFO's, and run on.
+    clearDelayLineBuf();
+    lastOutput[0] = lastOutput[1] = 0.0f;
     hpFilter->reset();
     lpFilter->reset();
 }
 
-void KwFxNode_Flanger::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                                     juce::dsp::AudioBlock<float>& modSignals,
-                                     const ParamData& paramData,
-                                     const ModActiveFlags& modActive,
-                                     int numSamples)
+void KwFxNode_Flanger::processLfoBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                                        const ParamData& paramData, const kwnode::BlockControls& controls)
 {
-    auto& output = context.getOutputBlock();
-    numSamples = juce::jmin (numSamples, (int) output.getNumSamples(), (int) phaseBlock.getNumSamples());
-
-    if (numSamples < 1)
-        return;
-
-    auto block = output.getSubBlock (0, (size_t) numSamples);
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-    const kwnode::BlockControls controls { paramData, modSignals, modActive, numSamples };
-
     widthOn = paramData.button (2) > 0.5f;
     signRamp.setTargetValue (paramData.button (3) == 0.0f ? 1.0f : -1.0f);
 

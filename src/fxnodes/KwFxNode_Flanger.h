@@ -1,12 +1,12 @@
 #pragma once
 
-#include "dsp/KwNodeControls.h"
+#include "dsp/KwLfoNode.h"
 #include "dsp/KwShapeTable.h"
 
 // Feedback comb per channel whose delay an LFO sweeps between one sample and about 1960
 // samples. Knob 1 rate, knob 2 depth, knob 3 feedback, knob 4 delay; button 2 runs the right
 // channel's LFO 0.35 of a cycle ahead, button 3 flips the feedback sign.
-class KwFxNode_Flanger : public KwFxUnitProcBase
+class KwFxNode_Flanger : public KwLfoNode
 {
 public:
     static constexpr int ringLength = 2048;
@@ -16,11 +16,6 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                       juce::dsp::AudioBlock<float>& modSignals,
-                       const ParamData& paramData,
-                       const ModActiveFlags& modActive,
-                       int numSamples) override;
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
     // Size of the feedback per pass for the feedback knob as the node limits it, before button 3
@@ -44,6 +39,9 @@ private:
     float sweep = 0.0f;
     float smoothedSweep = 0.0f;
     float lastOutput[2] = { 0.0f, 0.0f };
+
+    void processLfoBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                          const ParamData& paramData, const kwnode::BlockControls& controls) override;
 
     JUCE_DECLARE_NON_COPYABLE (KwFxNode_Flanger)
 };

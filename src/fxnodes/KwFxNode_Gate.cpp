@@ -54,21 +54,10 @@ bool KwFxNode_Gate::attackStep() noexcept
     return false;
 }
 
-void KwFxNode_Gate::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                                  juce::dsp::AudioBlock<float>& modSignals,
-                                  const ParamData& paramData,
-                                  const ModActiveFlags& modActive,
-                                  int numSamples)
+void KwFxNode_Gate::processWholeBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                                       const ParamData&, const ModActiveFlags&,
+                                       const juce::dsp::AudioBlock<float>&, const KnobControls& control)
 {
-    auto& block = context.getOutputBlock();
-    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-
-    if (numSamples <= 0 || smoother == nullptr)
-        return;
-
-    const KnobControls control (paramData, modActive, modSignals, numSamples);
-
     const auto fs = spec.sampleRate;
 
     thresholdRamp.setTargetValue (control (1, 0.0f, 1.0f));

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "dsp/KwFxNodeBlocks.h"
-#include "dsp/KwFxUnitProcBase.h"
+#include "dsp/KwWholeBlockNode.h"
 
 // Noise gate: closed, opening, open and closing states with linear gain ramps, a hold equal
 // to the release time, and make-up gain. One detector drives both channels.
-class KwFxNode_Gate : public KwFxUnitProcBase
+class KwFxNode_Gate : public KwWholeBlockNode
 {
 public:
     enum State
@@ -21,11 +21,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                       juce::dsp::AudioBlock<float>& modSignals,
-                       const ParamData& paramData,
-                       const ModActiveFlags& modActive,
-                       int numSamples) override;
+    bool isPrepared() const noexcept override { return smoother != nullptr; }
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
     // -60 dB at 0, 0 dB at 1.
@@ -54,6 +50,10 @@ private:
     int holdCounter = 0;
     float gain = 0.0f;
     int state = closed;
+
+    void processWholeBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                            const ParamData& paramData, const ModActiveFlags& modActive,
+                            const juce::dsp::AudioBlock<float>& modSignals, const kw::fxnode::KnobControls& control) override;
 
     JUCE_DECLARE_NON_COPYABLE (KwFxNode_Gate)
 };

@@ -59,21 +59,10 @@ void KwFxNode_Lofi::updateFilters()
     firstBlock = false;
 }
 
-void KwFxNode_Lofi::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                                  juce::dsp::AudioBlock<float>& modSignals,
-                                  const ParamData& paramData,
-                                  const ModActiveFlags& modActive,
-                                  int numSamples)
+void KwFxNode_Lofi::processWholeBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                                       const ParamData& paramData, const ModActiveFlags& modActive,
+                                       const juce::dsp::AudioBlock<float>&, const KnobControls& control)
 {
-    auto& block = context.getOutputBlock();
-    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-
-    if (numSamples <= 0 || hpFilter == nullptr)
-        return;
-
-    const KnobControls control (paramData, modActive, modSignals, numSamples);
-
     const auto depth = control (1, 0.0f, 1.0f);
     bitDepthRamp.setTargetValue (2.0f + 14.0f * depth * depth);
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "dsp/KwFxNodeBlocks.h"
-#include "dsp/KwFxUnitProcBase.h"
+#include "dsp/KwWholeBlockNode.h"
 
 // Bit-depth reduction (2 to 16 bits, continuous) and sample-and-hold down to 0.3 % of the
 // sample rate, followed by a high-pass and a low-pass. Button 1 picks plain rounding (off) or
 // error-feedback rounding with a little dither (on).
-class KwFxNode_Lofi : public KwFxUnitProcBase
+class KwFxNode_Lofi : public KwWholeBlockNode
 {
 public:
     KwFxNode_Lofi();
@@ -14,11 +14,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                       juce::dsp::AudioBlock<float>& modSignals,
-                       const ParamData& paramData,
-                       const ModActiveFlags& modActive,
-                       int numSamples) override;
+    bool isPrepared() const noexcept override { return hpFilter != nullptr; }
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
     // Replaces the random seed drawn at construction, so a render can be repeated. Call it
@@ -47,6 +43,10 @@ private:
 
     float holdRateLo = 0.0f;
     float holdRateHi = 0.0f;
+
+    void processWholeBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                            const ParamData& paramData, const ModActiveFlags& modActive,
+                            const juce::dsp::AudioBlock<float>& modSignals, const kw::fxnode::KnobControls& control) override;
 
     JUCE_DECLARE_NON_COPYABLE (KwFxNode_Lofi)
 };

@@ -73,26 +73,15 @@ void KwFxNode_Phaser::reset()
         for (auto& stage : chain)
             stage.s = 0.0f;
 
+    // What the chain last handed back to its input is the signal before, too.
+    feedbackState[0] = feedbackState[1] = 0.0f;
     hpFilter->reset();
     lpFilter->reset();
 }
 
-void KwFxNode_Phaser::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                                    juce::dsp::AudioBlock<float>& modSignals,
-                                    const ParamData& paramData,
-                                    const ModActiveFlags& modActive,
-                                    int numSamples)
+void KwFxNode_Phaser::processLfoBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                                       const ParamData& paramData, const kwnode::BlockControls& controls)
 {
-    auto& output = context.getOutputBlock();
-    numSamples = juce::jmin (numSamples, (int) output.getNumSamples(), (int) phaseBlock.getNumSamples());
-
-    if (numSamples < 1)
-        return;
-
-    auto block = output.getSubBlock (0, (size_t) numSamples);
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-    const kwnode::BlockControls controls { paramData, modSignals, modActive, numSamples };
-
     widthRamp.setTargetValue (paramData.button (2) > 0.0f ? 0.9f : 0.0f);
 
     rateRamp.setTargetValue (controls.value (1, 0.0f, 1.0f));
@@ -121,11 +110,7 @@ void KwFxNode_Phaser::processBlock (const juce::dsp::ProcessContextReplacing<flo
         lpRamp.setTargetValue (cutoff);
     }
 
-    if (kwnode::advanceOrFirst (hpRamp, firstBlock, value))
-        kwnode::setCutoffAt (*hpFilter, value, hpFreqMin, hpFreqMax);
-
-    if (kwnode::advanceOrFirst (lpRamp, firstBlock, value))
-        kwnode::setCutoffAt (*lpFilter, value, lpFreqMin, lpFreqMax);
+    kwnode::advanceToneFilters (*this, hpRamp, lpRamp);
 
     kw::fxnode::startAtTargetOnFirstBlock (feedbackRamp, firstBlock);
     kw::fxnode::startAtTargetOnFirstBlock (widthRamp, firstBlock);

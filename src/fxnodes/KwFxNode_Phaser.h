@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/KwNodeControls.h"
+#include "dsp/KwLfoNode.h"
 #include "dsp/KwShapeTable.h"
 
 // Per channel a chain of six first-order allpass stages whose common coefficient an LFO
@@ -8,7 +8,7 @@
 // feedback saturator, a high-pass and a low-pass (knob 3 feedback, knob 4 the cutoff of the
 // filter button 4 picks). The output is the chain alone: the notches appear in the unit's
 // dry/wet mix. Button 2 spreads the channels' LFOs to 0.45 of a cycle.
-class KwFxNode_Phaser : public KwFxUnitProcBase
+class KwFxNode_Phaser : public KwLfoNode
 {
 public:
     static constexpr int numStages = 6;
@@ -27,11 +27,6 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                       juce::dsp::AudioBlock<float>& modSignals,
-                       const ParamData& paramData,
-                       const ModActiveFlags& modActive,
-                       int numSamples) override;
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
     // Gain of one pass from the chain back to its input for the feedback knob as the node limits
@@ -60,6 +55,9 @@ private:
     float feedbackState[2] = { 0.0f, 0.0f };
     // Each chain counts down to its own coefficient updates, so both sweep at any block size.
     int updateCountdown[2] = { 0, 0 };
+
+    void processLfoBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                          const ParamData& paramData, const kwnode::BlockControls& controls) override;
 
     JUCE_DECLARE_NON_COPYABLE (KwFxNode_Phaser)
 };

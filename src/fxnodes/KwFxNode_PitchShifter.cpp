@@ -16,6 +16,12 @@ void DelayLinUnit::makeDelayLine()
     state = 0.0f;
 }
 
+void DelayLinUnit::clear() noexcept
+{
+    buffer.clear();
+    state = 0.0f;
+}
+
 float DelayLinUnit::writeAndRead (float x, float delay, bool drifting) noexcept
 {
     auto* line = buffer.getWritePointer (0);
@@ -116,7 +122,16 @@ void KwFxNode_PitchShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
     prepareRamp (gainRamp, fs, 0.0006);
 }
 
-void KwFxNode_PitchShifter::reset() {}
+void KwFxNode_PitchShifter::reset()
+{
+    // The lines hold the signal before; the taps' places in them are the shifter's phases and
+    // run on.
+    for (auto& c : channels)
+    {
+        c.tap1Line.clear();
+        c.tap2Line.clear();
+    }
+}
 
 float KwFxNode_PitchShifter::shiftRate (float knob, bool detune) noexcept
 {
@@ -131,22 +146,11 @@ float KwFxNode_PitchShifter::shiftRate (float knob, bool detune) noexcept
     return 0.0f;
 }
 
-void KwFxNode_PitchShifter::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                                          juce::dsp::AudioBlock<float>& modSignals,
-                                          const ParamData& paramData,
-                                          const ModActiveFlags& modActive,
-                                          int numSamples)
+void KwFxNode_PitchShifter::processWholeBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                                               const ParamData& paramData, const ModActiveFlags&,
+                                               const juce::dsp::AudioBlock<float>&, const KnobControls& control)
 {
     juce::ScopedNoDenormals noDenormals;
-
-    auto& block = context.getOutputBlock();
-    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-
-    if (numSamples <= 0)
-        return;
-
-    const KnobControls control (paramData, modActive, modSignals, numSamples);
 
     for (int ch = 0; ch < 2; ++ch)
     {

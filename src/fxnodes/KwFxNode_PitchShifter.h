@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/KwFxNodeBlocks.h"
-#include "dsp/KwFxUnitProcBase.h"
+#include "dsp/KwWholeBlockNode.h"
 
 // One tap's delay line of the pitch shifter: a 5024-sample ring, read with first-order
 // allpass interpolation while the tap drifts slowly and with a four-point cubic while it
@@ -24,6 +24,9 @@ public:
     // The sample written `delay` whole samples before the latest one.
     float readWhole (int delay) const noexcept;
 
+    // Zeroes the line and the interpolation state; the write position runs on.
+    void clear() noexcept;
+
     // Continues the allpass from `previousOutput`, after the tap has been moved.
     void restartInterpolation (float previousOutput) noexcept { state = previousOutput; }
 
@@ -39,7 +42,7 @@ private:
 // are crossfaded by position, so each tap jumps back while it is silent. Knob 1 and 2 shift
 // left and right (0.5 to 3 times the pitch), knob 3 is the gain (0 to +12 dB), buttons 1 and
 // 2 narrow the shift to a fine detune.
-class KwFxNode_PitchShifter : public KwFxUnitProcBase
+class KwFxNode_PitchShifter : public KwWholeBlockNode
 {
 public:
     KwFxNode_PitchShifter();
@@ -47,11 +50,6 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                       juce::dsp::AudioBlock<float>& modSignals,
-                       const ParamData& paramData,
-                       const ModActiveFlags& modActive,
-                       int numSamples) override;
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
     // Shift rate in samples per sample for a knob value; the pitch ratio is 1 - rate.
@@ -83,6 +81,10 @@ private:
     Channel channels[2];
     Ramp gainRamp { 1.0f };
     int restFadeLength = 441;
+
+    void processWholeBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                            const ParamData& paramData, const ModActiveFlags& modActive,
+                            const juce::dsp::AudioBlock<float>& modSignals, const kw::fxnode::KnobControls& control) override;
 
     JUCE_DECLARE_NON_COPYABLE (KwFxNode_PitchShifter)
 };

@@ -50,6 +50,10 @@ void KwFxNode_RevDelay::reset()
 {
     resetDelayLoop (*this, writeGain, hpPosition, lpPosition);
     position = { 0, 0 };
+
+    // The segments read backwards hold the signal before as much as the line does.
+    if (reverseData != nullptr)
+        juce::FloatVectorOperations::clear (reverseData.get(), reverseLength * 2);
 }
 
 void KwFxNode_RevDelay::takeSegmentLength (int channel) noexcept

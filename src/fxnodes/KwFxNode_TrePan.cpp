@@ -165,22 +165,9 @@ void KwFxNode_TrePan::alignToHost (double hostPosition, float bpm) noexcept
     phasor->phase = phase;
 }
 
-void KwFxNode_TrePan::processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                                    juce::dsp::AudioBlock<float>& modSignals,
-                                    const ParamData& paramData,
-                                    const ModActiveFlags& modActive,
-                                    int numSamples)
+void KwFxNode_TrePan::processLfoBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                                       const ParamData& paramData, const kwnode::BlockControls& controls)
 {
-    auto& output = context.getOutputBlock();
-    numSamples = juce::jmin (numSamples, (int) output.getNumSamples(), (int) phaseBlock.getNumSamples());
-
-    if (numSamples < 1)
-        return;
-
-    auto block = output.getSubBlock (0, (size_t) numSamples);
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), 2);
-    const kwnode::BlockControls controls { paramData, modSignals, modActive, numSamples };
-
     shapeIndex = kwnode::limit (paramData.button (2), 0.0f, 1.0f) >= 1.0f ? 1 : 0;
     const auto* rateMod = controls.mod (1);
     rateModulated = rateMod != nullptr;
@@ -200,13 +187,7 @@ void KwFxNode_TrePan::processBlock (const juce::dsp::ProcessContextReplacing<flo
     hpRamp.setTargetValue (controls.value (3, 0.0f, 1.0f));
     lpRamp.setTargetValue (controls.value (4, 0.0f, 1.0f));
 
-    float position = 0.0f;
-
-    if (kwnode::advanceOrFirst (hpRamp, firstBlock, position))
-        kwnode::setCutoffAt (*hpFilter, position, hpFreqMin, hpFreqMax);
-
-    if (kwnode::advanceOrFirst (lpRamp, firstBlock, position))
-        kwnode::setCutoffAt (*lpFilter, position, lpFreqMin, lpFreqMax);
+    kwnode::advanceToneFilters (*this, hpRamp, lpRamp);
 
     kw::fxnode::startAtTargetOnFirstBlock (widthRamp, firstBlock);
     firstBlock = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/KwNodeControls.h"
+#include "dsp/KwLfoNode.h"
 #include "dsp/KwShapeTable.h"
 
 // Tremolo and auto-pan: each channel is multiplied by an LFO swinging between 0 and 1, the
@@ -8,7 +8,7 @@
 // Knob 1 is the rate, free or (button 1) one of the 27 LFO tempo divisions, pulled into phase
 // with the host position while the transport plays. Button 2 picks "Sin" or "Tri"; knobs 3
 // and 4 set a high-pass and a low-pass after the LFO.
-class KwFxNode_TrePan : public KwFxUnitProcBase
+class KwFxNode_TrePan : public KwLfoNode
 {
 public:
     static constexpr int numDivisions = 27;
@@ -18,11 +18,6 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void processBlock (const juce::dsp::ProcessContextReplacing<float>& context,
-                       juce::dsp::AudioBlock<float>& modSignals,
-                       const ParamData& paramData,
-                       const ModActiveFlags& modActive,
-                       int numSamples) override;
     void setCurParamState (std::array<float, 5> knobState, std::array<float, 4> buttonState) override;
 
     // Rate in Hz of LFO tempo division j at a tempo in beats per minute; 0 outside 0 to 26.
@@ -46,6 +41,9 @@ private:
     bool rateModulated = false;
 
     std::array<KwShapeTable, 2> shapeTables;
+
+    void processLfoBlock (juce::dsp::AudioBlock<float>& block, int numSamples, int numChannels,
+                          const ParamData& paramData, const kwnode::BlockControls& controls) override;
 
     JUCE_DECLARE_NON_COPYABLE (KwFxNode_TrePan)
 };

@@ -1,5 +1,6 @@
 // Properties every effect node keeps, checked through the node factory at the common sample
-// rates. A node joins by adding its row to nodeCases.
+// rates, and those that hold only for the nodes without running phases, with what the others
+// keep instead. A node joins by adding its row to nodeCases.
 
 #include "NodeTestRig.h"
 #include "fxnodes/KwFxType.h"
@@ -61,6 +62,18 @@ const NodeCase nodeCases[] = {
     { 22, "Reverb", { 0.0f, 0.5f, 0.5f, 0.0f }, 10.0, { 0.9f, 0.9f, 0.1f, 0.9f }, false },
 };
 
+// The rows whose holdsNoPhase is as given.
+std::vector<NodeCase> casesWhere (bool holdsNoPhase)
+{
+    std::vector<NodeCase> cases;
+
+    for (const auto& c : nodeCases)
+        if (c.holdsNoPhase == holdsNoPhase)
+            cases.push_back (c);
+
+    return cases;
+}
+
 const double sampleRates[] = { 44100.0, 48000.0, 192000.0 };
 constexpr int maxBlockSize = 512;
 
@@ -85,8 +98,9 @@ protected:
     // A quiet tone with a decaying noise hit at the start of every window, so that level,
     // transients and the tails of delays and filters all count, through a node at its far
     // knobs in blocks of blockSize, after it has stood at them over silence for standSeconds,
-    // and, for playedSeconds, played loud noise and been reset.
-    StereoSignal renderAtFarKnobs (int blockSize, double standSeconds, double playedSeconds = 0.0) const
+    // and, for playedSeconds, played noise of playedLevel (loud unless said) and been reset.
+    StereoSignal renderAtFarKnobs (int blockSize, double standSeconds, double playedSeconds = 0.0,
+                                   float playedLevel = 1.5f) const
     {
         const juce::ScopedNoDenormals noDenormals;
         const auto fs = sampleRate();
@@ -110,8 +124,8 @@ protected:
             std::vector<float> left ((size_t) (playedSeconds * fs)), right (left.size());
             for (size_t i = 0; i < left.size(); ++i)
             {
-                left[i] = 1.5f * noise (rng);
-                right[i] = 1.5f * noise (rng);
+                left[i] = playedLevel * noise (rng);
+                right[i] = playedLevel * noise (rng);
             }
             rig.run (left, right, blockSize);
             // As the road starts it clean: reset, and its next block starts at its settings.
@@ -204,6 +218,19 @@ protected:
 
         return text.str();
     }
+};
+
+// The two properties below hold only for the nodes in which nothing runs but what the knobs
+// set; the nodes with running phases keep what RunningPhaseNodeProperties checks instead.
+class PhaseFreeNodeProperties : public NodeProperties
+{
+};
+
+// An LFO, oscillator, hold or window runs on through a reset and while the node stands, so
+// these nodes play unlike a fresh one; with their phases kept alike, what they played before
+// still leaves no trace.
+class RunningPhaseNodeProperties : public NodeProperties
+{
 };
 
 bool isFiniteAndNormal (float x)
@@ -385,11 +412,8 @@ TEST_P (NodeProperties, StartsAtItsSettingWhateverTheBlockSize)
 
 // Nor does a slow glide per sample take the node there from where it was built: past its first
 // milliseconds a fresh node plays as one that has stood at the setting.
-TEST_P (NodeProperties, PlaysItsSettingFromTheFirstBlockAsIfItHadStoodThere)
+TEST_P (PhaseFreeNodeProperties, PlaysItsSettingFromTheFirstBlockAsIfItHadStoodThere)
 {
-    if (! nodeCase().holdsNoPhase)
-        GTEST_SKIP() << "its running phases differ after standing";
-
     const auto fresh = renderAtFarKnobs (32, 0.0);
     const auto stood = renderAtFarKnobs (32, 4.0);
     const auto fadesOver = (size_t) (0.005 * sampleRate());
@@ -401,11 +425,8 @@ TEST_P (NodeProperties, PlaysItsSettingFromTheFirstBlockAsIfItHadStoodThere)
 // A reset keeps nothing of the signal before it (a switch-on and a load applied whole reset the
 // road, and are heard as an instance restored before any audio): a node reset after playing
 // plays as a fresh one.
-TEST_P (NodeProperties, PlaysAfterAResetAsAFreshNode)
+TEST_P (PhaseFreeNodeProperties, PlaysAfterAResetAsAFreshNode)
 {
-    if (! nodeCase().holdsNoPhase)
-        GTEST_SKIP() << "its running phases go on through a reset";
-
     const auto fresh = renderAtFarKnobs (32, 0.0);
     const auto reset = renderAtFarKnobs (32, 0.0, 0.5);
     const auto fadesOver = (size_t) (0.005 * sampleRate());
@@ -415,8 +436,29 @@ TEST_P (NodeProperties, PlaysAfterAResetAsAFreshNode)
             << "window " << w;
 }
 
+// A node with running phases reset after loud noise plays as the same node reset after as long
+// a silence in the same blocks: its phases have run alike, and a reset clears the rest, so the
+// two agree to the bit (-120 is differenceDb's word for no difference at all).
+TEST_P (RunningPhaseNodeProperties, PlaysAfterAResetAsOneThatPlayedSilence)
+{
+    const auto afterSilence = renderAtFarKnobs (32, 0.0, 0.5, 0.0f);
+    const auto afterNoise = renderAtFarKnobs (32, 0.0, 0.5);
+
+    for (size_t w = 0; w < numWindows; ++w)
+        EXPECT_EQ (differenceDb (afterSilence, afterNoise, w * window(), (w + 1) * window()), -120.0) << "window " << w;
+}
+
+namespace
+{
+std::string caseName (const testing::TestParamInfo<NodeParam>& param)
+{
+    return std::string (std::get<0> (param.param).name) + "_" + std::to_string ((int) std::get<1> (param.param));
+}
+} // namespace
+
 INSTANTIATE_TEST_SUITE_P (AllNodes, NodeProperties, testing::Combine (testing::ValuesIn (nodeCases), testing::ValuesIn (sampleRates)),
-                          [] (const testing::TestParamInfo<NodeParam>& param)
-                          {
-                              return std::string (std::get<0> (param.param).name) + "_" + std::to_string ((int) std::get<1> (param.param));
-                          });
+                          caseName);
+INSTANTIATE_TEST_SUITE_P (PhaseFreeNodes, PhaseFreeNodeProperties,
+                          testing::Combine (testing::ValuesIn (casesWhere (true)), testing::ValuesIn (sampleRates)), caseName);
+INSTANTIATE_TEST_SUITE_P (RunningPhaseNodes, RunningPhaseNodeProperties,
+                          testing::Combine (testing::ValuesIn (casesWhere (false)), testing::ValuesIn (sampleRates)), caseName);
