@@ -21,6 +21,9 @@ namespace
 {
 // Output factor of the empty effect, so an empty unit at mix 0.5 is close to unity.
 constexpr float emptyEffectGain = 0.82f;
+// The fade that brings a unit's current node back while its new node is late, and takes it out
+// again once the node is built: as short as a switch's, since it only stands in for silence.
+constexpr double holdFadeSeconds = 0.005;
 // Exponent of the dry/wet power law.
 constexpr float mixLawExponent = 0.7f;
 // Modulated mix stays strictly inside (0, 1).
@@ -140,7 +143,11 @@ void VuVOZIR2_FxUnitEng::setParamSlot (int slot, float plainValue)
     else if (slot == onOffSlot)
         unitOn.exchange (plainValue > 0.0f); // the ramps follow on the audio thread
     else if (slot == fxTypeSlot)
+    {
+        // Before the type: a block that reads the new type never reads it as standing.
+        requestStands.store (false);
         requestedFxType.exchange (KwFxNodeFactory::toFxTypeIndex (plainValue));
+    }
 
     inputChanges.fetch_add (1, std::memory_order_release);
 
@@ -415,6 +422,8 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec, const j
 
     typeFadeGain.reset ((int) std::floor (0.05f * (float) sampleRate));
     typeFadeGain.setCurrentAndTargetValue (1.0f);
+    holdGain.reset ((int) std::floor (holdFadeSeconds * sampleRate));
+    holdGain.setCurrentAndTargetValue (1.0f);
     fadeSamples = (std::int64_t) std::floor (0.05f * (float) sampleRate);
     swapDelaySamples = (std::int64_t) std::floor (0.03f * (float) sampleRate);
 
@@ -449,6 +458,7 @@ void VuVOZIR2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec, const j
     swapPending.store (false);
     failedTicket.store (-1);
     passCached = false;
+    changeHeld = holdEnding = false;
 
     prepared = true;
 }
@@ -469,8 +479,9 @@ void VuVOZIR2_FxUnitEng::retargetOnOff (bool on) noexcept
 //==============================================================================
 void VuVOZIR2_FxUnitEng::trySwap (bool evenBeforeItsTime) noexcept
 {
+    // Not while a hold has the current node sounding, or fading out again.
     if (! swapPending.load() || (! evenBeforeItsTime && samplesProcessed.load() < swapDueSample.load())
-        || buildDueSample.load() >= 0)
+        || buildDueSample.load() >= 0 || changeHeld || holdEnding)
         return;
 
     // A build places its node under the lock; rather than wait, try again next block.
@@ -511,17 +522,57 @@ void VuVOZIR2_FxUnitEng::checkFailedBuild() noexcept
     typeFadeGain.setTargetValue (1.0f);
 }
 
-void VuVOZIR2_FxUnitEng::startTypeChange (int newType) noexcept
+void VuVOZIR2_FxUnitEng::holdUnbuiltChange() noexcept
 {
+    const auto now = samplesProcessed.load (std::memory_order_relaxed);
+
+    // The current node has faded out again (a block ago at most): the new one goes in now.
+    if (holdEnding && ! holdGain.isSmoothing())
+    {
+        holdEnding = false;
+        typeFadeGain.setCurrentAndTargetValue (0.0f);
+        holdGain.setCurrentAndTargetValue (1.0f);
+    }
+
+    const bool hold = isBuildOutstanding() && mainEngine.holdsUnbuiltChanges();
+
+    // Where playback's node would go in: the unit has been silent for the 30 ms after the fade-out.
+    if (hold && ! changeHeld && ! holdEnding && typeFadeGain.getTargetValue() == 0.0f
+        && now >= fadeOutEndSample + swapDelaySamples)
+    {
+        changeHeld = true;
+        typeFadeGain.setCurrentAndTargetValue (1.0f);
+        holdGain.setCurrentAndTargetValue (0.0f);
+        holdGain.setTargetValue (1.0f);
+        return;
+    }
+
+    if (changeHeld && ! hold)
+    {
+        changeHeld = false;
+        holdEnding = true;
+        holdGain.setTargetValue (0.0f);
+    }
+}
+
+bool VuVOZIR2_FxUnitEng::startTypeChange (int newType, bool jumping) noexcept
+{
+    // Read before the node is taken: a restore marks its type once the node is built.
+    const bool stands = jumping && requestStands.load();
     currentFxType.exchange (newType);
     ++ticketSerial;
     const auto ticket = ticketSerial * 64 + newType;
     buildTicket.store (ticket);
     swapPending.exchange (false);
     typeFadeGain.setTargetValue (0.0f);
+    // A held change gives way: the current node, back at full level, fades out for this one.
+    changeHeld = holdEnding = false;
+    holdGain.setTargetValue (1.0f);
     fadeOutEndSample = samplesProcessed.load() + fadeSamples;
 
-    if (! takeReadyNode (ticket))
+    const bool ready = takeReadyNode (ticket);
+
+    if (! ready)
     {
         if (mainEngine.isRenderingOffline())
             buildWhileOffline (ticket);
@@ -532,6 +583,7 @@ void VuVOZIR2_FxUnitEng::startTypeChange (int newType) noexcept
 
     // Last: the node builder, seeing the type taken up, also sees the deadline (see needsNodeBuilder).
     acknowledgedFxType.store (newType);
+    return stands && ready;
 }
 
 bool VuVOZIR2_FxUnitEng::takeReadyNode (std::int64_t ticket) noexcept
@@ -626,7 +678,9 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
     const auto c = block.getNumChannels();
     passCached = false;
 
-    // 1. Swap in a freshly built node at the block start.
+    // 1. Swap in a freshly built node at the block start, or hold the unit on its current node
+    // while the new one is late.
+    holdUnbuiltChange();
     trySwap();
     checkFailedBuild();
 
@@ -654,12 +708,18 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
         // 3. Type change.
         const auto requested = requestedFxType.load();
 
+        bool fadesNow = false;
+
         if (requested != acknowledgedFxType.load (std::memory_order_relaxed))
-            startTypeChange (requested);
+            fadesNow = ! startTypeChange (requested, jumping);
 
         if (jumping)
         {
-            trySwap (true);
+            // A change this block took up that is no standing type fades as in playback, where
+            // whether its node is ready by now is a race with the builder. One taken up before
+            // has nothing heard to fade from.
+            if (! fadesNow)
+                trySwap (true);
             activeNode->firstBlock = true;
         }
 
@@ -746,6 +806,8 @@ void VuVOZIR2_FxUnitEng::processChunk (juce::dsp::AudioBlock<float>& block, int 
 
     if (typeFadeGain.isSmoothing() || typeFadeGain.getTargetValue() != 1.0f)
         block.multiplyBy (typeFadeGain);
+    if (holdGain.isSmoothing() || holdGain.getTargetValue() != 1.0f)
+        block.multiplyBy (holdGain);
 
     advanceClock (n);
 }
@@ -784,7 +846,7 @@ bool VuVOZIR2_FxUnitEng::takeFixedPassAfresh (int n, FixedPass& pass) noexcept
     // up, no switch or type fade gliding, and, while on, the empty node at a mix that neither
     // moves nor is modulated (a node that runs, a type change or a tempo hand-over wait for
     // the full road).
-    if (! prepared || swapPending.load() || jumpNext)
+    if (! prepared || swapPending.load() || jumpNext || changeHeld || holdEnding)
         return false;
 
     const auto failed = failedTicket.load();
@@ -794,7 +856,8 @@ bool VuVOZIR2_FxUnitEng::takeFixedPassAfresh (int n, FixedPass& pass) noexcept
 
     const auto on = slotsLatched ? latchedOn : unitOn.load();
 
-    if (on != lastUnitOn || onGain.isSmoothing() || typeFadeGain.isSmoothing() || typeFadeGain.getTargetValue() != 1.0f)
+    if (on != lastUnitOn || onGain.isSmoothing() || typeFadeGain.isSmoothing() || typeFadeGain.getTargetValue() != 1.0f
+        || holdGain.isSmoothing())
         return false;
 
     if (on)

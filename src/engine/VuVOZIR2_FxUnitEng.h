@@ -34,7 +34,14 @@ class VuVOZIR2_MainEngine;
 // A node that is ready before the audio thread takes its change up (the builder built it ahead,
 // or a restore built it before it returned), or one built at once because the host renders
 // offline, goes in where it would have gone had it been built the moment the fade-out ended, so
-// the whole change runs on audio time however fast the host renders.
+// the whole change runs on audio time however fast the host renders. Only a restored type goes in
+// at once at a block that starts where nothing was heard; a type set otherwise fades there too.
+//
+// Blocks that come fast before the render is sure wait a millisecond at most for the builder (see
+// VuVOZIR2_MainEngine::holdsUnbuiltChanges): a change whose node is still not built when it should
+// go in then holds, the unit bringing its current node back over a short fade until the new node
+// is built. A builder the machine starves costs the change time, never a silence longer than
+// playback's; a change whose node is in on time sounds exactly as in playback.
 class VuVOZIR2_FxUnitEng : public KwProcBase
 {
 public:
@@ -65,8 +72,9 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
     // Audio thread, before a block: the next block starts the unit's ramps (on/off, dry/wet,
-    // the type fade once no fade-out is needed) and its node's at their settings, and puts a node
-    // that is ready for the unit's type in at once (see VuVOZIR2_MainEngine::jumpToSettings).
+    // the type fade once no fade-out is needed) and its node's at their settings, and puts the
+    // node of a standing type (see markRequestStanding) in at once (see
+    // VuVOZIR2_MainEngine::jumpToSettings).
     void jumpToSettingsNextBlock() noexcept
     {
         jumpNext = true;
@@ -95,6 +103,11 @@ public:
     // node for a type that was asked for and that no block has taken up yet, so that the block
     // that takes it up finds it ready. True when it built one.
     bool buildRequestedType();
+    // Any thread, as a restore ends (its types' nodes built): the type asked for now is the
+    // unit's own state, not a change. A block that starts where nothing was heard puts its node
+    // in at once; a type set since (a parameter the host or a user moves) fades in there as
+    // it does in any block, whether or not its node happens to be ready yet.
+    void markRequestStanding() noexcept { requestStands.store (true); }
 
     // The modulation sources (bit s - 1 for source s) this unit's slots name: all assigned
     // ones, and those the next block reads (none while the unit is off and settled).
@@ -244,10 +257,17 @@ private:
     void mixAndFade (juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& dry,
                      const juce::dsp::AudioBlock<float>& unprocessed, bool withLevel, bool fading, int n) noexcept;
     void checkFailedBuild() noexcept;
+    // At the block start, while the engine holds unbuilt changes: a change whose node should go in
+    // now and is not built yet brings the current node back over a short fade and holds; once the
+    // node is built (or the blocks no longer come fast), the current node goes over the same short
+    // fade and the new one in at the next block, fading in as always.
+    void holdUnbuiltChange() noexcept;
     float plainMix() const noexcept;
     bool mixSlotActive() const noexcept;
     static void mixSettled (float* out, const float* dry, int n, float wet, float dryGain, bool withLevel) noexcept;
-    void startTypeChange (int newType) noexcept;
+    // True when the change goes in at once: a standing type at a block that starts where nothing
+    // was heard, whose node is ready.
+    bool startTypeChange (int newType, bool jumping) noexcept;
     bool takeReadyNode (std::int64_t ticket) noexcept;
     void buildWhileOffline (std::int64_t ticket) noexcept;
     void retargetOnOff (bool on) noexcept;
@@ -327,6 +347,9 @@ private:
     // The last type asked for that the builder tried to build ahead, once it has tried (written
     // by the builder's rounds, read by anyone who asks whether it has more to do).
     std::atomic<int> aheadSeenType { -1 };
+    // The type asked for was set by a restore (see markRequestStanding); cleared by every other
+    // setting of the type.
+    std::atomic<bool> requestStands { false };
 
     // Audio-thread state.
     std::int64_t ticketSerial = 0;
@@ -337,6 +360,9 @@ private:
     float lastMix = std::numeric_limits<float>::quiet_NaN();
     bool activeNodeIsEmpty = true;
     bool jumpNext = false;
+    // The latest change waits for its node with the current node brought back (holdUnbuiltChange),
+    // or the current node fades out again for the node that came.
+    bool changeHeld = false, holdEnding = false;
     ModSlots latchedSlots {};
 
     std::unique_ptr<KwFxUnitProcBase> activeNode;
@@ -346,7 +372,7 @@ private:
     std::int64_t fadeSamples = 50;
     std::int64_t swapDelaySamples = 30;
 
-    Ramp dryGain, wetGain, onGain, offGain, typeFadeGain;
+    Ramp dryGain, wetGain, onGain, offGain, typeFadeGain, holdGain;
 
     juce::HeapBlock<char> dryBufferData;
     juce::dsp::AudioBlock<float> dryBuffer;

@@ -489,7 +489,11 @@ KwNodeBuilder::Round VuVOZIR2_MainEngine::runNodeBuilderRound()
 
 void VuVOZIR2_MainEngine::buildRequestedUnitTypes()
 {
-    forEachUnit ([] (VuVOZIR2_FxUnitEng& unit) { unit.buildRequestedType(); });
+    forEachUnit ([] (VuVOZIR2_FxUnitEng& unit)
+                 {
+                     unit.buildRequestedType();
+                     unit.markRequestStanding();
+                 });
 }
 
 void VuVOZIR2_MainEngine::startClean()

@@ -98,7 +98,8 @@ public:
     // not through yet, so the caller knows to look again soon.
     bool runDueUnitBuilds();
     // Off the audio thread, as a restore ends: builds the node of every unit whose new type no
-    // block has taken up yet, so that no change a restore makes waits for the message thread.
+    // block has taken up yet, so that no change a restore makes waits for the message thread, and
+    // marks every unit's type as standing (see VuVOZIR2_FxUnitEng::markRequestStanding).
     void buildRequestedUnitTypes();
 
     // Audio thread, before each block: whether the host renders offline, where a type change
@@ -118,6 +119,12 @@ public:
         blocksComeFast = pace != Pace::live;
         surelyRendering = pace == Pace::render;
     }
+    // Audio thread: blocks come fast but the render is not yet sure and not said offline: they may
+    // be a burst of playback, which waits a millisecond at most for the node builder, or the first
+    // second of a render on a machine that leaves the builder without a core. A unit whose new
+    // node is due and not built yet then brings its current node back rather than staying silent
+    // until the builder comes round (see VuVOZIR2_FxUnitEng).
+    bool holdsUnbuiltChanges() const noexcept { return blocksComeFast && ! surelyRendering && ! renderingOffline; }
     // Audio thread: how long the blocks since the last call waited for the node builder (see
     // KwRenderPace::noteBlockStart).
     std::int64_t takeBuildWaitNs() noexcept { return std::exchange (buildWaitNs, 0); }

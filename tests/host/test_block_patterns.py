@@ -12,10 +12,11 @@ import orvik
 # Hosts whose blocks come fast may be rendering: a block whose unit's node is due then waits for
 # the plug-in's own node builder, a millisecond at most while it may be playback.
 LONGEST_SLEEP_MS = 5.0 if orvik.SANITIZED else 2.0
-# A machine that runs other work wakes a sleeping thread late now and then: that millisecond's
-# wait has shown as 3.8 ms beside another suite. A wait too long or on the host's thread shows in
-# every run, so a pattern that fails runs again, three times at most, and passes when one run does.
-RUNS = 3
+# A machine that runs other work wakes a sleeping thread late now and then (3.8 ms seen beside
+# another suite): the bare host measures how late it wakes a thread of its own from a millisecond's
+# sleep on the same cores during the run, and a call may sleep as long as that and a millisecond
+# more. A call that waits for a thread the host holds sleeps as long as the host holds it.
+LATE_WAKE_ALLOWANCE_MS = 1.0
 
 PATTERNS = [
     # (pattern, block size)
@@ -34,11 +35,12 @@ def figures(pattern, block):
     found = {
         "asleep": re.search(r"the longest asleep ([\d.]+) ms", out),
         "late": re.search(r"late blocks (\d+)", out),
+        "probe": re.search(r"a millisecond's sleep beside them, the longest asleep ([\d.]+) ms", out),
     }
     for name, match in found.items():
         if match is None:
             raise AssertionError(f"no {name} in:\n{out}")
-    return float(found["asleep"].group(1)), int(found["late"].group(1)), out
+    return float(found["asleep"].group(1)), int(found["late"].group(1)), float(found["probe"].group(1)), out
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "no X server")
@@ -50,17 +52,12 @@ class BlockPatternsTest(unittest.TestCase):
         with orvik.busy_cores():
             for pattern, block in PATTERNS:
                 with self.subTest(pattern=pattern):
-                    outs = []
-                    for _ in range(RUNS):
-                        asleep, late, out = figures(pattern, block)
-                        outs.append(out)
-                        # A sanitizer's build works through a block many times slower: its blocks'
-                        # deadlines measure its speed, its sleeps still what it waits for.
-                        if asleep <= LONGEST_SLEEP_MS and (orvik.SANITIZED or late == 0):
-                            break
-                    else:
-                        self.fail(f"a call asleep over {LONGEST_SLEEP_MS} ms or a block late in all {RUNS} runs:\n"
-                                  + "\n".join(outs))
+                    asleep, late, probe, out = figures(pattern, block)
+                    self.assertLessEqual(asleep, max(LONGEST_SLEEP_MS, probe + LATE_WAKE_ALLOWANCE_MS), out)
+                    # A sanitizer's build works through a block many times slower: its blocks'
+                    # deadlines measure its speed, its sleeps still what it waits for.
+                    if not orvik.SANITIZED:
+                        self.assertEqual(late, 0, out)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 """Renders faster than real time, as a bounce, an offline export or a batch renderer makes them,
-against the same render paced at real time: right after a restore that changes effect types, and
-with an effect type automated on the render thread. And renders after a restore made while the
-host's transport stopped, against a restore before any audio."""
+against the same render paced at real time (or said offline): right after a restore that changes
+effect types, and with effect types automated on the render thread. And renders after a restore
+made while the host's transport stopped, against a restore before any audio. Each render is made
+once: a fault that shows one run in three fails one run in three."""
 import os
 import re
 import unittest
@@ -11,17 +12,20 @@ import orvik
 DEMO_STATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "demo-state.fxb")
 
 
-# How far any window's level may be from playback's: one change, and a type changed every half second.
+# How far any window's level may be from playback's: one change, and types changed every half second.
 LARGEST_DB = 0.5
 LARGEST_TYPES_DB = 1.0
+# Before a render not said offline is a second ahead of the clock its blocks may be a burst of
+# playback, which waits a millisecond at most for a new node: on a machine that leaves the node
+# builder without a core, a unit whose node is late plays its current type again until the node is
+# built, and the change comes that much later than in playback (never a longer silence).
+FIRST_SECOND_TYPES_DB = 3.0
 WINDOW_SECONDS = 0.25  # the bare host's level windows
+BLOCK = 512  # the bare host's block size
 
-
-def against_playback(largest_db):
-    """Playback on a busy machine may hear a changed unit late (its node builder got no core in time,
-    and a live block never waits for it): the paced reference is rendered again, a few times at most,
-    while it is further off than the test allows. The full-speed render is made once."""
-    return ["--references", "5", "--within-db", str(largest_db)]
+# The first unit of every band and the master unit, their types changed together.
+FOUR_UNITS = "Low Unit1 FxType,Mid Unit1 FxType,High Unit1 FxType,Master FX FxType"
+TYPES = "17,6,12,19,10,3,22,13"
 
 
 def render(level, case, *extra):
@@ -40,15 +44,28 @@ def render(level, case, *extra):
     return float(found["difference"].group(1)), zeros, found["finite"].group(1), out
 
 
-def only_before_a_second_ahead(out, largest_db):
-    """Whether every window further than largest_db from the reference starts before the full-speed
-    render was a second ahead of the clock (or it never was)."""
-    def levels(which):
-        return [float(db) for db in re.search(rf"levels {which}:(.*)", out).group(1).split()]
-
-    ahead = float(re.search(r"a second ahead of the clock at (-?[\d.]+) s", out).group(1))
-    off = [w for w, (a, b) in enumerate(zip(levels("full speed"), levels("reference"))) if abs(a - b) >= largest_db]
-    return ahead < 0 or all(w * WINDOW_SECONDS < ahead for w in off)
+def types_render(*extra):
+    """The demo state, then four units' types changed together every half second from the first
+    block on, rendered faster than real time with the process level unknown (as Ardour exports),
+    beside the same render said offline: each change where playback whose node builder is in time
+    hears it (a paced render beside other suites may itself hear a change late, its builder left
+    without a core: no fixed mark)."""
+    out = orvik.run_barehost("offline-render", "--case", "automate", "--level", "unknown", "--state", DEMO_STATE,
+                             "--param", FOUR_UNITS, "--every", "0.5", "--from-start", "--types", TYPES,
+                             "--seconds", "3", "--reference", "offline", *extra, timeout=300).stdout
+    found = {
+        "full speed": re.search(r"levels full speed:(.*)", out),
+        "reference": re.search(r"levels reference:(.*)", out),
+        "silence": re.search(r"longest silence (\d+) samples, (\d+) in the reference", out),
+        "ahead": re.search(r"a second ahead of the clock at (-?[\d.]+) s", out),
+        "first block": re.search(r"first block largest sample difference ([\d.e+-]+)", out),
+    }
+    for name, match in found.items():
+        if match is None or "finite yes" not in out:
+            raise AssertionError(f"no {name} in:\n{out}")
+    levels = [[float(db) for db in found[which].group(1).split()] for which in ("full speed", "reference")]
+    silences = int(found["silence"].group(1)), int(found["silence"].group(2))
+    return list(zip(*levels)), silences, float(found["ahead"].group(1)), float(found["first block"].group(1)), out
 
 
 def difference_and_silence(*args):
@@ -66,8 +83,7 @@ class OfflineRenderTest(unittest.TestCase):
         # goes through it, so a unit left waiting for its node silences the whole output.
         for level in ("offline", "realtime"):
             with self.subTest(level=level):
-                difference, zeros, finite, out = render(level, "restore", "--state", DEMO_STATE,
-                                                        *against_playback(LARGEST_DB))
+                difference, zeros, finite, out = render(level, "restore", "--state", DEMO_STATE)
                 self.assertEqual(finite, "yes", out)
                 self.assertLess(difference, LARGEST_DB, out)
                 self.assertLess(zeros, 0.001, out)
@@ -75,7 +91,7 @@ class OfflineRenderTest(unittest.TestCase):
     def test_a_type_automated_in_an_offline_render_is_heard_as_in_playback(self):
         # Half a second in, the master unit becomes an overdrive: it fades out, and in again with
         # the new node, within the window of the change (about 30 ms of it silent).
-        difference, zeros, finite, out = render("offline", "automate", *against_playback(LARGEST_DB))
+        difference, zeros, finite, out = render("offline", "automate")
         self.assertEqual(finite, "yes", out)
         self.assertLess(difference, LARGEST_DB, out)
         self.assertLess(zeros, 0.05, out)
@@ -130,28 +146,28 @@ class OfflineRenderTest(unittest.TestCase):
                                            "--state", DEMO_STATE, "--played", "1", "--stopped-ms", "0")
         self.assertLess(float(re.search(r"first quarter level (-?[\d.]+) dB", out).group(1)), -3.0, out)
 
-    def test_a_type_automated_at_full_speed_sounds_as_paced_when_the_host_does_not_say_offline(self):
-        # Ardour answers the process-level question with 0 while it exports: the render's own
-        # pace tells that it is not real time. The master unit's type changes every half second.
-        # With the window open and the host's GUI thread busy rendering, no idle call runs the
-        # plug-in's message thread until the render ends.
-        # Until the render is a second ahead of the clock it may be a burst of playback, and a block
-        # waits a millisecond at most for a new node: on a machine that leaves the node builder
-        # without a core that long, the changes of the render's first second are heard a few blocks
-        # late, as in playback on such a machine (the engine's unit tests hold that wait exactly).
-        # A render off only there is made again, a few times at most; off later, it fails at once.
-        for window in ([], ["--window"]) if os.environ.get("DISPLAY") else ([],):
-            with self.subTest(window=bool(window)):
-                outs = []
-                for _ in range(3):
-                    difference, _, out = difference_and_silence("--case", "automate", "--level", "unknown", "--every",
-                                                                "0.5", "--types", "17,6,12,19,10,3,22,13", "--seconds",
-                                                                "4", *window, *against_playback(LARGEST_TYPES_DB))
-                    outs.append(out)
-                    if difference < LARGEST_TYPES_DB or not only_before_a_second_ahead(out, LARGEST_TYPES_DB):
-                        break
-                self.assertLess(difference, LARGEST_TYPES_DB, "\n".join(outs))
-
+    def test_types_automated_faster_than_real_time_sound_as_paced_when_the_host_does_not_say_offline(self):
+        # Ardour answers the process-level question with 0 while it exports: the render's own pace
+        # tells that it is not real time, once it is a second ahead of the clock; from there every
+        # change is heard where playback hears it. The changes at the first block fade as in
+        # playback (a restored type is the only one in at once). Before that second no unit, and no
+        # mix through the master unit, is silent longer than in playback. With the window open and
+        # the host's GUI thread busy rendering, no idle call runs the plug-in's message thread.
+        # A render whose thread slips is not sure again until it has made good what the slip cost
+        # (see KwRenderPace): around each slip the first second's rule holds, not the tight bound.
+        cases = [("full speed", [], True), ("10 times real time", ["--speed", "10"], True),
+                 ("3 times real time with slips", ["--speed", "3", "--slip-ms", "50", "--slip-every", "0.7"], False)]
+        if os.environ.get("DISPLAY"):
+            cases.append(("full speed, window open", ["--window"], True))
+        for name, extra, steady in cases:
+            with self.subTest(name):
+                windows, (silence, playback_silence), ahead, first_block, out = types_render(*extra)
+                self.assertLess(first_block, 1.0e-3, out)
+                for w, (fast, paced) in enumerate(windows):
+                    known = steady and 0 <= ahead <= w * WINDOW_SECONDS
+                    self.assertLess(abs(fast - paced), LARGEST_TYPES_DB if known else FIRST_SECOND_TYPES_DB,
+                                    f"window {w}, a second ahead at {ahead} s:\n{out}")
+                self.assertLessEqual(silence, playback_silence + BLOCK, out)
 
 if __name__ == "__main__":
     unittest.main()

@@ -8,7 +8,11 @@
 // busy core does to any call (the time the thread stood ready to run while others ran, from the
 // kernel's schedstat) is left out: the command prints the longest process call's own time (its
 // work and its waits), how many blocks missed their deadline by their calls' own time, and how
-// long the audio thread slept inside a call at most (neither working nor ready to run).
+// long the audio thread slept inside a call at most (neither working nor ready to run). Beside
+// it, a thread of the host's on the same cores sleeps a millisecond again and again, measured
+// the same way: how late the machine wakes a thread from a millisecond's sleep during the run (a
+// virtual machine whose host runs other work wakes it milliseconds late now and then), which
+// tells a sleep of the plug-in's that was woken late from one that waited too long.
 #include "BareHost.h"
 #include "HostWindow.h"
 
@@ -16,6 +20,8 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <iomanip>
@@ -77,6 +83,28 @@ long long sleeps()
     return use.ru_nvcsw;
 }
 
+// How long the calling thread sleeps, in ms, when it asks for a millisecond: its wall time less
+// what it ran and what it stood ready to run.
+double asleepForAMillisecond()
+{
+    timespec until {};
+    clock_gettime (CLOCK_MONOTONIC, &until);
+    until.tv_nsec += 1000000;
+    if (until.tv_nsec >= 1000000000L)
+    {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1000000000L;
+    }
+    const auto readyBefore = readyWaitMs();
+    const auto cpuBefore = threadCpuMs();
+    const auto start = Clock::now();
+    while (clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR)
+    {
+    }
+    const double ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+    return ms - (threadCpuMs() - cpuBefore) - (readyWaitMs() - readyBefore);
+}
+
 struct Figures
 {
     double longestMs = 0;    // wall time
@@ -125,6 +153,12 @@ int blockPatterns (const Library& library, const Options& options)
     const int types[] = { 17, 6, 12, 19, 10, 3, 22, 13 };
     Figures figures;
     std::atomic<bool> audioDone { false };
+
+    double probeLongestMs = 0;
+    std::thread probe ([&] {
+        while (! audioDone.load())
+            probeLongestMs = std::max (probeLongestMs, asleepForAMillisecond());
+    });
 
     std::thread audio ([&] {
         becomeHostThread();
@@ -215,6 +249,7 @@ int blockPatterns (const Library& library, const Options& options)
     while (! audioDone.load())
         window.idle (effect, std::chrono::milliseconds (20));
     audio.join();
+    probe.join();
 
     dispatch (effect, effEditClose);
     close (effect);
@@ -222,7 +257,8 @@ int blockPatterns (const Library& library, const Options& options)
     std::cout << std::fixed << std::setprecision (2) << "blocks " << figures.blocks << "\n"
               << "longest call " << figures.longestMs << " ms, longest own time of a call " << figures.longestOwnMs << " ms\n"
               << "calls that slept " << figures.sleptIn << ", the longest asleep " << figures.longestSleepMs << " ms\n"
-              << "late blocks " << figures.late << ", worst " << figures.worstLateMs << " ms late\n";
+              << "late blocks " << figures.late << ", worst " << figures.worstLateMs << " ms late\n"
+              << "a millisecond's sleep beside them, the longest asleep " << probeLongestMs << " ms\n";
     return 0;
 }
 } // namespace barehost

@@ -10,6 +10,7 @@
 #include "BareHost.h"
 #include "HostWindow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -65,7 +66,7 @@ struct Automation
 struct Plan
 {
     std::vector<char> chunk; // restored right after creation when not empty
-    int automatedIndex = -1; // the parameter the render automates
+    std::vector<int> automatedIndices; // the parameters the render automates, together
     std::vector<Automation> automation;
     double seconds = 2;
     int blockSize = 512;
@@ -214,8 +215,10 @@ Render render (const Library& library, const Plan& plan, bool paced)
             std::this_thread::sleep_for (std::chrono::milliseconds (plan.slipMs));
             nextSlip += (long long) (plan.slipEvery * plan.rate);
         }
-        while (nextEvent < plan.automation.size() && (double) position >= plan.automation[nextEvent].at * plan.rate)
-            effect->setParameter (effect, plan.automatedIndex, plan.automation[nextEvent++].value);
+        for (; nextEvent < plan.automation.size() && (double) position >= plan.automation[nextEvent].at * plan.rate;
+             ++nextEvent)
+            for (const auto index : plan.automatedIndices)
+                effect->setParameter (effect, index, plan.automation[nextEvent].value);
         signal.fill (in, position, n, plan.rate);
         if (plan.sessionOrder)
             setTransport (true, (double) position);
@@ -282,7 +285,8 @@ void printSummary (const Render& fast, const Render& reference)
               << " dB\n";
     std::cout << "zero samples after the first window " << fast.zerosAfterFirstWindow << " of "
               << fast.samplesAfterFirstWindow << "\n";
-    std::cout << "longest silence " << fast.longestZeroRun << " samples\n";
+    std::cout << "longest silence " << fast.longestZeroRun << " samples, " << reference.longestZeroRun
+              << " in the reference\n";
     std::cout << "finite " << (fast.finite && reference.finite ? "yes" : "no") << "\n";
     std::cout << "a second ahead of the clock at " << std::setprecision (3) << fast.secondAheadAt << " s\n";
 }
@@ -365,19 +369,29 @@ int offlineRender (const Library& library, const Options& options)
     }
     if (what == "automate")
     {
-        // The master unit's type is automated (every band passes through it), or the unit --param
-        // names. Once, half a second in, to an overdrive; or every --every seconds through the
-        // types of --types, from the render's first block with --from-start.
-        const auto name = options.get ("--param", "Master FX FxType");
+        // The master unit's type is automated (every band passes through it), or the parameters
+        // --param names (separated by commas), all to the same value at once. Once, half a second
+        // in, to an overdrive; or every --every seconds through the types of --types, from the
+        // render's first block with --from-start.
+        const auto names = options.get ("--param", "Master FX FxType");
         auto* probe = library.create (false);
-        plan.automatedIndex = probe != nullptr ? findParameter (probe, name) : -1;
-        if (probe != nullptr)
-            dispatch (probe, effClose);
-        if (plan.automatedIndex < 0)
+        for (size_t at = 0; probe != nullptr && at <= names.size();)
         {
-            std::cerr << "no parameter " << name << "\n";
-            return 1;
+            const auto end = std::min (names.find (',', at), names.size());
+            const auto name = names.substr (at, end - at);
+            const auto index = findParameter (probe, name);
+            if (index < 0)
+            {
+                std::cerr << "no parameter " << name << "\n";
+                dispatch (probe, effClose);
+                return 1;
+            }
+            plan.automatedIndices.push_back (index);
+            at = end + 1;
         }
+        if (probe == nullptr)
+            return 1;
+        dispatch (probe, effClose);
         const auto every = options.number ("--every", 0.0);
         const auto types = numberList (options.get ("--types", std::to_string ((int) options.number ("--type", 17))));
         const int first = options.has ("--from-start") ? 0 : 1;
@@ -460,28 +474,17 @@ int offlineRender (const Library& library, const Options& options)
         return 0;
     }
 
-    // The paced render is playback, and playback on a busy machine may hear a changed unit late:
-    // its node builder got no core in time, and a live block never waits for it. With --references
-    // the paced render is made again, up to that many times, while it is further than --within-db
-    // from the full-speed one, and the closest is kept. The full-speed render is made once: a fault
-    // of its own shows against every reference.
+    // The reference is playback: the same render paced at real time. Or, with --reference offline,
+    // the render the host says is offline, which builds every node on the render thread as its
+    // block takes the change up: where playback whose node builder is in time hears each change,
+    // on a machine however loaded.
     const auto fast = render (library, plan, false);
-    auto paced = render (library, plan, true);
-    const auto references = std::max (1, (int) options.number ("--references", 1));
-    const auto within = options.number ("--within-db", 0.0);
-    auto off = largestDifference (fast, paced);
-    for (int k = 2; k <= references && off > within; ++k)
-    {
-        std::cout << "closest reference so far " << std::fixed << std::setprecision (2) << off
-                  << " dB off: rendering another\n";
-        auto again = render (library, plan, true);
-        if (const auto againOff = largestDifference (fast, again); againOff < off)
-        {
-            paced = std::move (again);
-            off = againOff;
-        }
-    }
+    const bool offlineReference = options.get ("--reference", "paced") == "offline";
+    if (offlineReference)
+        setProcessLevel (kVstProcessLevelOffline);
+    const auto paced = render (library, plan, ! offlineReference);
     printSummary (fast, paced);
+    printFirstBlocks (fast, paced);
     return 0;
 }
 } // namespace barehost

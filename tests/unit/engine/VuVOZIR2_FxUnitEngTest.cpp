@@ -297,7 +297,16 @@ enum class NodeRoad
     offline,
 };
 
-std::vector<float> renderTypeChange (NodeRoad road)
+// When the type is set: after ten blocks, or just before the instance's first block (a block that
+// starts where nothing was heard), by a parameter or by a restore that ends with its node built.
+enum class TypeSet
+{
+    afterTenBlocks,
+    beforeTheFirstBlock,
+    restoredBeforeTheFirstBlock,
+};
+
+std::vector<float> renderTypeChange (NodeRoad road, TypeSet when = TypeSet::afterTenBlocks)
 {
     const auto records = orvik_test::makeModDepRecords();
     VuVOZIR2_MainEngine engine (*records);
@@ -324,7 +333,7 @@ std::vector<float> renderTypeChange (NodeRoad road)
         out.insert (out.end(), block.getChannelPointer (0), block.getChannelPointer (0) + blockSize);
     };
 
-    for (int b = 0; b < 10; ++b)
+    for (int b = 0; when == TypeSet::afterTenBlocks && b < 10; ++b)
         runBlock();
 
     unit.parameterChanged ("low_unit1_fxtype", 5.0f);
@@ -338,6 +347,13 @@ std::vector<float> renderTypeChange (NodeRoad road)
     }
     if (road == NodeRoad::builderThread)
         awaitNodeBuilder (unit);
+    if (when == TypeSet::restoredBeforeTheFirstBlock)
+    {
+        unit.buildRequestedType();
+        unit.markRequestStanding();
+    }
+    if (when != TypeSet::afterTenBlocks)
+        unit.jumpToSettingsNextBlock();
 
     for (int b = 0; b < 2 * fadeBlocks + swapBlocks + 5; ++b)
         runBlock();
@@ -364,6 +380,33 @@ TEST (FxUnitEngineNodeRoads, HoweverTheNodeComesTheChangeGoesInOnAudioTimeAlone)
         for (size_t i = 0; i < render.size(); ++i)
             ASSERT_EQ (render[i], reference[i]) << "sample " << i;
     }
+}
+
+TEST (FxUnitEngineNodeRoads, AChangeAtTheFirstBlockHasOneOutcomeWhereverItsNodeComesFrom)
+{
+    // A type a parameter sets just before the first block fades out and in there as in any block:
+    // whether the builder happened to have its node ready by then (a race in playback), built it
+    // after the block took it up, or the block built it because the host renders offline. A type a
+    // restore set is the unit's state and is heard from that block on, whatever the road.
+    const auto fading = renderTypeChange (NodeRoad::builderAfterTheBlock, TypeSet::beforeTheFirstBlock);
+    EXPECT_NEAR (fading.front(), mixLaw (0.5f, true), 1.0e-3f);
+    EXPECT_EQ (fading[(size_t) (fadeBlocks * blockSize)], 0.0f);
+    EXPECT_NEAR (fading.back(), mixLaw (0.5f, false), 1.0e-4f);
+
+    for (const auto when : { TypeSet::beforeTheFirstBlock, TypeSet::restoredBeforeTheFirstBlock })
+        for (const auto road : { NodeRoad::builderAfterTheBlock, NodeRoad::builderAhead, NodeRoad::builderThread,
+                                 NodeRoad::withoutBuilderThread, NodeRoad::builtAhead, NodeRoad::offline })
+        {
+            SCOPED_TRACE (std::to_string ((int) road) + (when == TypeSet::restoredBeforeTheFirstBlock ? " restored" : " set"));
+            const auto render = renderTypeChange (road, when);
+            ASSERT_EQ (render.size(), fading.size());
+
+            for (size_t i = 0; i < render.size(); ++i)
+                if (when == TypeSet::restoredBeforeTheFirstBlock)
+                    ASSERT_NEAR (render[i], mixLaw (0.5f, false), 1.0e-5f) << "sample " << i;
+                else
+                    ASSERT_EQ (render[i], fading[i]) << "sample " << i;
+        }
 }
 
 TEST_F (FxUnitEngine, ANodeBuiltAheadIsTakenOnlyForTheTypeItWasBuiltFor)
@@ -400,8 +443,8 @@ TEST_F (FxUnitEngine, ANodeBuiltAheadGoesInAtAJumpWhileAnotherBuildOfTheUnitRuns
 {
     // A build for the unit holds its lock for as long as a node takes (here one of a type asked
     // for and given up again before any block), and a busy machine may stall it there. The block
-    // that starts where nothing was heard takes up the type whose node is ready and plays it at
-    // once, at full level, whatever that build holds.
+    // that starts where nothing was heard takes up the restored type whose node is ready and
+    // plays it at once, at full level, whatever that build holds.
     std::mutex gate;
     std::condition_variable moved;
     bool building = false, release = false, left = false;
@@ -426,7 +469,9 @@ TEST_F (FxUnitEngine, ANodeBuiltAheadGoesInAtAJumpWhileAnotherBuildOfTheUnitRuns
         std::unique_lock<std::mutex> lock (gate);
         moved.wait (lock, [&] { return building; });
     }
+    // As a restore of type 5 marks it as it ends (its node is the one built ahead).
     unit->parameterChanged ("low_unit1_fxtype", 5.0f);
+    unit->markRequestStanding();
     unit->jumpToSettingsNextBlock();
     const auto first = runAlone();
     {

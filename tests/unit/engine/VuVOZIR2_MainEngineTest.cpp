@@ -583,6 +583,21 @@ TEST (MainEngine, BlocksLongerThanPreparedRunAsPreparedBlocks)
             ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << i;
 }
 
+namespace
+{
+// The effect-node factory, but a build of type 5 waits while `held` (5 s at most): a node builder
+// the machine leaves without a core.
+VuVOZIR2_FxUnitEng::NodeFactory heldAtTypeFive (const std::atomic<bool>& held)
+{
+    return [&held] (int type)
+    {
+        for (int k = 0; type == 5 && held.load() && k < 5000; ++k)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return KwFxNodeFactory::createNode (type);
+    };
+}
+} // namespace
+
 TEST (MainEngine, AFastRenderHearsATypeChangeOnAudioTimeWithoutTheMessageThread)
 {
     // Blocks one after another as fast as they return, the message thread never looking: the
@@ -641,12 +656,7 @@ TEST (MainEngine, ABlockThatComesFastLeavesItsCoreToTheBuilderBeforeTheNodeIsDue
         EngineRig rig;
         auto& e = *rig.engine;
         constexpr int block = 512;
-        e.getBand (0).getUnit (0).setNodeFactory ([&held] (int type)
-                                                   {
-                                                       for (int k = 0; type == 5 && held.load() && k < 5000; ++k)
-                                                           std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                                                       return KwFxNodeFactory::createNode (type);
-                                                   });
+        e.getBand (0).getUnit (0).setNodeFactory (heldAtTypeFive (held));
         e.prepareMainEngine ({ 48000.0, (juce::uint32) block, 2 });
         e.startNodeBuilder();
         ASSERT_TRUE (e.hasNodeBuilder());
@@ -671,6 +681,61 @@ TEST (MainEngine, ABlockThatComesFastLeavesItsCoreToTheBuilderBeforeTheNodeIsDue
         }
         held.store (false);
     }
+}
+
+TEST (MainEngine, BlocksThatComeFastKeepAUnitWhoseNodeIsNotBuiltPlayingInsteadOfSilent)
+{
+    // Before a render is sure its blocks may be a burst of playback, and a block waits a
+    // millisecond at most for the node builder: a machine that leaves the builder without a core
+    // lets a render's first second run past a change's swap before the node is built. The master
+    // unit, which every band goes through, then plays its current node on, and the change runs
+    // once the node is built: the output is never silent longer than in playback.
+    struct Case
+    {
+        const char* name;
+        bool fast;
+        int heldBlocks; // the builder gets no core for that many blocks after the change
+    };
+    const int changeBlock = 4, blocks = 80;
+    const auto quietBlocks = [&] (const Case& c)
+    {
+        std::atomic<bool> held { c.heldBlocks > 0 }; // outlives the rig, whose builder may be in the factory
+        EngineRig rig;
+        auto& e = *rig.engine;
+        constexpr int block = 512;
+        auto& unit = e.getMasterUnit();
+        unit.setNodeFactory (heldAtTypeFive (held));
+        e.prepareMainEngine ({ 48000.0, (juce::uint32) block, 2 });
+        e.startNodeBuilder();
+        EXPECT_TRUE (e.hasNodeBuilder());
+
+        const auto in = noise (2, block, 3);
+        int quiet = 0;
+        for (int k = 0; k < blocks; ++k)
+        {
+            if (k == changeBlock)
+                e.parameterChanged ("master_fx_fxtype", 5.0f);
+            if (k == changeBlock + c.heldBlocks)
+            {
+                held.store (false);
+                for (int wait = 0; unit.needsNodeBuilder() && wait < 20000; ++wait)
+                    std::this_thread::sleep_for (std::chrono::microseconds (100));
+            }
+            // As a render starts: its first blocks count as playback.
+            e.setBlockPace (c.fast && k > 2 ? KwRenderPace::Pace::fastBlocks : KwRenderPace::Pace::live);
+            auto buffer = in;
+            process (e, buffer, 0, block);
+            quiet += buffer.getMagnitude (0, block) < 1.0e-4f ? 1 : 0;
+        }
+        held.store (false);
+        EXPECT_EQ (unit.getActiveFxType(), 5) << c.name;
+        return quiet;
+    };
+
+    const auto playback = quietBlocks ({ "playback", false, 0 });
+    EXPECT_GT (playback, 0);
+    for (const auto& c : { Case { "fast, builder in time", true, 0 }, Case { "fast, builder held 40 blocks", true, 40 } })
+        EXPECT_LE (quietBlocks (c), playback) << c.name;
 }
 
 TEST (MainEngine, UnpreparedOrEmptyBlocksAreLeftAlone)
