@@ -2,6 +2,7 @@
 
 #include "KwBoundedWait.h"
 #include "KwEntryLimits.h"
+#include "KwFolderMaker.h"
 #include "KwKeepLibraryLoaded.h"
 
 #include <atomic>
@@ -231,27 +232,12 @@ bool replaceWhole (const juce::File& file, const juce::MemoryBlock& text)
     return true;
 }
 
-// Makes the folder, and any folder above it that is missing. In a fresh install the first saves of
-// several instances make the same folders at once: the framework's createDirectory fails on a
-// parent that another save made between its look and its mkdir, before the folder itself is
-// there, and that save's change was lost (half of 300 pairs of first saves). A level that is
-// there, whoever made it, is what counts.
-bool makeFolder (const juce::File& folder)
-{
-    if (folder.isDirectory())
-        return true;
-    const auto parent = folder.getParentDirectory();
-    if (parent == folder || ! makeFolder (parent))
-        return false;
-    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0 || (errno == EEXIST && folder.isDirectory());
-}
-
 // Writes this instance's keys (`mine`, changed from `saved`) over the file as it is now.
 bool saveMerged (const juce::File& file, const juce::StringPairArray& mine, const juce::StringPairArray& saved)
 {
     if (file == juce::File() || file.isDirectory())
         return false;
-    if (! makeFolder (file.getParentDirectory()))
+    if (! KwFolderMaker::make (file.getParentDirectory()))
         return false;
 
     // Past the lock's limit (a holder stopped in a debugger) the save goes on without it, as the
