@@ -137,10 +137,16 @@ void removeLeftSuccessors (const juce::File& file)
 class FileLock
 {
 public:
+    // Opened so that the open itself can never wait (a pipe at the name waited for a writer that
+    // never came, and the save with it) nor lead elsewhere (a link to a device, or one that would
+    // make a file where it points). Anything at the name but a regular file is no lock, and the
+    // save goes on as on a filesystem without locks.
     explicit FileLock (const juce::File& lockFile)
-        : descriptor (::open (lockFile.getFullPathName().toRawUTF8(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644))
+        : descriptor (::open (lockFile.getFullPathName().toRawUTF8(),
+                              O_RDONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644))
     {
-        if (descriptor < 0)
+        struct stat info {};
+        if (descriptor < 0 || ::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
             return;
         const auto deadline = kwvst2::WaitClock::now() + std::chrono::milliseconds (kwvst2::limits::settingsLockMs);
         for (;;)

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -439,4 +441,53 @@ TEST (KwSettingsFile, FirstSavesOfAFreshInstallLoseNoChange)
         lost += reader.getIntValue ("one") == 1 && reader.getIntValue ("other") == 1 ? 0 : 1;
     }
     EXPECT_EQ (lost, 0);
+}
+
+// A pipe at the lock's name held the save in its open for good: the close left the save to its
+// thread, the exit waited its 2 s for it, and the change was lost. A link there led the open
+// elsewhere, and made a file where it pointed.
+TEST (KwSettingsFile, WhatIsNoLockFileAtTheLocksNameNeitherHoldsNorLeadsTheSave)
+{
+    struct Case
+    {
+        const char* what;
+        // Puts it at `lock`; `elsewhere` is a name beside it, free.
+        std::function<bool (const juce::File& lock, const juce::File& elsewhere)> make;
+    };
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+    const std::vector<Case> cases {
+        { "a pipe", [&] (const juce::File& lock, const juce::File&) { return ::mkfifo (path (lock), 0644) == 0; } },
+        { "a link to a pipe", [&] (const juce::File& lock, const juce::File& elsewhere) {
+              return ::mkfifo (path (elsewhere), 0644) == 0 && ::symlink (path (elsewhere), path (lock)) == 0;
+          } },
+        { "a link to nothing", [&] (const juce::File& lock, const juce::File& elsewhere) {
+              return ::symlink (path (elsewhere), path (lock)) == 0;
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScopedHome home;
+        const auto file = home.get().getChildFile ("settings.ini");
+        const auto elsewhere = home.get().getChildFile ("elsewhere");
+        const auto lock = KwSettingsFile::lockFileOf (file);
+        ASSERT_TRUE (c.make (lock, elsewhere));
+        const auto elsewhereBefore = elsewhere.exists();
+
+        // In a child of its own, so that a save that hangs is ended (10 s: a save takes milliseconds).
+        const auto start = std::chrono::steady_clock::now();
+        const int code = inChild ([&] {
+            ::alarm (10);
+            KwSettingsFile settings (file);
+            settings.load();
+            settings.setValue ("window_width", 1000);
+            return settings.saveIfNeeded() ? 0 : 1;
+        });
+        std::cout << c.what << ": saved in "
+                  << std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count() << " ms"
+                  << std::endl;
+        EXPECT_EQ (code, 0);
+        EXPECT_EQ (widthInFile (file), 1000);
+        EXPECT_EQ (elsewhere.exists(), elsewhereBefore);
+    }
 }
