@@ -61,6 +61,7 @@ void collectKeys (const juce::XmlElement& properties, juce::StringPairArray& key
 }
 
 // Reads the file once, bounded, and gives its keys when it is a good properties text.
+// `identity` receives the file read, whatever it held.
 KwSettingsFile::Outcome readKeys (const juce::File& file, juce::StringPairArray& keys,
                                   KwBoundedFileRead::FileIdentity& identity)
 {
@@ -71,8 +72,8 @@ KwSettingsFile::Outcome readKeys (const juce::File& file, juce::StringPairArray&
         case KwBoundedFileRead::ReadOutcome::read: break;
         case KwBoundedFileRead::ReadOutcome::missing: return KwSettingsFile::Outcome::missing;
         case KwBoundedFileRead::ReadOutcome::notRegularFile:
-        case KwBoundedFileRead::ReadOutcome::tooLarge:
-        case KwBoundedFileRead::ReadOutcome::failed: return KwSettingsFile::Outcome::damaged;
+        case KwBoundedFileRead::ReadOutcome::tooLarge: return KwSettingsFile::Outcome::damaged;
+        case KwBoundedFileRead::ReadOutcome::failed: return KwSettingsFile::Outcome::unreadable;
     }
 
     const auto* data = static_cast<const char*> (bytes.getData());
@@ -90,6 +91,21 @@ KwSettingsFile::Outcome readKeys (const juce::File& file, juce::StringPairArray&
 
     collectKeys (*xml, keys);
     return KwSettingsFile::Outcome::read;
+}
+
+// Renames the file that was read (`read`, the file the path led to then) with the suffix
+// ".damaged", so that its owner can still look at it; a file that another instance or a tool put
+// in its place since was not read, and may be good: it stays. False when the damaged file is
+// still in place. Load and save keep a text that does not read by this one rule: a hand edit
+// broken while a host runs is its owner's whichever of them meets it first.
+bool setAsideRead (const juce::File& file, const std::optional<KwBoundedFileRead::FileIdentity>& read)
+{
+    KwBoundedFileRead::FileIdentity now {};
+    if (! KwBoundedFileRead::identityOf (file, now) || (read.has_value() && now != *read))
+        return true;
+    // rename() alone: the framework's move would fall back to copying, and copying a pipe blocks.
+    const auto aside = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".damaged", {}, false);
+    return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
 }
 
 // A save's successor is a hidden file beside the settings file, named as the framework's
@@ -255,8 +271,20 @@ bool saveMerged (const juce::File& file, const juce::StringPairArray& mine, cons
     // The keys another instance or process saved since stand; this instance's own changes go over them.
     juce::StringPairArray merged (false);
     KwBoundedFileRead::FileIdentity identity {};
-    if (readKeys (file, merged, identity) != KwSettingsFile::Outcome::read)
-        merged = mine;
+    switch (readKeys (file, merged, identity))
+    {
+        case KwSettingsFile::Outcome::read: break;
+        case KwSettingsFile::Outcome::missing: merged = mine; break;
+        case KwSettingsFile::Outcome::damaged:
+            // Kept as a load keeps it; a text that cannot be kept is not replaced either.
+            if (! setAsideRead (file, identity))
+                return false;
+            merged = mine;
+            break;
+        // A file that is there and did not read (no right to, a disk's error, no descriptor left)
+        // holds every other instance's keys: this save fails, and the next tries again.
+        case KwSettingsFile::Outcome::unreadable: return false;
+    }
     for (int i = 0; i < mine.size(); ++i)
     {
         const auto& key = mine.getAllKeys()[i];
@@ -456,12 +484,7 @@ KwSettingsFile::Outcome KwSettingsFile::load()
 
 bool KwSettingsFile::setAside() const
 {
-    KwBoundedFileRead::FileIdentity now {};
-    if (! KwBoundedFileRead::identityOf (file, now) || (loaded.has_value() && now != *loaded))
-        return true;
-    // rename() alone: the framework's move would fall back to copying, and copying a pipe blocks.
-    const auto aside = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".damaged", {}, false);
-    return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
+    return setAsideRead (file, loaded);
 }
 
 void KwSettingsFile::takeKeys (const juce::XmlElement& keys)

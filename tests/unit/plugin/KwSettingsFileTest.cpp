@@ -11,12 +11,14 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -489,5 +491,143 @@ TEST (KwSettingsFile, WhatIsNoLockFileAtTheLocksNameNeitherHoldsNorLeadsTheSave)
         EXPECT_EQ (code, 0);
         EXPECT_EQ (widthInFile (file), 1000);
         EXPECT_EQ (elsewhere.exists(), elsewhereBefore);
+    }
+}
+
+namespace
+{
+// Takes from this process the rights that let root read any file, so that a file's mode counts.
+bool dropReadAnyFile()
+{
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[2] {};
+    if (::syscall (SYS_capget, &header, data) != 0)
+        return false;
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    return ::syscall (SYS_capset, &header, data) == 0;
+}
+
+bool sameFile (const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+} // namespace
+
+// A file that is there and does not read now was taken for a missing one: the save wrote this
+// instance's keys alone over it, and every key another instance had saved was gone.
+TEST (KwSettingsFile, AFileThatDoesNotReadNowIsLeftAsItWasAndTheSaveTriedAgain)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> fault, mend;
+    };
+    const auto path = [] (const juce::File& f) { return juce::String (f.getFullPathName()); };
+    const std::vector<Case> cases {
+        { "no right to read it", [&] (const juce::File& file) { return ::chmod (path (file).toRawUTF8(), 0) == 0; },
+          [&] (const juce::File& file) { return ::chmod (path (file).toRawUTF8(), 0644) == 0; } },
+        // The kernel answers a read of a process's memory at address 0 with EIO.
+        { "a disk's error", [&] (const juce::File& file) {
+              return ::rename (path (file).toRawUTF8(), (path (file) + ".kept").toRawUTF8()) == 0
+                     && ::symlink ("/proc/self/mem", path (file).toRawUTF8()) == 0;
+          },
+          [&] (const juce::File& file) {
+              return ::unlink (path (file).toRawUTF8()) == 0
+                     && ::rename ((path (file) + ".kept").toRawUTF8(), path (file).toRawUTF8()) == 0;
+          } },
+    };
+    enum Code { kept = 0, setUpFailed = 10, savedOver = 11, fileReplaced = 12, notDue = 13, loadedAsDamaged = 14, lost = 15 };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScopedHome home;
+        const auto file = home.get().getChildFile ("settings.ini");
+        {
+            KwSettingsFile first (file);
+            first.load();
+            first.setValue ("window_width", 900);
+            ASSERT_TRUE (first.saveIfNeeded());
+        }
+        const int code = inChild ([&] {
+            if (! dropReadAnyFile())
+                return (int) setUpFailed;
+            KwSettingsFile settings (file), other (file);
+            if (settings.load() != KwSettingsFile::Outcome::read || other.load() != KwSettingsFile::Outcome::read)
+                return (int) setUpFailed;
+            // Another instance saved since this one read the file.
+            other.setValue ("popupdispstate", true);
+            if (! other.saveIfNeeded())
+                return (int) setUpFailed;
+
+            settings.setValue ("window_width", 1000);
+            struct stat before {}, after {};
+            if (! c.fault (file) || ::lstat (file.getFullPathName().toRawUTF8(), &before) != 0)
+                return (int) setUpFailed;
+            if (settings.saveIfNeeded())
+                return (int) savedOver;
+            if (::lstat (file.getFullPathName().toRawUTF8(), &after) != 0 || ! sameFile (before, after))
+                return (int) fileReplaced;
+            if (! settings.needsToBeSaved())
+                return (int) notDue;
+            // Nor does a load take it for a damaged text and move it aside.
+            KwSettingsFile reader (file);
+            if (reader.load() != KwSettingsFile::Outcome::unreadable)
+                return (int) loadedAsDamaged;
+
+            // Once it reads again, the next save writes the change over the other's.
+            if (! c.mend (file) || ! settings.saveIfNeeded())
+                return (int) lost;
+            KwSettingsFile again (file);
+            return again.load() == KwSettingsFile::Outcome::read && again.getIntValue ("window_width") == 1000
+                           && again.getBoolValue ("popupdispstate")
+                       ? (int) kept
+                       : (int) lost;
+        });
+        EXPECT_EQ (code, kept);
+        EXPECT_FALSE (file.getSiblingFile ("settings.ini.damaged").exists());
+    }
+}
+
+// A text that does not read, met by a save, was replaced without a trace, where a load keeps it
+// for its owner: a hand edit broken while a host runs was lost at the next change of a setting.
+TEST (KwSettingsFile, ASaveKeepsADamagedFileItMeetsAsALoadDoes)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> damage;
+        std::function<bool (const juce::File&)> isKept;
+    };
+    const juce::String broken ("<PROPERTIES><VALUE name=\"window_width\" val=\"1000\"></PROPERTIES>");
+    const std::vector<Case> cases {
+        { "a broken text", [&] (const juce::File& file) { return file.replaceWithText (broken); },
+          [&] (const juce::File& aside) { return aside.loadFileAsString() == broken; } },
+        { "a pipe", [] (const juce::File& file) {
+              return file.deleteFile() && ::mkfifo (file.getFullPathName().toRawUTF8(), 0644) == 0;
+          },
+          [] (const juce::File& aside) {
+              struct stat info {};
+              return ::lstat (aside.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScopedHome home;
+        const auto file = home.get().getChildFile ("settings.ini");
+        const auto aside = file.getSiblingFile ("settings.ini.damaged");
+        KwSettingsFile settings (file);
+        settings.load();
+        settings.setValue ("window_width", 900);
+        ASSERT_TRUE (settings.saveIfNeeded());
+
+        ASSERT_TRUE (c.damage (file));
+        settings.setValue ("window_height", 600);
+        EXPECT_TRUE (settings.saveIfNeeded());
+        EXPECT_TRUE (c.isKept (aside));
+        KwSettingsFile reader (file);
+        EXPECT_EQ (reader.load(), KwSettingsFile::Outcome::read);
+        EXPECT_EQ (reader.getIntValue ("window_height"), 600);
+        EXPECT_EQ (reader.getIntValue ("window_width"), 900);
     }
 }
