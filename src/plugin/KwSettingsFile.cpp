@@ -487,13 +487,6 @@ bool KwSettingsFile::setAside() const
     return setAsideRead (file, loaded);
 }
 
-void KwSettingsFile::takeKeys (const juce::XmlElement& keys)
-{
-    const juce::ScopedLock hold (getLock());
-    collectKeys (keys, getAllProperties());
-    markSaved();
-}
-
 void KwSettingsFile::markSaved()
 {
     const juce::ScopedLock keys (getLock());

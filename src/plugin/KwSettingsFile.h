@@ -15,8 +15,8 @@
 // The framework's own properties file reads its file whenever it is made, and reads it unchecked:
 // a file replaced after our check (another instance saving, a sync tool, an editor) could hold a
 // text that loops that reader, and with it the host's creation of the plug-in. So the keys come
-// from the one text that passed the gate, the path is opened once for reading, and nothing
-// else ever opens it but to write it.
+// from the text that passed the gate: a load reads the path once, each save reads it once more
+// under the lock to merge over it, through the same gate, and nothing else opens it.
 //
 // Every instance in every process shares the file: a host that runs each plug-in in a process of
 // its own has as many writers as plug-ins. A save therefore merges this instance's own changes
@@ -56,8 +56,6 @@ public:
     // put in its place since is left alone: it was not read, and may be good. False when the
     // damaged file is still in place.
     bool setAside() const;
-    // Takes the keys of a "PROPERTIES" element that passed the gate with names().
-    void takeKeys (const juce::XmlElement& keys);
 
     // Whether a key changed since the last save that was written (or the last load).
     bool needsToBeSaved() const;
