@@ -138,6 +138,15 @@ int widthInFile (const juce::File& file)
     return reader.load() == KwSettingsFile::Outcome::read ? reader.getIntValue ("window_width") : -1;
 }
 
+// Saves a width as an instance of its own, closed after.
+void saveWidth (const juce::File& file, int width)
+{
+    KwSettingsFile settings (file);
+    settings.load();
+    settings.setValue ("window_width", width);
+    ASSERT_TRUE (settings.saveIfNeeded());
+}
+
 // Long preset folders, as a user with deep folders has them: a file of some 8 KB.
 void writeLargeSettings (const juce::File& file)
 {
@@ -389,12 +398,7 @@ TEST (KwSettingsFile, TheExitWaitsForASaveStillUnderWay)
 {
     ScopedHome home;
     const auto file = home.get().getChildFile ("settings.ini");
-    {
-        KwSettingsFile settings (file);
-        settings.load();
-        settings.setValue ("window_width", 1000);
-        ASSERT_TRUE (settings.saveIfNeeded());
-    }
+    saveWidth (file, 1000);
     HeldLock other (file);
     ASSERT_TRUE (other.held);
     const pid_t pid = ::fork();
@@ -542,12 +546,7 @@ TEST (KwSettingsFile, AFileThatDoesNotReadNowIsLeftAsItWasAndTheSaveTriedAgain)
         SCOPED_TRACE (c.what);
         ScopedHome home;
         const auto file = home.get().getChildFile ("settings.ini");
-        {
-            KwSettingsFile first (file);
-            first.load();
-            first.setValue ("window_width", 900);
-            ASSERT_TRUE (first.saveIfNeeded());
-        }
+        saveWidth (file, 900);
         const int code = inChild ([&] {
             if (! dropReadAnyFile())
                 return (int) setUpFailed;
