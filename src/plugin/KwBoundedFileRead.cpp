@@ -23,9 +23,13 @@ KwBoundedFileRead::ReadOutcome KwBoundedFileRead::readRegularFile (const juce::F
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return ReadOutcome::missing;
 
+    // Only a name that leads to no file is a missing file: one the reader may not see (a folder
+    // without the right to look in), or cannot look at now (no descriptor left, a disk's error) is
+    // there all the same, and a writer that took it for missing would replace what it holds.
+    const auto namesNoFile = [] { return errno == ENOENT || errno == ENOTDIR || errno == ELOOP; };
     struct stat info {};
     if (stat (path.toRawUTF8(), &info) != 0)
-        return ReadOutcome::missing;
+        return namesNoFile() ? ReadOutcome::missing : ReadOutcome::failed;
     if (identity != nullptr)
         *identity = { info.st_dev, info.st_ino };
     if (! S_ISREG (info.st_mode))
@@ -34,7 +38,7 @@ KwBoundedFileRead::ReadOutcome KwBoundedFileRead::readRegularFile (const juce::F
     // Not blocking: the name may have been swapped for a pipe since the look above.
     const int fd = open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return ReadOutcome::failed;
+        return namesNoFile() ? ReadOutcome::missing : ReadOutcome::failed;
 
     auto outcome = ReadOutcome::read;
     juce::MemoryOutputStream bytes;

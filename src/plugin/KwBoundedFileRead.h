@@ -21,9 +21,12 @@ public:
     enum class ReadOutcome
     {
         read,
+        // The name leads to no file (nothing there, a dangling link or a loop of links).
         missing,
         notRegularFile,
         tooLarge,
+        // There is a file, and it could not be read now (no right to, a disk's error, no
+        // descriptor left).
         failed
     };
 

@@ -1,6 +1,7 @@
 #include "KwPresetArchive.h"
 
 #include "KwBoundedFileRead.h"
+#include "KwFolderMaker.h"
 #include "KwPresetFolder.h"
 #include "KwStateChunk.h"
 
@@ -45,7 +46,7 @@ std::optional<KwPresetArchive::Target> KwPresetArchive::forChosenFile (const juc
 juce::Result KwPresetArchive::write (const juce::XmlElement& state, const Target& target)
 {
     const auto folder = target.archive.getParentDirectory();
-    if (! folder.isDirectory() && ! folder.createDirectory())
+    if (! KwFolderMaker::make (folder))
         return juce::Result::fail ("Cannot create the folder " + folder.getFullPathName());
     if (target.archive.isDirectory())
         return juce::Result::fail (target.archive.getFullPathName() + " is a folder");

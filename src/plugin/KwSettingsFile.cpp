@@ -2,6 +2,7 @@
 
 #include "KwBoundedWait.h"
 #include "KwEntryLimits.h"
+#include "KwFolderMaker.h"
 #include "KwKeepLibraryLoaded.h"
 
 #include <atomic>
@@ -60,6 +61,7 @@ void collectKeys (const juce::XmlElement& properties, juce::StringPairArray& key
 }
 
 // Reads the file once, bounded, and gives its keys when it is a good properties text.
+// `identity` receives the file read, whatever it held.
 KwSettingsFile::Outcome readKeys (const juce::File& file, juce::StringPairArray& keys,
                                   KwBoundedFileRead::FileIdentity& identity)
 {
@@ -70,8 +72,8 @@ KwSettingsFile::Outcome readKeys (const juce::File& file, juce::StringPairArray&
         case KwBoundedFileRead::ReadOutcome::read: break;
         case KwBoundedFileRead::ReadOutcome::missing: return KwSettingsFile::Outcome::missing;
         case KwBoundedFileRead::ReadOutcome::notRegularFile:
-        case KwBoundedFileRead::ReadOutcome::tooLarge:
-        case KwBoundedFileRead::ReadOutcome::failed: return KwSettingsFile::Outcome::damaged;
+        case KwBoundedFileRead::ReadOutcome::tooLarge: return KwSettingsFile::Outcome::damaged;
+        case KwBoundedFileRead::ReadOutcome::failed: return KwSettingsFile::Outcome::unreadable;
     }
 
     const auto* data = static_cast<const char*> (bytes.getData());
@@ -89,6 +91,21 @@ KwSettingsFile::Outcome readKeys (const juce::File& file, juce::StringPairArray&
 
     collectKeys (*xml, keys);
     return KwSettingsFile::Outcome::read;
+}
+
+// Renames the file that was read (`read`, the file the path led to then) with the suffix
+// ".damaged", so that its owner can still look at it; a file that another instance or a tool put
+// in its place since was not read, and may be good: it stays. False when the damaged file is
+// still in place. Load and save keep a text that does not read by this one rule: a hand edit
+// broken while a host runs is its owner's whichever of them meets it first.
+bool setAsideRead (const juce::File& file, const std::optional<KwBoundedFileRead::FileIdentity>& read)
+{
+    KwBoundedFileRead::FileIdentity now {};
+    if (! KwBoundedFileRead::identityOf (file, now) || (read.has_value() && now != *read))
+        return true;
+    // rename() alone: the framework's move would fall back to copying, and copying a pipe blocks.
+    const auto aside = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".damaged", {}, false);
+    return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
 }
 
 // A save's successor is a hidden file beside the settings file, named as the framework's
@@ -136,10 +153,16 @@ void removeLeftSuccessors (const juce::File& file)
 class FileLock
 {
 public:
+    // Opened so that the open itself can never wait (a pipe at the name waited for a writer that
+    // never came, and the save with it) nor lead elsewhere (a link to a device, or one that would
+    // make a file where it points). Anything at the name but a regular file is no lock, and the
+    // save goes on as on a filesystem without locks.
     explicit FileLock (const juce::File& lockFile)
-        : descriptor (::open (lockFile.getFullPathName().toRawUTF8(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644))
+        : descriptor (::open (lockFile.getFullPathName().toRawUTF8(),
+                              O_RDONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644))
     {
-        if (descriptor < 0)
+        struct stat info {};
+        if (descriptor < 0 || ::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
             return;
         const auto deadline = kwvst2::WaitClock::now() + std::chrono::milliseconds (kwvst2::limits::settingsLockMs);
         for (;;)
@@ -231,27 +254,12 @@ bool replaceWhole (const juce::File& file, const juce::MemoryBlock& text)
     return true;
 }
 
-// Makes the folder, and any folder above it that is missing. In a fresh install the first saves of
-// several instances make the same folders at once: the framework's createDirectory fails on a
-// parent that another save made between its look and its mkdir, before the folder itself is
-// there, and that save's change was lost (half of 300 pairs of first saves). A level that is
-// there, whoever made it, is what counts.
-bool makeFolder (const juce::File& folder)
-{
-    if (folder.isDirectory())
-        return true;
-    const auto parent = folder.getParentDirectory();
-    if (parent == folder || ! makeFolder (parent))
-        return false;
-    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0 || (errno == EEXIST && folder.isDirectory());
-}
-
 // Writes this instance's keys (`mine`, changed from `saved`) over the file as it is now.
 bool saveMerged (const juce::File& file, const juce::StringPairArray& mine, const juce::StringPairArray& saved)
 {
     if (file == juce::File() || file.isDirectory())
         return false;
-    if (! makeFolder (file.getParentDirectory()))
+    if (! KwFolderMaker::make (file.getParentDirectory()))
         return false;
 
     // Past the lock's limit (a holder stopped in a debugger) the save goes on without it, as the
@@ -263,8 +271,20 @@ bool saveMerged (const juce::File& file, const juce::StringPairArray& mine, cons
     // The keys another instance or process saved since stand; this instance's own changes go over them.
     juce::StringPairArray merged (false);
     KwBoundedFileRead::FileIdentity identity {};
-    if (readKeys (file, merged, identity) != KwSettingsFile::Outcome::read)
-        merged = mine;
+    switch (readKeys (file, merged, identity))
+    {
+        case KwSettingsFile::Outcome::read: break;
+        case KwSettingsFile::Outcome::missing: merged = mine; break;
+        case KwSettingsFile::Outcome::damaged:
+            // Kept as a load keeps it; a text that cannot be kept is not replaced either.
+            if (! setAsideRead (file, identity))
+                return false;
+            merged = mine;
+            break;
+        // A file that is there and did not read (no right to, a disk's error, no descriptor left)
+        // holds every other instance's keys: this save fails, and the next tries again.
+        case KwSettingsFile::Outcome::unreadable: return false;
+    }
     for (int i = 0; i < mine.size(); ++i)
     {
         const auto& key = mine.getAllKeys()[i];
@@ -464,19 +484,7 @@ KwSettingsFile::Outcome KwSettingsFile::load()
 
 bool KwSettingsFile::setAside() const
 {
-    KwBoundedFileRead::FileIdentity now {};
-    if (! KwBoundedFileRead::identityOf (file, now) || (loaded.has_value() && now != *loaded))
-        return true;
-    // rename() alone: the framework's move would fall back to copying, and copying a pipe blocks.
-    const auto aside = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".damaged", {}, false);
-    return std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
-}
-
-void KwSettingsFile::takeKeys (const juce::XmlElement& keys)
-{
-    const juce::ScopedLock hold (getLock());
-    collectKeys (keys, getAllProperties());
-    markSaved();
+    return setAsideRead (file, loaded);
 }
 
 void KwSettingsFile::markSaved()

@@ -15,8 +15,8 @@
 // The framework's own properties file reads its file whenever it is made, and reads it unchecked:
 // a file replaced after our check (another instance saving, a sync tool, an editor) could hold a
 // text that loops that reader, and with it the host's creation of the plug-in. So the keys come
-// from the one text that passed the gate, the path is opened once for reading, and nothing
-// else ever opens it but to write it.
+// from the text that passed the gate: a load reads the path once, each save reads it once more
+// under the lock to merge over it, through the same gate, and nothing else opens it.
 //
 // Every instance in every process shares the file: a host that runs each plug-in in a process of
 // its own has as many writers as plug-ins. A save therefore merges this instance's own changes
@@ -31,8 +31,11 @@ public:
         // No file: every key keeps its default.
         missing,
         read,
-        // Not a regular file, too large, unreadable, or not a properties text that passes the gate.
-        damaged
+        // Not a regular file, too large, or not a properties text that passes the gate.
+        damaged,
+        // A file that could not be read now (no right to, a disk's error, no descriptor left):
+        // every key keeps its default, and the file stays as it is for a later save to merge over.
+        unreadable
     };
 
     explicit KwSettingsFile (const juce::File& file);
@@ -49,11 +52,10 @@ public:
     // Reads the file once and takes its keys when it is a good properties text; keeps none otherwise.
     Outcome load();
     // After a damaged load: renames the file read with the suffix ".damaged", so the user can still
-    // look at it. A file another instance or a tool put in its place since is left alone: it was
-    // not read, and may be good. False when the damaged file is still in place.
+    // look at it, as a save does with a damaged file it meets. A file another instance or a tool
+    // put in its place since is left alone: it was not read, and may be good. False when the
+    // damaged file is still in place.
     bool setAside() const;
-    // Takes the keys of a "PROPERTIES" element that passed the gate with names().
-    void takeKeys (const juce::XmlElement& keys);
 
     // Whether a key changed since the last save that was written (or the last load).
     bool needsToBeSaved() const;
@@ -62,9 +64,10 @@ public:
     void markSaved();
     // When any key changed, saves on the calling thread: writes the keys this instance changed
     // over the file as it is now, read again through the gate under the file's lock, so that no
-    // change another instance or process saved since is undone. A file that is missing or does
-    // not read takes every key of this instance. The file is replaced whole or not at all; on
-    // failure the change stays to be saved by the next save.
+    // change another instance or process saved since is undone. A missing file takes every key of
+    // this instance, and so does a damaged one, once set aside as a load sets it aside; a file
+    // that is there and cannot be read now fails the save. The file is replaced whole or not at
+    // all; on failure the change stays to be saved by the next save.
     bool saveIfNeeded();
     // Message thread: saves as saveIfNeeded() does, on a thread of the file's own, and returns at
     // once. The write ends with the disk's flush, since the successor must be whole before it

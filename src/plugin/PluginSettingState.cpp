@@ -1,5 +1,6 @@
 #include "PluginSettingState.h"
 
+#include "KwFolderMaker.h"
 #include "KwXmlGate.h"
 
 #include <cmath>
@@ -78,22 +79,14 @@ bool PluginSettingState::createIfDefaultPresetFolder (const juce::String& locati
         return true;
     if (folder != getDefaultPresetFolder() && folder != getDefaultFxUnitPresetFolder())
         return false;
-    return folder.createDirectory().wasOk() && folder.isDirectory();
+    return KwFolderMaker::make (folder);
 }
-
-namespace
-{
-bool makeFolder (const juce::File& folder)
-{
-    return folder.isDirectory() || (folder.createDirectory().wasOk() && folder.isDirectory());
-}
-} // namespace
 
 PluginSettingState::SaveFolder PluginSettingState::makeSaveFolder (const juce::String& location, const juce::File& fallback)
 {
-    if (juce::File::isAbsolutePath (location) && makeFolder (juce::File (location)))
+    if (juce::File::isAbsolutePath (location) && KwFolderMaker::make (juce::File (location)))
         return { juce::File (location), {} };
-    makeFolder (fallback);
+    KwFolderMaker::make (fallback);
     return { fallback, location };
 }
 

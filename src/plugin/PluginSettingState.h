@@ -48,8 +48,9 @@ public:
     static juce::String unmadeFolderMessage (const juce::String& unmade);
 
     // Reads the settings file once and takes every key into its member; keys the file lacks
-    // keep their defaults and nothing is written. A file that cannot be read is renamed with
-    // the suffix ".damaged" and every key keeps its default.
+    // keep their defaults and nothing is written. A file that is no settings text is renamed with
+    // the suffix ".damaged" and every key keeps its default; one that cannot be read now stays as
+    // it is, every key keeping its default, and saves merge over it once it reads again.
     void readSettingFile();
     // Takes every key from its member and saves what this instance changed, on the settings
     // file's own thread (see KwSettingsFile::saveSoon).

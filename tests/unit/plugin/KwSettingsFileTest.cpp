@@ -5,16 +5,20 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +136,15 @@ int widthInFile (const juce::File& file)
 {
     KwSettingsFile reader (file);
     return reader.load() == KwSettingsFile::Outcome::read ? reader.getIntValue ("window_width") : -1;
+}
+
+// Saves a width as an instance of its own, closed after.
+void saveWidth (const juce::File& file, int width)
+{
+    KwSettingsFile settings (file);
+    settings.load();
+    settings.setValue ("window_width", width);
+    ASSERT_TRUE (settings.saveIfNeeded());
 }
 
 // Long preset folders, as a user with deep folders has them: a file of some 8 KB.
@@ -385,12 +398,7 @@ TEST (KwSettingsFile, TheExitWaitsForASaveStillUnderWay)
 {
     ScopedHome home;
     const auto file = home.get().getChildFile ("settings.ini");
-    {
-        KwSettingsFile settings (file);
-        settings.load();
-        settings.setValue ("window_width", 1000);
-        ASSERT_TRUE (settings.saveIfNeeded());
-    }
+    saveWidth (file, 1000);
     HeldLock other (file);
     ASSERT_TRUE (other.held);
     const pid_t pid = ::fork();
@@ -439,4 +447,186 @@ TEST (KwSettingsFile, FirstSavesOfAFreshInstallLoseNoChange)
         lost += reader.getIntValue ("one") == 1 && reader.getIntValue ("other") == 1 ? 0 : 1;
     }
     EXPECT_EQ (lost, 0);
+}
+
+// A pipe at the lock's name held the save in its open for good: the close left the save to its
+// thread, the exit waited its 2 s for it, and the change was lost. A link there led the open
+// elsewhere, and made a file where it pointed.
+TEST (KwSettingsFile, WhatIsNoLockFileAtTheLocksNameNeitherHoldsNorLeadsTheSave)
+{
+    struct Case
+    {
+        const char* what;
+        // Puts it at `lock`; `elsewhere` is a name beside it, free.
+        std::function<bool (const juce::File& lock, const juce::File& elsewhere)> make;
+    };
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+    const std::vector<Case> cases {
+        { "a pipe", [&] (const juce::File& lock, const juce::File&) { return ::mkfifo (path (lock), 0644) == 0; } },
+        { "a link to a pipe", [&] (const juce::File& lock, const juce::File& elsewhere) {
+              return ::mkfifo (path (elsewhere), 0644) == 0 && ::symlink (path (elsewhere), path (lock)) == 0;
+          } },
+        { "a link to nothing", [&] (const juce::File& lock, const juce::File& elsewhere) {
+              return ::symlink (path (elsewhere), path (lock)) == 0;
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScopedHome home;
+        const auto file = home.get().getChildFile ("settings.ini");
+        const auto elsewhere = home.get().getChildFile ("elsewhere");
+        const auto lock = KwSettingsFile::lockFileOf (file);
+        ASSERT_TRUE (c.make (lock, elsewhere));
+        const auto elsewhereBefore = elsewhere.exists();
+
+        // In a child of its own, so that a save that hangs is ended (10 s: a save takes milliseconds).
+        const auto start = std::chrono::steady_clock::now();
+        const int code = inChild ([&] {
+            ::alarm (10);
+            KwSettingsFile settings (file);
+            settings.load();
+            settings.setValue ("window_width", 1000);
+            return settings.saveIfNeeded() ? 0 : 1;
+        });
+        std::cout << c.what << ": saved in "
+                  << std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count() << " ms"
+                  << std::endl;
+        EXPECT_EQ (code, 0);
+        EXPECT_EQ (widthInFile (file), 1000);
+        EXPECT_EQ (elsewhere.exists(), elsewhereBefore);
+    }
+}
+
+namespace
+{
+// Takes from this process the rights that let root read any file, so that a file's mode counts.
+bool dropReadAnyFile()
+{
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[2] {};
+    if (::syscall (SYS_capget, &header, data) != 0)
+        return false;
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    return ::syscall (SYS_capset, &header, data) == 0;
+}
+
+bool sameFile (const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+} // namespace
+
+// A file that is there and does not read now was taken for a missing one: the save wrote this
+// instance's keys alone over it, and every key another instance had saved was gone.
+TEST (KwSettingsFile, AFileThatDoesNotReadNowIsLeftAsItWasAndTheSaveTriedAgain)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> fault, mend;
+    };
+    const auto path = [] (const juce::File& f) { return juce::String (f.getFullPathName()); };
+    const std::vector<Case> cases {
+        { "no right to read it", [&] (const juce::File& file) { return ::chmod (path (file).toRawUTF8(), 0) == 0; },
+          [&] (const juce::File& file) { return ::chmod (path (file).toRawUTF8(), 0644) == 0; } },
+        // The kernel answers a read of a process's memory at address 0 with EIO.
+        { "a disk's error", [&] (const juce::File& file) {
+              return ::rename (path (file).toRawUTF8(), (path (file) + ".kept").toRawUTF8()) == 0
+                     && ::symlink ("/proc/self/mem", path (file).toRawUTF8()) == 0;
+          },
+          [&] (const juce::File& file) {
+              return ::unlink (path (file).toRawUTF8()) == 0
+                     && ::rename ((path (file) + ".kept").toRawUTF8(), path (file).toRawUTF8()) == 0;
+          } },
+    };
+    enum Code { kept = 0, setUpFailed = 10, savedOver = 11, fileReplaced = 12, notDue = 13, loadedAsDamaged = 14, lost = 15 };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScopedHome home;
+        const auto file = home.get().getChildFile ("settings.ini");
+        saveWidth (file, 900);
+        const int code = inChild ([&] {
+            if (! dropReadAnyFile())
+                return (int) setUpFailed;
+            KwSettingsFile settings (file), other (file);
+            if (settings.load() != KwSettingsFile::Outcome::read || other.load() != KwSettingsFile::Outcome::read)
+                return (int) setUpFailed;
+            // Another instance saved since this one read the file.
+            other.setValue ("popupdispstate", true);
+            if (! other.saveIfNeeded())
+                return (int) setUpFailed;
+
+            settings.setValue ("window_width", 1000);
+            struct stat before {}, after {};
+            if (! c.fault (file) || ::lstat (file.getFullPathName().toRawUTF8(), &before) != 0)
+                return (int) setUpFailed;
+            if (settings.saveIfNeeded())
+                return (int) savedOver;
+            if (::lstat (file.getFullPathName().toRawUTF8(), &after) != 0 || ! sameFile (before, after))
+                return (int) fileReplaced;
+            if (! settings.needsToBeSaved())
+                return (int) notDue;
+            // Nor does a load take it for a damaged text and move it aside.
+            KwSettingsFile reader (file);
+            if (reader.load() != KwSettingsFile::Outcome::unreadable)
+                return (int) loadedAsDamaged;
+
+            // Once it reads again, the next save writes the change over the other's.
+            if (! c.mend (file) || ! settings.saveIfNeeded())
+                return (int) lost;
+            KwSettingsFile again (file);
+            return again.load() == KwSettingsFile::Outcome::read && again.getIntValue ("window_width") == 1000
+                           && again.getBoolValue ("popupdispstate")
+                       ? (int) kept
+                       : (int) lost;
+        });
+        EXPECT_EQ (code, kept);
+        EXPECT_FALSE (file.getSiblingFile ("settings.ini.damaged").exists());
+    }
+}
+
+// A text that does not read, met by a save, was replaced without a trace, where a load keeps it
+// for its owner: a hand edit broken while a host runs was lost at the next change of a setting.
+TEST (KwSettingsFile, ASaveKeepsADamagedFileItMeetsAsALoadDoes)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> damage;
+        std::function<bool (const juce::File&)> isKept;
+    };
+    const juce::String broken ("<PROPERTIES><VALUE name=\"window_width\" val=\"1000\"></PROPERTIES>");
+    const std::vector<Case> cases {
+        { "a broken text", [&] (const juce::File& file) { return file.replaceWithText (broken); },
+          [&] (const juce::File& aside) { return aside.loadFileAsString() == broken; } },
+        { "a pipe", [] (const juce::File& file) {
+              return file.deleteFile() && ::mkfifo (file.getFullPathName().toRawUTF8(), 0644) == 0;
+          },
+          [] (const juce::File& aside) {
+              struct stat info {};
+              return ::lstat (aside.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScopedHome home;
+        const auto file = home.get().getChildFile ("settings.ini");
+        const auto aside = file.getSiblingFile ("settings.ini.damaged");
+        KwSettingsFile settings (file);
+        settings.load();
+        settings.setValue ("window_width", 900);
+        ASSERT_TRUE (settings.saveIfNeeded());
+
+        ASSERT_TRUE (c.damage (file));
+        settings.setValue ("window_height", 600);
+        EXPECT_TRUE (settings.saveIfNeeded());
+        EXPECT_TRUE (c.isKept (aside));
+        KwSettingsFile reader (file);
+        EXPECT_EQ (reader.load(), KwSettingsFile::Outcome::read);
+        EXPECT_EQ (reader.getIntValue ("window_height"), 600);
+        EXPECT_EQ (reader.getIntValue ("window_width"), 900);
+    }
 }

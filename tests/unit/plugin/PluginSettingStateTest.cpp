@@ -1,8 +1,12 @@
 #include "ScopedHome.h"
+#include "plugin/KwPresetArchive.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/PluginSettingState.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -274,4 +278,58 @@ TEST (PluginSettingState, TextsAreSavedAsTextsAndTheFileReplacedWhole)
     state->updateAndSaveSettingFile();
     state->finishSettingSaves();
     EXPECT_EQ (readSettings()["window_scalefactor"], "3.0");
+}
+
+// Two first instances of a fresh install make the same preset folder at once: one was told "The
+// preset folder cannot be made" for a folder that was there a moment later, and its preset was
+// not saved.
+TEST (PluginSettingState, InstancesMakingThePresetFolderAtOnceBothHaveIt)
+{
+    struct Maker
+    {
+        const char* what;
+        // Makes the default preset folder as instance `which` does; true when it may save there.
+        std::function<bool (int which)> make;
+    };
+    const std::vector<Maker> makers {
+        { "the menu's folder", [] (int) {
+              return PluginSettingState::createIfDefaultPresetFolder (PluginSettingState::getDefaultPresetFolder().getFullPathName());
+          } },
+        { "a save chooser's folder", [] (int) {
+              const auto folder = PluginSettingState::getDefaultPresetFolder();
+              const auto where = PluginSettingState::makeSaveFolder (folder.getFullPathName(), juce::File ("/nowhere/fallback"));
+              return where.folder == folder && where.unmade.isEmpty();
+          } },
+        { "a preset saved into it", [] (int which) {
+              const auto folder = PluginSettingState::getDefaultPresetFolder();
+              const auto name = "Preset " + juce::String (which);
+              const KwPresetArchive::Target target { folder.getChildFile (name + KwPresetArchive::entryExtension),
+                                                     folder.getChildFile (name + KwPresetArchive::archiveExtension) };
+              return KwPresetArchive::write (juce::XmlElement ("VUVOZIR2"), target).wasOk();
+          } },
+    };
+    constexpr int pairs = 20;
+    for (const auto& maker : makers)
+    {
+        int saved = 0;
+        for (int pair = 0; pair < pairs; ++pair)
+        {
+            ScopedHome home;
+            std::atomic<int> ready { 0 };
+            bool made[2] = {};
+            std::vector<std::thread> instances;
+            for (int which = 0; which < 2; ++which)
+                instances.emplace_back ([&, which] {
+                    // As close together as the machine lets them.
+                    ready.fetch_add (1);
+                    while (ready.load() < 2)
+                        std::this_thread::yield();
+                    made[which] = maker.make (which);
+                });
+            for (auto& instance : instances)
+                instance.join();
+            saved += (made[0] ? 1 : 0) + (made[1] ? 1 : 0);
+        }
+        EXPECT_EQ (saved, 2 * pairs) << maker.what;
+    }
 }
