@@ -275,7 +275,7 @@ SCRIPT = os.path.join(SOURCE, "scripts", "framework-patches.sh")
 TIMER = "juce_events/timers/juce_Timer.cpp"
 MESSAGING = "juce_events/native/juce_linux_Messaging.cpp"
 X_HEADER = "juce_gui_basics/native/x11/juce_linux_XWindowSystem.h"
-PROCESSOR_STORE = "juce_audio_processors/utilities/juce_AudioProcessorValueTreeState.cpp"
+PROCESSOR_STORE = "juce_audio_processors/utilities/juce_AudioProcessorValueTreeState.h"
 
 
 def with_line(path, line):
