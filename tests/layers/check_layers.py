@@ -28,6 +28,7 @@ NARROWER = {
 THIRD_PARTY = {
     "seam": set(),
     "vst2": {"seam"},
+    "juce-core": {"seam"},
     "juce-events": {"seam"},
     "juce-graphics": {"seam"},
     "juce-gui-basics": {"seam"},
