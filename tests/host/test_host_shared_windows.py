@@ -185,10 +185,12 @@ EXITS_AFTER_CHANGES = [
 
 # (name, options, each flush's wait in ms): the host's last exit handler waits 1.5 s, so that the
 # plug-in's threads run on well past the exit's destruction of the library's statics. The
-# framework's pool of names, behind every Identifier and XML parse, went with them: a settings
-# save that waited for the file's lock through the exit's 2 s wait for the saves parsed the file
-# with it (Release 8 of 10 quits), as did a host's restore and the message thread applying it,
-# and a paint's colour look-up (10 of 10).
+# framework's pool of names, behind every Identifier and XML parse, went with them, its storage
+# freed while its array still counted it: a host's restore and the message thread applying it
+# corrupted the heap (an abort in every quit), a paint's colour look-up in the windows idled on
+# ended in SIGSEGV (5 of 5), and a settings save that waited for the file's lock through the exit's
+# 2 s wait for the saves parsed the file with it (in a plain build seldom seen: SIGSEGV in 1 of
+# 12 quits).
 EXITS_THROUGH_THE_STATICS = [
     ("two windows' saves on a slow disk, back from main",
      ["--instances", "2", "--windows", "2", "--after", "settings"], 1100),
