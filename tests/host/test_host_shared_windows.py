@@ -192,8 +192,8 @@ EXITS_AFTER_CHANGES = [
 # 2 s wait for the saves parsed the file with it (in a plain build seldom seen: SIGSEGV in 1 of
 # 12 quits).
 EXITS_THROUGH_THE_STATICS = [
-    ("two windows' saves on a slow disk, back from main",
-     ["--instances", "2", "--windows", "2", "--after", "settings"], 1100),
+    ("four windows' saves on a slow disk, back from main",
+     ["--instances", "4", "--windows", "4", "--after", "settings"], 400),
     ("four windows' saves on a slow disk, exit from another thread",
      ["--instances", "4", "--windows", "4", "--after", "settings", "--exit-from", "thread"], 400),
     ("restores back to back, back from main", ["--during", "restores"], 0),
