@@ -36,13 +36,18 @@ constexpr int lockLookAgainMs = 2;
 std::atomic<int> savesUnderWay { 0 };
 std::atomic<unsigned> successorsMade { 0 };
 std::once_flag exitWaitAdded;
+// Set when the exit's wait for the saves gave up: the exit goes on to destroy the library's
+// statics, and a save that has not begun its merge by then never begins it.
+std::atomic<bool> exitGaveUp { false };
 
-// Registered as the first save is asked for, after what a save uses is made (the framework's
-// pool of names included: every instance has used it by then), so that it runs before their
-// destructors: a host that returns from main right after a change keeps the change.
+// Registered as the first save is asked for: a host that returns from main right after a change
+// keeps the change. What a save reads is made once and never destroyed (the framework's pool of
+// names, kept in our copy of its file, included), so a save the disk holds past this wait is cut
+// off only by the process's end.
 void waitForSavesAtExit()
 {
-    kwvst2::waitFor (kwvst2::limits::settingsExitMs, [] { return savesUnderWay.load() == 0; });
+    if (! kwvst2::waitFor (kwvst2::limits::settingsExitMs, [] { return savesUnderWay.load() == 0; }))
+        exitGaveUp.store (true);
 }
 
 void collectKeys (const juce::XmlElement& properties, juce::StringPairArray& keys)
@@ -265,6 +270,10 @@ bool saveMerged (const juce::File& file, const juce::StringPairArray& mine, cons
     // Past the lock's limit (a holder stopped in a debugger) the save goes on without it, as the
     // file's only writer would; only then are successors not taken for left ones.
     const FileLock lock (KwSettingsFile::lockFileOf (file));
+    // A save that waited for the lock past the exit's wait: no parse starts while the exit runs
+    // (the file stays whole, as a save cut off by the process's end leaves it).
+    if (exitGaveUp.load())
+        return false;
     if (lock.isHeld())
         removeLeftSuccessors (file);
 

@@ -90,12 +90,28 @@ def framework_file(path):
         return f.read()
 
 
+RELEASE_HEADER = os.path.join("juce_core", "system", "juce_StandardHeader.h")
+
+
 def modules_of_another_release(root, build_number):
     """The framework's modules but for the release's build number, in the one header that states it."""
-    header = os.path.join("juce_core", "system", "juce_StandardHeader.h")
-    faked, count = re.subn(rb"(#define JUCE_BUILDNUMBER\s+)\d+", rb"\g<1>%d" % build_number, framework_file(header))
+    faked, count = re.subn(rb"(#define JUCE_BUILDNUMBER\s+)\d+", rb"\g<1>%d" % build_number,
+                           framework_file(RELEASE_HEADER))
     assert count == 1, "the framework states its release elsewhere now"
-    framework_like(root, {header: faked})
+    framework_like(root, {RELEASE_HEADER: faked})
+
+
+def overlay_of_another_release(root, modules):
+    """The build's overlay, linked file by file, but for the header that states the release, taken
+    from `modules`: a module compiled from the overlay includes its own headers from there, and
+    juce_core's own include that one."""
+    for folder, _, files in os.walk(OVERLAY):
+        relative = os.path.relpath(folder, OVERLAY)
+        os.makedirs(os.path.join(root, relative), exist_ok=True)
+        for name in files:
+            path = os.path.normpath(os.path.join(relative, name))
+            target = os.path.join(modules, path) if path == RELEASE_HEADER else os.path.join(folder, name)
+            os.symlink(target, os.path.join(root, path))
 
 
 def lines_put_back(patch, run=3):
@@ -158,11 +174,13 @@ def syntax_check_line(source_file, modules):
 
 class AnotherRelease(unittest.TestCase):
     def test_stops_the_build_where_its_internals_are_used(self):
-        with tempfile.TemporaryDirectory() as modules:
+        with tempfile.TemporaryDirectory() as modules, tempfile.TemporaryDirectory() as overlay:
             modules_of_another_release(modules, 6)
+            overlay_of_another_release(overlay, modules)
             for source_file, phrases in places():
                 with self.subTest(place=os.path.relpath(source_file, SOURCE)):
                     line, directory = syntax_check_line(source_file, modules)
+                    line = [arg.replace(OVERLAY, overlay) for arg in line]
                     result = subprocess.run(line, cwd=directory, capture_output=True, text=True, timeout=300)
                     self.assertNotEqual(result.returncode, 0, "compiled against JUCE 7.0.6")
                     errors = [l for l in result.stderr.splitlines() if "error" in l]

@@ -13,6 +13,8 @@ import struct
 
 HOST = os.environ.get("ORVIK_HOST", "orvikhost")
 BAREHOST = os.environ.get("ORVIK_BAREHOST", "barehost")
+# Preloaded, makes every flush to the disk of the process wait SLOW_SYNC_MS (tools/barehost/SlowSync.c).
+SLOW_SYNC = os.environ.get("ORVIK_SLOW_SYNC", "libslowsync.so")
 # Set in sanitizer builds, which run several times slower: bounds on how long a call may take
 # then only catch hangs, not slowness.
 SANITIZED = bool(os.environ.get("ORVIK_SANITIZED"))

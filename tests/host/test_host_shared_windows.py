@@ -183,6 +183,25 @@ EXITS_AFTER_CHANGES = [
     (16, 4, "settings"),
 ]
 
+# (name, options, each flush's wait in ms): the host's last exit handler waits 1.5 s, so that the
+# plug-in's threads run on well past the exit's destruction of the library's statics. The
+# framework's pool of names, behind every Identifier and XML parse, went with them, its storage
+# freed while its array still counted it: a host's restore and the message thread applying it
+# corrupted the heap (an abort in every quit), a paint's colour look-up in the windows idled on
+# ended in SIGSEGV (5 of 5), and a settings save that waited for the file's lock through the exit's
+# 2 s wait for the saves parsed the file with it (in a plain build seldom seen: SIGSEGV in 1 of
+# 12 quits).
+EXITS_THROUGH_THE_STATICS = [
+    ("four windows' saves on a slow disk, back from main",
+     ["--instances", "4", "--windows", "4", "--after", "settings"], 400),
+    ("four windows' saves on a slow disk, exit from another thread",
+     ["--instances", "4", "--windows", "4", "--after", "settings", "--exit-from", "thread"], 400),
+    ("restores back to back, back from main", ["--during", "restores"], 0),
+    ("restores back to back, exit from another thread", ["--during", "restores", "--exit-from", "thread"], 0),
+    ("windows idled, exit from another thread",
+     ["--instances", "2", "--windows", "2", "--during", "idle", "--exit-from", "thread"], 0),
+]
+
 
 def exit_left_open(test, *options, env=None):
     result = orvik.run_barehost("exit-left-open", *options, timeout=120, check=False, env=env)
@@ -219,6 +238,25 @@ class ExitLeftOpenTest(unittest.TestCase):
                 if after == "settings":
                     # Every window's instance was saving, or had saved, as the exit came.
                     self.assertIn(f"settings savers {windows} of {windows}", result.stdout)
+
+    def test_the_hosts_threads_and_the_plugins_run_on_through_the_exit(self):
+        # Back from main, or exit() from another thread of the host's, while the plug-in's threads
+        # and the host's go on: nothing either reaches is destroyed under them, the framework's
+        # objects included (a crash or a sanitizer's report fails the process).
+        for name, options, sync_ms in EXITS_THROUGH_THE_STATICS:
+            with self.subTest(order=name), orvik.Workdir() as work:
+                env = dict(os.environ, HOME=work.path(""))
+                if sync_ms:
+                    env.update(LD_PRELOAD=orvik.SLOW_SYNC, SLOW_SYNC_MS=str(sync_ms))
+                result = exit_left_open(self, *options, "--linger-ms", "1500", env=env)
+                if "restores" in options:
+                    self.assertIn("restoring yes", result.stdout)
+                if "settings" in options:
+                    windows = options[options.index("--windows") + 1]
+                    self.assertIn(f"settings savers {windows} of {windows}", result.stdout)
+                    # A save the exit cut off leaves the file whole, old or new.
+                    with open(work.path(".config/KW-Plugins/KW-ORVIK2.ini"), encoding="utf-8") as f:
+                        self.assertTrue(f.read().rstrip().endswith("</PROPERTIES>"))
 
 
 if __name__ == "__main__":

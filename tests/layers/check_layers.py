@@ -29,6 +29,7 @@ THIRD_PARTY = {
     "seam": set(),
     "vst2": {"seam"},
     "juce-audio-processors": set(),
+    "juce-core": {"seam"},
     "juce-events": {"seam"},
     "juce-graphics": {"seam"},
     "juce-gui-basics": {"seam"},

@@ -142,12 +142,17 @@ int unloadAtExit (const Library& library, const Options& options)
 // instances, some with their windows, left open while audio plays, right after a change that keeps
 // the plug-in's threads busy (every unit's type set, half the parameters set, or each window's
 // instance asking for a settings save), and with another instance's close handed over or not.
+// The exit comes back from main, or from another of the host's threads while the host goes on
+// with its work: a worker restoring the instances' states back to back, or the GUI thread idling
+// the windows.
 int exitLeftOpen (const Library& library, const Options& options)
 {
     const int instances = std::max (1, (int) options.number ("--instances", 1));
     const int windows = std::clamp ((int) options.number ("--windows", options.has ("--window") ? 1 : 0), 0, instances);
     const bool handedOver = options.has ("--handed-over");
     const auto after = options.get ("--after", "audio");
+    const auto during = options.get ("--during", "nothing");
+    const bool exitFromThread = options.get ("--exit-from", "main") == "thread";
     if (after != "audio" && after != "types" && after != "parameters" && after != "settings")
     {
         std::cerr << "--after takes audio, types, parameters or settings\n";
@@ -156,6 +161,11 @@ int exitLeftOpen (const Library& library, const Options& options)
     if (after == "settings" && windows == 0)
     {
         std::cerr << "--after settings needs a window\n";
+        return 2;
+    }
+    if ((during != "nothing" && during != "restores" && during != "idle") || (during == "idle" && (windows == 0 || ! exitFromThread)))
+    {
+        std::cerr << "--during takes nothing, restores, or idle (with a window and --exit-from thread)\n";
         return 2;
     }
     // The plug-in's threads run on through the exit handlers: whatever they meet destroyed, they
@@ -273,12 +283,66 @@ int exitLeftOpen (const Library& library, const Options& options)
     if (other != nullptr)
         std::cout << "close handed over " << (closeDuringProcess (other) ? "yes" : "no") << "\n";
 
+    if (during == "restores")
+    {
+        // Two states of each instance that differ, so that each restore has work to do, restored in
+        // turn by a worker of the host's that the exit never stops; what it reads stays with it.
+        struct Restored
+        {
+            AEffect* effect;
+            std::vector<char> states[2];
+        };
+        auto& restored = *new std::vector<Restored>();
+        for (const auto& each : open)
+        {
+            const auto text = textFromChunk (getChunk (each.effect));
+            restored.push_back ({ each.effect, { chunkFromText (text),
+                                                 chunkFromText (std::string (text).replace (text.find ("presetName=\""), 12,
+                                                                                            "presetName=\"x")) } });
+        }
+        auto& restores = *new std::atomic<int> { 0 };
+        std::thread ([&restored, &restores] {
+            becomeHostThread();
+            for (;;)
+                for (const auto& each : restored)
+                    setChunk (each.effect, each.states[restores.fetch_add (1) % 2]);
+        }).detach();
+        const auto giveUpAt = Clock::now() + std::chrono::seconds (5);
+        while (restores.load() < 4 && Clock::now() < giveUpAt)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        std::cout << "restoring " << (restores.load() >= 4 ? "yes" : "no") << "\n";
+    }
+
     const auto left = threadsBeside (hostThreads);
     std::cout << "threads at the exit " << left.size() << "\n";
     for (const auto& name : left)
         std::cout << "thread \"" << name << "\"\n";
-    std::cout << "exiting\n" << std::flush;
-    // Back from main: the exit handlers and the library's statics go while the threads run.
-    return 0;
+    if (! exitFromThread)
+    {
+        std::cout << "exiting\n" << std::flush;
+        // Back from main: the exit handlers and the library's statics go while the threads run.
+        return 0;
+    }
+    // Another thread of the host's exits; this one, the GUI thread, goes on idling the windows
+    // (--during idle) while it plays the master effect type's automation, so that they make and
+    // paint a unit's panel, as a host does whose threads do not agree on its end; or it waits.
+    const int automated = findParameter (open.front().effect, "Master FX FxType");
+    std::thread ([] {
+        std::cout << "exiting from another thread\n" << std::flush;
+        std::exit (0);
+    }).detach();
+    for (int round = 0;; ++round)
+    {
+        if (during == "idle")
+            for (const auto& each : open)
+                if (each.window != nullptr)
+                {
+                    if (automated >= 0)
+                        each.effect->setParameter (each.effect, automated, (float) (round % 10) / 10.0f);
+                    dispatch (each.effect, effEditIdle);
+                    each.window->pumpEvents();
+                }
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
 }
 } // namespace barehost
